@@ -148,16 +148,25 @@ void Thread::WaitForExit(bool signalQuit)
     m_Running.store(false);
 }
 
-void Thread::Sleep(double seconds)
+void Thread::SleepDuration(double seconds, long* wholeSeconds, long* nanoseconds)
 {
     float value = static_cast<float>(seconds);
     if (value < 0.0f)
         value -= 0.99999994f;
-    timespec ts;
-    ts.tv_sec = static_cast<time_t>(value);
-    ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1000000.0) * 1000;
-    if (ts.tv_sec < 0 || ts.tv_nsec < 0)
+    long whole = static_cast<long>(value);
+    *wholeSeconds = whole;
+    *nanoseconds = static_cast<long>((seconds - static_cast<double>(whole)) * 1000000.0) * 1000;
+}
+
+void Thread::Sleep(double seconds)
+{
+    long whole, nanos;
+    SleepDuration(seconds, &whole, &nanos);
+    if (whole < 0 || nanos < 0 || (whole == 0 && nanos == 0))
         return;
+    timespec ts;
+    ts.tv_sec = static_cast<time_t>(whole);
+    ts.tv_nsec = nanos;
     nanosleep(&ts, nullptr);
 }
 

@@ -39,6 +39,8 @@ public:
     pthread_t GetHandle() const { return m_Handle; }
 
     static void Sleep(double seconds);
+    // The nanosleep duration of Sleep: microsecond resolution; negative for negative input.
+    static void SleepDuration(double seconds, long* wholeSeconds, long* nanoseconds);
     static ThreadID GetCurrentThreadID();
     static bool IsCurrentThread(ThreadID id);
     static bool EqualsCurrentThreadID(ThreadID id) { return IsCurrentThread(id); }

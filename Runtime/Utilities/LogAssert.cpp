@@ -41,6 +41,17 @@ int LogTypeForMessageFlags(int mode)
     return kLogTypeLog;
 }
 
+int ConsoleTypeForMessageFlags(int mode)
+{
+    if (mode & 0x404)
+        return kConsoleLog;
+    if (mode & 0x280)
+        return kConsoleWarning;
+    if (mode & kAssert)
+        return kConsoleAssert;
+    return kConsoleError;
+}
+
 void SetLogPreprocessCallback(LogPreprocessCallback hook)
 {
     g_PreprocessHook = hook;
@@ -94,15 +105,7 @@ void PrintToConsole(int mode, const char* format, ...) __attribute__((format(pri
 
 void PrintToConsole(int mode, const char* format, ...)
 {
-    int consoleType;
-    if (mode & 0x404)
-        consoleType = kConsoleLog;
-    else if (mode & 0x280)
-        consoleType = kConsoleWarning;
-    else if (mode & kAssert)
-        consoleType = kConsoleAssert;
-    else
-        consoleType = kConsoleError;
+    int consoleType = ConsoleTypeForMessageFlags(mode);
     va_list args;
     va_start(args, format);
     ConsoleVPrintf(consoleType, format, args);

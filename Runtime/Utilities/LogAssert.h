@@ -62,6 +62,8 @@ void EmitLogMessage(const char* message, const char* listenerStackTrace, const c
                     int errorNum, const char* file, int line, int mode, int objectInstanceID, int identifier);
 
 int LogTypeForMessageFlags(int mode);
+// The console printer a record goes to: any of 0x404 log, 0x280 warning, 0x2 assert, else error.
+int ConsoleTypeForMessageFlags(int mode);
 void SetLogPreprocessCallback(LogPreprocessCallback hook);
 void SetLogCallback(LogCallback callback, bool threaded);
 LogCallback GetLogCallback();
