@@ -1,0 +1,51 @@
+#include "Runtime/Input/InputEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+TEST(InputEvent, DefaultIsAnIgnoredEmptyEvent)
+{
+    InputEvent e;
+    EXPECT_EQ(e.type, InputEvent::kIgnore);
+    EXPECT_EQ(e.mousePosition[0], 0.0f);
+    EXPECT_EQ(e.button, 0);
+    EXPECT_EQ(e.pressure, 0.0f);
+    EXPECT_EQ(e.clickCount, 0);
+    EXPECT_EQ(e.keycode, 0);
+    EXPECT_EQ(e.GetCommandString(), nullptr);
+}
+
+TEST(InputEvent, CopiesOwnTheirCommandName)
+{
+    InputEvent a;
+    a.type = InputEvent::kMouseDrag;
+    a.mousePosition[1] = 7.0f;
+    a.button = 1;
+    a.clickCount = 2;
+    a.SetCommandString("Copy");
+
+    InputEvent b(a);
+    ASSERT_NE(b.GetCommandString(), nullptr);
+    EXPECT_NE(b.GetCommandString(), a.GetCommandString());
+    EXPECT_STREQ(b.GetCommandString(), "Copy");
+    EXPECT_EQ(b.type, InputEvent::kMouseDrag);
+    EXPECT_EQ(b.mousePosition[1], 7.0f);
+    EXPECT_EQ(b.clickCount, 2);
+
+    InputEvent c;
+    c.SetCommandString("Paste");
+    c = a;
+    EXPECT_STREQ(c.GetCommandString(), "Copy");
+    EXPECT_NE(c.GetCommandString(), a.GetCommandString());
+    EXPECT_EQ(c.button, 1);
+
+    c = c; // self-assignment keeps the name
+    EXPECT_STREQ(c.GetCommandString(), "Copy");
+
+    a.SetCommandString(nullptr);
+    EXPECT_EQ(a.GetCommandString(), nullptr);
+    EXPECT_STREQ(b.GetCommandString(), "Copy");
+    c = a;
+    EXPECT_EQ(c.GetCommandString(), nullptr);
+}
