@@ -1,0 +1,379 @@
+#include "Runtime/Math/Matrix4x4.h"
+
+#include "Runtime/Math/Matrix3x3.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+Matrix4x4f::Matrix4x4f(const Matrix3x3f& m)
+{
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            Get(r, c) = (r < 3 && c < 3) ? m.Get(r, c) : (r == c ? 1.0f : 0.0f);
+}
+
+Matrix4x4f::Matrix4x4f(const float data[16])
+{
+    std::memcpy(m_Data, data, sizeof(m_Data));
+}
+
+Matrix4x4f& Matrix4x4f::SetIdentity()
+{
+    *this = identity;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetZero()
+{
+    for (float& f : m_Data)
+        f = 0.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTranslate(const Vector3f& v)
+{
+    SetIdentity();
+    SetPosition(v);
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetScale(const Vector3f& v)
+{
+    SetZero();
+    Get(0, 0) = v.x;
+    Get(1, 1) = v.y;
+    Get(2, 2) = v.z;
+    Get(3, 3) = 1.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTR(const Vector3f& position, const Quaternionf& rotation)
+{
+    QuaternionToMatrix(rotation, *this);
+    SetPosition(position);
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
+{
+    QuaternionToMatrix(rotation, *this);
+    for (int r = 0; r < 3; ++r)
+    {
+        m_Data[r] *= scale.x;
+        m_Data[4 + r] *= scale.y;
+        m_Data[8 + r] *= scale.z;
+    }
+    SetPosition(position);
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTRInverse(const Vector3f& position, const Quaternionf& rotation)
+{
+    QuaternionToMatrix(Conjugate(rotation), *this);
+    SetPosition(-MultiplyVector3(position));
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetBasisTransposed(const Vector3f& a, const Vector3f& b, const Vector3f& c)
+{
+    for (int col = 0; col < 3; ++col)
+    {
+        Get(0, col) = a[col];
+        Get(1, col) = b[col];
+        Get(2, col) = c[col];
+        Get(3, col) = 0.0f;
+    }
+    m_Data[12] = m_Data[13] = m_Data[14] = 0.0f;
+    m_Data[15] = 1.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetOrtho(float left, float right, float bottom, float top, float zNear, float zFar)
+{
+    SetZero();
+    float width = right - left;
+    float height = top - bottom;
+    float depth = zFar - zNear;
+    Get(0, 0) = 2.0f / width;
+    Get(0, 3) = -(right + left) / width;
+    Get(1, 1) = 2.0f / height;
+    Get(1, 3) = -(top + bottom) / height;
+    Get(2, 2) = -2.0f / depth;
+    Get(2, 3) = -(zFar + zNear) / depth;
+    Get(3, 3) = 1.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetPerspective(float fovy, float aspect, float zNear, float zFar)
+{
+    float half = fovy * 0.5f / 360.0f * 2.0f * kPI;
+    float cotangent = std::cos(half) / std::sin(half);
+    SetPerspectiveCotan(cotangent, zNear, zFar);
+    Get(0, 0) = cotangent / aspect;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetPerspectiveCotan(float cotanHalfFov, float zNear, float zFar)
+{
+    SetZero();
+    float deltaZ = zNear - zFar;
+    Get(0, 0) = cotanHalfFov;
+    Get(1, 1) = cotanHalfFov;
+    Get(2, 2) = (zFar + zNear) / deltaZ;
+    Get(2, 3) = 2.0f * zFar * zNear / deltaZ;
+    Get(3, 2) = -1.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::Translate(const Vector3f& v)
+{
+    for (int r = 0; r < 4; ++r)
+        m_Data[12 + r] += m_Data[r] * v.x + m_Data[4 + r] * v.y + m_Data[8 + r] * v.z;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::Scale(const Vector3f& v)
+{
+    for (int r = 0; r < 4; ++r)
+    {
+        m_Data[r] *= v.x;
+        m_Data[4 + r] *= v.y;
+        m_Data[8 + r] *= v.z;
+    }
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::Transpose()
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = r + 1; c < 4; ++c)
+            std::swap(Get(r, c), Get(c, r));
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::operator*=(const Matrix4x4f& b)
+{
+    MultiplyMatrices4x4(this, &b, this);
+    return *this;
+}
+
+bool Matrix4x4f::IsIdentity(float epsilon) const
+{
+    for (int i = 0; i < 16; ++i)
+        if (!(std::fabs(m_Data[i] - identity.m_Data[i]) < epsilon))
+            return false;
+    return true;
+}
+
+bool CompareApproximately(const Matrix4x4f& a, const Matrix4x4f& b, float epsilon)
+{
+    for (int i = 0; i < 16; ++i)
+        if (!(std::fabs(a.m_Data[i] - b.m_Data[i]) < epsilon))
+            return false;
+    return true;
+}
+
+bool Matrix4x4f::InvertAffine(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    const float m00 = in.Get(0, 0), m01 = in.Get(0, 1), m02 = in.Get(0, 2);
+    const float m10 = in.Get(1, 0), m11 = in.Get(1, 1), m12 = in.Get(1, 2);
+    const float m20 = in.Get(2, 0), m21 = in.Get(2, 1), m22 = in.Get(2, 2);
+    const float tx = in.Get(0, 3), ty = in.Get(1, 3), tz = in.Get(2, 3);
+
+    // Summing the positive and negative products apart keeps the cancellation to one step.
+    float positive = m00 * m11 * m22 + m01 * m12 * m20 + m02 * m10 * m21;
+    float negative = -m02 * m11 * m20 - m01 * m10 * m22 - m00 * m12 * m21;
+    float det = positive + negative;
+    if (det * det < 1e-25f)
+    {
+        out.SetZero();
+        return false;
+    }
+
+    float invDet = 1.0f / det;
+    float i00 = (m11 * m22 - m12 * m21) * invDet;
+    float i01 = (m02 * m21 - m01 * m22) * invDet;
+    float i02 = (m01 * m12 - m02 * m11) * invDet;
+    float i10 = (m12 * m20 - m10 * m22) * invDet;
+    float i11 = (m00 * m22 - m02 * m20) * invDet;
+    float i12 = (m02 * m10 - m00 * m12) * invDet;
+    float i20 = (m10 * m21 - m11 * m20) * invDet;
+    float i21 = (m01 * m20 - m00 * m21) * invDet;
+    float i22 = (m00 * m11 - m01 * m10) * invDet;
+
+    float* o = out.m_Data;
+    o[0] = i00; o[1] = i10; o[2] = i20; o[3] = 0.0f;
+    o[4] = i01; o[5] = i11; o[6] = i21; o[7] = 0.0f;
+    o[8] = i02; o[9] = i12; o[10] = i22; o[11] = 0.0f;
+    o[12] = -(i00 * tx + i01 * ty + i02 * tz);
+    o[13] = -(i10 * tx + i11 * ty + i12 * tz);
+    o[14] = -(i20 * tx + i21 * ty + i22 * tz);
+    o[15] = 1.0f;
+    return true;
+}
+
+#if defined(__SSE2__)
+namespace
+{
+template<int i> inline __m128 Lane(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i)); }
+template<int i> inline float Element(__m128 v) { return _mm_cvtss_f32(Lane<i>(v)); }
+
+// One row of the Gauss-Jordan tableau: the matrix half and the identity half.
+struct Row
+{
+    __m128 m, e;
+};
+
+// Swaps a and b when |a[c]| > |b[c]|, without branching.
+template<int c> inline void SwapIfLarger(Row& a, Row& b)
+{
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 larger = _mm_cmpgt_ps(_mm_and_ps(a.m, absMask), _mm_and_ps(b.m, absMask));
+    __m128 mask = Lane<c>(larger);
+    __m128 dm = _mm_and_ps(_mm_xor_ps(a.m, b.m), mask);
+    __m128 de = _mm_and_ps(_mm_xor_ps(a.e, b.e), mask);
+    a.m = _mm_xor_ps(a.m, dm);
+    b.m = _mm_xor_ps(b.m, dm);
+    a.e = _mm_xor_ps(a.e, de);
+    b.e = _mm_xor_ps(b.e, de);
+}
+
+// row -= (row[c] / pivot[c]) · pivotRow.
+template<int c> inline void Eliminate(const Row& pivot, Row& row)
+{
+    __m128 factor = _mm_div_ps(Lane<c>(row.m), Lane<c>(pivot.m));
+    row.m = _mm_sub_ps(row.m, _mm_mul_ps(factor, pivot.m));
+    row.e = _mm_sub_ps(row.e, _mm_mul_ps(factor, pivot.e));
+}
+}
+
+bool InvertMatrix4x4_Full(const float* in, float* out)
+{
+    // Columns in, rows out of the transpose.
+    __m128 m0 = _mm_loadu_ps(in), m1 = _mm_loadu_ps(in + 4), m2 = _mm_loadu_ps(in + 8), m3 = _mm_loadu_ps(in + 12);
+    _MM_TRANSPOSE4_PS(m0, m1, m2, m3);
+    Row r0{m0, _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f)};
+    Row r1{m1, _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f)};
+    Row r2{m2, _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f)};
+    Row r3{m3, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f)};
+
+    // Partial pivoting: each column's pass bubbles its largest remaining value to the pivot row.
+    SwapIfLarger<0>(r3, r2);
+    SwapIfLarger<0>(r2, r1);
+    SwapIfLarger<0>(r1, r0);
+    if (Element<0>(r0.m) == 0.0f)
+        return false;
+    Eliminate<0>(r0, r1);
+    Eliminate<0>(r0, r2);
+    Eliminate<0>(r0, r3);
+
+    SwapIfLarger<1>(r3, r2);
+    SwapIfLarger<1>(r2, r1);
+    if (Element<1>(r1.m) == 0.0f)
+        return false;
+    Eliminate<1>(r1, r2);
+    Eliminate<1>(r1, r3);
+
+    SwapIfLarger<2>(r3, r2);
+    if (Element<2>(r2.m) == 0.0f)
+        return false;
+    Eliminate<2>(r2, r3);
+    if (Element<3>(r3.m) == 0.0f)
+        return false;
+
+    // Back-substitution on the identity half.
+    __m128 e3 = _mm_div_ps(r3.e, Lane<3>(r3.m));
+    __m128 e2 = _mm_div_ps(_mm_sub_ps(r2.e, _mm_mul_ps(e3, Lane<3>(r2.m))), Lane<2>(r2.m));
+    __m128 e1 = _mm_sub_ps(r1.e, _mm_mul_ps(e3, Lane<3>(r1.m)));
+    __m128 e0 = _mm_sub_ps(r0.e, _mm_mul_ps(e3, Lane<3>(r0.m)));
+    e1 = _mm_div_ps(_mm_sub_ps(e1, _mm_mul_ps(e2, Lane<2>(r1.m))), Lane<1>(r1.m));
+    e0 = _mm_sub_ps(e0, _mm_mul_ps(e2, Lane<2>(r0.m)));
+    e0 = _mm_div_ps(_mm_sub_ps(e0, _mm_mul_ps(e1, Lane<1>(r0.m))), Lane<0>(r0.m));
+
+    // e0..e3 are the inverse's rows; store it column by column.
+    _MM_TRANSPOSE4_PS(e0, e1, e2, e3);
+    _mm_storeu_ps(out, e0);
+    _mm_storeu_ps(out + 4, e1);
+    _mm_storeu_ps(out + 8, e2);
+    _mm_storeu_ps(out + 12, e3);
+    return true;
+}
+#else
+bool InvertMatrix4x4_Full(const float* in, float* out)
+{
+    float rows[4][8];
+    float* r[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        r[i] = rows[i];
+        for (int c = 0; c < 4; ++c)
+        {
+            rows[i][c] = in[c * 4 + i];
+            rows[i][4 + c] = i == c ? 1.0f : 0.0f;
+        }
+    }
+    for (int c = 0; c < 3; ++c)
+    {
+        for (int i = 3; i > c; --i)
+            if (std::fabs(r[i][c]) > std::fabs(r[i - 1][c]))
+                std::swap(r[i], r[i - 1]);
+        if (r[c][c] == 0.0f)
+            return false;
+        for (int i = c + 1; i < 4; ++i)
+        {
+            float factor = r[i][c] / r[c][c];
+            for (int k = c + 1; k < 4; ++k)
+                r[i][k] -= factor * r[c][k];
+            for (int k = 4; k < 8; ++k)
+                if (r[c][k] != 0.0f)
+                    r[i][k] -= factor * r[c][k];
+        }
+    }
+    if (r[3][3] == 0.0f)
+        return false;
+    for (int i = 3; i >= 0; --i)
+    {
+        for (int j = i + 1; j < 4; ++j)
+            for (int k = 4; k < 8; ++k)
+                r[i][k] -= r[j][k] * r[i][j];
+        for (int k = 4; k < 8; ++k)
+            r[i][k] /= r[i][i];
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 4; ++c)
+            out[c * 4 + i] = r[i][4 + c];
+    return true;
+}
+#endif
+
+void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out,
+                                    int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        Matrix4x4f tmp;
+        MultiplyMatrices4x4_VFP(base->m_Data, a[i].m_Data, tmp.m_Data);
+        MultiplyMatrices4x4_VFP(tmp.m_Data, b[i].m_Data, out[i].m_Data);
+    }
+}
+
+void TransformPoints3x4(const Matrix4x4f& m, const Vector3f* in, Vector3f* out, int count)
+{
+    if (count > 0)
+        s_TransformVertices_Strided_XYZ_0_VFP(in, in + count, nullptr, m.m_Data, out, sizeof(Vector3f));
+}
+
+void TransformDirections3x3(const Matrix4x4f& m, const Vector3f* in, Vector3f* out, int count)
+{
+    // The point routine with the translation column cleared.
+    if (count <= 0)
+        return;
+    Matrix4x4f rotation = m;
+    rotation.m_Data[12] = rotation.m_Data[13] = rotation.m_Data[14] = rotation.m_Data[15] = 0.0f;
+    s_TransformVertices_Strided_XYZ_0_VFP(in, in + count, nullptr, rotation.m_Data, out, sizeof(Vector3f));
+}

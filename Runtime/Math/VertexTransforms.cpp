@@ -1,0 +1,260 @@
+#include "Runtime/Math/VertexTransforms.h"
+
+#include <cstdint>
+#include <cstring>
+
+// Each routine keeps its matrix in vector registers for the whole loop and does the
+// multiply-adds in one fixed order, so that every routine agrees with the plain
+// formulas to the last bit (no contraction into fused multiply-adds here).
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define TOLVU_VERTEX_SIMD 1
+#endif
+
+namespace
+{
+typedef const uint8_t* BytePtr;
+
+#if TOLVU_VERTEX_SIMD
+typedef __m128 Vec4;
+inline Vec4 Load4(const float* p) { return _mm_loadu_ps(p); }
+inline void Store4(float* p, Vec4 v) { _mm_storeu_ps(p, v); }
+// The last piece of an output record: three floats only, never past the record.
+inline void Store3(float* p, Vec4 v)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
+    _mm_store_ss(p + 2, _mm_movehl_ps(v, v));
+}
+inline Vec4 Splat(float f) { return _mm_set1_ps(f); }
+inline Vec4 Add(Vec4 a, Vec4 b) { return _mm_add_ps(a, b); }
+inline Vec4 Mul(Vec4 a, Vec4 b) { return _mm_mul_ps(a, b); }
+template<int i> inline Vec4 Lane(Vec4 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i)); }
+#else
+struct Vec4
+{
+    float v[4];
+};
+inline Vec4 Load4(const float* p) { return Vec4{{p[0], p[1], p[2], p[3]}}; }
+inline void Store4(float* p, Vec4 a) { p[0] = a.v[0]; p[1] = a.v[1]; p[2] = a.v[2]; p[3] = a.v[3]; }
+inline void Store3(float* p, Vec4 a) { p[0] = a.v[0]; p[1] = a.v[1]; p[2] = a.v[2]; }
+inline Vec4 Splat(float f) { return Vec4{{f, f, f, f}}; }
+inline Vec4 Add(Vec4 a, Vec4 b) { return Vec4{{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}}; }
+inline Vec4 Mul(Vec4 a, Vec4 b) { return Vec4{{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}}; }
+template<int i> inline Vec4 Lane(Vec4 a) { return Splat(a.v[i]); }
+#endif
+
+inline void Prefetch(const void* p) { __builtin_prefetch(p, 0, 0); }
+
+struct Columns
+{
+    Vec4 c0, c1, c2, c3;
+};
+
+inline Columns LoadColumns(const float* m) { return Columns{Load4(m), Load4(m + 4), Load4(m + 8), Load4(m + 12)}; }
+
+// c3 + c0·x + c1·y + c2·z.
+inline Vec4 TransformPoint(const Columns& m, const float* p)
+{
+    return Add(Add(Add(m.c3, Mul(m.c0, Splat(p[0]))), Mul(m.c1, Splat(p[1]))), Mul(m.c2, Splat(p[2])));
+}
+// c0·x + c1·y + c2·z.
+inline Vec4 TransformDirection(const Columns& m, const float* d)
+{
+    return Add(Add(Mul(m.c0, Splat(d[0])), Mul(m.c1, Splat(d[1]))), Mul(m.c2, Splat(d[2])));
+}
+
+inline void Multiply4x4(const float* a, const float* b, float* out)
+{
+    // All of a and b are read before anything is written, so out may alias either.
+    Columns ca = LoadColumns(a);
+    Vec4 b0 = Load4(b), b1 = Load4(b + 4), b2 = Load4(b + 8), b3 = Load4(b + 12);
+    Vec4 r[4];
+    const Vec4 bs[4] = {b0, b1, b2, b3};
+    for (int j = 0; j < 4; ++j)
+    {
+        Vec4 bj = bs[j];
+        r[j] = Add(Add(Add(Mul(ca.c0, Lane<0>(bj)), Mul(ca.c1, Lane<1>(bj))), Mul(ca.c2, Lane<2>(bj))),
+                   Mul(ca.c3, Lane<3>(bj)));
+    }
+    Store4(out, r[0]);
+    Store4(out + 4, r[1]);
+    Store4(out + 8, r[2]);
+    Store4(out + 12, r[3]);
+}
+
+template<int kWords, bool kNormal, bool kTangent>
+inline void TransformStrided(const void* srcData, const void* srcDataEnd, const void* addData, const float* matrix,
+                             void* outData, int stride, const void* tangentData)
+{
+    const Columns m = LoadColumns(matrix);
+    BytePtr src = static_cast<BytePtr>(srcData);
+    BytePtr const end = static_cast<BytePtr>(srcDataEnd);
+    BytePtr add = static_cast<BytePtr>(addData);
+    BytePtr tangent = static_cast<BytePtr>(tangentData);
+    float* out = static_cast<float*>(outData);
+
+    // Whether a piece is the last of its output record decides whether a 4-float store
+    // would spill into the next record (harmless, it is overwritten) or past the buffer.
+    constexpr bool kPositionLast = !kNormal && kWords == 0 && !kTangent;
+    constexpr bool kNormalLast = kNormal && kWords == 0 && !kTangent;
+
+    while (src < end)
+    {
+        Prefetch(src + 512);
+        const float* p = reinterpret_cast<const float*>(src);
+        Vec4 position = TransformPoint(m, p);
+        if (kPositionLast)
+            Store3(out, position);
+        else
+            Store4(out, position);
+        out += 3;
+        if (kNormal)
+        {
+            Vec4 normal = TransformDirection(m, p + 3);
+            if (kNormalLast)
+                Store3(out, normal);
+            else
+                Store4(out, normal);
+            out += 3;
+        }
+        if (kWords > 0)
+        {
+            std::memcpy(out, add, kWords * 4);
+            out += kWords;
+            add += stride;
+        }
+        if (kTangent)
+        {
+            const float* t = reinterpret_cast<const float*>(tangent);
+            Store4(out, TransformDirection(m, t));
+            out[3] = t[3];
+            out += 4;
+            tangent += stride;
+        }
+        src += stride;
+    }
+}
+
+// Skinning. B = Σ weight_k · M[index_k] over the upper 3x4 part, built column by column.
+template<int kBones>
+inline Columns BlendBones(const float* bones, const uint8_t* influence)
+{
+    if (kBones == 1)
+    {
+        int32_t index;
+        std::memcpy(&index, influence, 4);
+        return LoadColumns(bones + index * 16);
+    }
+    float weight[kBones];
+    int32_t index[kBones];
+    std::memcpy(weight, influence, sizeof(weight));
+    std::memcpy(index, influence + sizeof(weight), sizeof(index));
+    const float* m = bones + index[0] * 16;
+    Vec4 w = Splat(weight[0]);
+    Columns b{Mul(Load4(m), w), Mul(Load4(m + 4), w), Mul(Load4(m + 8), w), Mul(Load4(m + 12), w)};
+    for (int k = 1; k < kBones; ++k)
+    {
+        m = bones + index[k] * 16;
+        w = Splat(weight[k]);
+        b.c0 = Add(b.c0, Mul(Load4(m), w));
+        b.c1 = Add(b.c1, Mul(Load4(m + 4), w));
+        b.c2 = Add(b.c2, Mul(Load4(m + 8), w));
+        b.c3 = Add(b.c3, Mul(Load4(m + 12), w));
+    }
+    return b;
+}
+
+template<int kBones, bool kNormals, int kWords>
+inline void SkinVertices(const float* bones, const void* srcData, const void* srcDataEnd, const void* influences,
+                         void* outData)
+{
+    constexpr int kInfluenceSize = kBones == 1 ? 4 : kBones * 8;
+    constexpr int kRecordFloats = (kNormals ? 6 : 3) + kWords;
+    const float* src = static_cast<const float*>(srcData);
+    const float* const end = static_cast<const float*>(srcDataEnd);
+    BytePtr influence = static_cast<BytePtr>(influences);
+    float* out = static_cast<float*>(outData);
+
+    while (src < end)
+    {
+        Prefetch(src + 256);
+        const Columns b = BlendBones<kBones>(bones, influence);
+        // The copied words always close the record, so the 4-float stores below only
+        // spill into slots written afterwards.
+        Store4(out, TransformPoint(b, src));
+        if (kNormals)
+            Store4(out + 3, TransformDirection(b, src + 3));
+        std::memcpy(out + (kNormals ? 6 : 3), src + (kNormals ? 6 : 3), kWords * 4);
+        src += kRecordFloats;
+        out += kRecordFloats;
+        influence += kInfluenceSize;
+    }
+}
+}
+
+extern "C" {
+
+void MultiplyMatrices4x4_VFP(const float* a, const float* b, float* out)
+{
+    Multiply4x4(a, b, out);
+}
+
+void MultiplyMatrixArray4x4_VFP(const float* a, const float* b, float* out, int count)
+{
+    for (const float* const end = a + count * 16; a < end; a += 16, b += 16, out += 16)
+        Multiply4x4(a, b, out);
+}
+
+#define TOLVU_DEFINE_STRIDED(attrs, n, normal) \
+    void s_TransformVertices_Strided_##attrs##_##n##_VFP(const void* srcData, const void* srcDataEnd, \
+        const void* addData, const float* matrix, void* outData, int stride) \
+    { \
+        TransformStrided<n, normal, false>(srcData, srcDataEnd, addData, matrix, outData, stride, nullptr); \
+    }
+#define TOLVU_DEFINE_STRIDED_T(n) \
+    void s_TransformVertices_Strided_XYZNT_##n##_VFP(const void* srcData, const void* srcDataEnd, \
+        const void* addData, const float* matrix, void* outData, int stride, const void* tangentData) \
+    { \
+        TransformStrided<n, true, true>(srcData, srcDataEnd, addData, matrix, outData, stride, tangentData); \
+    }
+
+TOLVU_DEFINE_STRIDED(XYZ, 0, false) TOLVU_DEFINE_STRIDED(XYZ, 1, false) TOLVU_DEFINE_STRIDED(XYZ, 2, false)
+TOLVU_DEFINE_STRIDED(XYZ, 3, false) TOLVU_DEFINE_STRIDED(XYZ, 4, false) TOLVU_DEFINE_STRIDED(XYZ, 5, false)
+TOLVU_DEFINE_STRIDED(XYZN, 0, true) TOLVU_DEFINE_STRIDED(XYZN, 1, true) TOLVU_DEFINE_STRIDED(XYZN, 2, true)
+TOLVU_DEFINE_STRIDED(XYZN, 3, true) TOLVU_DEFINE_STRIDED(XYZN, 4, true) TOLVU_DEFINE_STRIDED(XYZN, 5, true)
+TOLVU_DEFINE_STRIDED_T(0) TOLVU_DEFINE_STRIDED_T(1) TOLVU_DEFINE_STRIDED_T(2)
+TOLVU_DEFINE_STRIDED_T(3) TOLVU_DEFINE_STRIDED_T(4) TOLVU_DEFINE_STRIDED_T(5)
+
+#define TOLVU_DEFINE_SKIN(name, bones, normals, words) \
+    void name(const float* boneMatrices, const void* srcData, const void* srcDataEnd, const void* influences, \
+              void* outData) \
+    { \
+        SkinVertices<bones, normals, words>(boneMatrices, srcData, srcDataEnd, influences, outData); \
+    }
+
+TOLVU_DEFINE_SKIN(s_SkinVertices_VFP, 1, true, 2)
+TOLVU_DEFINE_SKIN(s_SkinVertices_Copy4Ints_VFP, 1, true, 4)
+TOLVU_DEFINE_SKIN(s_SkinVertices_NoNormals_VFP, 1, false, 2)
+TOLVU_DEFINE_SKIN(s_SkinVertices_NoNormals_Copy4Ints_VFP, 1, false, 4)
+TOLVU_DEFINE_SKIN(s_SkinVertices2Bones_VFP, 2, true, 2)
+TOLVU_DEFINE_SKIN(s_SkinVertices2Bones_Copy4Ints_VFP, 2, true, 4)
+TOLVU_DEFINE_SKIN(s_SkinVertices2Bones_NoNormals_VFP, 2, false, 2)
+TOLVU_DEFINE_SKIN(s_SkinVertices2Bones_NoNormals_Copy4Ints_VFP, 2, false, 4)
+TOLVU_DEFINE_SKIN(s_SkinVertices4Bones_VFP, 4, true, 2)
+TOLVU_DEFINE_SKIN(s_SkinVertices4Bones_Copy4Ints_VFP, 4, true, 4)
+TOLVU_DEFINE_SKIN(s_SkinVertices4Bones_NoNormals_VFP, 4, false, 2)
+TOLVU_DEFINE_SKIN(s_SkinVertices4Bones_NoNormals_Copy4Ints_VFP, 4, false, 4)
+
+} // extern "C"
+
+const TransformVerticesStridedFunc kTransformVerticesStridedXYZ[6] = {
+    s_TransformVertices_Strided_XYZ_0_VFP, s_TransformVertices_Strided_XYZ_1_VFP, s_TransformVertices_Strided_XYZ_2_VFP,
+    s_TransformVertices_Strided_XYZ_3_VFP, s_TransformVertices_Strided_XYZ_4_VFP, s_TransformVertices_Strided_XYZ_5_VFP};
+const TransformVerticesStridedFunc kTransformVerticesStridedXYZN[6] = {
+    s_TransformVertices_Strided_XYZN_0_VFP, s_TransformVertices_Strided_XYZN_1_VFP,
+    s_TransformVertices_Strided_XYZN_2_VFP, s_TransformVertices_Strided_XYZN_3_VFP,
+    s_TransformVertices_Strided_XYZN_4_VFP, s_TransformVertices_Strided_XYZN_5_VFP};
+const TransformVerticesStridedTangentFunc kTransformVerticesStridedXYZNT[6] = {
+    s_TransformVertices_Strided_XYZNT_0_VFP, s_TransformVertices_Strided_XYZNT_1_VFP,
+    s_TransformVertices_Strided_XYZNT_2_VFP, s_TransformVertices_Strided_XYZNT_3_VFP,
+    s_TransformVertices_Strided_XYZNT_4_VFP, s_TransformVertices_Strided_XYZNT_5_VFP};
