@@ -223,6 +223,22 @@ void InputAxis::Update(const InputManager& input, float deltaTime)
 namespace
 {
 InputDeltaTimeSource g_DeltaTimeSource = nullptr;
+
+bool AnyBitSet(const DynamicBitArray& bits)
+{
+    const uint32_t* words = bits.GetWords();
+    for (uint32_t i = 0; i < bits.GetWordCount(); ++i)
+        if (words[i] != 0)
+            return true;
+    return false;
+}
+
+void ClearBits(DynamicBitArray& bits)
+{
+    uint32_t* words = bits.GetWords();
+    for (uint32_t i = 0; i < bits.GetWordCount(); ++i)
+        words[i] = 0;
+}
 InputManager* g_InputManager = nullptr;
 
 struct DefaultAxis
@@ -268,7 +284,8 @@ void SetInputDeltaTimeSource(InputDeltaTimeSource source)
 }
 
 InputManager::InputManager()
-    : m_MouseDelta{0.0f, 0.0f, 0.0f}, m_MousePosition{0.0f, 0.0f}, m_WindowDelta{0.0f, 0.0f}, m_JoystickPos{},
+    : m_CurrentKeyState(kKeyCodeCount), m_ThisFrameKeyDown(kKeyCodeCount), m_ThisFrameKeyUp(kKeyCodeCount),
+      m_MouseDelta{0.0f, 0.0f, 0.0f}, m_MousePosition{0.0f, 0.0f}, m_WindowDelta{0.0f, 0.0f}, m_JoystickPos{},
       m_TextFieldCursorPos{0.0f, 0.0f}, m_TextFieldInput(false), m_ShouldQuit(false)
 {
     GetKeyNameTable();
@@ -305,39 +322,39 @@ void InputManager::MakeDefault()
 
 bool InputManager::GetKey(int code) const
 {
-    return IsKeyCode(code) && (m_CurrentKeyState[code] || m_ThisFrameKeyDown[code]);
+    return IsKeyCode(code) && (m_CurrentKeyState.Test(code) || m_ThisFrameKeyDown.Test(code));
 }
 
 bool InputManager::GetKeyDown(int code) const
 {
-    return IsKeyCode(code) && m_ThisFrameKeyDown[code];
+    return IsKeyCode(code) && m_ThisFrameKeyDown.Test(code);
 }
 
 bool InputManager::GetKeyUp(int code) const
 {
-    return IsKeyCode(code) && m_ThisFrameKeyUp[code];
+    return IsKeyCode(code) && m_ThisFrameKeyUp.Test(code);
 }
 
 void InputManager::SetKeyState(int code, bool pressed)
 {
     if (!IsKeyCode(code))
         return;
-    const bool held = m_CurrentKeyState[code];
+    const bool held = m_CurrentKeyState.Test(code);
     if (pressed && !held)
-        m_ThisFrameKeyDown[code] = true;
+        m_ThisFrameKeyDown.Set(code);
     if (!pressed && held)
-        m_ThisFrameKeyUp[code] = true;
-    m_CurrentKeyState[code] = pressed;
+        m_ThisFrameKeyUp.Set(code);
+    m_CurrentKeyState.Set(code, pressed);
 }
 
 bool InputManager::GetAnyKey() const
 {
-    return m_CurrentKeyState.any() || m_ThisFrameKeyDown.any();
+    return AnyBitSet(m_CurrentKeyState) || AnyBitSet(m_ThisFrameKeyDown);
 }
 
 bool InputManager::GetAnyKeyDown() const
 {
-    return m_ThisFrameKeyDown.any();
+    return AnyBitSet(m_ThisFrameKeyDown);
 }
 
 bool InputManager::GetButton(const std::string& axisName) const
@@ -429,8 +446,8 @@ void InputManager::InputProcess(float deltaTime)
 
 void InputManager::InputEndFrame()
 {
-    m_ThisFrameKeyDown.reset();
-    m_ThisFrameKeyUp.reset();
+    ClearBits(m_ThisFrameKeyDown);
+    ClearBits(m_ThisFrameKeyUp);
     SetMouseDelta(0.0f, 0.0f, 0.0f);
     SetWindowDelta(0.0f, 0.0f);
     m_InputString.clear();
@@ -440,9 +457,9 @@ void InputManager::ResetInput()
 {
     for (InputAxis& a : m_Axes)
         a.ResetValue();
-    m_CurrentKeyState.reset();
-    m_ThisFrameKeyDown.reset();
-    m_ThisFrameKeyUp.reset();
+    ClearBits(m_CurrentKeyState);
+    ClearBits(m_ThisFrameKeyDown);
+    ClearBits(m_ThisFrameKeyUp);
     m_JoystickPos = JoystickTable{};
     SetMouseDelta(0.0f, 0.0f, 0.0f);
     SetWindowDelta(0.0f, 0.0f);

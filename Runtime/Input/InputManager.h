@@ -1,6 +1,7 @@
 #pragma once
+#include "Runtime/Utilities/DynamicBitArray.h"
+
 #include <array>
-#include <bitset>
 #include <string>
 #include <vector>
 
@@ -189,15 +190,14 @@ public:
     void CancelQuitApplication() { m_ShouldQuit = false; }
 
 private:
-    typedef std::bitset<kKeyCodeCount> KeyBits;
     typedef std::array<std::array<float, kJoystickAxisCount>, kJoystickCount> JoystickTable;
 
     static bool IsKeyCode(int code) { return code >= 0 && code < kKeyCodeCount; }
 
     Axes m_Axes;
-    KeyBits m_CurrentKeyState;
-    KeyBits m_ThisFrameKeyDown;
-    KeyBits m_ThisFrameKeyUp;
+    DynamicBitArray m_CurrentKeyState; // held now
+    DynamicBitArray m_ThisFrameKeyDown;
+    DynamicBitArray m_ThisFrameKeyUp;
     float m_MouseDelta[3];
     float m_MousePosition[2];
     float m_WindowDelta[2];

@@ -59,6 +59,61 @@ public:
     }
     void Set(uint32_t i, bool value) { value ? Set(i) : Clear(i); }
 
+    // Assigning to a bit sets or clears it.
+    class BitReference
+    {
+    public:
+        BitReference(uint32_t* word, uint32_t mask) : m_Word(word), m_Mask(mask) {}
+        BitReference& operator=(bool value)
+        {
+            *m_Word = value ? (*m_Word | m_Mask) : (*m_Word & ~m_Mask);
+            return *this;
+        }
+        BitReference& operator=(const BitReference& other) { return *this = bool(other); }
+        operator bool() const { return (*m_Word & m_Mask) != 0; }
+
+    private:
+        uint32_t* m_Word;
+        uint32_t m_Mask;
+    };
+    BitReference operator[](uint32_t i)
+    {
+        assert(i < m_BitCount);
+        return BitReference(&m_Words[i >> 5], 1u << (i & 31));
+    }
+    bool operator[](uint32_t i) const { return Test(i); }
+
+    // Clears the bits of the last word that lie beyond the bit count.
+    void ClearUnusedBits()
+    {
+        if (m_WordCount != 0 && (m_BitCount & 31) != 0)
+            m_Words[m_WordCount - 1] &= (1u << (m_BitCount & 31)) - 1u;
+    }
+
+    // Grows or shrinks to the given number of bits; bits gained take the fill value.
+    void Resize(uint32_t bits, bool fill = false)
+    {
+        const uint32_t words = WordCount(bits);
+        uint32_t* newWords = words != 0 ? new uint32_t[words] : nullptr;
+        const uint32_t kept = m_WordCount < words ? m_WordCount : words;
+        for (uint32_t i = 0; i < kept; ++i)
+            newWords[i] = m_Words[i];
+        for (uint32_t i = kept; i < words; ++i)
+            newWords[i] = fill ? ~0u : 0u;
+        if (bits > m_BitCount && m_WordCount != 0 && (m_BitCount & 31) != 0)
+        {
+            // The old last word's bits above the old count are gained too.
+            const uint32_t high = ~((1u << (m_BitCount & 31)) - 1u);
+            uint32_t& last = newWords[m_WordCount - 1];
+            last = fill ? (last | high) : (last & ~high);
+        }
+        delete[] m_Words;
+        m_Words = newWords;
+        m_BitCount = bits;
+        m_WordCount = words;
+        ClearUnusedBits();
+    }
+
 private:
     uint32_t* m_Words;
     uint32_t m_BitCount;
