@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+
+// The platform's absolute clock: monotonic ticks and the ratio that turns ticks into
+// nanoseconds (ns = ticks * numerator / denominator).
+struct HostTimebase
+{
+    uint32_t numerator;
+    uint32_t denominator;
+};
+
+uint64_t HostAbsoluteTime();
+// False when the platform cannot tell its timebase; the ticks are then unusable.
+bool HostGetTimebase(HostTimebase& timebase);
+
+// Replaces the system clock: the source answers ticks in nanoseconds. Null returns
+// to the system's monotonic clock.
+typedef uint64_t (*HostClockSource)();
+void HostSetClockSource(HostClockSource source);
+
+// A ready-made virtual clock for tests and deterministic headless runs: after
+// HostUseVirtualClock the clock stands at the given time until moved.
+void HostUseVirtualClock(uint64_t startNanoseconds = 0);
+void HostSetVirtualTime(uint64_t nanoseconds);
+void HostAdvanceVirtualTime(uint64_t nanoseconds);
+// Helper for callers that count in seconds.
+inline uint64_t HostSecondsToNanoseconds(double seconds) { return uint64_t(seconds * 1e9 + 0.5); }
