@@ -1,0 +1,62 @@
+#include "Runtime/Math/PerlinNoise.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// The reference permutation of 0-255, repeated so that p[i + 1] needs no wrap.
+const unsigned char kPermutation[512] = {
+#define TOLVU_PERLIN_PERMUTATION \
+    151, 160, 137, 91, 90, 15, 131, 13, 201, 95, 96, 53, 194, 233, 7, 225, 140, 36, 103, 30, 69, 142, 8, 99, 37, 240, \
+    21, 10, 23, 190, 6, 148, 247, 120, 234, 75, 0, 26, 197, 62, 94, 252, 219, 203, 117, 35, 11, 32, 57, 177, 33, 88, \
+    237, 149, 56, 87, 174, 20, 125, 136, 171, 168, 68, 175, 74, 165, 71, 134, 139, 48, 27, 166, 77, 146, 158, 231, 83, \
+    111, 229, 122, 60, 211, 133, 230, 220, 105, 92, 41, 55, 46, 245, 40, 244, 102, 143, 54, 65, 25, 63, 161, 1, 216, \
+    80, 73, 209, 76, 132, 187, 208, 89, 18, 169, 200, 196, 135, 130, 116, 188, 159, 86, 164, 100, 109, 198, 173, 186, \
+    3, 64, 52, 217, 226, 250, 124, 123, 5, 202, 38, 147, 118, 126, 255, 82, 85, 212, 207, 206, 59, 227, 47, 16, 58, \
+    17, 182, 189, 28, 42, 223, 183, 170, 213, 119, 248, 152, 2, 44, 154, 163, 70, 221, 153, 101, 155, 167, 43, 172, 9, \
+    129, 22, 39, 253, 19, 98, 108, 110, 79, 113, 224, 232, 178, 185, 112, 104, 218, 246, 97, 228, 251, 34, 242, 193, \
+    238, 210, 144, 12, 191, 179, 162, 241, 81, 51, 145, 235, 249, 14, 239, 107, 49, 192, 214, 31, 181, 199, 106, 157, \
+    184, 84, 204, 176, 115, 121, 50, 45, 127, 4, 150, 254, 138, 236, 205, 93, 222, 114, 67, 29, 24, 72, 243, 141, \
+    128, 195, 78, 66, 215, 61, 156, 180
+    TOLVU_PERLIN_PERMUTATION, TOLVU_PERLIN_PERMUTATION
+#undef TOLVU_PERLIN_PERMUTATION
+};
+
+inline float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
+inline float LerpF(float t, float a, float b) { return a + t * (b - a); }
+
+// The three-dimensional gradient set restricted to z = 0.
+inline float Gradient(int hash, float x, float y)
+{
+    int h = hash & 15;
+    float u = h < 8 ? x : y;
+    float v = h < 4 ? y : (h == 12 || h == 14 ? x : 0.0f);
+    return ((h & 1) ? -u : u) + ((h & 2) ? -v : v);
+}
+}
+
+float PerlinNoise2D(float x, float y)
+{
+    // Infinite or NaN input has no lattice cell; answer NaN rather than convert it to an index.
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return std::numeric_limits<float>::quiet_NaN();
+    x = std::fabs(x);
+    y = std::fabs(y);
+    float ix = std::trunc(x);
+    float iy = std::trunc(y);
+    // Beyond 2^31 the integer part no longer fits an int; only its low 8 bits matter.
+    int X = static_cast<int>(std::fmod(ix, 256.0f)) & 255;
+    int Y = static_cast<int>(std::fmod(iy, 256.0f)) & 255;
+    x -= ix;
+    y -= iy;
+    float sx = Fade(x);
+    float sy = Fade(y);
+
+    const unsigned char* p = kPermutation;
+    int A = p[X] + Y;
+    int B = p[X + 1] + Y;
+    float bottom = LerpF(sx, Gradient(p[p[A]], x, y), Gradient(p[p[B]], x - 1.0f, y));
+    float top = LerpF(sx, Gradient(p[p[A + 1]], x, y - 1.0f), Gradient(p[p[B + 1]], x - 1.0f, y - 1.0f));
+    return LerpF(sy, bottom, top);
+}
