@@ -16,6 +16,8 @@ std::mutex g_Mutex;
 std::unique_ptr<HostDeviceDescription> g_Override;
 std::atomic<bool> g_IdleTimerDisabled{false};
 std::atomic<void (*)(bool)> g_IdleObserver{nullptr};
+std::atomic<bool> g_GeneratingOrientation{false};
+std::atomic<int> g_DeviceOrientation{0};
 
 const char kIdentifierFile[] = "DeviceIdentifier";
 const size_t kIdentifierLength = 40;
@@ -146,4 +148,29 @@ void HostSetIdleTimerDisabled(bool disabled)
 void HostSetIdleTimerObserver(void (*observer)(bool disabled))
 {
     g_IdleObserver.store(observer);
+}
+
+void HostBeginGeneratingDeviceOrientationNotifications()
+{
+    g_GeneratingOrientation.store(true);
+}
+
+void HostEndGeneratingDeviceOrientationNotifications()
+{
+    g_GeneratingOrientation.store(false);
+}
+
+bool HostIsGeneratingDeviceOrientationNotifications()
+{
+    return g_GeneratingOrientation.load();
+}
+
+int HostGetDeviceOrientation()
+{
+    return g_GeneratingOrientation.load() ? g_DeviceOrientation.load() : 0;
+}
+
+void HostSetDeviceOrientation(int orientation)
+{
+    g_DeviceOrientation.store(orientation);
 }

@@ -29,3 +29,13 @@ std::string HostGetDeviceUniqueIdentifier();
 bool HostIsIdleTimerDisabled();
 void HostSetIdleTimerDisabled(bool disabled);
 void HostSetIdleTimerObserver(void (*observer)(bool disabled));
+
+// The device's orientation as its sensors report it, in the platform's numbering (0
+// unknown, 1 portrait, 2 portrait upside down, 3 landscape left, 4 landscape right, 5
+// face up, 6 face down). A window back-end or a headless run feeds it; as on the phone
+// it reads 0 while orientation notifications are not being generated.
+void HostBeginGeneratingDeviceOrientationNotifications();
+void HostEndGeneratingDeviceOrientationNotifications();
+bool HostIsGeneratingDeviceOrientationNotifications();
+int HostGetDeviceOrientation();
+void HostSetDeviceOrientation(int orientation);

@@ -16,10 +16,14 @@ public:
     explicit HostView(HostLayerKind layer, void* native = nullptr) : m_Layer(layer), m_Native(native) {}
     HostLayerKind GetLayerKind() const { return m_Layer; }
     void* GetNative() const { return m_Native; }
+    // Whether the view receives more than one finger at a time.
+    bool IsMultipleTouchEnabled() const { return m_MultipleTouch; }
+    void SetMultipleTouchEnabled(bool enabled) { m_MultipleTouch = enabled; }
 
 private:
     HostLayerKind m_Layer;
     void* m_Native;
+    bool m_MultipleTouch = false;
 };
 
 class HostWindow

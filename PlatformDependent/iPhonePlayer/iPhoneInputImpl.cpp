@@ -1,6 +1,10 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Host/HostDevice.h"
+#include "Host/HostWindow.h"
+#include "PlatformDependent/iPhonePlayer/PlatformHelpers.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
 
@@ -24,7 +28,7 @@ float g_PreviousMousePosition[2] = {0.0f, 0.0f};
 int g_PreviousHeldTouchCount = 0;
 bool g_ReportedMouseButton[2] = {false, false};
 
-PlatformInputHooks g_Hooks;
+GUIEventQueueFunction g_GUIEventQueue = nullptr;
 
 bool IsFinished(int phase)
 {
@@ -51,16 +55,19 @@ void ResetTouch(TouchSlot& slot, int phase)
     slot.pendingPhase = 0;
 }
 
+// The screen manager exists from program load; before that, the device's start state.
 void GetScreen(int& width, int& height, int& orientation)
 {
-    if (g_Hooks.getScreen)
+    if (const ScreenManager* screen = GetScreenManagerPtr())
     {
-        g_Hooks.getScreen(width, height, orientation);
+        width = screen->GetWidth();
+        height = screen->GetHeight();
+        orientation = screen->GetScreenOrientation();
         return;
     }
     width = 320;
     height = 480;
-    orientation = 1;
+    orientation = kPortrait;
 }
 
 TouchSlot* FindLiveSlot(PlatformTouchID id)
@@ -177,8 +184,8 @@ InputEvent MakeEmulatedMouseEvent(const InputManager& input)
 
 void QueueGUIEvent(const InputEvent& event)
 {
-    if (g_Hooks.queueGUIEvent)
-        g_Hooks.queueGUIEvent(event);
+    if (g_GUIEventQueue)
+        g_GUIEventQueue(event);
 }
 
 void EmulateMouseFromTouches()
@@ -421,31 +428,27 @@ bool GetAccelerationEvent(int index, AccelerationEvent& event)
 
 int GetDeviceOrientation()
 {
-    if (g_Hooks.isGeneratingOrientationNotifications && g_Hooks.beginOrientationNotifications &&
-        !g_Hooks.isGeneratingOrientationNotifications())
-        g_Hooks.beginOrientationNotifications();
-    return g_Hooks.deviceOrientation ? g_Hooks.deviceOrientation() : 0;
+    if (!HostIsGeneratingDeviceOrientationNotifications())
+        HostBeginGeneratingDeviceOrientationNotifications();
+    return HostGetDeviceOrientation();
 }
 
 void StopDeviceOrientationNotifications()
 {
-    if (g_Hooks.isGeneratingOrientationNotifications && g_Hooks.endOrientationNotifications &&
-        g_Hooks.isGeneratingOrientationNotifications())
-        g_Hooks.endOrientationNotifications();
+    if (HostIsGeneratingDeviceOrientationNotifications())
+        HostEndGeneratingDeviceOrientationNotifications();
 }
 
 void SetMultiTouchEnabled(bool enabled)
 {
-    if (g_Hooks.setMultiTouch)
-        g_Hooks.setMultiTouch(enabled);
+    if (HostView* view = GetGLView())
+        view->SetMultipleTouchEnabled(enabled);
 }
 
 bool IsMultiTouchEnabled()
 {
-    bool enabled = false;
-    if (g_Hooks.getMultiTouch && g_Hooks.getMultiTouch(enabled))
-        return enabled;
-    return false;
+    const HostView* view = GetGLView();
+    return view && view->IsMultipleTouchEnabled();
 }
 
 void TransformTouchPosition(float x, float y, float result[2])
@@ -455,15 +458,15 @@ void TransformTouchPosition(float x, float y, float result[2])
     const float w = float(width), h = float(height);
     switch (orientation)
     {
-    case 1:
+    case kPortrait:
         result[0] = x;
         result[1] = h - y;
         break;
-    case 2:
+    case kPortraitUpsideDown:
         result[0] = w - x;
         result[1] = y;
         break;
-    case 3:
+    case kLandscapeLeft:
         result[0] = y;
         result[1] = x;
         break;
@@ -494,7 +497,7 @@ uint32_t GetInputFrameCount()
     return g_InputFrame;
 }
 
-void SetPlatformInputHooks(const PlatformInputHooks& hooks)
+void SetGUIEventQueue(GUIEventQueueFunction queue)
 {
-    g_Hooks = hooks;
+    g_GUIEventQueue = queue;
 }

@@ -106,22 +106,7 @@ float GetTouchContentScaleFactor();
 const TouchSlot& GetTouchSlot(int index);
 uint32_t GetInputFrameCount();
 
-// What the touch layer asks of its neighbours. Each entry may be null until the
-// part that owns it is wired in; a null entry behaves as described beside it.
-struct PlatformInputHooks
-{
-    // Current screen size in pixels and orientation (1 portrait, 2 portrait upside
-    // down, 3 landscape left, 4 landscape right). Null: 320 x 480 portrait.
-    void (*getScreen)(int& width, int& height, int& orientation) = nullptr;
-    // Queues one emulated mouse event for the GUI. Null: the event is dropped.
-    void (*queueGUIEvent)(const InputEvent& event) = nullptr;
-    // Multiple-touch flag of the OpenGL view; false when there is no view. Null: no view.
-    bool (*getMultiTouch)(bool& enabled) = nullptr;
-    void (*setMultiTouch)(bool enabled) = nullptr;
-    // Device orientation notifications and the device's orientation value. Null: none, 0.
-    bool (*isGeneratingOrientationNotifications)() = nullptr;
-    void (*beginOrientationNotifications)() = nullptr;
-    void (*endOrientationNotifications)() = nullptr;
-    int (*deviceOrientation)() = nullptr;
-};
-void SetPlatformInputHooks(const PlatformInputHooks& hooks);
+// Where the emulated mouse events go: the GUI manager's event queueing. Until one is
+// set the events are dropped.
+typedef void (*GUIEventQueueFunction)(const InputEvent& event);
+void SetGUIEventQueue(GUIEventQueueFunction queue);

@@ -1,6 +1,10 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Host/HostDevice.h"
+#include "Host/HostWindow.h"
+#include "PlatformDependent/iPhonePlayer/PlatformHelpers.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/ScreenManager.h"
 
 #include "Common/LogCapture.h"
 
@@ -10,40 +14,11 @@
 
 namespace
 {
-// Recording double behind the touch layer's hooks.
-struct HostDouble
-{
-    int width = 320;
-    int height = 480;
-    int orientation = 1;
-    std::vector<InputEvent> events;
-    bool generatingOrientation = false;
-    int orientationBegins = 0;
-    int orientationEnds = 0;
-    int deviceOrientation = 3;
-};
-HostDouble* g_Host = nullptr;
+std::vector<InputEvent>* g_QueuedEvents = nullptr;
 
-PlatformInputHooks MakeHooks()
+void RecordEvent(const InputEvent& event)
 {
-    PlatformInputHooks hooks;
-    hooks.getScreen = [](int& w, int& h, int& o) {
-        w = g_Host->width;
-        h = g_Host->height;
-        o = g_Host->orientation;
-    };
-    hooks.queueGUIEvent = [](const InputEvent& e) { g_Host->events.push_back(e); };
-    hooks.isGeneratingOrientationNotifications = [] { return g_Host->generatingOrientation; };
-    hooks.beginOrientationNotifications = [] {
-        g_Host->generatingOrientation = true;
-        ++g_Host->orientationBegins;
-    };
-    hooks.endOrientationNotifications = [] {
-        g_Host->generatingOrientation = false;
-        ++g_Host->orientationEnds;
-    };
-    hooks.deviceOrientation = [] { return g_Host->deviceOrientation; };
-    return hooks;
+    g_QueuedEvents->push_back(event);
 }
 
 PlatformTouch MakeTouch(PlatformTouchID id, int phase, float x, float y, float px, float py, double time,
@@ -64,14 +39,18 @@ PlatformTouch MakeTouch(PlatformTouchID id, int phase, float x, float y, float p
 class TouchInput : public ::testing::Test
 {
 protected:
-    HostDouble host;
     InputManager input;
-    std::vector<PlatformTouchID> down; // what the host reports as all its touches
+    ScreenManager* screen = nullptr;
+    std::vector<InputEvent> events;     // what reached the GUI queue
+    std::vector<PlatformTouchID> down;  // what the host reports as all its touches
 
     void SetUp() override
     {
-        g_Host = &host;
-        SetPlatformInputHooks(MakeHooks());
+        screen = new ScreenManager;
+        SetScreenManager(screen);
+        SetScreen(320, 480, kPortrait);
+        g_QueuedEvents = &events;
+        SetGUIEventQueue(&RecordEvent);
         SetInputManagerInstance(&input);
         SetTouchContentScaleFactor(1.0f);
         InitializePlatformInput();
@@ -79,8 +58,15 @@ protected:
     void TearDown() override
     {
         SetInputManagerInstance(nullptr);
-        SetPlatformInputHooks(PlatformInputHooks());
-        g_Host = nullptr;
+        SetGUIEventQueue(nullptr);
+        g_QueuedEvents = nullptr;
+        ReleaseScreenManager();
+    }
+
+    void SetScreen(int width, int height, int orientation)
+    {
+        screen->SetCurrentResolution(width, height);
+        screen->SetScreenOrientation(orientation);
     }
 
     // One host touch callback; began adds the touch to the host's set, ended and cancelled remove it.
@@ -137,9 +123,7 @@ TEST_F(TouchInput, OrientationTurnsPositions)
     };
     for (const auto& c : cases)
     {
-        host.width = c.width;
-        host.height = c.height;
-        host.orientation = c.orientation;
+        SetScreen(c.width, c.height, c.orientation);
         float p[2];
         TransformTouchPosition(c.x, c.y, p);
         EXPECT_EQ(p[0], c.expected[0]) << c.orientation;
@@ -147,9 +131,7 @@ TEST_F(TouchInput, OrientationTurnsPositions)
     }
 
     // Through the touch path, with points scaled to pixels first.
-    host.width = 480;
-    host.height = 320;
-    host.orientation = 4;
+    SetScreen(480, 320, kLandscapeRight);
     SetTouchContentScaleFactor(2.0f);
     Send(MakeTouch(1, kTouchBegan, 10, 20, 10, 20, 1.0));
     Frame();
@@ -407,19 +389,19 @@ TEST_F(TouchInput, OneFingerIsMouseButtonZero)
 
     // Mouse down for button 0 at the touch, y back from the top; a first position
     // counts as movement from the origin, so a drag comes first.
-    ASSERT_EQ(host.events.size(), 2u);
-    EXPECT_EQ(host.events[0].type, InputEvent::kMouseDrag);
-    EXPECT_EQ(host.events[0].button, 0);
-    EXPECT_EQ(host.events[1].type, InputEvent::kMouseDown);
-    EXPECT_EQ(host.events[1].button, 0);
-    EXPECT_EQ(host.events[1].mousePosition[0], 10.0f);
-    EXPECT_EQ(host.events[1].mousePosition[1], 20.0f);
-    EXPECT_EQ(host.events[1].pressure, 1.0f);
-    EXPECT_EQ(host.events[1].clickCount, 1);
-    host.events.clear();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].type, InputEvent::kMouseDrag);
+    EXPECT_EQ(events[0].button, 0);
+    EXPECT_EQ(events[1].type, InputEvent::kMouseDown);
+    EXPECT_EQ(events[1].button, 0);
+    EXPECT_EQ(events[1].mousePosition[0], 10.0f);
+    EXPECT_EQ(events[1].mousePosition[1], 20.0f);
+    EXPECT_EQ(events[1].pressure, 1.0f);
+    EXPECT_EQ(events[1].clickCount, 1);
+    events.clear();
 
     Frame(); // held still: no event, button still held
-    EXPECT_TRUE(host.events.empty());
+    EXPECT_TRUE(events.empty());
     EXPECT_TRUE(input.GetButton("Fire1"));
     EXPECT_FALSE(input.GetButtonDown("Fire1"));
 
@@ -427,9 +409,9 @@ TEST_F(TouchInput, OneFingerIsMouseButtonZero)
     Frame(); // the frame that shows the end still holds nothing
     EXPECT_TRUE(input.GetKeyUp(kMouseButton0));
     EXPECT_FALSE(input.GetKey(kMouseButton0));
-    ASSERT_EQ(host.events.size(), 1u);
-    EXPECT_EQ(host.events[0].type, InputEvent::kMouseUp);
-    EXPECT_EQ(host.events[0].button, 0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, InputEvent::kMouseUp);
+    EXPECT_EQ(events[0].button, 0);
     Frame();
     EXPECT_FALSE(input.GetKeyUp(kMouseButton0));
 }
@@ -443,18 +425,18 @@ TEST_F(TouchInput, TwoFingersHoldTwoButtonsAndDragWithButtonOne)
     EXPECT_FALSE(input.GetKey(kMouseButton0 + 2));
     EXPECT_EQ(input.GetMousePosition(0), 20.0f);
     EXPECT_EQ(input.GetMousePosition(1), 480.0f - 30.0f);
-    host.events.clear();
+    events.clear();
 
     Send({MakeTouch(1, kTouchMoved, 14, 10, 10, 10, 1.1, 1), MakeTouch(2, kTouchMoved, 34, 50, 30, 50, 1.1, 2)});
     Frame();
     EXPECT_EQ(input.GetMouseDelta(0), 4.0f);
     EXPECT_EQ(input.GetMouseDelta(1), 0.0f);
-    ASSERT_EQ(host.events.size(), 1u);
-    EXPECT_EQ(host.events[0].type, InputEvent::kMouseDrag);
-    EXPECT_EQ(host.events[0].button, 1);
-    EXPECT_EQ(host.events[0].mousePosition[0], 24.0f);
-    EXPECT_EQ(host.events[0].mousePosition[1], 30.0f);
-    EXPECT_EQ(host.events[0].clickCount, 2); // the largest tap count of the held touches
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, InputEvent::kMouseDrag);
+    EXPECT_EQ(events[0].button, 1);
+    EXPECT_EQ(events[0].mousePosition[0], 24.0f);
+    EXPECT_EQ(events[0].mousePosition[1], 30.0f);
+    EXPECT_EQ(events[0].clickCount, 2); // the largest tap count of the held touches
 
     // A third finger holds button 2; lifting all three releases them together.
     Send(MakeTouch(3, kTouchBegan, 0, 0, 0, 0, 1.2));
@@ -521,18 +503,30 @@ TEST_F(TouchInput, LifeCycle)
     Frame();
     EXPECT_EQ(GetInputFrameCount(), 2u);
 
+    // Orientation notifications start with the first question and stop at shutdown.
+    HostEndGeneratingDeviceOrientationNotifications();
+    HostSetDeviceOrientation(3);
+    EXPECT_EQ(HostGetDeviceOrientation(), 0);
     EXPECT_EQ(GetDeviceOrientation(), 3);
-    EXPECT_EQ(GetDeviceOrientation(), 3);
-    EXPECT_EQ(host.orientationBegins, 1);
-    EXPECT_FALSE(IsMultiTouchEnabled()); // no view
+    EXPECT_TRUE(HostIsGeneratingDeviceOrientationNotifications());
+
+    // Multiple touch is a setting of the OpenGL view; without one it reads false.
+    EXPECT_FALSE(IsMultiTouchEnabled());
     SetMultiTouchEnabled(true);
+    HostWindow window;
+    HostView view(HostLayerKind::kGLSurface);
+    window.AddSubview(&view);
+    SetMainWindow(&window);
+    EXPECT_FALSE(IsMultiTouchEnabled());
+    SetMultiTouchEnabled(true);
+    EXPECT_TRUE(view.IsMultipleTouchEnabled());
+    EXPECT_TRUE(IsMultiTouchEnabled());
+    SetMainWindow(nullptr);
 
     Send(MakeTouch(1, kTouchBegan, 0, 0, 0, 0, 1.0));
     OnAcceleration(1, 0, 0, 2.0);
     ShutdownPlatformInput();
-    EXPECT_EQ(host.orientationEnds, 1);
+    EXPECT_FALSE(HostIsGeneratingDeviceOrientationNotifications());
     EXPECT_EQ(GetHeldTouchCount(), 0);
     EXPECT_EQ(GetAccelerationEventCount(), 0);
-    ShutdownPlatformInput();
-    EXPECT_EQ(host.orientationEnds, 1); // only when they are being generated
 }
