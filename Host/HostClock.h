@@ -14,7 +14,8 @@ uint64_t HostAbsoluteTime();
 bool HostGetTimebase(HostTimebase& timebase);
 
 // Replaces the system clock: the source answers ticks in nanoseconds. Null returns
-// to the system's monotonic clock.
+// to the system's monotonic clock. The engine measures time from its first query, so a
+// source should be chosen before that query or continue from the clock it replaces.
 typedef uint64_t (*HostClockSource)();
 void HostSetClockSource(HostClockSource source);
 

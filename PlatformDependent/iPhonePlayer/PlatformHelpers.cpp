@@ -22,7 +22,9 @@ double StartupClock::Seconds()
         if (HostGetTimebase(timebase) && timebase.denominator != 0)
             m_Factor = double(timebase.numerator) * 1e-9 / double(timebase.denominator);
     }
-    return double(HostAbsoluteTime() - m_Origin) * m_Factor;
+    // Signed: a clock source replaced by an earlier-standing one reads as negative time,
+    // not as an unsigned wrap-around.
+    return double(int64_t(HostAbsoluteTime() - m_Origin)) * m_Factor;
 }
 
 double GetTimeSinceStartup()
