@@ -1,0 +1,5 @@
+#include "Runtime/Audio/AudioEchoFilter.h"
+
+AudioEchoFilter::AudioEchoFilter(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+
+IMPLEMENT_CLASS(AudioEchoFilter)

@@ -1,0 +1,5 @@
+#include "Runtime/Audio/AudioListener.h"
+
+AudioListener::AudioListener(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+
+IMPLEMENT_CLASS(AudioListener)

@@ -1,0 +1,9 @@
+#pragma once
+#include "Runtime/GameCode/Behaviour.h"
+
+class Camera : public Behaviour
+{
+    REGISTER_DERIVED_CLASS(Camera, Behaviour)
+public:
+    Camera(BaseAllocator* allocator, ObjectCreationMode mode);
+};

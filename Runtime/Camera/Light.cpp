@@ -1,0 +1,5 @@
+#include "Runtime/Camera/Light.h"
+
+Light::Light(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+
+IMPLEMENT_CLASS(Light)

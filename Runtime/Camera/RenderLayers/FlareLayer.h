@@ -1,0 +1,9 @@
+#pragma once
+#include "Runtime/Camera/RenderLayers/RenderLayer.h"
+
+class FlareLayer : public RenderLayer
+{
+    REGISTER_DERIVED_CLASS(FlareLayer, RenderLayer)
+public:
+    FlareLayer(BaseAllocator* allocator, ObjectCreationMode mode);
+};

@@ -1,0 +1,9 @@
+#pragma once
+#include "Runtime/Camera/RenderLayers/RenderLayer.h"
+
+class HaloLayer : public RenderLayer
+{
+    REGISTER_DERIVED_CLASS(HaloLayer, RenderLayer)
+public:
+    HaloLayer(BaseAllocator* allocator, ObjectCreationMode mode);
+};

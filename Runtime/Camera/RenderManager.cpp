@@ -1,0 +1,5 @@
+#include "Runtime/Camera/RenderManager.h"
+
+RenderManager::RenderManager(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+
+IMPLEMENT_CLASS(RenderManager)

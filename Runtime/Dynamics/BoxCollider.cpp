@@ -1,0 +1,5 @@
+#include "Runtime/Dynamics/BoxCollider.h"
+
+BoxCollider::BoxCollider(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+
+IMPLEMENT_CLASS(BoxCollider)

@@ -1,0 +1,5 @@
+#include "Runtime/Dynamics/CharacterController.h"
+
+CharacterController::CharacterController(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+
+IMPLEMENT_CLASS(CharacterController)

@@ -1,0 +1,5 @@
+#include "Runtime/Dynamics/ConstantForce.h"
+
+ConstantForce::ConstantForce(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+
+IMPLEMENT_CLASS(ConstantForce)

@@ -1,0 +1,5 @@
+#include "Runtime/Dynamics/PhysicMaterial.h"
+
+PhysicMaterial::PhysicMaterial(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+
+IMPLEMENT_CLASS(PhysicMaterial)

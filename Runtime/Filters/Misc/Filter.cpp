@@ -1,0 +1,5 @@
+#include "Runtime/Filters/Misc/Filter.h"
+
+Filter::Filter(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+
+IMPLEMENT_CLASS(Filter)

@@ -1,0 +1,5 @@
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
+
+ParticleEmitter::ParticleEmitter(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+
+IMPLEMENT_CLASS(ParticleEmitter)

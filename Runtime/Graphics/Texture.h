@@ -1,0 +1,9 @@
+#pragma once
+#include "Runtime/BaseClasses/NamedObject.h"
+
+class Texture : public NamedObject
+{
+    REGISTER_DERIVED_ABSTRACT_CLASS(Texture, NamedObject)
+public:
+    Texture(BaseAllocator* allocator, ObjectCreationMode mode);
+};

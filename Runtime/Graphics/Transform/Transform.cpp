@@ -1,0 +1,5 @@
+#include "Runtime/Graphics/Transform/Transform.h"
+
+Transform::Transform(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+
+IMPLEMENT_CLASS(Transform)

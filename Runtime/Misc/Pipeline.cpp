@@ -1,0 +1,5 @@
+#include "Runtime/Misc/Pipeline.h"
+
+Pipeline::Pipeline(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+
+IMPLEMENT_CLASS(Pipeline)

@@ -1,0 +1,5 @@
+#include "Runtime/Misc/ScriptMapper.h"
+
+ScriptMapper::ScriptMapper(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+
+IMPLEMENT_CLASS(ScriptMapper)

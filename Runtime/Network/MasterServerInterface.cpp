@@ -1,0 +1,5 @@
+#include "Runtime/Network/MasterServerInterface.h"
+
+MasterServerInterface::MasterServerInterface(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+
+IMPLEMENT_CLASS(MasterServerInterface)

@@ -1,0 +1,5 @@
+#include "Runtime/Network/NetworkManager.h"
+
+NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+
+IMPLEMENT_CLASS(NetworkManager)

@@ -1,0 +1,9 @@
+#pragma once
+#include "Runtime/BaseClasses/GameManager.h"
+
+class NetworkManager : public GlobalGameManager
+{
+    REGISTER_DERIVED_CLASS(NetworkManager, GlobalGameManager)
+public:
+    NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode);
+};

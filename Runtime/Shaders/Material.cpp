@@ -1,0 +1,5 @@
+#include "Runtime/Shaders/Material.h"
+
+Material::Material(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+
+IMPLEMENT_CLASS(Material)
