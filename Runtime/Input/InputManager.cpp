@@ -283,8 +283,8 @@ void SetInputDeltaTimeSource(InputDeltaTimeSource source)
     g_DeltaTimeSource = source;
 }
 
-InputManager::InputManager()
-    : m_CurrentKeyState(kKeyCodeCount), m_ThisFrameKeyDown(kKeyCodeCount), m_ThisFrameKeyUp(kKeyCodeCount),
+InputManager::InputManager(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Super(allocator, mode), m_CurrentKeyState(kKeyCodeCount), m_ThisFrameKeyDown(kKeyCodeCount), m_ThisFrameKeyUp(kKeyCodeCount),
       m_MouseDelta{0.0f, 0.0f, 0.0f}, m_MousePosition{0.0f, 0.0f}, m_WindowDelta{0.0f, 0.0f}, m_JoystickPos{},
       m_TextFieldCursorPos{0.0f, 0.0f}, m_TextFieldInput(false), m_ShouldQuit(false)
 {
@@ -479,3 +479,5 @@ InputManager* GetInputManagerPtr()
 {
     return g_InputManager;
 }
+
+IMPLEMENT_CLASS(InputManager)

@@ -1,4 +1,5 @@
 #pragma once
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Utilities/DynamicBitArray.h"
 
 #include <array>
@@ -108,12 +109,13 @@ private:
 };
 
 // The configured axes and the engine-wide key, mouse and joystick state.
-class InputManager
+class InputManager : public GlobalGameManager
 {
+    REGISTER_DERIVED_CLASS(InputManager, GlobalGameManager)
 public:
     typedef std::vector<InputAxis> Axes;
 
-    InputManager();
+    explicit InputManager(BaseAllocator* allocator = &GetTolvuDefaultAllocator(), ObjectCreationMode mode = kCreateDefault);
 
     // Replaces the axes with the default set and empties the composition string.
     void Reset();
