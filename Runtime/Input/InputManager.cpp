@@ -239,7 +239,6 @@ void ClearBits(DynamicBitArray& bits)
     for (uint32_t i = 0; i < bits.GetWordCount(); ++i)
         words[i] = 0;
 }
-InputManager* g_InputManager = nullptr;
 
 struct DefaultAxis
 {
@@ -284,9 +283,9 @@ void SetInputDeltaTimeSource(InputDeltaTimeSource source)
 }
 
 InputManager::InputManager(BaseAllocator* allocator, ObjectCreationMode mode)
-    : Super(allocator, mode), m_CurrentKeyState(kKeyCodeCount), m_ThisFrameKeyDown(kKeyCodeCount), m_ThisFrameKeyUp(kKeyCodeCount),
-      m_MouseDelta{0.0f, 0.0f, 0.0f}, m_MousePosition{0.0f, 0.0f}, m_WindowDelta{0.0f, 0.0f}, m_JoystickPos{},
-      m_TextFieldCursorPos{0.0f, 0.0f}, m_TextFieldInput(false), m_ShouldQuit(false)
+    : Super(allocator, mode), m_CurrentKeyState(kKeyCodeCount), m_ThisFrameKeyDown(kKeyCodeCount),
+      m_ThisFrameKeyUp(kKeyCodeCount), m_MouseDelta{0.0f, 0.0f, 0.0f}, m_MousePosition{0.0f, 0.0f},
+      m_WindowDelta{0.0f, 0.0f}, m_JoystickPos{}, m_TextFieldCursorPos{0.0f, 0.0f}, m_TextFieldInput(false), m_ShouldQuit(false)
 {
     GetKeyNameTable();
     MakeDefault();
@@ -465,19 +464,14 @@ void InputManager::ResetInput()
     SetWindowDelta(0.0f, 0.0f);
 }
 
-void SetInputManagerInstance(InputManager* manager)
-{
-    g_InputManager = manager;
-}
-
 InputManager& GetInputManager()
 {
-    return *g_InputManager;
+    return GetManagerFromContext<InputManager>(kInputManagerIndex);
 }
 
 InputManager* GetInputManagerPtr()
 {
-    return g_InputManager;
+    return GetManagerPtrFromContext<InputManager>(kInputManagerIndex);
 }
 
 IMPLEMENT_CLASS(InputManager)

@@ -115,10 +115,10 @@ class InputManager : public GlobalGameManager
 public:
     typedef std::vector<InputAxis> Axes;
 
-    explicit InputManager(BaseAllocator* allocator = &GetTolvuDefaultAllocator(), ObjectCreationMode mode = kCreateDefault);
+    InputManager(BaseAllocator* allocator, ObjectCreationMode mode);
 
     // Replaces the axes with the default set and empties the composition string.
-    void Reset();
+    void Reset() override;
     // Appends the 17 default axes.
     void MakeDefault();
 
@@ -215,7 +215,6 @@ private:
 typedef float (*InputDeltaTimeSource)();
 void SetInputDeltaTimeSource(InputDeltaTimeSource source);
 
-// The input manager of the engine; the pointer form may return null.
+// The input manager of the manager context; the pointer form may return null.
 InputManager& GetInputManager();
 InputManager* GetInputManagerPtr();
-void SetInputManagerInstance(InputManager* manager);

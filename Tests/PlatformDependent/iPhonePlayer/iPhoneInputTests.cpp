@@ -7,6 +7,7 @@
 #include "Runtime/Input/ScreenManager.h"
 
 #include "Common/LogCapture.h"
+#include "Runtime/Input/InputManagerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,8 @@ PlatformTouch MakeTouch(PlatformTouchID id, int phase, float x, float y, float p
 class TouchInput : public ::testing::Test
 {
 protected:
-    InputManager input;
+    ScopedInputManager scoped;
+    InputManager& input = *scoped;
     ScreenManager* screen = nullptr;
     std::vector<InputEvent> events;     // what reached the GUI queue
     std::vector<PlatformTouchID> down;  // what the host reports as all its touches
@@ -51,13 +53,11 @@ protected:
         SetScreen(320, 480, kPortrait);
         g_QueuedEvents = &events;
         SetGUIEventQueue(&RecordEvent);
-        SetInputManagerInstance(&input);
         SetTouchContentScaleFactor(1.0f);
         InitializePlatformInput();
     }
     void TearDown() override
     {
-        SetInputManagerInstance(nullptr);
         SetGUIEventQueue(nullptr);
         g_QueuedEvents = nullptr;
         ReleaseScreenManager();
@@ -447,6 +447,18 @@ TEST_F(TouchInput, TwoFingersHoldTwoButtonsAndDragWithButtonOne)
     Frame();
     for (int b = 0; b < 3; ++b)
         EXPECT_TRUE(input.GetKeyUp(kMouseButton0 + b)) << b;
+}
+
+TEST(TouchInputAlone, WorksWithoutAnInputManager)
+{
+    InitializePlatformInput();
+    ASSERT_EQ(GetInputManagerPtr(), nullptr);
+    const PlatformTouchID down[] = {1};
+    const PlatformTouch t = MakeTouch(1, kTouchBegan, 1, 1, 1, 1, 1.0);
+    ProcessTouches({&t, 1}, down);
+    BeginInputFrame();
+    EXPECT_EQ(GetActiveTouchCount(), 1);
+    ShutdownPlatformInput();
 }
 
 TEST_F(TouchInput, AccelerometerSamplesPerFrame)

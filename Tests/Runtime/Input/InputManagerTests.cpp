@@ -1,5 +1,7 @@
 #include "Runtime/Input/InputManager.h"
 
+#include "Runtime/Input/InputManagerFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -124,7 +126,10 @@ TEST(InputManagerDefaults, SeventeenAxesInOrder)
         {"Fire3", 0, "joystick button 2", "", "", "", 1000, 0.001f, 1000, false, false, 0},
         {"Jump", 0, "joystick button 3", "", "", "", 1000, 0.001f, 1000, false, false, 0},
     };
-    InputManager input;
+    ScopedInputManager scoped;
+    InputManager& input = *scoped;
+    EXPECT_EQ(&GetInputManager(), &input);
+    EXPECT_STREQ(input.GetName(), "InputManager");
     ASSERT_EQ(input.GetAxes().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i)
     {
@@ -152,10 +157,20 @@ TEST(InputManagerDefaults, SeventeenAxesInOrder)
     input.GetAxes().clear();
     input.GetAxes().push_back(InputAxis("Custom"));
     input.SetCompositionString("abc");
-    input.Reset();
+    static_cast<Object&>(input).Reset();
     EXPECT_EQ(input.GetAxes().size(), std::size(expected));
     EXPECT_EQ(input.GetAxes()[0].GetName(), "Horizontal");
     EXPECT_EQ(input.GetCompositionString(), "");
+}
+
+TEST(InputManagerContext, DestroyingTheManagerClearsItsEntry)
+{
+    {
+        ScopedInputManager scoped;
+        EXPECT_EQ(GetInputManagerPtr(), &*scoped);
+        EXPECT_EQ(scoped->GetClassID(), 13);
+    }
+    EXPECT_EQ(GetInputManagerPtr(), nullptr);
 }
 
 TEST(InputAxisDefaults, FreshAxis)
@@ -175,7 +190,8 @@ TEST(InputAxisDefaults, FreshAxis)
 class AxisClock : public ::testing::Test
 {
 protected:
-    InputManager input;
+    ScopedInputManager scoped;
+    InputManager& input = *scoped;
 
     void Frame(float dt = kFrame)
     {
