@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 class Object;
 typedef struct _MonoObject MonoObject;
@@ -29,6 +30,8 @@ public:
     virtual void MakeObjectNonPersistent(int instanceID, int mode) = 0;
     virtual int LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& identifier) = 0;
     virtual LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(int instanceID) = 0;
+    // The path of the file the object belongs to; empty when it belongs to none.
+    virtual std::string GetPathName(int instanceID) { return std::string(); }
 };
 
 void SetPersistentObjectProvider(PersistentObjectProvider* provider);

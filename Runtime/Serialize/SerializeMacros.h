@@ -1,18 +1,14 @@
 #pragma once
-#include "Runtime/Serialize/TransferFunctionsFwd.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
-// A class with stored fields writes one routine
+// An Object class with stored fields writes one routine
 //     template<class TransferFunction> void Transfer(TransferFunction& transfer);
-// (its base class's routine first, then its own fields), puts
+// (its base class's routine first, called directly, then its own fields), puts
 // DECLARE_OBJECT_SERIALIZE(ClassName) in its body and IMPLEMENT_OBJECT_SERIALIZE(ClassName)
-// in its .cpp. The implementation runs Transfer with each kind, wrapped as the root node
+// in its .cpp. The four overrides run Transfer with each kind, wrapped as the root node
 // "Base" typed with the class name; IMPLEMENT_OBJECT_SERIALIZE_AS gives another type name
-// for the few classes whose root node is not named after the class.
-//
-// The transfer kinds are not built yet: until they are, both macros expand to nothing
-// and the classes keep Object's empty transfer operations.
-#if defined(TOLVU_TRANSFER_AVAILABLE)
-
+// for the few classes whose root node is not named after the class. The byte-swapped
+// read keeps Object's empty operation: no class reads swapped data.
 #define DECLARE_OBJECT_SERIALIZE(ClassName)                                   \
 public:                                                                       \
     void TransferTypeTree(TypeTreeTransfer& transfer) override;               \
@@ -20,19 +16,35 @@ public:                                                                       \
     void TransferBinaryRead(BinaryReadTransfer& transfer) override;           \
     void TransferPPtrRemap(PPtrRemapTransfer& transfer) override;
 
-// TransferObjectAsBase (transfer, object, type name) is the transfer framework's entry
-// that opens the "Base" node and runs object.Transfer (transfer) inside it.
-#define IMPLEMENT_OBJECT_SERIALIZE_AS(ClassName, TypeName)                                                    \
-    void ClassName::TransferTypeTree(TypeTreeTransfer& transfer) { TransferObjectAsBase(transfer, *this, TypeName); }    \
-    void ClassName::TransferBinaryWrite(BinaryWriteTransfer& transfer) { TransferObjectAsBase(transfer, *this, TypeName); } \
-    void ClassName::TransferBinaryRead(BinaryReadTransfer& transfer) { TransferObjectAsBase(transfer, *this, TypeName); }   \
+#define IMPLEMENT_OBJECT_SERIALIZE_AS(ClassName, TypeName)                                                        \
+    void ClassName::TransferTypeTree(TypeTreeTransfer& transfer) { TransferObjectAsBase(transfer, *this, TypeName); } \
+    void ClassName::TransferBinaryWrite(BinaryWriteTransfer& transfer)                                            \
+    {                                                                                                             \
+        TransferObjectAsBase(transfer, *this, TypeName);                                                          \
+    }                                                                                                             \
+    void ClassName::TransferBinaryRead(BinaryReadTransfer& transfer)                                              \
+    {                                                                                                             \
+        TransferObjectAsBase(transfer, *this, TypeName);                                                          \
+    }                                                                                                             \
     void ClassName::TransferPPtrRemap(PPtrRemapTransfer& transfer) { TransferObjectAsBase(transfer, *this, TypeName); }
 
-#else
-
-#define DECLARE_OBJECT_SERIALIZE(ClassName)
-#define IMPLEMENT_OBJECT_SERIALIZE_AS(ClassName, TypeName)
-
-#endif
-
 #define IMPLEMENT_OBJECT_SERIALIZE(ClassName) IMPLEMENT_OBJECT_SERIALIZE_AS(ClassName, #ClassName)
+
+// A nested record (a stored struct that is not an Object) declares its type name and
+// its routine with one of these in its body, and defines the routine in its header:
+//   DECLARE_SERIALIZE                   it may hold references;
+//   DECLARE_SERIALIZE_NO_PPTR           it holds none (the remap kind skips it);
+//   DECLARE_SERIALIZE_OPTIMIZE_TRANSFER it holds none and its stored form is exactly its
+//                                       memory layout (arrays of it are copied in bulk).
+#define DECLARE_SERIALIZE(TypeName)                                              \
+public:                                                                          \
+    static const char* GetTypeString() { return #TypeName; }                     \
+    template<class TransferFunction> void Transfer(TransferFunction& transfer);
+
+#define DECLARE_SERIALIZE_NO_PPTR(TypeName)                                      \
+    DECLARE_SERIALIZE(TypeName)                                                  \
+    static constexpr bool MightContainPPtr() { return false; }
+
+#define DECLARE_SERIALIZE_OPTIMIZE_TRANSFER(TypeName)                            \
+    DECLARE_SERIALIZE_NO_PPTR(TypeName)                                          \
+    static constexpr bool AllowTransferOptimization() { return true; }
