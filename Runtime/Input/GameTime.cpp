@@ -1,6 +1,7 @@
 #include "Runtime/Input/GameTime.h"
 #include "PlatformDependent/iPhonePlayer/PlatformHelpers.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
 
 #include <cmath>
 
@@ -9,6 +10,8 @@ namespace
 const float kDefaultFixedTimestep = 0.02f;
 const float kNominalFrameDelta = 0.02f;
 const double kMinimumFrameStep = 1e-5;
+const float kMinimumFixedTimestep = 0.0001f;
+const float kMaximumFixedTimestep = 10.0f;
 }
 
 GameTime::GameTime()
@@ -20,8 +23,32 @@ GameTime::GameTime()
 
 void GameTime::AwakeFromStoredSettings()
 {
-    m_FixedTime.m_SmoothDeltaTime = m_FixedTime.m_DeltaTime;
-    m_FixedTime.m_InvDeltaTime = 1.0f / m_FixedTime.m_DeltaTime;
+    // Stored values come from a file: a zero or NaN timestep would grant fixed steps
+    // without end, so out-of-range settings are reported and brought into range.
+    float fixed = m_FixedTime.m_DeltaTime;
+    if (!(fixed >= kMinimumFixedTimestep && fixed <= kMaximumFixedTimestep))
+    {
+        const float clamped = fixed > kMaximumFixedTimestep ? kMaximumFixedTimestep
+                              : fixed >= kMinimumFixedTimestep ? fixed
+                                                               : kMinimumFixedTimestep;
+        ErrorString(Format("The stored fixed timestep %g is out of range; %g is used.", fixed, clamped));
+        fixed = clamped;
+    }
+    m_FixedTime.m_DeltaTime = fixed;
+    m_FixedTime.m_SmoothDeltaTime = fixed;
+    m_FixedTime.m_InvDeltaTime = 1.0f / fixed;
+
+    if (!(m_MaximumTimestep >= fixed))
+    {
+        ErrorString(Format("The stored maximum timestep %g is below the fixed timestep; %g is used.",
+                           m_MaximumTimestep, fixed));
+        m_MaximumTimestep = fixed;
+    }
+    if (!(m_TimeScale >= 0.0f && m_TimeScale < 100.0f))
+    {
+        ErrorString(Format("The stored time scale %g is out of range; 1 is used.", m_TimeScale));
+        m_TimeScale = 1.0f;
+    }
 }
 
 void GameTime::UpdateFrameDeltas(float delta)
@@ -153,10 +180,10 @@ void GameTime::SetTimeScale(float scale)
 
 void GameTime::SetFixedDeltaTime(float dt)
 {
-    if (!(dt >= 0.0001f))  // NaN too
-        dt = 0.0001f;
-    if (dt > 10.0f)
-        dt = 10.0f;
+    if (!(dt >= kMinimumFixedTimestep))  // NaN too
+        dt = kMinimumFixedTimestep;
+    if (dt > kMaximumFixedTimestep)
+        dt = kMaximumFixedTimestep;
     m_FixedTime.m_DeltaTime = dt;
     m_FixedTime.m_SmoothDeltaTime = dt;
     m_FixedTime.m_InvDeltaTime = 1.0f / dt;

@@ -29,7 +29,10 @@ public:
     // The next frame advances by timeScale x 0.02 instead of the real time that passed.
     void ResyncOnNextFrame() { m_FirstFrameAfterPause = true; }
     void DidFinishLoadingLevel() { m_LevelLoadOffset = -m_DynamicTime.m_CurFrameTime; }
-    // After loading the stored settings.
+    // After loading the stored settings: the fixed clock follows the stored timestep.
+    // Settings outside their ranges (a file may hold anything) are logged and replaced:
+    // the timestep is clamped into [0.0001, 10], the maximum step raised to it, and a
+    // time scale outside [0, 100) becomes 1.
     void AwakeFromStoredSettings();
 
     // Accepted from 0 up to (not including) 100; other values, NaN and negative ones
