@@ -1,6 +1,7 @@
 #pragma once
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/GameTime.h"
+#include "Runtime/Serialize/SerializationMetaFlags.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 
 // The game's clocks as a global manager (context index 7): the rules live in GameTime;
@@ -11,9 +12,6 @@ class TimeManager : public GlobalGameManager, public GameTime
     REGISTER_DERIVED_CLASS(TimeManager, GlobalGameManager)
     DECLARE_OBJECT_SERIALIZE(TimeManager)
 public:
-    // Meta flag of the three stored settings.
-    static const unsigned kSettingFlags = 1u << 11;
-
     explicit TimeManager(BaseAllocator* allocator = &GetTolvuDefaultAllocator(), ObjectCreationMode mode = kCreateDefault);
 
     // After loading: the fixed clock's smoothed and inverse deltas follow the stored timestep.
@@ -25,9 +23,9 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
-        transfer.Transfer(m_FixedTime.m_DeltaTime, "Fixed Timestep", kSettingFlags);
-        transfer.Transfer(m_MaximumTimestep, "Maximum Allowed Timestep", kSettingFlags);
-        transfer.Transfer(m_TimeScale, "m_TimeScale", kSettingFlags);
+        transfer.Transfer(m_FixedTime.m_DeltaTime, "Fixed Timestep", kDebugPropertyMask);
+        transfer.Transfer(m_MaximumTimestep, "Maximum Allowed Timestep", kDebugPropertyMask);
+        transfer.Transfer(m_TimeScale, "m_TimeScale", kDebugPropertyMask);
     }
 
 protected:

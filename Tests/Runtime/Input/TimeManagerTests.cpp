@@ -2,35 +2,52 @@
 #include "Host/HostClock.h"
 #include "Common/LogCapture.h"
 #include "Runtime/BaseClasses/ObjectTestUtility.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/TypeTreeTransfer.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 namespace
 {
-// Stands in for the transfer kinds: records every field visited, and when reading
-// hands out the values it was given.
-struct RecordingTransfer
-{
-    struct Field
-    {
-        std::string name;
-        unsigned flags;
-        float value;
-    };
-    std::vector<Field> fields;
-    std::vector<float> toRead;
+typedef std::vector<UInt8> Bytes;
 
-    template<class T> void Transfer(T& data, const char* name, unsigned flags = 0)
+Bytes Write(TimeManager& manager)
+{
+    Bytes bytes;
+    MemoryCacher cache(bytes, false);
+    BinaryWriteTransfer transfer;
+    transfer.GetCachedWriter().Init(cache);
+    manager.TransferBinaryWrite(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    return bytes;
+}
+
+size_t Read(TimeManager& manager, Bytes bytes)
+{
+    MemoryCacher cache(bytes, true);
+    BinaryReadTransfer transfer;
+    transfer.GetCachedReader().Init(cache, 0, bytes.size());
+    manager.TransferBinaryRead(transfer);
+    return transfer.GetCachedReader().End();
+}
+
+Bytes FloatBytes(std::initializer_list<float> values)
+{
+    Bytes out;
+    for (float v : values)
     {
-        static_assert(sizeof(T) == 4, "the time settings are stored as 32-bit floats");
-        if (fields.size() < toRead.size())
-            data = toRead[fields.size()];
-        fields.push_back(Field{name, flags, float(data)});
+        UInt8 raw[4];
+        std::memcpy(raw, &v, 4);
+        out.insert(out.end(), raw, raw + 4);
     }
-};
+    return out;
+}
 
 class TimeManagerTest : public RegisteredClassesTest
 {
@@ -81,28 +98,37 @@ TEST_F(TimeManagerTest, UpdateIsTheFrameStepOfTheClocks)
     EXPECT_EQ(m_Time->GetDeltaTime(), 0.33333334f);
 }
 
-TEST_F(TimeManagerTest, StoresItsThreeSettingsInOrder)
+TEST_F(TimeManagerTest, StoredFormIsThreeFloatsUnderBase)
 {
-    m_Time->SetFixedDeltaTime(0.025f);
-    m_Time->SetMaximumDeltaTime(0.25f);
-    m_Time->SetTimeScale(0.5f);
-    RecordingTransfer write;
-    m_Time->Transfer(write);
-    ASSERT_EQ(write.fields.size(), 3u);
-    EXPECT_EQ(write.fields[0].name, "Fixed Timestep");
-    EXPECT_EQ(write.fields[0].value, 0.025f);
-    EXPECT_EQ(write.fields[1].name, "Maximum Allowed Timestep");
-    EXPECT_EQ(write.fields[1].value, 0.25f);
-    EXPECT_EQ(write.fields[2].name, "m_TimeScale");
-    EXPECT_EQ(write.fields[2].value, 0.5f);
-    for (const RecordingTransfer::Field& field : write.fields)
-        EXPECT_EQ(field.flags, 2048u) << field.name;
+    TypeTreeNode root;
+    TypeTreeTransfer typeTree(root, 0);
+    m_Time->TransferTypeTree(typeTree);
+    EXPECT_EQ(root.m_Name, "Base");
+    EXPECT_EQ(root.m_Type, "TimeManager");
+    const char* names[] = {"Fixed Timestep", "Maximum Allowed Timestep", "m_TimeScale"};
+    ASSERT_EQ(root.m_Children.size(), 3u);
+    size_t i = 0;
+    for (const TypeTreeNode& child : root.m_Children)
+    {
+        EXPECT_EQ(child.m_Name, names[i]);
+        EXPECT_EQ(child.m_Type, "float");
+        EXPECT_EQ(child.m_ByteSize, 4);
+        EXPECT_EQ(child.m_MetaFlag, 2048u);
+        EXPECT_TRUE(child.m_Children.empty());
+        ++i;
+    }
 
-    // Reading, then awaking after load, makes the fixed clock follow the stored step.
+    // The defaults as the file holds them: 0.02, 1/3 and 1, little-endian.
+    const Bytes defaults = {0x0A, 0xD7, 0xA3, 0x3C, 0xAB, 0xAA, 0xAA, 0x3E, 0x00, 0x00, 0x80, 0x3F};
+    EXPECT_EQ(Write(*m_Time), defaults);
+}
+
+TEST_F(TimeManagerTest, LoadedSettingsDriveTheClocksAfterAwake)
+{
+    // 0.05, 0.2 and 2 as stored.
+    const Bytes stored = {0xCD, 0xCC, 0x4C, 0x3D, 0xCD, 0xCC, 0x4C, 0x3E, 0x00, 0x00, 0x00, 0x40};
     TimeManager* loaded = NewObject<TimeManager>();
-    RecordingTransfer read;
-    read.toRead = {0.05f, 0.2f, 2.0f};
-    loaded->Transfer(read);
+    EXPECT_EQ(Read(*loaded, stored), stored.size());
     LogCapture log;
     loaded->Awake(kDidLoadFromDisk);
     EXPECT_EQ(log.Count(), 0u);
@@ -111,6 +137,7 @@ TEST_F(TimeManagerTest, StoresItsThreeSettingsInOrder)
     EXPECT_EQ(loaded->GetFixedClock().m_InvDeltaTime, 20.0f);
     EXPECT_EQ(loaded->GetMaximumDeltaTime(), 0.2f);
     EXPECT_EQ(loaded->GetTimeScale(), 2.0f);
+    EXPECT_EQ(Write(*loaded), stored);
     DestroySingleObject(loaded);
 }
 
@@ -134,9 +161,7 @@ TEST_F(TimeManagerTest, StoredSettingsOutOfRangeAreReportedAndReplaced)
     };
     for (const Case& c : cases)
     {
-        RecordingTransfer read;
-        read.toRead = {c.fixed, c.maximum, c.scale};
-        m_Time->Transfer(read);
+        Read(*m_Time, FloatBytes({c.fixed, c.maximum, c.scale}));
         LogCapture log;
         m_Time->Awake(kDidLoadFromDisk);
         EXPECT_EQ(log.Count(), c.messages) << c.fixed << " " << c.maximum << " " << c.scale;
@@ -145,9 +170,7 @@ TEST_F(TimeManagerTest, StoredSettingsOutOfRangeAreReportedAndReplaced)
         EXPECT_EQ(m_Time->GetMaximumDeltaTime(), c.expectMaximum);
         EXPECT_EQ(m_Time->GetTimeScale(), c.expectScale);
     }
-    RecordingTransfer read;
-    read.toRead = {0.0f, 0.3f, 1.0f};
-    m_Time->Transfer(read);
+    Read(*m_Time, FloatBytes({0.0f, 0.3f, 1.0f}));
     LogCapture log;
     m_Time->Awake(kDidLoadFromDisk);
     EXPECT_TRUE(log.Contains("The stored fixed timestep 0 is out of range; 0.0001 is used."));
