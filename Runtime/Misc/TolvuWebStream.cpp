@@ -14,7 +14,7 @@ const double kIdleWaitSeconds = 0.05;
 struct WebStreamModule
 {
     Mutex streamsMutex;
-    std::list<TolvuWebStream*> streams;
+    List<TolvuWebStream> streams;
 
     Mutex poolMutex;
     std::vector<uint8_t*> pool;
@@ -202,7 +202,7 @@ Mutex& GetWebStreamsMutex()
 size_t GetLiveWebStreamCount()
 {
     MutexAutoLock lock(GetWebStreamsMutex());
-    return Module().streams.size();
+    return size_t(Module().streams.size());
 }
 
 void UpdateAllWebStreams()
@@ -212,7 +212,7 @@ void UpdateAllWebStreams()
     for (auto it = module.streams.begin(); it != module.streams.end();)
     {
         // UpdateLevels may take the stream out of the list.
-        TolvuWebStream* stream = *it++;
+        TolvuWebStream* stream = (it++)->GetData();
         stream->UpdateLevels();
     }
 }
@@ -228,14 +228,13 @@ TolvuWebStream::TolvuWebStream()
     , m_AllDataAppended(false)
     , m_DecompressionDone(false)
     , m_Error(nullptr)
-    , m_InStreamList(false)
+    , m_StreamListNode(this)
     , m_Decompressor(new CompressedFileStreamMemory)
     , m_WakePending(false)
 {
     m_Thread.Run(DecompressionThread, this, 0, 1);
     MutexAutoLock lock(GetWebStreamsMutex());
-    m_StreamListNode = Module().streams.insert(Module().streams.end(), this);
-    m_InStreamList = true;
+    Module().streams.push_back(m_StreamListNode);
 }
 
 TolvuWebStream::~TolvuWebStream()
@@ -244,11 +243,7 @@ TolvuWebStream::~TolvuWebStream()
     Wake();
     m_Thread.WaitForExit(true);
     m_Decompressor.reset();
-    if (m_InStreamList)
-    {
-        Module().streams.erase(m_StreamListNode);
-        m_InStreamList = false;
-    }
+    m_StreamListNode.RemoveFromList();
 }
 
 void TolvuWebStream::Retain()
@@ -273,7 +268,7 @@ int TolvuWebStream::GetRefCount() const
 bool TolvuWebStream::IsInLiveList() const
 {
     MutexAutoLock lock(GetWebStreamsMutex());
-    return m_InStreamList;
+    return m_StreamListNode.IsInList();
 }
 
 std::vector<int> TolvuWebStream::GetQueuedChunkFills()
@@ -406,11 +401,7 @@ void TolvuWebStream::UpdateLevels()
     if (m_LevelsReady >= levelCount)
     {
         MutexAutoLock lock(GetWebStreamsMutex());
-        if (m_InStreamList)
-        {
-            Module().streams.erase(m_StreamListNode);
-            m_InStreamList = false;
-        }
+        m_StreamListNode.RemoveFromList();
     }
 }
 

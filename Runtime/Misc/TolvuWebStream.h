@@ -2,12 +2,12 @@
 #include "Runtime/Serialize/CompressedFileStream.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/LinkedList.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -134,9 +134,8 @@ private:
     std::atomic<const char*> m_Error;
     TolvuWebHeader m_Header;
     Thread m_Thread;
-    // Position in the list of live streams; valid while m_InStreamList.
-    std::list<TolvuWebStream*>::iterator m_StreamListNode;
-    bool m_InStreamList;
+    // Membership of the list of live streams (guarded by the streams mutex).
+    ListNode<TolvuWebStream> m_StreamListNode;
     std::unique_ptr<CompressedFileStreamMemory> m_Decompressor;
     TolvuWebChunkQueue m_Chunks;
     // Wakes the thread when a chunk fills or the input ends, so it need not wait out its
