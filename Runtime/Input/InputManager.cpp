@@ -1,4 +1,5 @@
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/StringUtility.h"
 
 #include <cmath>
@@ -121,6 +122,44 @@ InputAxis::InputAxis()
 InputAxis::InputAxis(const std::string& name) : InputAxis()
 {
     m_Name = name;
+}
+
+namespace
+{
+// Key codes are stored by name, so that stored axes do not depend on the numbering;
+// a name that is unknown when read gives no key.
+template<class TransferFunction>
+void TransferKeyName(TransferFunction& transfer, int& code, const char* name, TransferMetaFlags flags)
+{
+    std::string keyName;
+    if constexpr (!TransferFunction::IsReading())
+        keyName = KeyToString(code);
+    transfer.Transfer(keyName, name, flags);
+    if constexpr (TransferFunction::IsReading())
+        code = StringToKey(keyName);
+}
+}
+
+template<class TransferFunction>
+void InputAxis::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(3);
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Transfer(descriptiveName, "descriptiveName");
+    transfer.Transfer(descriptiveNegativeName, "descriptiveNegativeName");
+    TransferKeyName(transfer, negativeButton, "negativeButton", kDebugPropertyMask);
+    TransferKeyName(transfer, positiveButton, "positiveButton", kDebugPropertyMask);
+    TransferKeyName(transfer, altNegativeButton, "altNegativeButton", kNoTransferFlags);
+    TransferKeyName(transfer, altPositiveButton, "altPositiveButton", kNoTransferFlags);
+    transfer.Transfer(gravity, "gravity");
+    transfer.Transfer(dead, "dead");
+    transfer.Transfer(sensitivity, "sensitivity", kDebugPropertyMask);
+    transfer.Transfer(snap, "snap");
+    transfer.Transfer(invert, "invert");
+    transfer.Align();
+    transfer.Transfer(type, "type", kDebugPropertyMask);
+    transfer.Transfer(axis, "axis");
+    transfer.Transfer(joyNum, "joyNum");
 }
 
 void InputAxis::Update(const InputManager& input, float deltaTime)
@@ -289,6 +328,13 @@ InputManager::InputManager(BaseAllocator* allocator, ObjectCreationMode mode)
 {
     GetKeyNameTable();
     MakeDefault();
+}
+
+template<class TransferFunction>
+void InputManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Axes, "m_Axes", kDebugPropertyMask);
 }
 
 void InputManager::Reset()
@@ -475,3 +521,4 @@ InputManager* GetInputManagerPtr()
 }
 
 IMPLEMENT_CLASS(InputManager)
+IMPLEMENT_OBJECT_SERIALIZE(InputManager)

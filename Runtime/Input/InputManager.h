@@ -45,6 +45,10 @@ public:
     InputAxis();
     explicit InputAxis(const std::string& name);
 
+    DECLARE_SERIALIZE_NO_PPTR(InputAxis)
+
+public:
+
     // Advances the axis by one frame of deltaTime seconds.
     void Update(const InputManager& input, float deltaTime);
 
@@ -112,10 +116,14 @@ private:
 class InputManager : public GlobalGameManager
 {
     REGISTER_DERIVED_CLASS(InputManager, GlobalGameManager)
+    DECLARE_OBJECT_SERIALIZE(InputManager)
 public:
     typedef std::vector<InputAxis> Axes;
 
     InputManager(BaseAllocator* allocator, ObjectCreationMode mode);
+
+    // The stored form: the axes, with key codes as key names.
+    template<class TransferFunction> void Transfer(TransferFunction& transfer);
 
     // Replaces the axes with the default set and empties the composition string.
     void Reset() override;
