@@ -178,45 +178,6 @@ bool CompareApproximately(const Matrix4x4f& a, const Matrix4x4f& b, float epsilo
     return true;
 }
 
-bool Matrix4x4f::InvertAffine(const Matrix4x4f& in, Matrix4x4f& out)
-{
-    const float m00 = in.Get(0, 0), m01 = in.Get(0, 1), m02 = in.Get(0, 2);
-    const float m10 = in.Get(1, 0), m11 = in.Get(1, 1), m12 = in.Get(1, 2);
-    const float m20 = in.Get(2, 0), m21 = in.Get(2, 1), m22 = in.Get(2, 2);
-    const float tx = in.Get(0, 3), ty = in.Get(1, 3), tz = in.Get(2, 3);
-
-    // Summing the positive and negative products apart keeps the cancellation to one step.
-    float positive = m00 * m11 * m22 + m01 * m12 * m20 + m02 * m10 * m21;
-    float negative = -m02 * m11 * m20 - m01 * m10 * m22 - m00 * m12 * m21;
-    float det = positive + negative;
-    if (det * det < 1e-25f)
-    {
-        out.SetZero();
-        return false;
-    }
-
-    float invDet = 1.0f / det;
-    float i00 = (m11 * m22 - m12 * m21) * invDet;
-    float i01 = (m02 * m21 - m01 * m22) * invDet;
-    float i02 = (m01 * m12 - m02 * m11) * invDet;
-    float i10 = (m12 * m20 - m10 * m22) * invDet;
-    float i11 = (m00 * m22 - m02 * m20) * invDet;
-    float i12 = (m02 * m10 - m00 * m12) * invDet;
-    float i20 = (m10 * m21 - m11 * m20) * invDet;
-    float i21 = (m01 * m20 - m00 * m21) * invDet;
-    float i22 = (m00 * m11 - m01 * m10) * invDet;
-
-    float* o = out.m_Data;
-    o[0] = i00; o[1] = i10; o[2] = i20; o[3] = 0.0f;
-    o[4] = i01; o[5] = i11; o[6] = i21; o[7] = 0.0f;
-    o[8] = i02; o[9] = i12; o[10] = i22; o[11] = 0.0f;
-    o[12] = -(i00 * tx + i01 * ty + i02 * tz);
-    o[13] = -(i10 * tx + i11 * ty + i12 * tz);
-    o[14] = -(i20 * tx + i21 * ty + i22 * tz);
-    o[15] = 1.0f;
-    return true;
-}
-
 #if defined(__SSE2__)
 namespace
 {
@@ -229,18 +190,45 @@ struct Row
     __m128 m, e;
 };
 
-// Swaps a and b when |a[c]| > |b[c]|, without branching.
-template<int c> inline void SwapIfLarger(Row& a, Row& b)
+inline __m128 Abs(__m128 v) { return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff))); }
+
+// Swaps a and b where mask (one lane broadcast) is set, without branching.
+inline void SwapWhere(__m128 mask, Row& a, Row& b)
 {
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    __m128 larger = _mm_cmpgt_ps(_mm_and_ps(a.m, absMask), _mm_and_ps(b.m, absMask));
-    __m128 mask = Lane<c>(larger);
     __m128 dm = _mm_and_ps(_mm_xor_ps(a.m, b.m), mask);
     __m128 de = _mm_and_ps(_mm_xor_ps(a.e, b.e), mask);
     a.m = _mm_xor_ps(a.m, dm);
     b.m = _mm_xor_ps(b.m, dm);
     a.e = _mm_xor_ps(a.e, de);
     b.e = _mm_xor_ps(b.e, de);
+}
+
+// The pivot pass over rows first..3 of column c: swap rows 3 and 2 when |row 3| > |row 2|,
+// then 2 and 1, then 1 and 0, as a bubble pass. The value that reaches row k is the largest of
+// rows k..3 whatever the swaps before it did, so every comparison is known up front and the
+// passes do not wait on each other.
+template<int c> inline void PivotPass3(Row& r0, Row& r1, Row& r2, Row& r3)
+{
+    __m128 a0 = Abs(r0.m), a1 = Abs(r1.m), a2 = Abs(r2.m), a3 = Abs(r3.m);
+    __m128 max23 = _mm_max_ps(a2, a3);
+    __m128 swap32 = Lane<c>(_mm_cmpgt_ps(a3, a2));
+    __m128 swap21 = Lane<c>(_mm_cmpgt_ps(max23, a1));
+    __m128 swap10 = Lane<c>(_mm_cmpgt_ps(_mm_max_ps(a1, max23), a0));
+    SwapWhere(swap32, r3, r2);
+    SwapWhere(swap21, r2, r1);
+    SwapWhere(swap10, r1, r0);
+}
+template<int c> inline void PivotPass2(Row& r1, Row& r2, Row& r3)
+{
+    __m128 a1 = Abs(r1.m), a2 = Abs(r2.m), a3 = Abs(r3.m);
+    __m128 swap32 = Lane<c>(_mm_cmpgt_ps(a3, a2));
+    __m128 swap21 = Lane<c>(_mm_cmpgt_ps(_mm_max_ps(a2, a3), a1));
+    SwapWhere(swap32, r3, r2);
+    SwapWhere(swap21, r2, r1);
+}
+template<int c> inline void PivotPass1(Row& r2, Row& r3)
+{
+    SwapWhere(Lane<c>(_mm_cmpgt_ps(Abs(r3.m), Abs(r2.m))), r3, r2);
 }
 
 // row -= (row[c] / pivot[c]) · pivotRow.
@@ -263,37 +251,39 @@ bool InvertMatrix4x4_Full(const float* in, float* out)
     Row r3{m3, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f)};
 
     // Partial pivoting: each column's pass bubbles its largest remaining value to the pivot row.
-    SwapIfLarger<0>(r3, r2);
-    SwapIfLarger<0>(r2, r1);
-    SwapIfLarger<0>(r1, r0);
+    PivotPass3<0>(r0, r1, r2, r3);
     if (Element<0>(r0.m) == 0.0f)
         return false;
     Eliminate<0>(r0, r1);
     Eliminate<0>(r0, r2);
     Eliminate<0>(r0, r3);
 
-    SwapIfLarger<1>(r3, r2);
-    SwapIfLarger<1>(r2, r1);
+    PivotPass2<1>(r1, r2, r3);
     if (Element<1>(r1.m) == 0.0f)
         return false;
     Eliminate<1>(r1, r2);
     Eliminate<1>(r1, r3);
 
-    SwapIfLarger<2>(r3, r2);
+    PivotPass1<2>(r2, r3);
     if (Element<2>(r2.m) == 0.0f)
         return false;
     Eliminate<2>(r2, r3);
     if (Element<3>(r3.m) == 0.0f)
         return false;
 
-    // Back-substitution on the identity half.
+    // Back-substitution on the identity half. The pivots' reciprocals do not depend on it,
+    // so they are computed alongside and the chain itself only multiplies.
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 inv0 = _mm_div_ps(one, Lane<0>(r0.m));
+    const __m128 inv1 = _mm_div_ps(one, Lane<1>(r1.m));
+    const __m128 inv2 = _mm_div_ps(one, Lane<2>(r2.m));
     __m128 e3 = _mm_div_ps(r3.e, Lane<3>(r3.m));
-    __m128 e2 = _mm_div_ps(_mm_sub_ps(r2.e, _mm_mul_ps(e3, Lane<3>(r2.m))), Lane<2>(r2.m));
+    __m128 e2 = _mm_mul_ps(_mm_sub_ps(r2.e, _mm_mul_ps(e3, Lane<3>(r2.m))), inv2);
     __m128 e1 = _mm_sub_ps(r1.e, _mm_mul_ps(e3, Lane<3>(r1.m)));
     __m128 e0 = _mm_sub_ps(r0.e, _mm_mul_ps(e3, Lane<3>(r0.m)));
-    e1 = _mm_div_ps(_mm_sub_ps(e1, _mm_mul_ps(e2, Lane<2>(r1.m))), Lane<1>(r1.m));
+    e1 = _mm_mul_ps(_mm_sub_ps(e1, _mm_mul_ps(e2, Lane<2>(r1.m))), inv1);
     e0 = _mm_sub_ps(e0, _mm_mul_ps(e2, Lane<2>(r0.m)));
-    e0 = _mm_div_ps(_mm_sub_ps(e0, _mm_mul_ps(e1, Lane<1>(r0.m))), Lane<0>(r0.m));
+    e0 = _mm_mul_ps(_mm_sub_ps(e0, _mm_mul_ps(e1, Lane<1>(r0.m))), inv0);
 
     // e0..e3 are the inverse's rows; store it column by column.
     _MM_TRANSPOSE4_PS(e0, e1, e2, e3);

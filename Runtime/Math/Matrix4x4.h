@@ -1,4 +1,5 @@
 #pragma once
+#include "Runtime/Math/Matrix4x4Simd.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/VertexTransforms.h"
@@ -56,7 +57,7 @@ public:
 
     // For matrices whose last row is (0, 0, 0, 1); a singular matrix gives all zeros and false.
     // out may be in.
-    static bool InvertAffine(const Matrix4x4f& in, Matrix4x4f& out);
+    static bool InvertAffine(const Matrix4x4f& in, Matrix4x4f& out) { return InvertAffineInline(in.m_Data, out.m_Data); }
 
     Vector3f MultiplyPoint3(const Vector3f& p) const
     {
@@ -100,7 +101,7 @@ bool InvertMatrix4x4_Full(const float* in, float* out);
 // out = a · b; out may be a or b.
 inline void MultiplyMatrices4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out)
 {
-    MultiplyMatrices4x4_VFP(a->m_Data, b->m_Data, out->m_Data);
+    MultiplyMatrices4x4Inline(a->m_Data, b->m_Data, out->m_Data);
 }
 inline Matrix4x4f operator*(const Matrix4x4f& a, const Matrix4x4f& b)
 {

@@ -1,5 +1,7 @@
 #include "Runtime/Math/VertexTransforms.h"
 
+#include "Runtime/Math/Matrix4x4Simd.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -63,24 +65,82 @@ inline Vec4 TransformDirection(const Columns& m, const float* d)
     return Add(Add(Mul(m.c0, Splat(d[0])), Mul(m.c1, Splat(d[1]))), Mul(m.c2, Splat(d[2])));
 }
 
-inline void Multiply4x4(const float* a, const float* b, float* out)
+template<int kWords, bool kNormal, bool kTangent, bool kLast>
+inline void TransformOneVertex(const Columns& m, const uint8_t* src, const uint8_t* add, const uint8_t* tangent, float*& out)
 {
-    // All of a and b are read before anything is written, so out may alias either.
-    Columns ca = LoadColumns(a);
-    Vec4 b0 = Load4(b), b1 = Load4(b + 4), b2 = Load4(b + 8), b3 = Load4(b + 12);
-    Vec4 r[4];
-    const Vec4 bs[4] = {b0, b1, b2, b3};
-    for (int j = 0; j < 4; ++j)
+    // A 4-float store of a record's last 3-float piece spills into the next record, which is
+    // written afterwards; only the very last vertex must store exactly three floats.
+    constexpr bool kPositionLast = !kNormal && kWords == 0 && !kTangent;
+    constexpr bool kNormalLast = kNormal && kWords == 0 && !kTangent;
+
+    const float* p = reinterpret_cast<const float*>(src);
+    Vec4 position = TransformPoint(m, p);
+    if (kLast && kPositionLast)
+        Store3(out, position);
+    else
+        Store4(out, position);
+    out += 3;
+    if (kNormal)
     {
-        Vec4 bj = bs[j];
-        r[j] = Add(Add(Add(Mul(ca.c0, Lane<0>(bj)), Mul(ca.c1, Lane<1>(bj))), Mul(ca.c2, Lane<2>(bj))),
-                   Mul(ca.c3, Lane<3>(bj)));
+        Vec4 normal = TransformDirection(m, p + 3);
+        if (kLast && kNormalLast)
+            Store3(out, normal);
+        else
+            Store4(out, normal);
+        out += 3;
     }
-    Store4(out, r[0]);
-    Store4(out + 4, r[1]);
-    Store4(out + 8, r[2]);
-    Store4(out + 12, r[3]);
+    if (kWords > 0)
+    {
+        std::memcpy(out, add, kWords * 4);
+        out += kWords;
+    }
+    if (kTangent)
+    {
+        const float* t = reinterpret_cast<const float*>(tangent);
+        Store4(out, TransformDirection(m, t));
+        out[3] = t[3];
+        out += 4;
+    }
 }
+
+#if TOLVU_VERTEX_SIMD
+template<int a, int b, int c, int d> inline Vec4 Shuffle(Vec4 x, Vec4 y) { return _mm_shuffle_ps(x, y, _MM_SHUFFLE(d, c, b, a)); }
+
+// Tightly packed positions, four at a time: three loads hold (x0 y0 z0 x1) (y1 z1 x2 y2)
+// (z2 x3 y3 z3), and the matrix columns are rotated to line up with them, so each output
+// vector is three multiply-adds with no per-vertex broadcasts. Same operation order as
+// TransformPoint, so the results are identical.
+inline void TransformPackedPoints4(const Columns& m, const float* in, float* out, int blocks)
+{
+    const Vec4 a0 = Shuffle<0, 1, 2, 0>(m.c0, m.c0), a1 = Shuffle<1, 2, 0, 1>(m.c0, m.c0), a2 = Shuffle<2, 0, 1, 2>(m.c0, m.c0);
+    const Vec4 b0 = Shuffle<0, 1, 2, 0>(m.c1, m.c1), b1 = Shuffle<1, 2, 0, 1>(m.c1, m.c1), b2 = Shuffle<2, 0, 1, 2>(m.c1, m.c1);
+    const Vec4 c0 = Shuffle<0, 1, 2, 0>(m.c2, m.c2), c1 = Shuffle<1, 2, 0, 1>(m.c2, m.c2), c2 = Shuffle<2, 0, 1, 2>(m.c2, m.c2);
+    const Vec4 t0 = Shuffle<0, 1, 2, 0>(m.c3, m.c3), t1 = Shuffle<1, 2, 0, 1>(m.c3, m.c3), t2 = Shuffle<2, 0, 1, 2>(m.c3, m.c3);
+    for (int i = 0; i < blocks; ++i, in += 12, out += 12)
+    {
+        Vec4 v0 = Load4(in), v1 = Load4(in + 4), v2 = Load4(in + 8);
+
+        Vec4 x = Shuffle<0, 0, 0, 3>(v0, v0);
+        Vec4 y = Shuffle<1, 1, 0, 0>(v0, v1);
+        y = Shuffle<0, 0, 0, 2>(y, y);
+        Vec4 z = Shuffle<2, 2, 1, 1>(v0, v1);
+        z = Shuffle<0, 0, 0, 2>(z, z);
+        Store4(out, Add(Add(Add(t0, Mul(a0, x)), Mul(b0, y)), Mul(c0, z)));
+
+        x = Shuffle<3, 3, 2, 2>(v0, v1);
+        y = Shuffle<0, 0, 3, 3>(v1, v1);
+        z = Shuffle<1, 1, 0, 0>(v1, v2);
+        Store4(out + 4, Add(Add(Add(t1, Mul(a1, x)), Mul(b1, y)), Mul(c1, z)));
+
+        x = Shuffle<2, 2, 1, 1>(v1, v2);
+        x = Shuffle<0, 2, 2, 2>(x, x);
+        y = Shuffle<3, 3, 2, 2>(v1, v2);
+        y = Shuffle<0, 2, 2, 2>(y, y);
+        z = Shuffle<0, 3, 3, 3>(v2, v2);
+        Store4(out + 8, Add(Add(Add(t2, Mul(a2, x)), Mul(b2, y)), Mul(c2, z)));
+    }
+}
+#endif
 
 template<int kWords, bool kNormal, bool kTangent>
 inline void TransformStrided(const void* srcData, const void* srcDataEnd, const void* addData, const float* matrix,
@@ -92,47 +152,29 @@ inline void TransformStrided(const void* srcData, const void* srcDataEnd, const 
     BytePtr add = static_cast<BytePtr>(addData);
     BytePtr tangent = static_cast<BytePtr>(tangentData);
     float* out = static_cast<float*>(outData);
+    if (!(src < end))
+        return;
 
-    // Whether a piece is the last of its output record decides whether a 4-float store
-    // would spill into the next record (harmless, it is overwritten) or past the buffer.
-    constexpr bool kPositionLast = !kNormal && kWords == 0 && !kTangent;
-    constexpr bool kNormalLast = kNormal && kWords == 0 && !kTangent;
-
-    while (src < end)
+#if TOLVU_VERTEX_SIMD
+    if (kWords == 0 && !kNormal && !kTangent && stride == 12)
     {
-        Prefetch(src + 512);
-        const float* p = reinterpret_cast<const float*>(src);
-        Vec4 position = TransformPoint(m, p);
-        if (kPositionLast)
-            Store3(out, position);
-        else
-            Store4(out, position);
-        out += 3;
-        if (kNormal)
-        {
-            Vec4 normal = TransformDirection(m, p + 3);
-            if (kNormalLast)
-                Store3(out, normal);
-            else
-                Store4(out, normal);
-            out += 3;
-        }
-        if (kWords > 0)
-        {
-            std::memcpy(out, add, kWords * 4);
-            out += kWords;
-            add += stride;
-        }
-        if (kTangent)
-        {
-            const float* t = reinterpret_cast<const float*>(tangent);
-            Store4(out, TransformDirection(m, t));
-            out[3] = t[3];
-            out += 4;
-            tangent += stride;
-        }
-        src += stride;
+        const int blocks = int((end - src) / 48);
+        TransformPackedPoints4(m, reinterpret_cast<const float*>(src), out, blocks);
+        src += blocks * 48;
+        out += blocks * 12;
     }
+#endif
+
+    // Every vertex but the last, then the last one with exact stores.
+    while (end - src > stride)
+    {
+        TransformOneVertex<kWords, kNormal, kTangent, false>(m, src, add, tangent, out);
+        src += stride;
+        add += kWords > 0 ? stride : 0;
+        tangent += kTangent ? stride : 0;
+    }
+    if (src < end)
+        TransformOneVertex<kWords, kNormal, kTangent, true>(m, src, add, tangent, out);
 }
 
 // Skinning. B = Σ weight_k · M[index_k] over the upper 3x4 part, built column by column.
@@ -196,13 +238,13 @@ extern "C" {
 
 void MultiplyMatrices4x4_VFP(const float* a, const float* b, float* out)
 {
-    Multiply4x4(a, b, out);
+    MultiplyMatrices4x4Inline(a, b, out);
 }
 
 void MultiplyMatrixArray4x4_VFP(const float* a, const float* b, float* out, int count)
 {
     for (const float* const end = a + count * 16; a < end; a += 16, b += 16, out += 16)
-        Multiply4x4(a, b, out);
+        MultiplyMatrices4x4Inline(a, b, out);
 }
 
 #define TOLVU_DEFINE_STRIDED(attrs, n, normal) \
