@@ -1,4 +1,5 @@
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/StringUtility.h"
 
@@ -261,8 +262,6 @@ void InputAxis::Update(const InputManager& input, float deltaTime)
 
 namespace
 {
-InputDeltaTimeSource g_DeltaTimeSource = nullptr;
-
 bool AnyBitSet(const DynamicBitArray& bits)
 {
     const uint32_t* words = bits.GetWords();
@@ -314,11 +313,6 @@ const DefaultAxis kDefaultAxes[] = {
     {"Fire3", 0, "joystick button 2", "", "", "", 1000, 0.001f, 1000, false, false, 0},
     {"Jump", 0, "joystick button 3", "", "", "", 1000, 0.001f, 1000, false, false, 0},
 };
-}
-
-void SetInputDeltaTimeSource(InputDeltaTimeSource source)
-{
-    g_DeltaTimeSource = source;
 }
 
 InputManager::InputManager(BaseAllocator* allocator, ObjectCreationMode mode)
@@ -480,7 +474,8 @@ void InputManager::SetJoystickPosition(int joystick, int axis, float value)
 
 void InputManager::InputProcess()
 {
-    InputProcess(g_DeltaTimeSource ? g_DeltaTimeSource() : 0.0f);
+    const TimeManager* time = GetTimeManagerPtr();
+    InputProcess(time ? time->GetDeltaTime() : 0.0f);
 }
 
 void InputManager::InputProcess(float deltaTime)

@@ -152,7 +152,7 @@ public:
     // No joystick reaches this platform; a host that has one feeds it here.
     void SetJoystickPosition(int joystick, int axis, float value);
 
-    // Per-frame step: advances every axis by the frame's delta time, in order.
+    // Per-frame step: advances every axis, in order, by the time manager's frame delta.
     void InputProcess();
     void InputProcess(float deltaTime);
     // End of frame: clears the down and up keys, the mouse and window movement
@@ -218,10 +218,6 @@ private:
     bool m_TextFieldInput;
     bool m_ShouldQuit;
 };
-
-// Frame delta time for InputManager::InputProcess(); the time manager supplies it.
-typedef float (*InputDeltaTimeSource)();
-void SetInputDeltaTimeSource(InputDeltaTimeSource source);
 
 // The input manager of the manager context; the pointer form may return null.
 InputManager& GetInputManager();

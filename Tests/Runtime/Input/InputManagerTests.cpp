@@ -1,4 +1,5 @@
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
 
 #include "Runtime/Input/InputManagerFixture.h"
 
@@ -510,23 +511,26 @@ TEST_F(AxisClock, ResetInputZeroesEverything)
     EXPECT_EQ(input.GetMousePosition(0), 10.0f); // the position is not movement
 }
 
-namespace
+TEST_F(AxisClock, InputProcessStepsByTheTimeManagersFrameDelta)
 {
-float g_TestDeltaTime = 0.0f;
-float TestDeltaTime()
-{
-    return g_TestDeltaTime;
-}
-}
-
-TEST_F(AxisClock, InputProcessTakesTheFrameDeltaFromItsSource)
-{
-    SetInputDeltaTimeSource(&TestDeltaTime);
-    g_TestDeltaTime = 0.1f;
+    // A capture frame rate makes the time manager's clock virtual: 1/30 s a frame, scaled.
+    TimeManager* time = NewObject<TimeManager>();
+    GetGlobalManagerTable().m_Managers[kTimeManagerIndex] = time;
+    time->SetCaptureFramerate(30);
     Hold("right", true);
+    for (int f = 1; f <= 3; ++f)
+    {
+        time->Update();
+        input.InputProcess();
+        EXPECT_NEAR(Axis(0).GetValue(), 0.1f * f, 1e-5f) << f;
+    }
+    time->SetTimeScale(0.5f);
+    time->Update();
     input.InputProcess();
-    EXPECT_NEAR(Axis(0).GetValue(), 0.3f, 1e-6f);
-    SetInputDeltaTimeSource(nullptr);
+    EXPECT_NEAR(Axis(0).GetValue(), 0.35f, 1e-5f);
+    DestroySingleObject(time);
+
+    // Without a time manager no time passes.
     input.InputProcess();
-    EXPECT_NEAR(Axis(0).GetValue(), 0.3f, 1e-6f);
+    EXPECT_NEAR(Axis(0).GetValue(), 0.35f, 1e-5f);
 }
