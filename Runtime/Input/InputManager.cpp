@@ -331,6 +331,8 @@ void InputManager::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Axes, "m_Axes", kDebugPropertyMask);
 }
 
+InputManager::~InputManager() = default;
+
 void InputManager::Reset()
 {
     m_Axes.clear();

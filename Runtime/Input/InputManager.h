@@ -45,10 +45,10 @@ public:
     InputAxis();
     explicit InputAxis(const std::string& name);
 
+    // Stored with key names in place of key codes, version 3.
     DECLARE_SERIALIZE_NO_PPTR(InputAxis)
 
 public:
-
     // Advances the axis by one frame of deltaTime seconds.
     void Update(const InputManager& input, float deltaTime);
 
@@ -198,6 +198,9 @@ public:
     bool ShouldQuit() const { return m_ShouldQuit; }
     void QuitApplication() { m_ShouldQuit = true; }
     void CancelQuitApplication() { m_ShouldQuit = false; }
+
+protected:
+    ~InputManager() override;
 
 private:
     typedef std::array<std::array<float, kJoystickAxisCount>, kJoystickCount> JoystickTable;
