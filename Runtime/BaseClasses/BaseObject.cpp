@@ -4,8 +4,6 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
 
-#include <sparsehash/dense_hash_map>
-
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -61,56 +59,42 @@ const uint32_t* Object::ms_DerivationBits = nullptr;
 
 // --- Instance-ID map state -------------------------------------------------------------
 
+InstanceIDMap ObjectInternal::gInstanceIDToObject;
+
 namespace
 {
-typedef google::dense_hash_map<int32_t, Object*, InstanceIDHash> InstanceIDToObjectMap;
+using ObjectInternal::gInstanceIDToObject;
 
-const int32_t kEmptyInstanceID = -1;
-const int32_t kDeletedInstanceID = -2;
 const size_t kInitialObjectMapSize = 0x20000;
 const int32_t kFirstRunTimeInstanceID = -10;
 const int32_t kReservedRunTimeInstanceIDs = -10000;
 
-InstanceIDToObjectMap* CreateObjectMap()
+// The map (constant-initialised), its mutex and the counter exist before any object and
+// live for the whole process.
+const bool gObjectMapSized = (gInstanceIDToObject.Reserve(kInitialObjectMapSize), true);
+Mutex& ObjectMapMutex()
 {
-    InstanceIDToObjectMap* map = new InstanceIDToObjectMap(kInitialObjectMapSize);
-    map->set_empty_key(kEmptyInstanceID);
-    map->set_deleted_key(kDeletedInstanceID);
-    return map;
+    static Mutex* mutex = new Mutex();
+    return *mutex;
 }
-
-// The map, its mutex and the counter are made during static initialisation, before any
-// object exists, and live for the whole process.
-InstanceIDToObjectMap* gIDToObject = CreateObjectMap();
-Mutex* gObjectMapMutex = new Mutex();
 int32_t gLowestInstanceID = kFirstRunTimeInstanceID;
 bool gDisallowImmediateDestruction = false;
 
 PersistentObjectProvider* gPersistentObjectProvider = nullptr;
 const ScriptObjectHandleFunctions* gScriptHandleFunctions = nullptr;
 
-// The map's two reserved keys can never name an object: IDs are even, and the run-time
-// counter starts below -2.
-inline bool IsReservedKey(int32_t instanceID) { return uint32_t(instanceID - kDeletedInstanceID) < 2u; }
-
-inline Object* LookUp(int32_t instanceID)
-{
-    if (IsReservedKey(instanceID))
-        return nullptr;
-    InstanceIDToObjectMap::const_iterator it = gIDToObject->find(instanceID);
-    return it != gIDToObject->end() ? it->second : nullptr;
-}
+inline Object* LookUp(int32_t instanceID) { return gInstanceIDToObject.Find(instanceID); }
 
 void InsertIntoMap(Object* object)
 {
     int32_t id = object->GetInstanceID();
-    if (IsReservedKey(id))
+    if (id == InstanceIDMap::kEmptyKey)
     {
         ErrorString(Format("Instance ID %d cannot be entered in the object map", id).c_str());
         return;
     }
     // An ID that is already present keeps its first object.
-    gIDToObject->insert(InstanceIDToObjectMap::value_type(id, object));
+    gInstanceIDToObject.Insert(id, object);
 }
 }
 
@@ -318,11 +302,7 @@ Object::~Object()
     // Every destroy path holds the map's mutex around the destructor. An object that was
     // never entered (made by the loading thread, not yet integrated) leaves the map alone.
     if (m_InstanceID != 0)
-    {
-        InstanceIDToObjectMap::iterator it = IsReservedKey(m_InstanceID) ? gIDToObject->end() : gIDToObject->find(m_InstanceID);
-        if (it != gIDToObject->end() && it->second == this)
-            gIDToObject->erase(it);
-    }
+        gInstanceIDToObject.Erase(m_InstanceID, this);
     if (m_ScriptHandle != 0)
         SetScriptObject(nullptr);
     m_InstanceID = 0;
@@ -364,12 +344,12 @@ GameObject* CastObjectToGameObject(Object* object)
 
 // --- Instance IDs ---------------------------------------------------------------------------
 
-void LockObjectMap() { gObjectMapMutex->Lock(); }
-void UnlockObjectMap() { gObjectMapMutex->Unlock(); }
+void LockObjectMap() { ObjectMapMutex().Lock(); }
+void UnlockObjectMap() { ObjectMapMutex().Unlock(); }
 
 void Object::AssignNewInstanceID(Object* object)
 {
-    MutexAutoLock lock(*gObjectMapMutex);
+    MutexAutoLock lock(ObjectMapMutex());
     AssignNewInstanceIDUnlocked(object);
 }
 
@@ -382,7 +362,7 @@ void Object::AssignNewInstanceIDUnlocked(Object* object)
 
 void Object::InsertInstanceIDLocked(Object* object)
 {
-    MutexAutoLock lock(*gObjectMapMutex);
+    MutexAutoLock lock(ObjectMapMutex());
     InsertIntoMap(object);
 }
 
@@ -390,16 +370,14 @@ void Object::InsertInstanceIDUnlocked(Object* object) { InsertIntoMap(object); }
 
 void Object::ReserveFileInstanceIDs()
 {
-    MutexAutoLock lock(*gObjectMapMutex);
+    MutexAutoLock lock(ObjectMapMutex());
     if (gLowestInstanceID > kReservedRunTimeInstanceIDs)
         gLowestInstanceID = kReservedRunTimeInstanceIDs;
 }
 
-Object* FindLoadedObjectByInstanceID(int instanceID) { return LookUp(instanceID); }
-
 Object* Object::IDToPointerLocked(int instanceID)
 {
-    MutexAutoLock lock(*gObjectMapMutex);
+    MutexAutoLock lock(ObjectMapMutex());
     return LookUp(instanceID);
 }
 
@@ -434,13 +412,13 @@ bool Object::IsPersistentObjectAvailable(int instanceID)
 int Object::FindAllDerivedObjects(int classID, std::vector<Object*>* objects)
 {
     int count = 0;
-    for (InstanceIDToObjectMap::const_iterator it = gIDToObject->begin(); it != gIDToObject->end(); ++it)
+    for (const InstanceIDMap::Slot& slot : gInstanceIDToObject)
     {
-        if (::IsDerivedFromClassID(it->second, classID))
+        if (::IsDerivedFromClassID(slot.value, classID))
         {
             ++count;
             if (objects != nullptr)
-                objects->push_back(it->second);
+                objects->push_back(slot.value);
         }
     }
     return count;
@@ -449,13 +427,13 @@ int Object::FindAllDerivedObjects(int classID, std::vector<Object*>* objects)
 int Object::FindAllDerivedInstanceIDs(int classID, std::vector<int>* instanceIDs)
 {
     int count = 0;
-    for (InstanceIDToObjectMap::const_iterator it = gIDToObject->begin(); it != gIDToObject->end(); ++it)
+    for (const InstanceIDMap::Slot& slot : gInstanceIDToObject)
     {
-        if (::IsDerivedFromClassID(it->second, classID))
+        if (::IsDerivedFromClassID(slot.value, classID))
         {
             ++count;
             if (instanceIDs != nullptr)
-                instanceIDs->push_back(it->first);
+                instanceIDs->push_back(slot.key);
         }
     }
     return count;
@@ -502,7 +480,7 @@ void DestroySingleObject(Object* object)
         return;
     if (object->IsPersistent() && gPersistentObjectProvider != nullptr)
         gPersistentObjectProvider->MakeObjectNonPersistent(object->GetInstanceID(), 1);
-    MutexAutoLock lock(*gObjectMapMutex);
+    MutexAutoLock lock(ObjectMapMutex());
     Object::DeleteWithAllocator(object);
 }
 
@@ -510,7 +488,7 @@ void UnlinkAndDestroyObject(int instanceID)
 {
     if (gPersistentObjectProvider != nullptr)
         gPersistentObjectProvider->MakeObjectNonPersistent(instanceID, 0);
-    MutexAutoLock lock(*gObjectMapMutex);
+    MutexAutoLock lock(ObjectMapMutex());
     Object::DeleteWithAllocator(LookUp(instanceID));
 }
 

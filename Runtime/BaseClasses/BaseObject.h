@@ -1,5 +1,6 @@
 #pragma once
 #include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/ObjectServices.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 #include "Runtime/Serialize/TransferFunctionsFwd.h"
@@ -244,27 +245,20 @@ void ConvertColorToRGBA32(float r, float g, float b, float a, uint8_t out[4]);
 
 // --- The instance-ID map -------------------------------------------------------------
 
-// Robert Jenkins' 32-bit integer hash.
-struct InstanceIDHash
-{
-    size_t operator()(int32_t instanceID) const
-    {
-        uint32_t a = uint32_t(instanceID);
-        a = (a + 0x7ed55d16) + (a << 12);
-        a = (a ^ 0xc761c23c) ^ (a >> 19);
-        a = (a + 0x165667b1) + (a << 5);
-        a = (a + 0xd3a2646c) ^ (a << 9);
-        a = (a + 0xfd7046c5) + (a << 3);
-        a = (a ^ 0xb55a4f09) ^ (a >> 16);
-        return a;
-    }
-};
-
 void LockObjectMap();
 void UnlockObjectMap();
 
+namespace ObjectInternal
+{
+// The one process-wide map; changed only under the object-map mutex.
+extern InstanceIDMap gInstanceIDToObject;
+}
+
 // The live object of an ID, or null. No lock: main thread, or under LockObjectMap.
-Object* FindLoadedObjectByInstanceID(int instanceID);
+inline Object* FindLoadedObjectByInstanceID(int instanceID)
+{
+    return ObjectInternal::gInstanceIDToObject.Find(instanceID);
+}
 // Null for IDs of 0 or below; else the persistent manager's main-thread load.
 Object* ReadObjectFromPersistentManager(int instanceID);
 // Resolution from any thread.

@@ -179,7 +179,7 @@ TEST_F(InstanceIDTest, WithoutPersistentManagerFileReferencesAreNull)
     EXPECT_EQ(static_cast<Object*>(PPtr<Object>::FromInstanceID(100)), nullptr);
     EXPECT_EQ(InstanceIDToLocalIdentifier(100).pathID, 0);
     EXPECT_EQ(LocalIdentifierToInstanceID(LocalSerializedObjectIdentifier()), 0);
-    // The map's reserved keys name no object and are safe to ask for.
+    // The map's empty key names no object and is safe to ask for.
     EXPECT_EQ(FindLoadedObjectByInstanceID(-1), nullptr);
     EXPECT_EQ(FindLoadedObjectByInstanceID(-2), nullptr);
 }
@@ -300,12 +300,12 @@ TEST_F(InstanceIDTest, GivenInstanceIDsAndCreationModes)
     UnlockObjectMap();
 }
 
-TEST_F(InstanceIDTest, TheMapsReservedKeysAreRefused)
+TEST_F(InstanceIDTest, TheMapsEmptyKeyIsRefused)
 {
     LogCapture log;
-    Object* o = Object::CreateByClassID(ClassID(EditorExtension), -2);
+    Object* o = Object::CreateByClassID(ClassID(EditorExtension), -1);
     EXPECT_EQ(log.Count(), 1u);
-    EXPECT_EQ(FindLoadedObjectByInstanceID(-2), nullptr);
+    EXPECT_EQ(FindLoadedObjectByInstanceID(-1), nullptr);
     DestroySingleObject(o);
 }
 
