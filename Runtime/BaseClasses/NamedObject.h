@@ -27,5 +27,5 @@ template<class TransferFunction>
 void NamedObject::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Name, "m_Name", 1);
+    transfer.Transfer(m_Name, "m_Name", kHideInEditorMask);
 }
