@@ -36,6 +36,9 @@ public:
         transfer.Transfer(m_Extent, "m_Extent");
     }
     static const char* GetTypeString() { return "AABB"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    // The stored form is the memory layout, so arrays of it are copied in bulk.
+    static constexpr bool AllowTransferOptimization() { return true; }
 };
 
 class MinMaxAABB

@@ -182,7 +182,6 @@ bool CompareApproximately(const Matrix4x4f& a, const Matrix4x4f& b, float epsilo
 namespace
 {
 template<int i> inline __m128 Lane(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i)); }
-template<int i> inline float Element(__m128 v) { return _mm_cvtss_f32(Lane<i>(v)); }
 
 // One row of the Gauss-Jordan tableau: the matrix half and the identity half.
 struct Row
@@ -231,10 +230,11 @@ template<int c> inline void PivotPass1(Row& r2, Row& r3)
     SwapWhere(Lane<c>(_mm_cmpgt_ps(Abs(r3.m), Abs(r2.m))), r3, r2);
 }
 
-// row -= (row[c] / pivot[c]) · pivotRow.
-template<int c> inline void Eliminate(const Row& pivot, Row& row)
+// row -= (row[c] / pivot[c]) · pivotRow, with the pivot's reciprocal given: one division per
+// column instead of one per row keeps the divider, the scarcest unit here, free.
+template<int c> inline void Eliminate(const Row& pivot, __m128 invPivot, Row& row)
 {
-    __m128 factor = _mm_div_ps(Lane<c>(row.m), Lane<c>(pivot.m));
+    __m128 factor = _mm_mul_ps(Lane<c>(row.m), invPivot);
     row.m = _mm_sub_ps(row.m, _mm_mul_ps(factor, pivot.m));
     row.e = _mm_sub_ps(row.e, _mm_mul_ps(factor, pivot.e));
 }
@@ -251,39 +251,44 @@ bool InvertMatrix4x4_Full(const float* in, float* out)
     Row r3{m3, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f)};
 
     // Partial pivoting: each column's pass bubbles its largest remaining value to the pivot row.
+    // A zero pivot is noted and the arithmetic goes on (into infinities, harmlessly); the
+    // verdict comes before anything is stored, so a singular input leaves out untouched.
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
     PivotPass3<0>(r0, r1, r2, r3);
-    if (Element<0>(r0.m) == 0.0f)
-        return false;
-    Eliminate<0>(r0, r1);
-    Eliminate<0>(r0, r2);
-    Eliminate<0>(r0, r3);
+    const __m128 p0 = Lane<0>(r0.m);
+    __m128 zeroPivot = _mm_cmpeq_ps(p0, zero);
+    const __m128 inv0 = _mm_div_ps(one, p0);
+    Eliminate<0>(r0, inv0, r1);
+    Eliminate<0>(r0, inv0, r2);
+    Eliminate<0>(r0, inv0, r3);
 
     PivotPass2<1>(r1, r2, r3);
-    if (Element<1>(r1.m) == 0.0f)
-        return false;
-    Eliminate<1>(r1, r2);
-    Eliminate<1>(r1, r3);
+    const __m128 p1 = Lane<1>(r1.m);
+    zeroPivot = _mm_or_ps(zeroPivot, _mm_cmpeq_ps(p1, zero));
+    const __m128 inv1 = _mm_div_ps(one, p1);
+    Eliminate<1>(r1, inv1, r2);
+    Eliminate<1>(r1, inv1, r3);
 
     PivotPass1<2>(r2, r3);
-    if (Element<2>(r2.m) == 0.0f)
-        return false;
-    Eliminate<2>(r2, r3);
-    if (Element<3>(r3.m) == 0.0f)
-        return false;
+    const __m128 p2 = Lane<2>(r2.m);
+    zeroPivot = _mm_or_ps(zeroPivot, _mm_cmpeq_ps(p2, zero));
+    const __m128 inv2 = _mm_div_ps(one, p2);
+    Eliminate<2>(r2, inv2, r3);
+    const __m128 p3 = Lane<3>(r3.m);
+    zeroPivot = _mm_or_ps(zeroPivot, _mm_cmpeq_ps(p3, zero));
 
-    // Back-substitution on the identity half. The pivots' reciprocals do not depend on it,
-    // so they are computed alongside and the chain itself only multiplies.
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 inv0 = _mm_div_ps(one, Lane<0>(r0.m));
-    const __m128 inv1 = _mm_div_ps(one, Lane<1>(r1.m));
-    const __m128 inv2 = _mm_div_ps(one, Lane<2>(r2.m));
-    __m128 e3 = _mm_div_ps(r3.e, Lane<3>(r3.m));
+    // Back-substitution on the identity half, reusing the pivots' reciprocals.
+    __m128 e3 = _mm_div_ps(r3.e, p3);
     __m128 e2 = _mm_mul_ps(_mm_sub_ps(r2.e, _mm_mul_ps(e3, Lane<3>(r2.m))), inv2);
     __m128 e1 = _mm_sub_ps(r1.e, _mm_mul_ps(e3, Lane<3>(r1.m)));
     __m128 e0 = _mm_sub_ps(r0.e, _mm_mul_ps(e3, Lane<3>(r0.m)));
     e1 = _mm_mul_ps(_mm_sub_ps(e1, _mm_mul_ps(e2, Lane<2>(r1.m))), inv1);
     e0 = _mm_sub_ps(e0, _mm_mul_ps(e2, Lane<2>(r0.m)));
     e0 = _mm_mul_ps(_mm_sub_ps(e0, _mm_mul_ps(e1, Lane<1>(r0.m))), inv0);
+
+    if (_mm_movemask_ps(zeroPivot) != 0)
+        return false;
 
     // e0..e3 are the inverse's rows; store it column by column.
     _MM_TRANSPOSE4_PS(e0, e1, e2, e3);

@@ -86,6 +86,7 @@ public:
                 transfer.Transfer(Get(r, c), kNames[r * 4 + c]);
     }
     static const char* GetTypeString() { return "Matrix4x4f"; }
+    static constexpr bool MightContainPPtr() { return false; }
 
     static const Matrix4x4f identity;
 };

@@ -41,6 +41,9 @@ struct Quaternionf
         transfer.Transfer(w, "w");
     }
     static const char* GetTypeString() { return "Quaternionf"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    // The stored form is the memory layout, so arrays of it are copied in bulk.
+    static constexpr bool AllowTransferOptimization() { return true; }
 };
 
 static_assert(sizeof(Quaternionf) == 16, "Quaternionf is four packed floats");

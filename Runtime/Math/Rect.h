@@ -25,6 +25,9 @@ public:
         transfer.Transfer(height, "height");
     }
     static const char* GetTypeString() { return "Rectf"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    // The stored form is the memory layout, so arrays of it are copied in bulk.
+    static constexpr bool AllowTransferOptimization() { return true; }
 };
 
 typedef RectT<float> Rectf;

@@ -36,6 +36,9 @@ struct Vector3f
         transfer.Transfer(z, "z");
     }
     static const char* GetTypeString() { return "Vector3f"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    // The stored form is the memory layout, so arrays of it are copied in bulk.
+    static constexpr bool AllowTransferOptimization() { return true; }
 
     static const Vector3f zero;
     static const Vector3f one;
