@@ -5,11 +5,14 @@
 #include "Common/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <unistd.h>
 
 TEST(HostFolders, RootComesFromTolvuHomeThenTheXdgDataFolder)
 {
-    std::string cwd = get_current_dir_name();
+    char* workingDirectory = get_current_dir_name();
+    const std::string cwd = workingDirectory;
+    free(workingDirectory);
     struct Case
     {
         const char* tolvuHome;
