@@ -1,0 +1,7 @@
+#include "PlatformDependent/iPhonePlayer/iPhoneWebView.h"
+#include "Host/HostURL.h"
+
+void OpenURL(const std::string& url)
+{
+    HostOpenURL(url);
+}
