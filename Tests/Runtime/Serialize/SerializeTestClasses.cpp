@@ -2,3 +2,6 @@
 
 IMPLEMENT_CLASS(SerializeTestThing)
 IMPLEMENT_OBJECT_SERIALIZE(SerializeTestThing)
+
+IMPLEMENT_CLASS(SerializeTestLink)
+IMPLEMENT_OBJECT_SERIALIZE(SerializeTestLink)
