@@ -36,6 +36,7 @@ Thread::Thread()
     , m_Entry(nullptr)
     , m_Running(false)
     , m_Quit(false)
+    , m_StartGate(false)
     , m_PriorityLevel(kNormalPriority)
 {
 }
@@ -49,6 +50,7 @@ Thread::~Thread()
 void* Thread::RunThreadWrapper(void* p)
 {
     Thread* self = static_cast<Thread*>(p);
+    self->m_StartGate.wait(false, std::memory_order_acquire);
     void* result = self->m_Entry(self->m_UserData);
     // Release order publishes the entry's writes before the cleared flag.
     self->m_Running.store(false, std::memory_order_release);
@@ -63,6 +65,7 @@ bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int tag)
     m_Entry = entry;
     m_Running.store(true);
     m_StartPriority = 0;
+    m_StartGate.store(false);
 
     pthread_attr_t attr;
     pthread_attr_t* attrPtr = nullptr;
@@ -97,6 +100,9 @@ bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int tag)
 
     if (m_PriorityLevel != kNormalPriority)
         ApplyPriority(m_PriorityLevel);
+
+    m_StartGate.store(true, std::memory_order_release);
+    m_StartGate.notify_one();
     return true;
 }
 

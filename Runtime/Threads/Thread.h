@@ -63,5 +63,8 @@ private:
     EntryFunction m_Entry;
     std::atomic<bool> m_Running;
     std::atomic<bool> m_Quit;
+    // Holds the entry back until Run has read and set the new thread's priority,
+    // so a short-lived thread cannot exit before its scheduling is queried.
+    std::atomic<bool> m_StartGate;
     int m_PriorityLevel;
 };

@@ -243,3 +243,22 @@ TEST(ThreadSpecificValue, ValuesArePerThread)
     EXPECT_EQ(probe.seenAfter, &probe);
     EXPECT_EQ(value.GetValue(), &mine);
 }
+
+namespace
+{
+void* ReturnAtOnce(void*) { return nullptr; }
+}
+
+TEST(Thread, AThreadThatEndsAtOnceStillHasItsPriorityRead)
+{
+    // The scheduling query must not race the thread's exit (it fails on an ended thread).
+    LogCapture capture;
+    Thread t;
+    t.SetPriority(Thread::kLowestPriority);
+    for (int i = 0; i < 200; ++i)
+    {
+        ASSERT_TRUE(t.Run(&ReturnAtOnce, nullptr));
+        t.WaitForExit(false);
+    }
+    EXPECT_EQ(capture.Count(), 0u) << capture.Entries()[0].message;
+}
