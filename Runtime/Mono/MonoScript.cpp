@@ -1,5 +1,13 @@
 #include "Runtime/Mono/MonoScript.h"
 
-MonoScript::MonoScript(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+MonoScript::MonoScript(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode), m_Class(nullptr) {}
+
+void MonoScript::SetClassIdentity(const std::string& className, const std::string& nameSpace,
+                                  const std::string& assemblyName)
+{
+    m_ClassName = className;
+    m_Namespace = nameSpace;
+    m_AssemblyName = assemblyName;
+}
 
 IMPLEMENT_CLASS(MonoScript)

@@ -1,0 +1,14 @@
+namespace TolvuEngine
+{
+    public sealed partial class AnimationCurve
+    {
+    }
+
+    public partial struct Keyframe
+    {
+    }
+
+    public sealed partial class AnimationEvent
+    {
+    }
+}

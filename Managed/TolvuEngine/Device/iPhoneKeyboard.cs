@@ -1,0 +1,7 @@
+namespace TolvuEngine
+{
+    // The on-screen keyboard.
+    public sealed partial class iPhoneKeyboard
+    {
+    }
+}

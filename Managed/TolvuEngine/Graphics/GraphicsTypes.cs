@@ -1,0 +1,26 @@
+namespace TolvuEngine
+{
+    public sealed partial class Camera : Behaviour
+    {
+    }
+
+    public partial class Texture : Object
+    {
+    }
+
+    public sealed partial class RenderTexture : Texture
+    {
+    }
+
+    public partial struct Resolution
+    {
+    }
+
+    public partial struct Particle
+    {
+    }
+
+    public partial struct BoneWeight
+    {
+    }
+}

@@ -1,0 +1,30 @@
+namespace TolvuEngine
+{
+    public partial struct Vector2
+    {
+    }
+
+    public partial struct Vector3
+    {
+    }
+
+    public partial struct Vector4
+    {
+    }
+
+    public partial struct Quaternion
+    {
+    }
+
+    public partial struct Matrix4x4
+    {
+    }
+
+    public partial struct Rect
+    {
+    }
+
+    public partial struct Color
+    {
+    }
+}

@@ -1,0 +1,169 @@
+#include "Runtime/Mono/MonoRuntime.h"
+
+#include "Runtime/Export/InternalCallRegistry.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+std::vector<std::string> g_PlatformDirectories;
+ScriptRuntimeState g_State = kScriptRuntimeNotStarted;
+
+const char* const kRootDomainName = "Tolvu Root Domain";
+// The class library of this runtime is the 4.x profile; the older version string only
+// warns and falls back to it.
+const char* const kRuntimeVersion = "v4.0.30319";
+// Float arithmetic is widened to double precision, as the managed math expects.
+const char* const kOptimizations = "-float32";
+
+// The Boehm build's shutdown waits for its finalizer thread to be listed as joinable;
+// that thread has already exited, so the wait times out and reports it. Harmless.
+const char* const kHarmlessShutdownMessage = "Waiting on threads to park on joinable thread list timed out.";
+
+// The runtime's own diagnostics go through the engine's log.
+void RuntimeLogHandler(const char* domain, const char* level, const char* message, mono_bool fatal, void*)
+{
+    if (!message || strcmp(message, kHarmlessShutdownMessage) == 0)
+        return;
+    std::string text = std::string("Mono: ") + message;
+    if (fatal || (level && (strcmp(level, "error") == 0 || strcmp(level, "critical") == 0)))
+        LogMessage(text, 0, __FILE__, __LINE__, kError, 0, 0);
+    else if (level && strcmp(level, "warning") == 0)
+        LogMessage(text, 0, __FILE__, __LINE__, kWarning, 0, 0);
+    else
+        LogMessage(text, 0, __FILE__, __LINE__, kLog, 0, 0);
+}
+}
+
+ScriptRuntimePaths MakeScriptRuntimePaths(const std::vector<std::string>& managedFolders,
+                                          const std::string& configFolder)
+{
+    ScriptRuntimePaths paths;
+    if (managedFolders.empty())
+        return paths;
+    paths.assemblyDirectory = managedFolders[0];
+    paths.configDirectory = configFolder;
+    for (size_t i = 0; i < managedFolders.size(); ++i)
+    {
+        if (i != 0)
+            paths.assembliesPath += ':';
+        paths.assembliesPath += managedFolders[i];
+    }
+    return paths;
+}
+
+bool StartScriptRuntime(const std::vector<std::string>& managedFolders, const std::string& configFolder)
+{
+    if (managedFolders.empty())
+    {
+        ErrorString("The script runtime needs at least one managed folder");
+        return false;
+    }
+    if (g_State != kScriptRuntimeNotStarted)
+    {
+        ErrorString("The script runtime can only be started once per process");
+        return false;
+    }
+
+    for (size_t i = 0; i < managedFolders.size(); ++i)
+        ConsolePrintf("Mono path[%d] = '%s'\n", int(i), managedFolders[i].c_str());
+
+    // Threads are stopped for collection by signals, as the embedding API expects. This
+    // runtime's default cooperative state machine aborts when a native caller enters the
+    // runtime through calls that do not switch the thread's state (a collection, a class
+    // initialisation reached from ToString), so it is switched off before start-up.
+    setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
+
+    ScriptRuntimePaths paths = MakeScriptRuntimePaths(managedFolders, configFolder);
+    mono_trace_set_log_handler(RuntimeLogHandler, nullptr);
+    mono_set_dirs(paths.assemblyDirectory.c_str(), paths.configDirectory.c_str());
+    mono_set_assemblies_path(paths.assembliesPath.c_str());
+    SetPlatformDirectories(managedFolders);
+    mono_config_parse(nullptr);
+    // File and line in managed stack traces, from the .mdb files beside the assemblies.
+    mono_debug_init(MONO_DEBUG_FORMAT_MONO);
+    mono_set_defaults(0, mono_parse_default_optimizations(kOptimizations));
+
+    MonoDomain* domain = mono_jit_init_version(kRootDomainName, kRuntimeVersion);
+    if (!domain)
+        return false;
+    g_State = kScriptRuntimeStarted;
+    // The runtime's start-up installs its own logger; ours goes back on top.
+    mono_trace_set_log_handler(RuntimeLogHandler, nullptr);
+
+    mono_thread_set_main(mono_thread_current());
+    // This runtime has no unhandled-exception policy switch: an exception left uncaught on
+    // a thread other than the main one is reported by the runtime, as under the legacy policy.
+    RegisterAllInternalCalls();
+    return true;
+}
+
+void SetupRuntimeSecurity()
+{
+    // The security mode, the verifier and the socket-security switch of older runtimes do
+    // not exist in this one (all of them off is its only behaviour); the platform-assembly
+    // callback is still told where the trusted assemblies live.
+    mono_security_set_core_clr_platform_callback(IsPlatformAssembly);
+}
+
+int IsPlatformAssembly(const char* path)
+{
+    std::string original = path ? path : "";
+    std::string folder = original;
+    for (char& c : folder)
+    {
+        if (c == '\\')
+            c = '/';
+    }
+    size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash);
+
+    bool found = false;
+    for (const std::string& dir : g_PlatformDirectories)
+    {
+        if (dir == folder)
+        {
+            found = true;
+            break;
+        }
+    }
+    if (found)
+        ConsolePrintf("Platform assembly: %s (this message is harmless)\n", original.c_str());
+    else
+        ConsolePrintf("Non platform assembly: %s (this message is harmless)\n", original.c_str());
+    return found ? 1 : 0;
+}
+
+const std::vector<std::string>& GetPlatformDirectories()
+{
+    return g_PlatformDirectories;
+}
+
+void SetPlatformDirectories(const std::vector<std::string>& folders)
+{
+    g_PlatformDirectories = folders;
+}
+
+ScriptRuntimeState GetScriptRuntimeState()
+{
+    return g_State;
+}
+
+void ShutdownScriptRuntime()
+{
+    SetLogPreprocessCallback(nullptr);
+    if (g_State != kScriptRuntimeStarted)
+        return;
+    // The thread-pool and thread-suspension calls of older runtimes are gone: the cleanup
+    // itself stops the runtime's threads before it unloads the domain.
+    mono_runtime_set_shutting_down();
+    mono_jit_cleanup(mono_get_root_domain());
+    g_State = kScriptRuntimeShutDown;
+}
+
+void RegisterAOTModules()
+{
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include "Runtime/Mono/MonoIncludes.h"
+
+#include <string>
+
+// Conversions between engine values and managed strings, arrays and type objects.
+// Managed objects are made in the current domain.
+
+// UTF-8 copy of a managed string; null gives the empty string. Short ASCII strings
+// (at most 256 units, all below 128) are narrowed on the stack without the runtime's encoder.
+std::string ManagedStringToStdString(MonoString* string);
+// The runtime's encoder path of ManagedStringToStdString (also the slow path there).
+std::string ManagedStringToStdStringSlow(MonoString* string);
+
+// A managed string of NUL-terminated UTF-8 text; null gives the empty managed string.
+MonoString* NewManagedStringFromUtf8(const char* text);
+// An embedded NUL ends the managed string there.
+MonoString* NewManagedStringFromStdString(const std::string& text);
+// The bytes read as UTF-8, up to the first NUL.
+MonoString* NewManagedStringFromBytes(const char* bytes, size_t length);
+
+// Element count of a managed array (which must not be null); 0 for null in the OrZero form.
+int GetManagedArrayLength(MonoArray* array);
+int GetManagedArrayLengthOrZero(MonoArray* array);
+// A new managed array of count elements of the class, filled with one memcpy from source
+// (which must hold count elements of the class's element size); a null source gives an
+// empty array.
+MonoArray* CreateManagedArrayCopy(const void* source, int count, MonoClass* elementClass);
+// Start of a managed array's elements.
+template <class T>
+inline T* GetManagedArrayData(MonoArray* array)
+{
+    return reinterpret_cast<T*>(mono_array_addr_with_size(array, sizeof(T), 0));
+}
+
+// The managed class behind a System.Type object; null stays null.
+MonoClass* ReflectionTypeToClass(MonoReflectionType* type);
+
+// True for a boxed boolean true; false for null and for any other type.
+bool IsBoxedTrue(MonoObject* object);
+
+// A full collection of the managed heap.
+void CollectAllGarbage();
+
+// Direct-call pointer of a method's ahead-of-time code: always null in this build, which
+// runs everything under the JIT; callers invoke through mono_runtime_invoke.
+void* GetCompiledMethodCode(MonoDomain* domain, MonoMethod* method);

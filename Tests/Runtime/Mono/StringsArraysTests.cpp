@@ -1,0 +1,147 @@
+#include "MonoTestSupport.h"
+
+#include "Runtime/Mono/MonoUtility.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+MonoString* AsciiWithNul(int count, int nulAt)
+{
+    void* args[] = {&count, &nulAt};
+    return reinterpret_cast<MonoString*>(InvokeProbe("AsciiWithNul", 2, args));
+}
+}
+
+TEST(ManagedStrings, AsciiAndNonAsciiBothWays)
+{
+    struct Case
+    {
+        const char* utf8;
+        int units;
+    } cases[] = {
+        {"", 0},
+        {"Player", 6},
+        {"Gr\xc3\xbc\xc3\x9f" "e \xce\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", 12}, // two-, three- and four-byte forms
+    };
+    for (const Case& c : cases)
+    {
+        MonoString* managed = NewManagedStringFromUtf8(c.utf8);
+        void* args[] = {managed};
+        EXPECT_EQ(Unbox<int>(InvokeProbe("Length", 1, args)), c.units) << c.utf8;
+        MonoString* back = reinterpret_cast<MonoString*>(InvokeProbe("Identity", 1, args));
+        EXPECT_EQ(ManagedStringToStdString(back), c.utf8);
+        EXPECT_EQ(ManagedStringToStdString(NewManagedStringFromStdString(c.utf8)), c.utf8);
+    }
+    MonoString* fromManaged = reinterpret_cast<MonoString*>(InvokeProbe("NonAscii", 0, nullptr));
+    EXPECT_EQ(ManagedStringToStdString(fromManaged), cases[2].utf8);
+    EXPECT_EQ(ManagedStringToStdString(fromManaged), ManagedStringToStdStringSlow(fromManaged));
+}
+
+TEST(ManagedStrings, NullGivesEmptyOnBothSides)
+{
+    MonoString* empty = NewManagedStringFromUtf8(nullptr);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(mono_string_length(empty), 0);
+    EXPECT_EQ(ManagedStringToStdString(nullptr), "");
+    void* args[] = {nullptr};
+    EXPECT_EQ(Unbox<int>(InvokeProbe("Length", 1, args)), -1);
+}
+
+// The narrowing path keeps an embedded NUL, the runtime's encoder path ends the text
+// there: that tells which path a string took.
+TEST(ManagedStrings, ShortAsciiStringsAreNarrowedDirectly)
+{
+    std::string at256 = ManagedStringToStdString(AsciiWithNul(256, 10));
+    EXPECT_EQ(at256.size(), 256u);
+    EXPECT_EQ(at256[10], '\0');
+    EXPECT_EQ(at256.substr(0, 3), "abc");
+
+    EXPECT_EQ(ManagedStringToStdString(AsciiWithNul(257, 10)), "abcdefghij");
+    std::string long257 = ManagedStringToStdString(AsciiWithNul(257, -1));
+    EXPECT_EQ(long257.size(), 257u);
+    EXPECT_EQ(long257, ManagedStringToStdStringSlow(AsciiWithNul(257, -1)));
+}
+
+TEST(ManagedStrings, FromBytesStopsAtTheFirstNul)
+{
+    const char bytes[] = {'a', 'b', '\0', 'c'};
+    EXPECT_EQ(ManagedStringToStdString(NewManagedStringFromBytes(bytes, 4)), "ab");
+    EXPECT_EQ(ManagedStringToStdString(NewManagedStringFromBytes("\xce\xa9xyz", 3)), "\xce\xa9x");
+    EXPECT_EQ(mono_string_length(NewManagedStringFromBytes(nullptr, 0)), 0);
+    EXPECT_EQ(ManagedStringToStdString(NewManagedStringFromStdString(std::string("ab\0cd", 5))), "ab");
+}
+
+TEST(ManagedArrays, ValueTypes)
+{
+    const int ints[] = {1, 2, 3, 40};
+    MonoArray* array = CreateManagedArrayCopy(ints, 4, mono_get_int32_class());
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(GetManagedArrayLength(array), 4);
+    void* args[] = {array};
+    EXPECT_EQ(Unbox<int>(InvokeProbe("SumInts", 1, args)), 46);
+
+    MonoClass* vector = mono_class_from_name(TestImage(), "TolvuTests", "Vector");
+    ASSERT_NE(vector, nullptr);
+    EXPECT_EQ(mono_class_array_element_size(vector), 12);
+    const float vectors[] = {1, 2, 3, 4, 5, 6};
+    MonoArray* vectorArray = CreateManagedArrayCopy(vectors, 2, vector);
+    EXPECT_EQ(GetManagedArrayLength(vectorArray), 2);
+    EXPECT_EQ(GetManagedArrayData<float>(vectorArray)[5], 6.0f);
+    void* vectorArgs[] = {vectorArray};
+    EXPECT_EQ(Unbox<float>(InvokeProbe("SumVectors", 1, vectorArgs)), 321.0f + 654.0f);
+}
+
+TEST(ManagedArrays, EngineObjectReferences)
+{
+    MonoClass* objectClass = mono_class_from_name(EngineImage(), "TolvuEngine", "Object");
+    ASSERT_NE(objectClass, nullptr);
+    MonoObject* objects[] = {mono_object_new(mono_domain_get(), objectClass), nullptr,
+                             mono_object_new(mono_domain_get(), objectClass)};
+    MonoArray* array = CreateManagedArrayCopy(objects, 3, objectClass);
+    EXPECT_EQ(mono_class_array_element_size(objectClass), int(sizeof(void*)));
+    EXPECT_EQ(GetManagedArrayLength(array), 3);
+    EXPECT_EQ(GetManagedArrayData<MonoObject*>(array)[2], objects[2]);
+    void* args[] = {array, objects[0]};
+    EXPECT_EQ(Unbox<int>(InvokeProbe("CountObjects", 2, args)), 2);
+}
+
+TEST(ManagedArrays, NullSourceGivesAnEmptyArrayOfTheClass)
+{
+    MonoArray* array = CreateManagedArrayCopy(nullptr, 5, mono_get_int32_class());
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(GetManagedArrayLength(array), 0);
+    EXPECT_EQ(mono_class_get_element_class(mono_object_get_class(reinterpret_cast<MonoObject*>(array))),
+              mono_get_int32_class());
+    EXPECT_EQ(GetManagedArrayLengthOrZero(nullptr), 0);
+    EXPECT_EQ(GetManagedArrayLengthOrZero(array), 0);
+}
+
+TEST(ManagedTypes, ReflectionTypeAndBoxedBooleans)
+{
+    MonoReflectionType* type = reinterpret_cast<MonoReflectionType*>(InvokeProbe("TypeOfObject", 0, nullptr));
+    MonoClass* klass = ReflectionTypeToClass(type);
+    ASSERT_NE(klass, nullptr);
+    EXPECT_STREQ(mono_class_get_name(klass), "Object");
+    EXPECT_STREQ(mono_class_get_namespace(klass), "TolvuEngine");
+    EXPECT_EQ(ReflectionTypeToClass(nullptr), nullptr);
+
+    int one = 1;
+    MonoBoolean byteTrue = 1, byteFalse = 0;
+    EXPECT_FALSE(IsBoxedTrue(mono_value_box(mono_domain_get(), mono_get_int32_class(), &one)));
+    EXPECT_TRUE(IsBoxedTrue(mono_value_box(mono_domain_get(), mono_get_boolean_class(), &byteTrue)));
+    EXPECT_FALSE(IsBoxedTrue(mono_value_box(mono_domain_get(), mono_get_boolean_class(), &byteFalse)));
+    EXPECT_FALSE(IsBoxedTrue(nullptr));
+    EXPECT_EQ(GetCompiledMethodCode(mono_domain_get(), nullptr), nullptr);
+}
+
+// Managed float arithmetic runs in double precision: 2^24 + 1 is exact in a double and
+// not in a float, so the probe gives 1 only when the sum is not rounded to float.
+TEST(ManagedFloatPrecision, WholeExpressionsRunInDoublePrecision)
+{
+    float big = 16777216.0f, one = 1.0f;
+    void* args[] = {&big, &one};
+    EXPECT_EQ(Unbox<float>(InvokeProbe("PrecisionProbe", 2, args)), 1.0f);
+    volatile float narrowed = big + one;
+    EXPECT_EQ(narrowed - big, 0.0f); // the same sum rounded to float loses the 1
+}

@@ -1,0 +1,10 @@
+# The Mono tests host the runtime on the staged Data/Managed and a test assembly.
+set(mono_test_managed ${CMAKE_BINARY_DIR}/tests/Managed)
+tolvu_add_managed_assembly(tolvu_mono_test_assembly OUTPUT ${mono_test_managed}/MonoTests.dll
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/Mono/Managed/MonoTests.cs
+  REFERENCES ${TOLVU_ENGINE_DLL} DEPENDS tolvu_managed_engine)
+tolvu_add_managed_assembly(tolvu_mono_partial_engine OUTPUT ${mono_test_managed}/PartialEngine.dll
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/Mono/Managed/PartialEngine.cs)
+add_dependencies(${name} tolvu_managed tolvu_mono_test_assembly tolvu_mono_partial_engine)
+target_compile_definitions(${name} PRIVATE
+  TOLVU_MANAGED_DIR="${TOLVU_MANAGED_DIR}" TOLVU_MONO_TEST_MANAGED_DIR="${mono_test_managed}")
