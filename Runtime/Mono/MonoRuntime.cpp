@@ -164,6 +164,19 @@ void ShutdownScriptRuntime()
     g_State = kScriptRuntimeShutDown;
 }
 
+MonoThread* AttachThreadToScriptRuntime()
+{
+    if (g_State != kScriptRuntimeStarted)
+        return nullptr;
+    return mono_thread_attach(mono_get_root_domain());
+}
+
+void DetachThreadFromScriptRuntime(MonoThread* thread)
+{
+    if (thread && g_State == kScriptRuntimeStarted)
+        mono_thread_detach(thread);
+}
+
 void RegisterAOTModules()
 {
 }

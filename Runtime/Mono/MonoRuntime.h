@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+typedef struct _MonoThread MonoThread;
+
 // Start-up, security settings and shutdown of the embedded script runtime. The runtime
 // lives once per process: after ShutdownScriptRuntime it cannot be started again.
 
@@ -31,6 +33,12 @@ void SetupRuntimeSecurity();
 int IsPlatformAssembly(const char* path);
 const std::vector<std::string>& GetPlatformDirectories();
 void SetPlatformDirectories(const std::vector<std::string>& folders);
+
+// A thread other than the main one that runs managed code or creates managed objects
+// (the loading thread, threaded log callbacks) attaches itself first and detaches before
+// it ends. Null when the runtime is not running.
+MonoThread* AttachThreadToScriptRuntime();
+void DetachThreadFromScriptRuntime(MonoThread* thread);
 
 enum ScriptRuntimeState
 {

@@ -1,8 +1,11 @@
 #include "MonoTestSupport.h"
 
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoUtility.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace
 {
@@ -144,4 +147,24 @@ TEST(ManagedFloatPrecision, WholeExpressionsRunInDoublePrecision)
     EXPECT_EQ(Unbox<float>(InvokeProbe("PrecisionProbe", 2, args)), 1.0f);
     volatile float narrowed = big + one;
     EXPECT_EQ(narrowed - big, 0.0f); // the same sum rounded to float loses the 1
+}
+
+// A thread of the engine's own attaches before it touches managed objects.
+TEST(ManagedStrings, AnAttachedThreadMakesAndReadsStrings)
+{
+    std::string seen;
+    int length = 0;
+    std::thread worker([&] {
+        MonoThread* attached = AttachThreadToScriptRuntime();
+        ASSERT_NE(attached, nullptr);
+        MonoString* text = NewManagedStringFromUtf8("from the loading thread \xce\xa9");
+        CollectAllGarbage();
+        seen = ManagedStringToStdString(text);
+        void* args[] = {text};
+        length = Unbox<int>(InvokeProbe("Length", 1, args));
+        DetachThreadFromScriptRuntime(attached);
+    });
+    worker.join();
+    EXPECT_EQ(seen, "from the loading thread \xce\xa9");
+    EXPECT_EQ(length, 25);
 }
