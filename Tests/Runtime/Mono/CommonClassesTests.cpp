@@ -3,6 +3,7 @@
 #include "Common/LogCapture.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Utilities/File.h"
 
 #include <gtest/gtest.h>
 
@@ -156,4 +157,41 @@ TEST(CommonClasses, StackTracesOfLoadedAssembliesHaveFileAndLine)
     std::string text = ManagedStringToStdString(mono_object_to_string(exception, &inner));
     EXPECT_NE(text.find("MissingMethodException"), std::string::npos) << text;
     EXPECT_NE(text.find("EngineHelpers.cs:"), std::string::npos) << text;
+}
+
+namespace
+{
+std::string ProjectFolder(MonoManager& manager)
+{
+    MonoClass* utility = manager.GetEngineClass("StackTraceUtility");
+    MonoClassField* field = mono_class_get_field_from_name(utility, "projectFolder");
+    MonoString* value = nullptr;
+    mono_field_static_get_value(mono_class_vtable(mono_domain_get(), utility), field, &value);
+    return ManagedStringToStdString(value);
+}
+}
+
+// The engine's current directory, with one '/' added, is the scripts' project folder;
+// assembly paths are taken from it as well.
+TEST(CommonClasses, ProjectFolderIsTheCurrentDirectory)
+{
+    ScratchDataFolder data;
+    data.AddAssembly(StagedManagedPath("TolvuEngine.dll"), "TolvuEngine.dll");
+    LogCapture log;
+    {
+        ScopedMonoManager manager;
+        manager->SetAssemblyNames({"TolvuEngine.dll"});
+        ASSERT_EQ(GetCurrentDirectory(), "");
+        ASSERT_EQ(manager->ReloadAssemblies(manager->GetAvailableAssemblies()), kAssembliesLoaded);
+        EXPECT_EQ(ProjectFolder(*manager), "");
+    }
+    SetCurrentDirectory(data.Path());
+    {
+        ScopedMonoManager manager;
+        manager->SetAssemblyNames({"TolvuEngine.dll"});
+        EXPECT_EQ(manager->ReloadAssemblies(manager->GetAvailableAssemblies()), kAssembliesLoaded);
+        EXPECT_EQ(ProjectFolder(*manager), data.Path() + "/");
+    }
+    SetCurrentDirectory("");
+    EXPECT_EQ(log.Count(), 0u);
 }
