@@ -1,19 +1,28 @@
 // Reference resolution through the instance-ID map against the same look-ups in
 // std::unordered_map<int, Object*> (the baseline) and in sparsehash's dense_hash_map
 // with the same Jenkins hash (for reference), in the same run.
-// 100k live objects are made through the class factory; each iteration resolves 10M
-// references (PPtr<Object>) whose IDs were drawn beforehand, either at random over all
-// live objects or in creation order. The baseline map holds the same (ID, object)
-// pairs and answers the same ID sequence. The summary prints unordered_map time /
-// ID-map time and dense_hash_map time / ID-map time (above 1: the ID map is faster).
-// In creation order the baseline's identity hash walks its buckets in memory order,
-// which the scrambling hash of the ID map gives up by design.
+//
+// 100k live objects are made through the class factory, in one of two worlds:
+//   fresh:   100k objects made in a row, so their IDs are one dense run;
+//   churned: 100k objects made, then 18 waves that each destroy 50k random live objects
+//            and make 50k new ones, as levels and effects come and go in a running game;
+//            the live IDs end up scattered over a range of 1M.
+// Each iteration resolves 10M references (PPtr<Object>) whose IDs were drawn beforehand,
+// either at random over the live objects or in creation order. The baselines hold the
+// same (ID, object) pairs, built through the same inserts and erases, and answer the
+// same ID sequence. The summary prints peer time / ID-map time (above 1: the ID map is
+// faster).
+//
+// On a fresh world the baseline's identity hash is a perfect hash (every ID has a bucket
+// of its own), and in creation order it walks its buckets in memory order; the ID map's
+// Jenkins hash gives both up by design, in return for an even spread whatever the IDs.
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 
 #include <benchmark/benchmark.h>
 #include <sparsehash/dense_hash_map>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -25,109 +34,153 @@ namespace
 {
 const int kLiveObjects = 100000;
 const int kResolutions = 10000000;
+const int kChurnWaves = 18;
+const int kChurnPerWave = 50000;
 
-struct World
+typedef google::dense_hash_map<int32_t, Object*, InstanceIDHash> DenseMap;
+
+class World
 {
-    World()
+public:
+    explicit World(bool churned)
     {
-        dense.set_empty_key(-1);
-        dense.set_deleted_key(-2);
-        dense.resize(0x20000);
-        RegisterAllClasses();
-        Object::InitializeClasses();
-        for (int i = 0; i < kLiveObjects; ++i)
-        {
-            Object* o = Object::CreateByClassID(ClassID(EditorExtension));
-            objects.push_back(o);
-            baseline.emplace(o->GetInstanceID(), o);
-            dense[o->GetInstanceID()] = o;
-        }
+        m_Dense.set_empty_key(-1);
+        m_Dense.set_deleted_key(-2);
+        m_Dense.resize(0x20000);
         std::mt19937 random(2024);
-        randomOrder.resize(kResolutions);
-        sequentialOrder.resize(kResolutions);
+        for (int i = 0; i < kLiveObjects; ++i)
+            Make();
+        if (churned)
+        {
+            for (int wave = 0; wave < kChurnWaves; ++wave)
+            {
+                std::shuffle(m_Live.begin(), m_Live.end(), random);
+                for (int i = 0; i < kChurnPerWave; ++i)
+                {
+                    Object* o = m_Live.back();
+                    m_Live.pop_back();
+                    m_Baseline.erase(o->GetInstanceID());
+                    m_Dense.erase(o->GetInstanceID());
+                    DestroySingleObject(o);
+                }
+                for (int i = 0; i < kChurnPerWave; ++i)
+                    Make();
+            }
+        }
+        // Creation order is descending instance-ID order.
+        std::vector<int> ids;
+        for (Object* o : m_Live)
+            ids.push_back(o->GetInstanceID());
+        std::sort(ids.begin(), ids.end(), std::greater<int>());
+        m_Random.resize(kResolutions);
+        m_CreationOrder.resize(kResolutions);
         for (int i = 0; i < kResolutions; ++i)
         {
-            randomOrder[i] = PPtr<Object>::FromInstanceID(objects[random() % kLiveObjects]->GetInstanceID());
-            sequentialOrder[i] = PPtr<Object>::FromInstanceID(objects[i % kLiveObjects]->GetInstanceID());
+            m_Random[i] = PPtr<Object>::FromInstanceID(ids[random() % ids.size()]);
+            m_CreationOrder[i] = PPtr<Object>::FromInstanceID(ids[i % ids.size()]);
         }
     }
-    std::vector<Object*> objects;
-    std::unordered_map<int, Object*> baseline;
-    google::dense_hash_map<int32_t, Object*, InstanceIDHash> dense;
-    std::vector<PPtr<Object>> randomOrder;
-    std::vector<PPtr<Object>> sequentialOrder;
+
+    ~World()
+    {
+        for (Object* o : m_Live)
+            DestroySingleObject(o);
+    }
+
+    const std::vector<PPtr<Object>>& References(int pattern) const { return pattern == 0 ? m_Random : m_CreationOrder; }
+    const std::unordered_map<int, Object*>& Baseline() const { return m_Baseline; }
+    const DenseMap& Dense() const { return m_Dense; }
+
+private:
+    void Make()
+    {
+        Object* o = Object::CreateByClassID(ClassID(EditorExtension));
+        m_Live.push_back(o);
+        m_Baseline.emplace(o->GetInstanceID(), o);
+        m_Dense[o->GetInstanceID()] = o;
+    }
+
+    std::vector<Object*> m_Live;
+    std::unordered_map<int, Object*> m_Baseline;
+    DenseMap m_Dense;
+    std::vector<PPtr<Object>> m_Random;
+    std::vector<PPtr<Object>> m_CreationOrder;
 };
 
-World& GetWorld()
+// One world at a time, so that the ID map holds only the objects measured.
+const World& GetWorld(bool churned)
 {
-    static World* world = new World();
+    static World* world = nullptr;
+    static bool worldIsChurned = false;
+    if (world == nullptr || worldIsChurned != churned)
+    {
+        static bool registered = (RegisterAllClasses(), Object::InitializeClasses(), true);
+        (void)registered;
+        delete world;
+        world = new World(churned);
+        worldIsChurned = churned;
+    }
     return *world;
 }
 
-const std::vector<PPtr<Object>>& Order(World& world, int pattern)
+template<class Resolve>
+void Run(benchmark::State& state, const std::vector<PPtr<Object>>& refs, Resolve resolve)
 {
-    return pattern == 0 ? world.randomOrder : world.sequentialOrder;
+    for (auto _ : state)
+    {
+        uintptr_t sum = 0;
+        for (const PPtr<Object>& ref : refs)
+            sum += reinterpret_cast<uintptr_t>(resolve(ref));
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(refs.size()));
 }
 
 void IDMapResolve(benchmark::State& state)
 {
-    World& world = GetWorld();
-    const std::vector<PPtr<Object>>& refs = Order(world, int(state.range(0)));
-    for (auto _ : state)
-    {
-        uintptr_t sum = 0;
-        for (const PPtr<Object>& ref : refs)
-            sum += reinterpret_cast<uintptr_t>(static_cast<Object*>(ref));
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(refs.size()));
+    const World& world = GetWorld(state.range(0) != 0);
+    Run(state, world.References(int(state.range(1))), [](const PPtr<Object>& ref) { return static_cast<Object*>(ref); });
 }
 
 void UnorderedMapResolve(benchmark::State& state)
 {
-    World& world = GetWorld();
-    const std::vector<PPtr<Object>>& refs = Order(world, int(state.range(0)));
-    const std::unordered_map<int, Object*>& map = world.baseline;
-    for (auto _ : state)
-    {
-        uintptr_t sum = 0;
-        for (const PPtr<Object>& ref : refs)
-        {
-            std::unordered_map<int, Object*>::const_iterator it = map.find(ref.GetInstanceID());
-            sum += reinterpret_cast<uintptr_t>(it != map.end() ? it->second : nullptr);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(refs.size()));
+    const World& world = GetWorld(state.range(0) != 0);
+    const std::unordered_map<int, Object*>& map = world.Baseline();
+    Run(state, world.References(int(state.range(1))), [&map](const PPtr<Object>& ref) {
+        std::unordered_map<int, Object*>::const_iterator it = map.find(ref.GetInstanceID());
+        return it != map.end() ? it->second : nullptr;
+    });
 }
 
 void DenseHashMapResolve(benchmark::State& state)
 {
-    World& world = GetWorld();
-    const std::vector<PPtr<Object>>& refs = Order(world, int(state.range(0)));
-    const google::dense_hash_map<int32_t, Object*, InstanceIDHash>& map = world.dense;
-    for (auto _ : state)
-    {
-        uintptr_t sum = 0;
-        for (const PPtr<Object>& ref : refs)
-        {
-            auto it = map.find(ref.GetInstanceID());
-            sum += reinterpret_cast<uintptr_t>(it != map.end() ? it->second : nullptr);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(refs.size()));
+    const World& world = GetWorld(state.range(0) != 0);
+    const DenseMap& map = world.Dense();
+    Run(state, world.References(int(state.range(1))), [&map](const PPtr<Object>& ref) {
+        DenseMap::const_iterator it = map.find(ref.GetInstanceID());
+        return it != map.end() ? it->second : nullptr;
+    });
 }
 
-void Patterns(benchmark::internal::Benchmark* b)
+// Grouped by world so that each world is built once.
+void FreshWorld(benchmark::internal::Benchmark* b)
 {
-    b->ArgName("sequential")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+    b->ArgNames({"churned", "creationOrder"})->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+}
+void ChurnedWorld(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"churned", "creationOrder"})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(IDMapResolve)->Name("IDMap/Resolve")->Apply(Patterns);
-BENCHMARK(UnorderedMapResolve)->Name("UnorderedMap/Resolve")->Apply(Patterns);
-BENCHMARK(DenseHashMapResolve)->Name("DenseHashMap/Resolve")->Apply(Patterns);
+BENCHMARK(IDMapResolve)->Name("IDMap/Resolve")->Apply(FreshWorld);
+BENCHMARK(UnorderedMapResolve)->Name("UnorderedMap/Resolve")->Apply(FreshWorld);
+BENCHMARK(DenseHashMapResolve)->Name("DenseHashMap/Resolve")->Apply(FreshWorld);
+BENCHMARK(IDMapResolve)->Name("IDMap/Resolve")->Apply(ChurnedWorld);
+BENCHMARK(UnorderedMapResolve)->Name("UnorderedMap/Resolve")->Apply(ChurnedWorld);
+BENCHMARK(DenseHashMapResolve)->Name("DenseHashMap/Resolve")->Apply(ChurnedWorld);
 
+// Prints the usual table; keeps the fastest repetition (CPU time) of each run for the
+// summary, the steadiest figure on a shared machine.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -135,12 +188,21 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        {
+            // Repetitions reported as aggregates only: their median stands for the run.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred)
+                continue;
+            const std::string name = run.run_name.str();
+            std::map<std::string, double>::iterator it = times.find(name);
+            if (it == times.end())
             {
-                if (!times.count(run.benchmark_name()))
-                    order.push_back(run.benchmark_name());
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                order.push_back(name);
+                times[name] = run.GetAdjustedCPUTime();
             }
+            else
+                it->second = std::min(it->second, run.GetAdjustedCPUTime());
+        }
     }
     void PrintRatios() const
     {
@@ -154,7 +216,7 @@ public:
                 auto baseline = times.find(peer + name.substr(6));
                 if (baseline == times.end() || times.at(name) <= 0)
                     continue;
-                std::printf("  %-28s %6.2fx\n", name.substr(6).c_str(), baseline->second / times.at(name));
+                std::printf("  %-40s %6.2fx\n", name.substr(6).c_str(), baseline->second / times.at(name));
             }
         }
     }

@@ -412,7 +412,7 @@ bool Object::IsPersistentObjectAvailable(int instanceID)
 int Object::FindAllDerivedObjects(int classID, std::vector<Object*>* objects)
 {
     int count = 0;
-    for (const InstanceIDMap::Slot& slot : gInstanceIDToObject)
+    for (const InstanceIDMap::Entry& slot : gInstanceIDToObject)
     {
         if (::IsDerivedFromClassID(slot.value, classID))
         {
@@ -427,7 +427,7 @@ int Object::FindAllDerivedObjects(int classID, std::vector<Object*>* objects)
 int Object::FindAllDerivedInstanceIDs(int classID, std::vector<int>* instanceIDs)
 {
     int count = 0;
-    for (const InstanceIDMap::Slot& slot : gInstanceIDToObject)
+    for (const InstanceIDMap::Entry& slot : gInstanceIDToObject)
     {
         if (::IsDerivedFromClassID(slot.value, classID))
         {

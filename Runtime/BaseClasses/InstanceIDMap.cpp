@@ -1,49 +1,65 @@
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 
+#include <cstdlib>
 #include <new>
 
-InstanceIDMap::Slot InstanceIDMap::ms_EmptySlot = {InstanceIDMap::kEmptyKey, nullptr};
+static_assert(sizeof(InstanceIDMap::Bucket) == 64, "a bucket is one cache line");
+
+InstanceIDMap::Bucket InstanceIDMap::ms_EmptyBucket = {{kEmptyKey, kEmptyKey, kEmptyKey, kEmptyKey}, 0, {}};
 
 namespace
 {
-size_t CapacityFor(size_t entries)
+const uint8_t kStickyOverflow = 255;
+
+// Buckets for at least `entries` entries at half load.
+size_t BucketsFor(size_t entries)
 {
-    size_t capacity = 16;
-    while (capacity / 2 < entries)
-        capacity *= 2;
-    return capacity;
+    size_t buckets = 4;
+    while (buckets * InstanceIDMap::kSlotsPerBucket / 2 < entries)
+        buckets *= 2;
+    return buckets;
 }
 }
 
 void InstanceIDMap::Reserve(size_t entries)
 {
-    m_InitialCapacity = CapacityFor(entries);
-    if (Capacity() < m_InitialCapacity)
-        Rehash(m_InitialCapacity);
+    m_InitialBuckets = BucketsFor(entries);
+    if (BucketCount() < m_InitialBuckets)
+        Rehash(m_InitialBuckets);
 }
 
-void InstanceIDMap::InsertNew(Slot* slots, uint32_t mask, int32_t key, Object* value)
+void InstanceIDMap::InsertNew(Bucket* buckets, uint32_t mask, int32_t key, Object* value)
 {
-    uint32_t i = InstanceIDHash()(key) & mask;
-    while (slots[i].key != kEmptyKey)
-        i = (i + 1) & mask;
-    slots[i].key = key;
-    slots[i].value = value;
+    for (uint32_t i = InstanceIDHash()(key) & mask;; i = (i + 1) & mask)
+    {
+        Bucket& bucket = buckets[i];
+        for (int s = 0; s < kSlotsPerBucket; ++s)
+        {
+            if (bucket.keys[s] == kEmptyKey)
+            {
+                bucket.keys[s] = key;
+                bucket.values[s] = value;
+                return;
+            }
+        }
+        if (bucket.overflow != kStickyOverflow)
+            ++bucket.overflow;
+    }
 }
 
-void InstanceIDMap::Rehash(size_t capacity)
+void InstanceIDMap::Rehash(size_t bucketCount)
 {
-    Slot* slots = static_cast<Slot*>(std::malloc(capacity * sizeof(Slot)));
-    if (slots == nullptr)
+    Bucket* buckets = static_cast<Bucket*>(std::aligned_alloc(alignof(Bucket), bucketCount * sizeof(Bucket)));
+    if (buckets == nullptr)
         throw std::bad_alloc();
-    for (size_t i = 0; i < capacity; ++i)
-        slots[i] = Slot{kEmptyKey, nullptr};
-    const uint32_t mask = uint32_t(capacity - 1);
-    for (const Slot& slot : *this)
-        InsertNew(slots, mask, slot.key, slot.value);
-    if (m_Slots != &ms_EmptySlot)
-        std::free(m_Slots);
-    m_Slots = slots;
+    for (size_t i = 0; i < bucketCount; ++i)
+        buckets[i] = ms_EmptyBucket;
+    const uint32_t mask = uint32_t(bucketCount - 1);
+    for (const Entry& entry : *this)
+        InsertNew(buckets, mask, entry.key, entry.value);
+    if (m_Buckets != &ms_EmptyBucket)
+        std::free(m_Buckets);
+    m_Buckets = buckets;
     m_Mask = mask;
 }
 
@@ -51,10 +67,10 @@ bool InstanceIDMap::Insert(int32_t key, Object* value)
 {
     if (key == kEmptyKey || value == nullptr || Find(key) != nullptr)
         return false;
-    // At most half full: short probe runs, and there is always an empty slot to stop at.
+    // At most half full: probes rarely leave the home bucket.
     if ((m_Size + 1) * 2 > Capacity())
-        Rehash(Capacity() != 0 ? Capacity() * 2 : (m_InitialCapacity != 0 ? m_InitialCapacity : CapacityFor(1)));
-    InsertNew(m_Slots, m_Mask, key, value);
+        Rehash(BucketCount() != 0 ? BucketCount() * 2 : (m_InitialBuckets != 0 ? m_InitialBuckets : BucketsFor(1)));
+    InsertNew(m_Buckets, m_Mask, key, value);
     ++m_Size;
     return true;
 }
@@ -63,37 +79,35 @@ bool InstanceIDMap::Erase(int32_t key, const Object* value)
 {
     if (key == kEmptyKey || m_Size == 0)
         return false;
-    uint32_t i = InstanceIDHash()(key) & m_Mask;
-    while (m_Slots[i].key != key)
+    const uint32_t home = InstanceIDHash()(key) & m_Mask;
+    for (uint32_t i = home;; i = (i + 1) & m_Mask)
     {
-        if (m_Slots[i].key == kEmptyKey)
+        Bucket& bucket = m_Buckets[i];
+        for (int s = 0; s < kSlotsPerBucket; ++s)
+        {
+            if (bucket.keys[s] != key)
+                continue;
+            if (bucket.values[s] != value)
+                return false;
+            bucket.keys[s] = kEmptyKey;
+            bucket.values[s] = nullptr;
+            // The buckets this key's probe passed no longer need to be passed for it.
+            for (uint32_t j = home; j != i; j = (j + 1) & m_Mask)
+                if (m_Buckets[j].overflow != kStickyOverflow)
+                    --m_Buckets[j].overflow;
+            --m_Size;
+            return true;
+        }
+        if (bucket.overflow == 0)
             return false;
-        i = (i + 1) & m_Mask;
     }
-    if (m_Slots[i].value != value)
-        return false;
-
-    // Close the gap: move back each later entry of the run whose home slot does not lie
-    // cyclically in (gap, its slot].
-    for (uint32_t j = (i + 1) & m_Mask; m_Slots[j].key != kEmptyKey; j = (j + 1) & m_Mask)
-    {
-        const uint32_t home = InstanceIDHash()(m_Slots[j].key) & m_Mask;
-        const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
-        if (stays)
-            continue;
-        m_Slots[i] = m_Slots[j];
-        i = j;
-    }
-    m_Slots[i] = Slot{kEmptyKey, nullptr};
-    --m_Size;
-    return true;
 }
 
 void InstanceIDMap::Release()
 {
-    if (m_Slots != &ms_EmptySlot)
-        std::free(m_Slots);
-    m_Slots = &ms_EmptySlot;
+    if (m_Buckets != &ms_EmptyBucket)
+        std::free(m_Buckets);
+    m_Buckets = &ms_EmptyBucket;
     m_Mask = 0;
     m_Size = 0;
 }

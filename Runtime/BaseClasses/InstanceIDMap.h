@@ -1,7 +1,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 class Object;
 
@@ -21,18 +24,30 @@ struct InstanceIDHash
     }
 };
 
-// The map from instance ID to live object: a dense open-addressing table of (ID, object)
-// slots with linear probing over a power-of-two number of slots, at most half full.
-// Erasing shifts the following run back instead of leaving deleted markers, so probe
-// runs stay short however many objects come and go. An entry never moves to another
-// key; iteration visits every entry once, in slot order (no defined order).
+// The map from instance ID to live object: a dense open-addressing table whose buckets
+// are one cache line each, four (ID, object) slots with the four IDs side by side, so
+// that a look-up reads one line and compares the four IDs at once. A key lives in its
+// home bucket (hash & mask) or, when that is full, in the next buckets; each bucket
+// counts the keys that passed it, so a look-up stops at the first bucket nobody passed.
+// The table is at most half full. An entry never moves to another key; iteration visits
+// every entry once, in bucket order (no defined order).
 //
 // Constant-initialised and never destroyed, so it is usable from any static initialiser
 // or destructor; the table is allocated at the first insertion.
 class InstanceIDMap
 {
 public:
-    struct Slot
+    static constexpr int kSlotsPerBucket = 4;
+
+    struct alignas(64) Bucket
+    {
+        int32_t keys[kSlotsPerBucket];
+        // Keys stored beyond this bucket whose probe passed it; 255 sticks until the next rehash.
+        uint8_t overflow;
+        Object* values[kSlotsPerBucket];
+    };
+
+    struct Entry
     {
         int32_t key;
         Object* value;
@@ -41,7 +56,7 @@ public:
     // Marks an empty slot; no object has an odd ID.
     static constexpr int32_t kEmptyKey = -1;
 
-    constexpr InstanceIDMap() : m_Slots(&ms_EmptySlot), m_Mask(0), m_Size(0), m_InitialCapacity(0) {}
+    constexpr InstanceIDMap() : m_Buckets(&ms_EmptyBucket), m_Mask(0), m_Size(0), m_InitialBuckets(0) {}
     InstanceIDMap(const InstanceIDMap&) = delete;
     InstanceIDMap& operator=(const InstanceIDMap&) = delete;
 
@@ -50,19 +65,20 @@ public:
 
     Object* Find(int32_t key) const
     {
+        // Empty slots hold null, so asking for the empty key itself answers null.
         for (uint32_t i = InstanceIDHash()(key) & m_Mask;; i = (i + 1) & m_Mask)
         {
-            // Empty slots hold null, so asking for the empty key itself answers null.
-            const Slot& slot = m_Slots[i];
-            if (slot.key == key)
-                return slot.value;
-            if (slot.key == kEmptyKey)
+            const Bucket& bucket = m_Buckets[i];
+            const int match = MatchMask(bucket, key);
+            if (match != 0)
+                return bucket.values[__builtin_ctz(unsigned(match))];
+            if (bucket.overflow == 0)
                 return nullptr;
         }
     }
 
     // Enters (key, value) unless the key is present; answers whether it was entered.
-    // The empty key cannot be entered.
+    // The empty key and null values cannot be entered.
     bool Insert(int32_t key, Object* value);
     // Removes the key when it maps to this value; answers whether it did. Not to be mixed
     // with an iteration in progress.
@@ -71,45 +87,62 @@ public:
     void Release();
 
     size_t Size() const { return m_Size; }
-    size_t Capacity() const { return m_Slots == &ms_EmptySlot ? 0 : size_t(m_Mask) + 1; }
+    size_t Capacity() const { return m_Buckets == &ms_EmptyBucket ? 0 : (size_t(m_Mask) + 1) * kSlotsPerBucket; }
 
     class const_iterator
     {
     public:
-        const Slot& operator*() const { return *m_Slot; }
-        const Slot* operator->() const { return m_Slot; }
+        Entry operator*() const { return Entry{m_Bucket->keys[m_Slot], m_Bucket->values[m_Slot]}; }
         const_iterator& operator++()
         {
             ++m_Slot;
             Skip();
             return *this;
         }
-        bool operator==(const const_iterator& o) const { return m_Slot == o.m_Slot; }
-        bool operator!=(const const_iterator& o) const { return m_Slot != o.m_Slot; }
+        bool operator==(const const_iterator& o) const { return m_Bucket == o.m_Bucket && m_Slot == o.m_Slot; }
+        bool operator!=(const const_iterator& o) const { return !(*this == o); }
 
     private:
         friend class InstanceIDMap;
-        const_iterator(const Slot* slot, const Slot* end) : m_Slot(slot), m_End(end) { Skip(); }
+        const_iterator(const Bucket* bucket, const Bucket* end) : m_Bucket(bucket), m_End(end), m_Slot(0) { Skip(); }
         void Skip()
         {
-            while (m_Slot != m_End && m_Slot->key == kEmptyKey)
-                ++m_Slot;
+            for (; m_Bucket != m_End; ++m_Bucket, m_Slot = 0)
+                for (; m_Slot < kSlotsPerBucket; ++m_Slot)
+                    if (m_Bucket->keys[m_Slot] != kEmptyKey)
+                        return;
         }
-        const Slot* m_Slot;
-        const Slot* m_End;
+        const Bucket* m_Bucket;
+        const Bucket* m_End;
+        int m_Slot;
     };
 
-    const_iterator begin() const { return const_iterator(m_Slots, m_Slots + Capacity()); }
-    const_iterator end() const { return const_iterator(m_Slots + Capacity(), m_Slots + Capacity()); }
+    const_iterator begin() const { return const_iterator(m_Buckets, m_Buckets + BucketCount()); }
+    const_iterator end() const { return const_iterator(m_Buckets + BucketCount(), m_Buckets + BucketCount()); }
 
 private:
-    void Rehash(size_t capacity);
-    static void InsertNew(Slot* slots, uint32_t mask, int32_t key, Object* value);
+    // Bit s is set when slot s holds the key.
+    static int MatchMask(const Bucket& bucket, int32_t key)
+    {
+#if defined(__SSE2__)
+        const __m128i keys = _mm_load_si128(reinterpret_cast<const __m128i*>(bucket.keys));
+        return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(keys, _mm_set1_epi32(key))));
+#else
+        int match = 0;
+        for (int s = 0; s < kSlotsPerBucket; ++s)
+            match |= int(bucket.keys[s] == key) << s;
+        return match;
+#endif
+    }
 
-    static Slot ms_EmptySlot;
+    size_t BucketCount() const { return m_Buckets == &ms_EmptyBucket ? 0 : size_t(m_Mask) + 1; }
+    void Rehash(size_t bucketCount);
+    static void InsertNew(Bucket* buckets, uint32_t mask, int32_t key, Object* value);
 
-    Slot* m_Slots;
+    static Bucket ms_EmptyBucket;
+
+    Bucket* m_Buckets;
     uint32_t m_Mask;
     size_t m_Size;
-    size_t m_InitialCapacity;
+    size_t m_InitialBuckets;
 };

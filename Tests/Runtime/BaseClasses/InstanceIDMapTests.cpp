@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -20,7 +21,7 @@ void ExpectSameAs(const InstanceIDMap& map, const std::map<int, Object*>& model)
 {
     ASSERT_EQ(map.Size(), model.size());
     std::map<int, Object*> visited;
-    for (const InstanceIDMap::Slot& slot : map)
+    for (const InstanceIDMap::Entry& slot : map)
         EXPECT_TRUE(visited.emplace(slot.key, slot.value).second) << "visited twice: " << slot.key;
     EXPECT_EQ(visited, model);
     for (const auto& entry : model)
@@ -101,4 +102,38 @@ TEST(InstanceIDMap, AgreesWithAReferenceMapUnderChurn)
         ASSERT_EQ(map.Find(entry.first), nullptr);
     }
     ExpectSameAs(map, model);
+}
+
+// Keys that share the last bucket of a small table spill over into the first one.
+TEST(InstanceIDMap, OverflowWrapsAroundAndSurvivesErases)
+{
+    ReleasedMap map;
+    map.Reserve(8);
+    ASSERT_EQ(map.Capacity(), 16u);
+    const uint32_t lastBucket = uint32_t(map.Capacity() / InstanceIDMap::kSlotsPerBucket - 1);
+    std::vector<int> keys;
+    for (int k = 0; keys.size() < 8; k += 2)
+        if ((InstanceIDHash()(k) & lastBucket) == lastBucket)
+            keys.push_back(k);
+
+    for (int k : keys)
+        ASSERT_TRUE(map.Insert(k, Value(k)));
+    ASSERT_EQ(map.Capacity(), 16u) << "the test needs the table not to grow";
+    for (int k : keys)
+        EXPECT_EQ(map.Find(k), Value(k));
+
+    // Emptying the home bucket keeps the spilled keys reachable.
+    for (size_t i = 0; i < 4; ++i)
+        ASSERT_TRUE(map.Erase(keys[i], Value(keys[i])));
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(map.Find(keys[i]), i < 4 ? nullptr : Value(keys[i])) << i;
+
+    // Refilling the home bucket and erasing the spilled keys leaves a consistent table.
+    for (size_t i = 0; i < 4; ++i)
+        ASSERT_TRUE(map.Insert(keys[i], Value(keys[i])));
+    for (size_t i = 4; i < 8; ++i)
+        ASSERT_TRUE(map.Erase(keys[i], Value(keys[i])));
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(map.Find(keys[i]), i < 4 ? Value(keys[i]) : nullptr) << i;
+    EXPECT_EQ(map.Size(), 4u);
 }
