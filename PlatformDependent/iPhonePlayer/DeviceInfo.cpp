@@ -2,6 +2,7 @@
 #include "Host/HostDevice.h"
 #include "PlatformDependent/iPhonePlayer/PlatformHelpers.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Utilities/StringUtility.h"
 
 int DeviceGenerationForModel(const std::string& hardwareModel)
@@ -109,3 +110,5 @@ void SetScreenSize(int width, int height)
     if (ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr())
         screen->SetScreenSides(width, height);
 }
+
+std::string GetLayerName(int layer) { return LayerToString(UInt32(layer)); }

@@ -64,3 +64,7 @@ bool GetScreenCanDarken();
 // The drawing surface's size, in either orientation: the screen manager's long side
 // becomes the larger value and its short side the smaller.
 void SetScreenSize(int width, int height);
+
+// The name of layer n, for LayerMask.LayerToName: the tag manager's table for 0 to 31,
+// empty for any other index (scripts pass theirs unchecked).
+std::string GetLayerName(int layer);
