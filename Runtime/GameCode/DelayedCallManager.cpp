@@ -1,5 +1,227 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Utilities/MemoryPool.h"
 
-DelayedCallManager::DelayedCallManager(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+#include <new>
+#include <vector>
+
+namespace
+{
+// A node of the call set: the call and the tree's colour and three links.
+constexpr size_t kCallBlockSize = sizeof(void*) * 4 + 64;
+static_assert(kCallBlockSize >= 4 * sizeof(void*) + 48, "a pool block must hold a call with its tree links");
+
+MemoryPool& GetCallPool()
+{
+    // Never destroyed: a manager ending during static destruction still returns blocks.
+    static MemoryPool* pool = new MemoryPool(false, "DelayedCallPool", kCallBlockSize, 32 * 1024);
+    return *pool;
+}
+
+// Made during static initialisation, as the callers expect the pool to be there.
+[[maybe_unused]] MemoryPool& gCallPoolAtStart = GetCallPool();
+
+DestroyObjectImmediateFunction* gDestroyImmediate = nullptr;
+}
+
+void* AllocateDelayedCallBlock(size_t size)
+{
+    if (size <= kCallBlockSize)
+    {
+        if (void* block = GetCallPool().Allocate())
+            return block;
+        throw std::bad_alloc();
+    }
+    return ::operator new(size);
+}
+
+void DeallocateDelayedCallBlock(void* block, size_t size)
+{
+    if (size <= kCallBlockSize)
+        GetCallPool().Deallocate(block);
+    else
+        ::operator delete(block);
+}
+
+DelayedCallManager::DelayedCallManager(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Super(allocator, mode), m_NextIterator(m_CallObjects.end()), m_UpdateCount(0)
+{
+}
+
+DelayedCallManager::~DelayedCallManager()
+{
+    ClearAll();
+}
+
+void DelayedCallManager::ScheduleCall(Callback* callback, PPtr<Object> object, float delay, void* userData,
+                                      float repeatRate, CleanupCallback* cleanup, int mode)
+{
+    TimeManager& time = GetTimeManager();
+    DelayedCall call;
+    call.time = float(time.GetCurTimeDouble() + (delay == 0.0f ? -1.0 : double(delay)));
+    call.frame = (mode & kNotBeforeNextFrame) ? time.GetFrameCount() + 1 : -1;
+    call.repeatRate = repeatRate;
+    call.repeat = repeatRate != 0.0f;
+    call.userData = userData;
+    call.callback = callback;
+    call.cleanup = cleanup;
+    call.object = object;
+    call.mode = mode;
+    call.timeStamp = m_UpdateCount;
+    // A multiset inserts after the elements of equal key: equal times keep their order.
+    m_CallObjects.insert(call);
+}
+
+void DelayedCallManager::Remove(Container::iterator it, bool runCleanup)
+{
+    if (m_NextIterator == it)
+        ++m_NextIterator;
+    CleanupCallback* cleanup = it->cleanup;
+    void* userData = it->userData;
+    m_CallObjects.erase(it);
+    if (runCleanup && cleanup != nullptr && userData != nullptr)
+        cleanup(userData);
+}
+
+void DelayedCallManager::Update(int mask)
+{
+    TimeManager& time = GetTimeManager();
+    const float now = float(time.GetCurTimeDouble());
+    const int frame = time.GetFrameCount();
+    ++m_UpdateCount;
+
+    Container::iterator it = m_CallObjects.begin();
+    while (it != m_CallObjects.end() && it->time <= now)
+    {
+        m_NextIterator = std::next(it);
+        const DelayedCall& call = *it;
+        if ((mask & call.mode) != 0 && call.timeStamp != m_UpdateCount && frame >= call.frame)
+        {
+            Object* object = call.object;
+            if (object == nullptr)
+            {
+                Remove(it, true);
+            }
+            else if (call.repeat)
+            {
+                DelayedCall next = call;
+                next.time += next.repeatRate;
+                if (next.mode & kNotBeforeNextFrame)
+                    next.frame = time.GetFrameCount() + 1;
+                // A rate too small to move the due time at this magnitude would run the
+                // call forever in this walk: it waits for the next one instead.
+                if (!(next.time > call.time) && !(next.mode & kNotBeforeNextFrame))
+                    next.timeStamp = m_UpdateCount;
+                Container::iterator inserted = m_CallObjects.insert(next);
+                // A positive rate catches up on missed intervals: the new entry is still
+                // visited when it lands between this call and the next one of the walk.
+                if (next.time > call.time &&
+                    (m_NextIterator == m_CallObjects.end() || next.time < m_NextIterator->time))
+                    m_NextIterator = inserted;
+                Remove(it, false);
+                next.callback(object, next.userData);
+            }
+            else
+            {
+                Callback* callback = call.callback;
+                CleanupCallback* cleanup = call.cleanup;
+                void* userData = call.userData;
+                Remove(it, false);
+                callback(object, userData);
+                if (cleanup != nullptr && userData != nullptr)
+                    cleanup(userData);
+            }
+        }
+        it = m_NextIterator;
+    }
+    m_NextIterator = m_CallObjects.end();
+}
+
+template<class Match>
+void DelayedCallManager::RemoveMatching(PPtr<Object> object, Match match)
+{
+    // The calls are taken out first and cleaned up afterwards: a clean-up may schedule
+    // or cancel calls, which would disturb this walk.
+    std::vector<Container::node_type> removed;
+    for (Container::iterator it = m_CallObjects.begin(); it != m_CallObjects.end();)
+    {
+        Container::iterator current = it++;
+        if (current->object == object && match(*current))
+        {
+            if (m_NextIterator == current)
+                ++m_NextIterator;
+            removed.push_back(m_CallObjects.extract(current));
+        }
+    }
+    for (Container::node_type& node : removed)
+        if (node.value().cleanup != nullptr && node.value().userData != nullptr)
+            node.value().cleanup(node.value().userData);
+}
+
+void DelayedCallManager::CancelCalls(PPtr<Object> object, Callback* callback, Predicate* predicate, void* argument)
+{
+    RemoveMatching(object, [&](const DelayedCall& c) {
+        return c.callback == callback && (predicate == nullptr || predicate(c.userData, argument));
+    });
+}
+
+void DelayedCallManager::CancelCallsWithEitherCallback(PPtr<Object> object, Callback* first, Callback* second)
+{
+    RemoveMatching(object, [&](const DelayedCall& c) { return c.callback == first || c.callback == second; });
+}
+
+void DelayedCallManager::CancelAllCalls(PPtr<Object> object)
+{
+    RemoveMatching(object, [](const DelayedCall&) { return true; });
+}
+
+bool DelayedCallManager::HasScheduledCall(PPtr<Object> object, Callback* callback, Predicate* predicate, void* argument)
+{
+    for (const DelayedCall& c : m_CallObjects)
+        if (c.object == object && c.callback == callback && (predicate == nullptr || predicate(c.userData, argument)))
+            return true;
+    return false;
+}
+
+void DelayedCallManager::ClearAll()
+{
+    // The clean-ups run over a set moved aside, so one that schedules or cancels calls
+    // cannot disturb the walk.
+    Container calls;
+    calls.swap(m_CallObjects);
+    m_NextIterator = m_CallObjects.end();
+    for (const DelayedCall& c : calls)
+        if (c.cleanup != nullptr && c.userData != nullptr)
+            c.cleanup(c.userData);
+}
+
+DelayedCallManager& GetDelayedCallManager()
+{
+    return GetManagerFromContext<DelayedCallManager>(kDelayedCallManagerIndex);
+}
+
+DelayedCallManager* GetDelayedCallManagerPtr()
+{
+    return GetManagerPtrFromContext<DelayedCallManager>(kDelayedCallManagerIndex);
+}
+
+void SetDelayedDestroyFunction(DestroyObjectImmediateFunction* function)
+{
+    gDestroyImmediate = function;
+}
+
+void DestroyObjectDelayedCallback(Object* object, void* userData)
+{
+    if (gDestroyImmediate != nullptr)
+        gDestroyImmediate(object);
+    else
+        DestroySingleObject(object);
+}
+
+void DestroyObjectDelayed(Object* object, float delay)
+{
+    GetDelayedCallManager().ScheduleCall(DestroyObjectDelayedCallback, PPtr<Object>(object), delay, nullptr, 0.0f,
+                                         nullptr, DelayedCallManager::kPassFixedStep | DelayedCallManager::kPassFrame);
+}
 
 IMPLEMENT_CLASS(DelayedCallManager)

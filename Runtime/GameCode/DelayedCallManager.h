@@ -1,9 +1,125 @@
 #pragma once
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Utilities/BaseAllocator.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <set>
+
+// Allocates the delayed-call set's nodes from one fixed-block pool, so that scheduling
+// does not touch the general heap. Main thread only: the pool takes no lock.
+template<class T>
+class DelayedCallPoolAllocator
+{
+public:
+    typedef T value_type;
+    DelayedCallPoolAllocator() noexcept = default;
+    template<class U>
+    DelayedCallPoolAllocator(const DelayedCallPoolAllocator<U>&) noexcept {}
+
+    T* allocate(size_t count);
+    void deallocate(T* block, size_t count) noexcept;
+
+    friend bool operator==(const DelayedCallPoolAllocator&, const DelayedCallPoolAllocator&) { return true; }
+    friend bool operator!=(const DelayedCallPoolAllocator&, const DelayedCallPoolAllocator&) { return false; }
+};
+
+// Blocks of the call pool; requests that do not fit one block go to the heap.
+void* AllocateDelayedCallBlock(size_t size);
+void DeallocateDelayedCallBlock(void* block, size_t size);
+
+template<class T>
+T* DelayedCallPoolAllocator<T>::allocate(size_t count)
+{
+    return static_cast<T*>(AllocateDelayedCallBlock(count * sizeof(T)));
+}
+
+template<class T>
+void DelayedCallPoolAllocator<T>::deallocate(T* block, size_t count) noexcept
+{
+    DeallocateDelayedCallBlock(block, count * sizeof(T));
+}
+
+// Runs callbacks for objects later: after a delay in game time, not before the next
+// frame, or repeatedly. The player loop runs it several times a frame, each time with
+// a mask of the calls that may run at that point. A call whose object is gone by its
+// due time is dropped with its clean-up instead of run.
 class DelayedCallManager : public GlobalGameManager
 {
     REGISTER_DERIVED_CLASS(DelayedCallManager, GlobalGameManager)
 public:
+    typedef void Callback(Object* object, void* userData);
+    typedef void CleanupCallback(void* userData);
+    typedef bool Predicate(void* userData, void* argument);
+
+    enum
+    {
+        kPassFixedStep = 1,
+        kPassFrame = 2,
+        kPassFrameStart = 4,
+        kNotBeforeNextFrame = 8,
+        kPassLevelLoaded = 16,
+        kPassEndOfFrame = 32
+    };
+
     DelayedCallManager(BaseAllocator* allocator, ObjectCreationMode mode);
+
+    // A delay of exactly 0 is due at once; a repeat rate of 0 runs the call once.
+    void ScheduleCall(Callback* callback, PPtr<Object> object, float delay = 0.0f, void* userData = nullptr,
+                      float repeatRate = 0.0f, CleanupCallback* cleanup = nullptr, int mode = kPassFixedStep | kPassFrame);
+    // Runs the due calls whose mode shares a bit with the mask.
+    virtual void Update(int mask);
+
+    // Without a predicate, every call of the object with the callback.
+    void CancelCalls(PPtr<Object> object, Callback* callback, Predicate* predicate = nullptr, void* argument = nullptr);
+    void CancelCallsWithEitherCallback(PPtr<Object> object, Callback* first, Callback* second);
+    void CancelAllCalls(PPtr<Object> object);
+    bool HasScheduledCall(PPtr<Object> object, Callback* callback, Predicate* predicate = nullptr, void* argument = nullptr);
+    // Runs every remaining clean-up and forgets every call.
+    void ClearAll();
+
+    size_t GetCallCount() const { return m_CallObjects.size(); }
+
+protected:
+    ~DelayedCallManager() override;
+
+private:
+    struct DelayedCall
+    {
+        float time;
+        int32_t frame;  // -1: any frame
+        float repeatRate;
+        bool repeat;
+        void* userData;
+        Callback* callback;
+        CleanupCallback* cleanup;
+        PPtr<Object> object;
+        int32_t mode;
+        uint32_t timeStamp;  // m_UpdateCount when scheduled
+    };
+    struct ByTime
+    {
+        bool operator()(const DelayedCall& a, const DelayedCall& b) const { return a.time < b.time; }
+    };
+    typedef std::multiset<DelayedCall, ByTime, DelayedCallPoolAllocator<DelayedCall>> Container;
+
+    // Moves the walk past the call, erases it and, when asked, runs its clean-up.
+    void Remove(Container::iterator it, bool runCleanup);
+    template<class Match>
+    void RemoveMatching(PPtr<Object> object, Match match);
+
+    Container m_CallObjects;
+    Container::iterator m_NextIterator;
+    uint32_t m_UpdateCount;
 };
+
+DelayedCallManager& GetDelayedCallManager();
+DelayedCallManager* GetDelayedCallManagerPtr();
+
+// Destroys the object after the delay, unless it is gone by then.
+void DestroyObjectDelayed(Object* object, float delay);
+void DestroyObjectDelayedCallback(Object* object, void* userData);
+// The immediate destruction a delayed one ends in; the game-object utilities install
+// theirs (with its safety checks). Until then the object is destroyed on its own.
+typedef void DestroyObjectImmediateFunction(Object* object);
+void SetDelayedDestroyFunction(DestroyObjectImmediateFunction* function);

@@ -1,0 +1,306 @@
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Host/HostClock.h"
+#include "Runtime/BaseClasses/ObjectTestUtility.h"
+#include "Runtime/Input/TimeManager.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> gLog;
+
+// userData of the recording callbacks: a name written to the log when the call runs
+// ("name") and when it is cleaned up ("~name").
+struct Tag
+{
+    std::string name;
+};
+
+void Record(Object*, void* userData)
+{
+    gLog.push_back(static_cast<Tag*>(userData)->name);
+}
+
+void RecordCleanup(void* userData)
+{
+    gLog.push_back("~" + static_cast<Tag*>(userData)->name);
+}
+
+class DelayedCallTest;
+DelayedCallTest* gFixture = nullptr;
+
+class DelayedCallTest : public RegisteredClassesTest
+{
+public:
+    void SetUp() override
+    {
+        RegisteredClassesTest::SetUp();
+        gLog.clear();
+        gFixture = this;
+        HostUseVirtualClock(0);
+        m_Time = NewObject<TimeManager>();
+        m_Calls = NewObject<DelayedCallManager>();
+        GetGlobalManagerTable().m_Managers[kTimeManagerIndex] = m_Time;
+        GetGlobalManagerTable().m_Managers[kDelayedCallManagerIndex] = m_Calls;
+        m_Target = Object::CreateByClassID(ClassID(EditorExtension));
+        m_Time->SetTime(1.0);
+    }
+    void TearDown() override
+    {
+        if (m_Calls != nullptr)
+            DestroySingleObject(m_Calls);
+        DestroySingleObject(m_Time);
+        if (m_Target != nullptr)
+            DestroySingleObject(m_Target);
+        HostSetClockSource(nullptr);
+    }
+
+    // A new frame whose game time is t.
+    void Frame(double t)
+    {
+        m_Time->Update();
+        m_Time->SetTime(t);
+    }
+
+    Tag* NewTag(const std::string& name)
+    {
+        m_Tags.push_back(std::make_unique<Tag>(Tag{name}));
+        return m_Tags.back().get();
+    }
+
+    void Schedule(const std::string& name, float delay, int mode, float rate = 0.0f,
+                  DelayedCallManager::Callback* callback = Record)
+    {
+        m_Calls->ScheduleCall(callback, PPtr<Object>(m_Target), delay, NewTag(name), rate, RecordCleanup, mode);
+    }
+
+    TimeManager* m_Time = nullptr;
+    DelayedCallManager* m_Calls = nullptr;
+    Object* m_Target = nullptr;
+    std::vector<std::unique_ptr<Tag>> m_Tags;
+};
+
+typedef std::vector<std::string> Log;
+}
+
+TEST_F(DelayedCallTest, IsTheGlobalManagerOfIndexNine)
+{
+    EXPECT_EQ(m_Calls->GetClassID(), 98);
+    EXPECT_STREQ(m_Calls->GetName(), "DelayedCallManager");
+    EXPECT_EQ(&GetDelayedCallManager(), m_Calls);
+}
+
+TEST_F(DelayedCallTest, RunsDueCallsByTimeThenScheduleOrderAndStopsAtTheFirstNotDue)
+{
+    Schedule("later", 0.5f, 3);
+    Schedule("a", 0.0f, 3);
+    Schedule("early", -10.0f, 3);
+    Schedule("b", 0.0f, 3);
+    Schedule("c", 0.0f, 3);
+    m_Calls->Update(2);
+    EXPECT_EQ(gLog, (Log{"early", "~early", "a", "~a", "b", "~b", "c", "~c"}));
+    gLog.clear();
+    Frame(1.4);
+    m_Calls->Update(2);
+    EXPECT_TRUE(gLog.empty());
+    Frame(1.5);
+    m_Calls->Update(1);
+    EXPECT_EQ(gLog, (Log{"later", "~later"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+}
+
+TEST_F(DelayedCallTest, RunsOnlyInPassesSharingABitWithItsMode)
+{
+    struct Case
+    {
+        int mode;
+        int mask;
+        bool runs;
+    } cases[] = {{3, 1, true}, {3, 2, true}, {3, 4, false}, {7, 4, true}, {6, 1, false},
+                 {32, 2, false}, {32, 32, true}, {16, 16, true}, {8, 2, false}, {10, 1, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " mask " << c.mask);
+        gLog.clear();
+        Schedule("x", 0.0f, c.mode);
+        Frame(m_Time->GetCurTimeDouble() + 0.02);
+        m_Calls->Update(c.mask);
+        EXPECT_EQ(!gLog.empty(), c.runs);
+        m_Calls->CancelAllCalls(PPtr<Object>(m_Target));
+    }
+}
+
+namespace
+{
+// Schedules "inner" (delay 0, the given mode) on the fixture's target.
+template<int Mode>
+void ScheduleFromCallback(Object* object, void* userData)
+{
+    gLog.push_back(static_cast<Tag*>(userData)->name);
+    gFixture->Schedule("inner", 0.0f, Mode);
+}
+}
+
+TEST_F(DelayedCallTest, CallScheduledInAPassWaitsForTheNextPass)
+{
+    // Scheduled in the pass after Update: runs in the pass after LateUpdate.
+    Schedule("outer", 0.0f, 2, 0.0f, ScheduleFromCallback<2>);
+    m_Calls->Update(2);
+    EXPECT_EQ(gLog, (Log{"outer", "~outer"}));
+    m_Calls->Update(2);
+    EXPECT_EQ(gLog, (Log{"outer", "~outer", "inner", "~inner"}));
+}
+
+TEST_F(DelayedCallTest, NotBeforeNextFrameWaitsForTheFirstFramePassOfTheNextFrame)
+{
+    // From an Update behaviour (between the frame-start and the mask-2 passes).
+    Schedule("outer", 0.0f, 4, 0.0f, ScheduleFromCallback<10>);
+    m_Calls->Update(4);
+    m_Calls->Update(2);
+    m_Calls->Update(2);
+    m_Calls->Update(32);
+    EXPECT_EQ(gLog, (Log{"outer", "~outer"}));
+    Frame(1.02);
+    m_Calls->Update(4);
+    m_Calls->Update(1);
+    EXPECT_EQ(gLog.size(), 2u);
+    m_Calls->Update(2);
+    EXPECT_EQ(gLog, (Log{"outer", "~outer", "inner", "~inner"}));
+}
+
+TEST_F(DelayedCallTest, PositiveRateCatchesUpAfterAHitch)
+{
+    Schedule("tick", 0.1f, 3, 0.1f);
+    Frame(1.05);
+    m_Calls->Update(2);
+    EXPECT_TRUE(gLog.empty());
+    Frame(1.45);
+    m_Calls->Update(2);
+    EXPECT_EQ(gLog, (Log{"tick", "tick", "tick", "tick"}));
+    gLog.clear();
+    m_Calls->Update(2);
+    EXPECT_TRUE(gLog.empty());
+    // Due at 1.5 give or take the rounding of five float additions.
+    Frame(1.51);
+    m_Calls->Update(1);
+    EXPECT_EQ(gLog, (Log{"tick"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 1u);
+}
+
+TEST_F(DelayedCallTest, EveryFrameCallRunsOncePerFrameInTheFirstFramePass)
+{
+    Schedule("poll", 0.0f, 10, -1.0f);
+    m_Calls->Update(2);  // scheduled this frame: not yet
+    EXPECT_TRUE(gLog.empty());
+    for (int f = 1; f <= 3; ++f)
+    {
+        Frame(1.0 + 0.02 * f);
+        m_Calls->Update(4);
+        m_Calls->Update(1);
+        m_Calls->Update(2);
+        m_Calls->Update(2);
+        m_Calls->Update(32);
+        EXPECT_EQ(gLog.size(), size_t(f));
+    }
+    m_Calls->CancelAllCalls(PPtr<Object>(m_Target));
+    EXPECT_EQ(gLog.back(), "~poll");
+}
+
+TEST_F(DelayedCallTest, TinyRateAtALargeTimeDoesNotSpinTheWalk)
+{
+    m_Time->SetTime(1e7);
+    Schedule("tick", 0.0f, 3, 0.01f);
+    Frame(1e7 + 0.02);
+    m_Calls->Update(2);
+    EXPECT_EQ(gLog, (Log{"tick"}));
+    m_Calls->Update(2);
+    EXPECT_EQ(gLog, (Log{"tick", "tick"}));
+}
+
+namespace
+{
+const std::string kSecond = "second";
+
+void CancelSecond(Object* object, void* userData)
+{
+    gLog.push_back(static_cast<Tag*>(userData)->name);
+    gFixture->m_Calls->CancelCalls(PPtr<Object>(object), Record, [](void* data, void* arg) {
+        return static_cast<Tag*>(data)->name == *static_cast<std::string*>(arg);
+    }, const_cast<std::string*>(&kSecond));
+}
+}
+
+TEST_F(DelayedCallTest, CancellingTheNextCallInsideACallbackKeepsTheWalk)
+{
+    Schedule("first", 0.0f, 3, 0.0f, CancelSecond);
+    Schedule("second", 0.0f, 3);
+    Schedule("third", 0.0f, 3);
+    m_Calls->Update(2);
+    EXPECT_EQ(gLog, (Log{"first", "~second", "~first", "third", "~third"}));
+}
+
+TEST_F(DelayedCallTest, CallOfADestroyedObjectOnlyCleansUp)
+{
+    Schedule("body", 0.0f, 3);
+    DestroySingleObject(m_Target);
+    m_Target = nullptr;
+    m_Calls->Update(2);
+    EXPECT_EQ(gLog, (Log{"~body"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+}
+
+TEST_F(DelayedCallTest, DelayedDestructionDestroysOnceDueOrOnlyDropsTheCall)
+{
+    Object* doomed = Object::CreateByClassID(ClassID(EditorExtension));
+    const int doomedID = doomed->GetInstanceID();
+    DestroyObjectDelayed(doomed, 0.5f);
+    Object* early = Object::CreateByClassID(ClassID(EditorExtension));
+    DestroyObjectDelayed(early, 0.5f);
+    DestroySingleObject(early);
+    m_Calls->Update(2);
+    EXPECT_NE(Object::IDToPointerLocked(doomedID), nullptr);
+    Frame(1.5);
+    m_Calls->Update(4);
+    EXPECT_NE(Object::IDToPointerLocked(doomedID), nullptr);
+    m_Calls->Update(1);
+    EXPECT_EQ(Object::IDToPointerLocked(doomedID), nullptr);
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+}
+
+namespace
+{
+void Other(Object*, void* userData)
+{
+    gLog.push_back("other " + static_cast<Tag*>(userData)->name);
+}
+}
+
+TEST_F(DelayedCallTest, CancelsAndQueriesMatchObjectCallbackAndPredicate)
+{
+    Object* bystander = Object::CreateByClassID(ClassID(EditorExtension));
+    PPtr<Object> target(m_Target);
+    Schedule("r1", 5.0f, 3);
+    Schedule("r2", 5.0f, 3);
+    Schedule("o", 5.0f, 3, 0.0f, Other);
+    m_Calls->ScheduleCall(Record, PPtr<Object>(bystander), 5.0f, NewTag("b"), 0.0f, RecordCleanup, 3);
+    auto isR2 = [](void* data, void*) { return static_cast<Tag*>(data)->name == "r2"; };
+
+    EXPECT_TRUE(m_Calls->HasScheduledCall(target, Record, isR2));
+    EXPECT_FALSE(m_Calls->HasScheduledCall(target, Record, [](void*, void*) { return false; }));
+    EXPECT_FALSE(m_Calls->HasScheduledCall(target, DestroyObjectDelayedCallback));
+    m_Calls->CancelCalls(target, Record, isR2);
+    EXPECT_EQ(gLog, (Log{"~r2"}));
+    EXPECT_FALSE(m_Calls->HasScheduledCall(target, Record, isR2));
+    m_Calls->CancelCallsWithEitherCallback(target, Other, Record);
+    EXPECT_EQ(gLog, (Log{"~r2", "~r1", "~o"}));
+    EXPECT_TRUE(m_Calls->HasScheduledCall(PPtr<Object>(bystander), Record));
+
+    // The manager's end runs every remaining clean-up.
+    DestroySingleObject(m_Calls);
+    m_Calls = nullptr;
+    GetGlobalManagerTable().m_Managers[kDelayedCallManagerIndex] = nullptr;
+    EXPECT_EQ(gLog, (Log{"~r2", "~r1", "~o", "~b"}));
+    DestroySingleObject(bystander);
+}
