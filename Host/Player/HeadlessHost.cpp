@@ -1,0 +1,41 @@
+#include "Host/Player/HeadlessHost.h"
+#include "Host/HostClock.h"
+#include "Host/HostGL.h"
+#include "Host/Player/PlayerProgram.h"
+
+namespace
+{
+void DoNotWait(double) {}
+}
+
+HeadlessHost::~HeadlessHost()
+{
+    if (!m_Open)
+        return;
+    if (HostGetGLBackend() == &m_EGL)
+        HostSetGLBackend(nullptr);
+    HostSetSleepFunction(nullptr);
+}
+
+bool HeadlessHost::Open(std::string& error)
+{
+    if (!m_EGL.Initialize(error))
+        return false;
+    HostUseVirtualClock(0);
+    HostSetSleepFunction(&DoNotWait);
+    HostSetGLBackend(&m_EGL);
+    m_Open = true;
+    return true;
+}
+
+int HeadlessHost::Run(HostApplicationDelegate& delegate, PlayerFrameDriver& driver)
+{
+    HostSetFrameObserver(&driver);
+    delegate.ApplicationDidFinishLaunching();
+    while (!driver.ShouldStop())
+        HostRunMainThreadCalls(1.0);
+    HostStopMainThreadCalls();
+    delegate.ApplicationWillTerminate();
+    HostSetFrameObserver(nullptr);
+    return 0;
+}

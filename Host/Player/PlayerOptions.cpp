@@ -1,0 +1,100 @@
+#include "Host/Player/PlayerOptions.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+// A whole decimal number from 0 to INT_MAX.
+bool ParseCount(const std::string& text, int& value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    errno = 0;
+    const long parsed = std::strtol(text.c_str(), nullptr, 10);
+    if (errno != 0 || parsed > INT_MAX)
+        return false;
+    value = int(parsed);
+    return true;
+}
+}
+
+const char* PlayerUsage()
+{
+    return "usage: tolvu-player [--bundle DIR] [--headless] [--frames N] [--input FILE] [--capture N:FILE.png]...\n"
+           "  --bundle DIR          the folder that holds Data/ (default: the program's folder)\n"
+           "  --headless            no window; time runs on a virtual clock, frame k at k/30 s\n"
+           "  --frames N            stop after N frames, then terminate as the system would\n"
+           "  --input FILE          touches, accelerometer samples and life-cycle events by frame\n"
+           "  --capture N:FILE.png  write what frame N drew as a PNG file (repeatable)\n";
+}
+
+bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc)
+            {
+                error = option + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string text;
+        if (option == "--help" || option == "-h")
+            options.help = true;
+        else if (option == "--headless")
+            options.headless = true;
+        else if (option == "--bundle")
+        {
+            if (!value(options.bundle))
+                return false;
+            if (options.bundle.empty())
+            {
+                error = "--bundle needs a folder";
+                return false;
+            }
+        }
+        else if (option == "--frames")
+        {
+            if (!value(text))
+                return false;
+            if (!ParseCount(text, options.frames) || options.frames == 0)
+            {
+                error = "--frames needs a whole number above 0, not '" + text + "'";
+                return false;
+            }
+        }
+        else if (option == "--input")
+        {
+            if (!value(options.inputScript))
+                return false;
+        }
+        else if (option == "--capture")
+        {
+            if (!value(text))
+                return false;
+            const size_t colon = text.find(':');
+            PlayerOptions::Capture capture;
+            if (colon == std::string::npos || !ParseCount(text.substr(0, colon), capture.frame) ||
+                colon + 1 == text.size())
+            {
+                error = "--capture needs N:FILE.png, not '" + text + "'";
+                return false;
+            }
+            capture.path = text.substr(colon + 1);
+            options.captures.push_back(capture);
+        }
+        else
+        {
+            error = "unknown option '" + option + "'";
+            return false;
+        }
+    }
+    return true;
+}

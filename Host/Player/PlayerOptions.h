@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// The player's command line.
+struct PlayerOptions
+{
+    struct Capture
+    {
+        int frame;
+        std::string path;
+    };
+
+    std::string bundle;       // empty: the folder of the program
+    bool headless = false;
+    int frames = -1;          // stop after this many frames; -1: no limit
+    std::string inputScript;  // empty: none
+    std::vector<Capture> captures;
+    bool help = false;
+};
+
+// False, with a message in error, for an unknown option or a bad value.
+bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error);
+const char* PlayerUsage();

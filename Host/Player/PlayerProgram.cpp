@@ -1,0 +1,209 @@
+#include "Host/Player/PlayerProgram.h"
+#include "Host/HostAccelerometer.h"
+#include "Host/HostBundle.h"
+#include "Host/HostClock.h"
+#include "Host/HostRunLoop.h"
+#include "Host/HostTouches.h"
+#include "Host/Player/FrameCapture.h"
+#include "Host/Player/HeadlessHost.h"
+#include "Host/Player/WindowedHost.h"
+#include "PlatformDependent/iPhonePlayer/AppController.h"
+#include "PlatformDependent/iPhonePlayer/FrameTimer.h"
+#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+HostTouchPhase SetPhase(int32_t phase)
+{
+    switch (phase)
+    {
+    case 0:
+        return HostTouchPhase::kBegan;
+    case 3:
+        return HostTouchPhase::kEnded;
+    case 4:
+        return HostTouchPhase::kCancelled;
+    default:
+        return HostTouchPhase::kMoved;
+    }
+}
+
+double HostSeconds()
+{
+    return double(HostAbsoluteTime()) * 1e-9;
+}
+}
+
+PlayerFrameDriver::PlayerFrameDriver(const PlayerOptions& options, const InputScript& script,
+                                     HostApplicationDelegate& delegate, bool virtualClock)
+    : m_Options(options), m_Script(script), m_Delegate(delegate), m_VirtualClock(virtualClock),
+      m_Captured(options.captures.size(), false)
+{
+}
+
+void PlayerFrameDriver::FrameWillRun(int frame)
+{
+    if (m_VirtualClock)
+    {
+        HostSetVirtualTime(HostSecondsToNanoseconds(frame * kFramePeriod));
+        HostRunLoopRunDue();
+    }
+    const double timestamp = m_VirtualClock ? frame * kFramePeriod : HostSeconds();
+    for (const InputScriptEvent& event : m_Script.EventsAt(frame))
+    {
+        switch (event.kind)
+        {
+        case InputScriptEvent::kTouch:
+            DeliverTouch(event, timestamp);
+            break;
+        case InputScriptEvent::kAccelerate:
+            HostAccelerometerDeliver(event.acceleration[0], event.acceleration[1], event.acceleration[2], timestamp);
+            break;
+        case InputScriptEvent::kResignActive:
+            m_Delegate.ApplicationWillResignActive();
+            break;
+        case InputScriptEvent::kBecomeActive:
+            m_Delegate.ApplicationDidBecomeActive();
+            break;
+        case InputScriptEvent::kEnterBackground:
+            m_Delegate.ApplicationDidEnterBackground();
+            break;
+        case InputScriptEvent::kEnterForeground:
+            m_Delegate.ApplicationWillEnterForeground();
+            break;
+        case InputScriptEvent::kMemoryWarning:
+            m_Delegate.ApplicationDidReceiveMemoryWarning();
+            break;
+        case InputScriptEvent::kTerminate:
+            break;  // after the frame
+        }
+    }
+}
+
+void PlayerFrameDriver::DeliverTouch(const InputScriptEvent& event, double timestamp)
+{
+    auto found = std::find_if(m_Touches.begin(), m_Touches.end(),
+                              [&](const ActiveTouch& t) { return t.id == event.touch; });
+    HostTouch touch = {event.touch, event.phase, {event.location[0], event.location[1]},
+                       {event.location[0], event.location[1]}, event.tapCount, timestamp};
+    if (found != m_Touches.end())
+    {
+        touch.previousLocation[0] = found->location[0];
+        touch.previousLocation[1] = found->location[1];
+        found->location[0] = event.location[0];
+        found->location[1] = event.location[1];
+    }
+    else if (event.phase == 0)
+    {
+        m_Touches.push_back(ActiveTouch{event.touch, {event.location[0], event.location[1]}});
+    }
+    // Every touch still down, this one included even when it ends now.
+    std::vector<uint64_t> all;
+    for (const ActiveTouch& active : m_Touches)
+        all.push_back(active.id);
+    if (event.phase == 3 || event.phase == 4)
+        m_Touches.erase(std::remove_if(m_Touches.begin(), m_Touches.end(),
+                                       [&](const ActiveTouch& t) { return t.id == event.touch; }),
+                        m_Touches.end());
+    HostDeliverTouches(HostGetKeyWindow(), SetPhase(event.phase), std::span<const HostTouch>(&touch, 1), all);
+}
+
+void PlayerFrameDriver::FrameDidRun(int frame)
+{
+    m_FramesRun = frame + 1;
+    for (size_t i = 0; i < m_Options.captures.size(); ++i)
+    {
+        const PlayerOptions::Capture& capture = m_Options.captures[i];
+        if (capture.frame != frame)
+            continue;
+        std::string error;
+        if (CaptureMainSurface(capture.path, error))
+            m_Captured[i] = true;
+        else
+            fprintf(stderr, "tolvu-player: frame %d was not captured to %s: %s\n", frame, capture.path.c_str(),
+                    error.c_str());
+    }
+    if ((m_Options.frames > 0 && m_FramesRun >= m_Options.frames) || m_Script.TerminatesAfter(frame))
+        m_Stop = true;
+}
+
+int PlayerFrameDriver::CountMissingCaptures() const
+{
+    return int(std::count(m_Captured.begin(), m_Captured.end(), false));
+}
+
+int RunPlayerProgram(int argc, const char* const* argv)
+{
+    // The start-up lines come before any manager that would open the console.
+    EnableEarlyConsole(true);
+
+    PlayerOptions options;
+    std::string error;
+    if (!ParsePlayerOptions(argc, argv, options, error))
+    {
+        fprintf(stderr, "tolvu-player: %s\n%s", error.c_str(), PlayerUsage());
+        return 2;
+    }
+    if (options.help)
+    {
+        fputs(PlayerUsage(), stdout);
+        return 0;
+    }
+    InputScript script;
+    if (!options.inputScript.empty() && !script.Load(options.inputScript, error))
+    {
+        fprintf(stderr, "tolvu-player: %s\n", error.c_str());
+        return 2;
+    }
+    if (!options.bundle.empty())
+        HostSetMainBundlePath(PathToAbsolute(options.bundle));
+    SetApplicationBundlePathFunction(&HostMainBundlePath);
+
+    // The process entry: the managed modules, then the application.
+    if (auto registerModules = GetPlayerLifecycleHooks().registerAOTModules)
+        registerModules();
+    fprintf(stderr, "-> registered mono modules\n");
+
+    std::unique_ptr<HeadlessHost> headless;
+    std::unique_ptr<WindowedHost> windowed;
+    if (options.headless)
+    {
+        headless = std::make_unique<HeadlessHost>();
+        if (!headless->Open(error))
+        {
+            fprintf(stderr, "tolvu-player: no OpenGL ES: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    else
+    {
+        windowed = std::make_unique<WindowedHost>();
+        if (!windowed->Open(error))
+        {
+            fprintf(stderr, "tolvu-player: %s (run with --headless where there is no display)\n", error.c_str());
+            return 1;
+        }
+    }
+
+    int status = 0;
+    {
+        AppController controller(HostMainBundlePath());
+        PlayerFrameDriver driver(options, script, controller, options.headless);
+        status = headless ? headless->Run(controller, driver) : windowed->Run(controller, driver);
+        controller.StopRendering();
+        if (status == 0 && driver.CountMissingCaptures() > 0)
+        {
+            fprintf(stderr, "tolvu-player: %d of the frames asked for were not captured\n",
+                    driver.CountMissingCaptures());
+            status = 1;
+        }
+    }
+    fflush(stdout);
+    return status;
+}

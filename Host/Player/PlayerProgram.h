@@ -1,0 +1,48 @@
+#pragma once
+#include "Host/HostApplication.h"
+#include "Host/Player/InputScript.h"
+#include "Host/Player/PlayerOptions.h"
+
+#include <cstdint>
+#include <vector>
+
+// What the player program does around each frame the shell runs, in both hosts: moves
+// the virtual clock (headless: frame k runs at k/30 s), delivers the input script's
+// events for the frame before it runs, captures the frames asked for after they ran,
+// and tells the host when the run is to end (the frame limit, or a scripted terminate).
+class PlayerFrameDriver : public HostFrameObserver
+{
+public:
+    PlayerFrameDriver(const PlayerOptions& options, const InputScript& script, HostApplicationDelegate& delegate,
+                      bool virtualClock);
+
+    void FrameWillRun(int frame) override;
+    void FrameDidRun(int frame) override;
+
+    bool ShouldStop() const { return m_Stop; }
+    int GetFramesRun() const { return m_FramesRun; }
+    // Captures asked for that were not written (failed, or their frame never ran).
+    int CountMissingCaptures() const;
+
+private:
+    struct ActiveTouch
+    {
+        uint64_t id;
+        float location[2];
+    };
+
+    void DeliverTouch(const InputScriptEvent& event, double timestamp);
+
+    const PlayerOptions& m_Options;
+    const InputScript& m_Script;
+    HostApplicationDelegate& m_Delegate;
+    bool m_VirtualClock;
+    bool m_Stop = false;
+    int m_FramesRun = 0;
+    std::vector<bool> m_Captured;
+    std::vector<ActiveTouch> m_Touches;
+};
+
+// The whole program: options, the host, the shell's controller, the run. Answers the
+// process's exit status.
+int RunPlayerProgram(int argc, const char* const* argv);

@@ -1,0 +1,6 @@
+#include "Host/Player/PlayerProgram.h"
+
+int main(int argc, char** argv)
+{
+    return RunPlayerProgram(argc, argv);
+}

@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// How long the main groups of one frame's work took, in host clock ticks (HostClock.h).
+// Zeroed at the start of every frame but the first, so that it holds the previous frame's
+// sums when that frame is presented.
+struct PlayerFrameTimings
+{
+    uint64_t fixedBehaviourManager;
+    uint64_t physics;             // the simulation steps
+    uint64_t behaviourManager;    // update and late-update behaviours
+    uint64_t delayedCalls;        // the four timed passes together
+    uint64_t skinning;
+    uint64_t animation;           // in fixed steps and per frame together
+    uint64_t render;
+    int32_t fixedStepCount;
+};
+
+// One frame of the engine, on the main thread; the player calls it with false and true.
+// Answers true, also when refused because a frame is already running.
+bool PlayerLoop(bool batchMode, bool performRendering);
+PlayerFrameTimings& GetPlayerFrameTimings();
+// Frames run so far (the font cache ages its glyphs by it).
+uint32_t GetGlobalFrameCount();
+// Whether the input manager's mouse lies on the screen, told to the screen manager.
+void UpdateCursorInsideWindow();
+// The delayed-call pass after rendering.
+void EndOfFrameDelayedCalls();
+// The next frame is a first frame again (a new start in one process, for tests).
+void ResetPlayerLoopState();
+
+// Start-up stages 2 and 4 (see EngineStart). Each prints its own failure line first.
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder);
+bool PlayerInitEngineGraphics();
+// Level 0 from "mainData" and "sharedassets0.assets", waited for; then time starts at 0.
+void PlayerLoadFirstLevel();

@@ -1,0 +1,107 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GfxDevice;
+
+// What the player asks of the subsystems built beside it. Each subsystem installs its
+// entries when it is set up (tests install recording ones); an entry left null is work
+// this build has no subsystem for, and the player skips it. Entries that answer
+// something say what a null entry answers. Main thread only.
+//
+// Physics and networking need no entries: the player reaches them through the virtual
+// operations of the managers at context indices 10, 15 and 16 (GameManager.h), and the
+// time, input and screen managers, web streams and script messages are called directly.
+
+// The per-frame work of PlayerLoop, by subsystem.
+struct PlayerLoopHooks
+{
+    // Graphics device.
+    void (*presentFrame)();           // shows the previous frame
+    void (*resetFrameStatistics)();
+    void (*beginFrame)();
+    void (*endFrame)();
+    bool (*isDeviceValid)();          // null: the device can render
+    void (*updateRenderBufferPool)(); // releases temporary render textures not asked for again
+    void (*captureScreenshotIfRequested)();
+
+    // Loading.
+    void (*updatePreloading)();
+
+    // Cameras and the render loop.
+    void (*notifySceneFrame)(int16_t frame);
+    void (*processPendingSceneUpdates)();
+    void (*renderFirstCameraList)();
+    void (*renderSecondCameraList)();
+    void (*sceneUpdateEndOfFrame)();
+
+    // Meshes and particles.
+    void (*updateAllSkinnedMeshes)();
+    void (*updateAllParticleEmitters)();
+
+    // GUI and text.
+    void (*garbageCollectTextMeshes)();
+    void (*processGUIInputEvents)();
+    void (*repaintGUI)();
+
+    // Behaviours and delayed calls.
+    void (*callDelayedCalls)(int modeMask);
+    void (*updateFixedBehaviours)();
+    void (*updateBehaviours)();
+    void (*updateLateBehaviours)();
+    void (*updateUpdateManager)();
+
+    // Audio and animation.
+    void (*audioFixedUpdate)();
+    void (*audioUpdate)();
+    void (*updateAnimation)();
+};
+
+// Start-up, pause and quit, as the shell's entry points run them.
+struct PlayerLifecycleHooks
+{
+    // Script runtime.
+    void (*registerAOTModules)();
+    // null: this build runs no scripts, and the stage succeeds.
+    bool (*initializeScriptRuntime)(const std::vector<std::string>& searchPaths, const std::string& managedFolder,
+                                    int flags, const std::string& configuration);
+
+    // Persistent manager and loading.
+    void (*createPersistentManager)();  // the path-name persistent manager, made global
+    void (*redirectPersistentPath)(const std::string& path, const std::string& actualPath);
+    bool (*initializeEngine)();                                   // null: succeeds
+    std::string (*preloadGlobalManagers)(const std::string& path); // an error message, or empty
+    std::string (*loadGlobalManagers)(const std::string& path);    // an error message, or empty
+    void (*resetLoadedLevelState)(int levelIndex);
+    void (*rebuildManagerTable)();
+    // Queues the level through the preload manager, waits for every operation and
+    // releases the level's operation.
+    void (*loadLevelAndWait)(const std::string& levelPath, const std::string& assetsPath, int levelIndex, int mode,
+                             bool mustCompleteNextFrame);
+
+    // Graphics. initializeGfxDevice makes the global device through EngineCreateWindow;
+    // null: the window surface is made without a device and the stage succeeds with it.
+    bool (*initializeGfxDevice)();
+    GfxDevice* (*createGLESGfxDevice)();  // null: EngineCreateWindow answers no device
+    // The framebuffer the device draws a frame into, each time the window surface binds one.
+    void (*setDefaultFramebuffer)(unsigned int framebuffer);
+    bool (*initializeEngineGraphics)();    // null: succeeds
+    void (*initializeRendererUpdateList)();
+    void (*startDeviceStatisticsClock)();
+    int (*getQualityAntiAliasing)();       // the current quality level's; null: 0
+
+    // Player settings. null: 0, as a fresh settings object holds.
+    int (*getDefaultScreenOrientation)();
+    int (*getTargetResolution)();
+
+    // Pause and quit.
+    int (*getPlayerPause)();                     // null: 0, running
+    void (*setPlayerPause)(int state);
+    bool (*playerCleanup)(bool unload, bool force);
+};
+
+PlayerLoopHooks& GetPlayerLoopHooks();
+PlayerLifecycleHooks& GetPlayerLifecycleHooks();
+// Every entry back to null (tests).
+void ResetPlayerHooks();
