@@ -344,10 +344,12 @@ TEST_F(GameObjectTest, StoredFormIsClassIDAndComponentPairsLayerNameTagAndActive
     tagged = Members(GetActiveGameObjectLists().tagged);
     EXPECT_EQ(tagged.back(), copy);
 
-    // A component stores its game object.
+    // A component stores its game object; a behaviour such as the camera then its
+    // enabled flag, aligned to 4.
     Bytes component;
     Append32(component, go->GetInstanceID());
     Append32(component, 0);
+    Append32(component, 1);
     EXPECT_EQ(Write(*camera), component);
     Camera* cameraCopy = MakeComponent<Camera>();
     EXPECT_EQ(Read(*cameraCopy, component), component.size());
