@@ -55,35 +55,43 @@ bool BuildTolvuWebDecodedData(const std::vector<TolvuWebWriterFile>& files, std:
         return false;
     }
 
+    // Each file starts on a 4-byte boundary: the block reader aligns fields by their
+    // position in the decoded data, so a serialized file read in place must sit where its
+    // own alignment agrees with that.
+    std::vector<uint32_t> offsets;
     uint64_t total = tableSize;
     for (const TolvuWebWriterFile& file : files)
-        total += file.data.size();
-    if (total > 0xFFFFFFFFull)
     {
-        SetError(error, "the decoded data exceeds 4 GB");
-        return false;
+        total = (total + 3) & ~uint64_t(3);
+        offsets.push_back(uint32_t(total));
+        total += file.data.size();
+        if (total > 0xFFFFFFFFull)
+        {
+            SetError(error, "the decoded data exceeds 4 GB");
+            return false;
+        }
     }
 
     decoded.clear();
     decoded.reserve(size_t(total));
     PutBigEndian32(decoded, uint32_t(files.size()));
-    uint32_t offset = uint32_t(tableSize);
-    for (const TolvuWebWriterFile& file : files)
+    for (size_t i = 0; i < files.size(); ++i)
     {
-        PutText(decoded, file.name);
-        PutBigEndian32(decoded, offset);
-        PutBigEndian32(decoded, uint32_t(file.data.size()));
-        offset += uint32_t(file.data.size());
+        PutText(decoded, files[i].name);
+        PutBigEndian32(decoded, offsets[i]);
+        PutBigEndian32(decoded, uint32_t(files[i].data.size()));
     }
 
     std::vector<uint32_t> ends;
-    for (const TolvuWebWriterFile& file : files)
+    for (size_t i = 0; i < files.size(); ++i)
     {
+        const TolvuWebWriterFile& file = files[i];
         if (!ends.empty() && file.level < ends.size() - 1)
         {
             SetError(error, "file levels must not decrease");
             return false;
         }
+        decoded.resize(offsets[i], 0);
         decoded.insert(decoded.end(), file.data.begin(), file.data.end());
         // Levels without files of their own end where the previous one ended.
         while (ends.size() <= file.level)

@@ -149,6 +149,24 @@ struct SerializeTraits<std::map<Key, Value, Compare, Allocator>>
     }
 };
 
+// An ordered multimap is stored as a map: its entries in key order, equal keys in
+// their order of insertion.
+template<class Key, class Value, class Compare, class Allocator>
+struct SerializeTraits<std::multimap<Key, Value, Compare, Allocator>>
+    : SerializeTraitsBaseForContainer<std::multimap<Key, Value, Compare, Allocator>>
+{
+    static constexpr bool MightContainPPtr()
+    {
+        return SerializeTraits<Key>::MightContainPPtr() || SerializeTraits<Value>::MightContainPPtr();
+    }
+    static const char* GetTypeString(const std::multimap<Key, Value, Compare, Allocator>*) { return "map"; }
+    template<class TransferFunction>
+    static void Transfer(std::multimap<Key, Value, Compare, Allocator>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleMap(data);
+    }
+};
+
 template<class T, class Compare, class Allocator>
 struct SerializeTraits<std::set<T, Compare, Allocator>> : SerializeTraitsBaseForContainer<std::set<T, Compare, Allocator>>
 {

@@ -215,6 +215,9 @@ TEST(TolvuWebStream, RandomPieceSizesDecodeTheSameFiles)
         ASSERT_EQ(stream->GetDecompressor().GetFiles().size(), 3u);
         for (const auto& f : files)
             EXPECT_EQ(FileBytes(*stream.stream, f.name), f.data) << f.name;
+        // Serialized files are read in place, so the writer starts each on 4 bytes.
+        for (const auto& entry : stream->GetDecompressor().GetFiles())
+            EXPECT_EQ(entry.second.start % 4, 0u) << entry.first;
         EXPECT_FALSE(stream->IsInLiveList());
     }
 }
