@@ -1,0 +1,340 @@
+#include "Common/LogCapture.h"
+#include "Common/TemporaryFolder.h"
+#include "DataBuilderTestSupport.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+#include <filesystem>
+#include <functional>
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace
+{
+// Records the references an object read asks to convert, in the order it reads them.
+class RecordingProvider : public PersistentObjectProvider
+{
+public:
+    RecordingProvider() : m_Previous(GetPersistentObjectProvider()) { SetPersistentObjectProvider(this); }
+    ~RecordingProvider() override { SetPersistentObjectProvider(m_Previous); }
+    int LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& identifier) override
+    {
+        read.push_back({identifier.fileID, identifier.pathID});
+        return 0;
+    }
+    LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(int) override { return {}; }
+    Object* ReadObject(int) override { return nullptr; }
+    Object* LoadObjectFromDisk(int) override { return nullptr; }
+    bool IsObjectAvailable(int) override { return false; }
+    void MakeObjectNonPersistent(int, int) override {}
+
+    std::vector<std::pair<int, int>> read;
+
+private:
+    PersistentObjectProvider* m_Previous;
+};
+
+// The content of the layout tests: two levels, assets, default resources and references
+// across all of them.
+struct TestContent
+{
+    json manifest = json::parse(R"({
+        "globalManagers": "GlobalManagers.json",
+        "levels": ["Levels/First.json", "Levels/Second.json"],
+        "defaultResources": "DefaultResources.json"})");
+    json managers = json::parse(R"({"objects": [{"class": "TimeManager", "fields": {"m_TimeScale": 0.5}}]})");
+    json first = json::parse(R"({
+        "objects": [
+            {"id": "Camera", "class": "GameObject"},
+            {"id": "Spinner", "class": "BuilderTestPart",
+             "fields": {"m_Asset": {"ref": "Crate"}, "m_Others": [{"ref": "Builtin"}, {"ref": "Camera"}]}},
+            {"id": "First Scene", "class": "Scene"}
+        ],
+        "assets": [
+            {"id": "Crate", "class": "BuilderTestAsset", "fields": {"m_Name": "Crate", "m_Link": {"ref": "Builtin"}}}
+        ]})");
+    json second = json::parse(R"({
+        "objects": [{"id": "Far", "class": "BuilderTestPart", "fields": {"m_Asset": {"ref": "Crate"}}}]})");
+    json resources = json::parse(R"({
+        "objects": [{"id": "Builtin", "class": "BuilderTestAsset", "localID": 10302, "fields": {"m_Count": 1}}]})");
+
+    void WriteTo(const ContentFolder& folder) const
+    {
+        folder.Write("Bundle.json", manifest);
+        folder.Write("GlobalManagers.json", managers);
+        folder.Write("Levels/First.json", first);
+        folder.Write("Levels/Second.json", second);
+        folder.Write("DefaultResources.json", resources);
+    }
+};
+
+std::vector<std::pair<int, int>> LocalIDsAndClasses(const SerializedFile& file)
+{
+    std::vector<std::pair<int, int>> table;
+    for (const ObjectInfo& info : file.GetObjectTable())
+        table.push_back({info.localID, info.classID});
+    return table;
+}
+
+std::vector<std::string> ExternalPaths(const SerializedFile& file)
+{
+    std::vector<std::string> paths;
+    for (const FileIdentifier& external : file.GetExternalReferences())
+        paths.push_back(external.pathName);
+    return paths;
+}
+
+// The (file ID, path ID) pairs the object of the local ID stores, in field order.
+std::vector<std::pair<int, int>> StoredReferences(SerializedFile& file, SInt32 localID)
+{
+    RecordingProvider recorder;
+    Object* object = nullptr;
+    file.ReadObject(localID, 0, kCreateDefault, false, object);
+    DestroySingleObject(object);
+    return recorder.read;
+}
+
+bool ClassStores(int classID, const char* field)
+{
+    Object* object = Object::CreateByClassID(classID);
+    TypeTreeNode tree;
+    GenerateTypeTree(*object, &tree);
+    DestroySingleObject(object);
+    return tree.FindChild(field) != nullptr;
+}
+
+class DataBuilderLayoutTest : public DataBuilderTest
+{
+protected:
+    void SetUp() override
+    {
+        DataBuilderTest::SetUp();
+        content.WriteTo(ContentFolder(source.Path()));
+        ASSERT_TRUE(Build(source.Path(), bundle.Path()));
+    }
+    std::unique_ptr<SerializedFile> Open(const std::string& name) { return OpenDataFile(bundle / ("Data/" + name)); }
+
+    TemporaryFolder source;
+    TemporaryFolder bundle;
+    TestContent content;
+};
+}
+
+TEST_F(DataBuilderLayoutTest, MainDataHoldsTheGlobalManagersAtTheirIndexThenTheFirstLevel)
+{
+    std::unique_ptr<SerializedFile> mainData = Open("mainData");
+    ASSERT_TRUE(mainData);
+    std::vector<std::pair<int, int>> expected;
+    for (int i = 0; i < kManagerCount; ++i)
+        expected.push_back({i + 1, Object::StringToClassID(GetManagerContextClassName(i))});
+    // The scene objects follow the level managers, in source order.
+    expected.push_back({22, ClassID(GameObject)});
+    expected.push_back({23, ClassID_BuilderTestPart});
+    EXPECT_EQ(expected, LocalIDsAndClasses(*mainData));
+
+    // The described time manager keeps its given value; the undescribed ones are fresh.
+    Object* time = nullptr;
+    mainData->ReadObject(8, 0, kCreateDefault, false, time);
+    ASSERT_NE(nullptr, dynamic_pptr_cast<TimeManager>(time));
+    std::vector<UInt8> stored;
+    WriteObjectToVector(*time, &stored);
+    DestroySingleObject(time);
+    float scale;
+    std::memcpy(&scale, &stored[stored.size() - 4], 4);
+    EXPECT_EQ(0.5f, scale);
+}
+
+TEST_F(DataBuilderLayoutTest, LevelFilesStartWithTheLevelManagers)
+{
+    std::unique_ptr<SerializedFile> level = Open("level0");
+    ASSERT_TRUE(level);
+    std::vector<std::pair<int, int>> expected;
+    for (int i = kGlobalManagerCount; i < kManagerCount; ++i)
+        expected.push_back({i - kGlobalManagerCount + 1, Object::StringToClassID(GetManagerContextClassName(i))});
+    expected.push_back({5, ClassID_BuilderTestPart});
+    EXPECT_EQ(expected, LocalIDsAndClasses(*level));
+}
+
+TEST_F(DataBuilderLayoutTest, SharedAssetsStartWithThePreloadData)
+{
+    std::unique_ptr<SerializedFile> first = Open("sharedassets0.assets");
+    std::unique_ptr<SerializedFile> second = Open("sharedassets1.assets");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{1, ClassID(PreloadData)}, {2, ClassID_BuilderTestAsset}}),
+              LocalIDsAndClasses(*first));
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{1, ClassID(PreloadData)}}), LocalIDsAndClasses(*second));
+
+    std::unique_ptr<SerializedFile> resources = Open("tolvu default resources");
+    ASSERT_TRUE(resources);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{10302, ClassID_BuilderTestAsset}}), LocalIDsAndClasses(*resources));
+}
+
+TEST_F(DataBuilderLayoutTest, PreloadDataListsWhatALevelUsesFromOtherFiles)
+{
+    if (!ClassStores(ClassID(PreloadData), "m_Assets"))
+        GTEST_SKIP() << "PreloadData stores no asset list yet";
+    // The second level uses the first level's crate, and through it the built-in asset;
+    // the first level needs only the built-in asset, its crate being in its own file.
+    std::unique_ptr<SerializedFile> first = Open("sharedassets0.assets");
+    std::unique_ptr<SerializedFile> second = Open("sharedassets1.assets");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{1, 10302}}), StoredReferences(*first, 1));
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{1, 2}, {2, 10302}}), StoredReferences(*second, 1));
+    EXPECT_EQ((std::vector<std::string>{"sharedassets0.assets", kDefaultResourcesReferencePath}), ExternalPaths(*second));
+}
+
+TEST_F(DataBuilderLayoutTest, BuildSettingsListTheLevelFiles)
+{
+    if (!ClassStores(ClassID(BuildSettings), "levels"))
+        GTEST_SKIP() << "BuildSettings stores no level list yet";
+    std::unique_ptr<SerializedFile> mainData = Open("mainData");
+    ASSERT_TRUE(mainData);
+    Object* settings = nullptr;
+    mainData->ReadObject(kBuildSettingsIndex + 1, 0, kCreateDefault, false, settings);
+    ASSERT_NE(nullptr, settings);
+    std::vector<UInt8> stored;
+    WriteObjectToVector(*settings, &stored);
+    DestroySingleObject(settings);
+    // Two strings of the level list: its count, then "mainData" and "level0".
+    std::string bytes(stored.begin(), stored.end());
+    EXPECT_EQ(std::string("\x02\0\0\0\x08\0\0\0mainData\x06\0\0\0level0\0\0", 26), bytes.substr(0, 26));
+}
+
+TEST_F(DataBuilderLayoutTest, ReferencesAcrossFilesNameExternalReferencesInTheOrderFirstUsed)
+{
+    // Spinner: the crate in the first shared assets, the built-in asset, the camera beside it.
+    std::unique_ptr<SerializedFile> mainData = Open("mainData");
+    ASSERT_TRUE(mainData);
+    EXPECT_EQ((std::vector<std::string>{"sharedassets0.assets", kDefaultResourcesReferencePath}),
+              ExternalPaths(*mainData));
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{1, 2}, {2, 10302}, {0, 22}}), StoredReferences(*mainData, 23));
+
+    std::unique_ptr<SerializedFile> assets = Open("sharedassets0.assets");
+    ASSERT_TRUE(assets);
+    EXPECT_EQ(std::vector<std::string>{kDefaultResourcesReferencePath}, ExternalPaths(*assets));
+    // The crate's record table holds no references; its link is the built-in asset.
+    std::vector<std::pair<int, int>> crate = StoredReferences(*assets, 2);
+    ASSERT_FALSE(crate.empty());
+    EXPECT_EQ((std::pair<int, int>{1, 10302}), crate.back());
+
+    std::unique_ptr<SerializedFile> level = Open("level0");
+    ASSERT_TRUE(level);
+    EXPECT_EQ(std::vector<std::string>{"sharedassets0.assets"}, ExternalPaths(*level));
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{1, 2}}), StoredReferences(*level, 5));
+
+    std::unique_ptr<SerializedFile> resources = Open("tolvu default resources");
+    ASSERT_TRUE(resources);
+    EXPECT_TRUE(resources->GetExternalReferences().empty());
+}
+
+TEST_F(DataBuilderTest, TheSameSourcesGiveTheSameBytes)
+{
+    TemporaryFolder source, one, two;
+    TestContent().WriteTo(ContentFolder(source.Path()));
+    ASSERT_TRUE(Build(source.Path(), one.Path()));
+    ASSERT_TRUE(Build(source.Path(), two.Path()));
+    std::map<std::string, std::string> first = ReadFolder(one / "Data");
+    EXPECT_EQ(5u, first.size());
+    EXPECT_EQ(first, ReadFolder(two / "Data"));
+
+    // Building again over a data folder replaces it whole.
+    ASSERT_TRUE(WriteFileBytes(one / "Data/stale", "old"));
+    ASSERT_TRUE(Build(source.Path(), one.Path()));
+    EXPECT_EQ(first, ReadFolder(one / "Data"));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(one.Path()), fs::directory_iterator()));
+}
+
+TEST_F(DataBuilderTest, CopiesTheManagedFolderIntoTheData)
+{
+    TemporaryFolder source, bundle, managed;
+    TestContent().WriteTo(ContentFolder(source.Path()));
+    ASSERT_TRUE(WriteFileBytes(managed / "Assembly-CSharp.dll", std::string("MZ\0\x01", 4)));
+    ASSERT_TRUE(Build(source.Path(), bundle.Path(), managed.Path()));
+    std::string copied;
+    ASSERT_TRUE(ReadFileBytes(bundle / "Data/Managed/Assembly-CSharp.dll", copied));
+    EXPECT_EQ(std::string("MZ\0\x01", 4), copied);
+}
+
+// Each broken description is refused with a message naming the source, the object and the
+// field, and leaves the bundle folder exactly as it was.
+TEST_F(DataBuilderTest, RefusesBrokenDescriptionsAndWritesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TestContent&)> change;
+        const char* message;
+        // A source written over the valid one, when not null.
+        const char* brokenSource = nullptr;
+    };
+    Case cases[] = {
+        {"unknown class",
+         [](TestContent& c) { c.second["objects"].push_back({{"id", "Odd"}, {"class", "Nonsense"}}); },
+         "Levels/Second.json: object \"Odd\": unknown class \"Nonsense\""},
+        {"abstract class", [](TestContent& c) { c.second["objects"].push_back({{"class", "Behaviour"}}); },
+         "Levels/Second.json: objects[1]: the class \"Behaviour\" is abstract"},
+        {"unknown field", [](TestContent& c) { c.first["assets"][0]["fields"]["m_Nope"] = 1; },
+         "Levels/First.json: object \"Crate\" (BuilderTestAsset), field \"m_Nope\": BuilderTestAsset has no field "
+         "\"m_Nope\""},
+        {"wrong type", [](TestContent& c) { c.managers["objects"][0]["fields"]["m_TimeScale"] = "fast"; },
+         "GlobalManagers.json: objects[0] (TimeManager), field \"m_TimeScale\": expected a number (float), got a "
+         "string"},
+        {"nested wrong type",
+         [](TestContent& c) { c.first["assets"][0]["fields"]["m_Records"] = json::parse(R"([{"name": 3}])"); },
+         "Levels/First.json: object \"Crate\" (BuilderTestAsset), field \"m_Records[0].name\": expected a string"},
+        {"reference to no object", [](TestContent& c) { c.second["objects"][0]["fields"]["m_Asset"]["ref"] = "Nope"; },
+         "Levels/Second.json: object \"Far\" (BuilderTestPart), field \"m_Asset\": the reference names no object: "
+         "\"Nope\""},
+        {"reference into another level's scene",
+         [](TestContent& c) { c.second["objects"][0]["fields"]["m_Others"] = json::parse(R"([{"ref": "Camera"}])"); },
+         "Levels/Second.json: object \"Far\" (BuilderTestPart), field \"m_Others[0]\": \"Camera\" belongs to the "
+         "scene of level 0, which is not loaded with this object"},
+        {"id given twice",
+         [](TestContent& c) { c.second["objects"].push_back({{"id", "Crate"}, {"class", "GameObject"}}); },
+         "Levels/Second.json: object \"Crate\" (GameObject): the id \"Crate\" is taken by Levels/First.json: object "
+         "\"Crate\" (BuilderTestAsset)"},
+        {"key given twice", nullptr, "Levels/Second.json: the key \"class\" is given twice in one object",
+         R"({"objects": [{"class": "GameObject", "class": "Scene"}]})"},
+        {"not JSON", nullptr, "Levels/Second.json: parse error at line 1, column 14", "{\"objects\": [}"},
+        {"missing source", [](TestContent& c) { c.manifest["levels"].push_back("Levels/Missing.json"); },
+         "Levels/Missing.json: the source cannot be read"},
+        {"global manager in a level", [](TestContent& c) { c.second["objects"].push_back({{"class", "TimeManager"}}); },
+         "Levels/Second.json: objects[1] (TimeManager): global managers belong in the global managers' source"},
+        {"second manager of a kind", [](TestContent& c) { c.managers["objects"].push_back({{"class", "TimeManager"}}); },
+         "GlobalManagers.json: objects[1] (TimeManager): a second TimeManager (the first is GlobalManagers.json: "
+         "objects[0] (TimeManager))"},
+        {"scene object among the assets",
+         [](TestContent& c) { c.second["assets"] = json::parse(R"([{"class": "GameObject"}])"); },
+         "Levels/Second.json: assets[0] (GameObject): game objects, components and managers belong in \"objects\""},
+        {"default resource without local ID", [](TestContent& c) { c.resources["objects"][0].erase("localID"); },
+         "DefaultResources.json: object \"Builtin\" (BuilderTestAsset): a default resource gives its \"localID\""},
+        {"local ID outside the default resources", [](TestContent& c) { c.second["objects"][0]["localID"] = 5; },
+         "Levels/Second.json: object \"Far\": unknown key \"localID\""},
+        {"no levels", [](TestContent& c) { c.manifest["levels"] = json::array(); },
+         "Bundle.json: \"levels\" must list the source of at least one level"},
+    };
+    for (const Case& test : cases)
+    {
+        TemporaryFolder source, bundle;
+        ContentFolder folder(source.Path());
+        TestContent content;
+        if (test.change)
+            test.change(content);
+        content.WriteTo(folder);
+        if (test.brokenSource)
+            folder.Write("Levels/Second.json", std::string(test.brokenSource));
+        fs::create_directories(bundle / "Data");
+        ASSERT_TRUE(WriteFileBytes(bundle / "Data/mainData", "the old data"));
+
+        LogCapture log;
+        EXPECT_FALSE(Build(source.Path(), bundle.Path())) << test.name;
+        EXPECT_TRUE(log.Contains(test.message))
+            << test.name << ": " << (log.Count() ? log.Entries()[0].message : std::string("no message"));
+        EXPECT_EQ((std::map<std::string, std::string>{{"Data/mainData", "the old data"}}), ReadFolder(bundle.Path()))
+            << test.name;
+        EXPECT_EQ(1, std::distance(fs::directory_iterator(bundle.Path()), fs::directory_iterator())) << test.name;
+    }
+}

@@ -1,0 +1,2 @@
+target_link_libraries(${name} PRIVATE tolvu_databuilder)
+target_compile_definitions(${name} PRIVATE TOLVU_CONTENT_DIR="${CMAKE_SOURCE_DIR}/Content")

@@ -1,0 +1,996 @@
+#include "Tools/DataBuilder/DataBuilder.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
+#include "Tools/DataBuilder/BundleFileTable.h"
+#include "Tools/DataBuilder/StoredFormComposer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+const char* const kDefaultResourcesFileName = "tolvu default resources";
+const char* const kDefaultResourcesReferencePath = "library/tolvu default resources";
+
+std::string LevelFileName(int levelIndex)
+{
+    return levelIndex == 0 ? std::string("mainData") : Format("level%d", levelIndex - 1);
+}
+
+std::string SharedAssetsFileName(int levelIndex)
+{
+    return Format("sharedassets%d.assets", levelIndex);
+}
+
+namespace
+{
+const char* const kManifestName = "Bundle.json";
+
+enum SourceKind
+{
+    kGlobalManagersSource,
+    kLevelSource,
+    kDefaultResourcesSource
+};
+
+struct SourceFile
+{
+    std::string name;  // as the manifest gives it, for messages
+    SourceKind kind;
+    int level;
+    json root;
+};
+
+// One object of the bundle: described in a source, or made by the builder (managers not
+// described, the preload data).
+struct ObjectPlan
+{
+    const SourceFile* source = nullptr;
+    const char* list = "objects";
+    int index = -1;
+    std::string id;
+    int classID = -1;
+    const json* fields = nullptr;
+    // Fields the builder gives (the build settings' levels, the preload data's assets).
+    json builderFields;
+
+    int file = -1;
+    SInt32 localID = 0;
+    // The level whose files hold the object; -1 for the global managers and the default
+    // resources, which every level may use.
+    int level = -1;
+    // A level manager or scene object: lives in a level file and dies with its level.
+    bool inScene = false;
+    Object* object = nullptr;
+};
+
+struct OutputFile
+{
+    std::string name;
+    std::string referencePath;
+    std::vector<ObjectPlan*> objects;
+};
+
+// Per class: the type tree and the stored form of a fresh object.
+struct ClassTemplate
+{
+    TypeTreeNode tree;
+    std::vector<UInt8> defaults;
+};
+
+// A list of a source; an empty one when the source has none.
+const json& ListOf(const SourceFile& source, const char* name)
+{
+    static const json kEmpty = json::array();
+    auto found = source.root.find(name);
+    return found != source.root.end() ? *found : kEmpty;
+}
+
+bool IsDerived(int classID, int baseClassID)
+{
+    return Object::IsDerivedFromClassID(classID, baseClassID);
+}
+
+// Builds the document like the library's own parser and notes the first key that an
+// object gives twice.
+class CheckedDomParser : public nlohmann::detail::json_sax_dom_parser<json>
+{
+public:
+    explicit CheckedDomParser(json& out) : json_sax_dom_parser(out, true) {}
+
+    bool start_object(std::size_t count)
+    {
+        if (m_Depth == m_Keys.size())
+            m_Keys.emplace_back();
+        m_Keys[m_Depth++].clear();
+        return json_sax_dom_parser::start_object(count);
+    }
+    bool end_object()
+    {
+        --m_Depth;
+        return json_sax_dom_parser::end_object();
+    }
+    bool key(json::string_t& name)
+    {
+        std::vector<std::string>& keys = m_Keys[m_Depth - 1];
+        if (std::find(keys.begin(), keys.end(), name) != keys.end())
+        {
+            if (duplicate.empty())
+                duplicate = name;
+        }
+        else
+            keys.push_back(name);
+        return json_sax_dom_parser::key(name);
+    }
+
+    std::string duplicate;
+
+private:
+    // The keys of each open object, by depth; the vectors are kept for reuse.
+    std::vector<std::vector<std::string>> m_Keys;
+    size_t m_Depth = 0;
+};
+
+// Parses JSON text, refusing an object that gives one key twice.
+bool ParseJson(const std::string& text, json& out, std::string& error)
+{
+    CheckedDomParser parser(out);
+    try
+    {
+        json::sax_parse(text, &parser);
+    }
+    catch (const json::parse_error& e)
+    {
+        // The library's text starts with its own tag in brackets.
+        std::string what = e.what();
+        size_t close = what.find("] ");
+        error = close != std::string::npos ? what.substr(close + 2) : what;
+        return false;
+    }
+    if (!parser.duplicate.empty())
+    {
+        error = Format("the key \"%s\" is given twice in one object", parser.duplicate.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ReadWholeFile(const fs::path& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    text = buffer.str();
+    return !in.bad();
+}
+
+bool WriteWholeFile(const fs::path& path, const std::vector<UInt8>& bytes)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = std::fflush(file) == 0 && ok;
+    ok = fsync(fileno(file)) == 0 && ok;
+    return std::fclose(file) == 0 && ok;
+}
+
+class Builder : public DescribedObjectLookup
+{
+public:
+    explicit Builder(const DataBuildOptions& options) : m_Options(options), m_Composer(*this) {}
+    ~Builder() override { DestroyObjects(); }
+
+    bool Run();
+
+    bool FindDescribedObject(const std::string& id, int& instanceID, int& classID, std::string& refusal) override;
+
+private:
+    bool LoadSources();
+    bool LoadSource(const std::string& name, SourceKind kind, int level);
+    bool PlanObjects();
+    bool PlanGlobalManagers();
+    bool PlanLevel(int level);
+    bool PlanDefaultResources();
+    bool ReadEntry(const SourceFile& source, const char* list, int index, const json& entry, ObjectPlan& plan);
+    ObjectPlan* AddPlan(ObjectPlan plan);
+    void PlaceObject(ObjectPlan* plan, int file, SInt32 localID);
+    bool CreateObjects();
+    ClassTemplate& TemplateOf(ObjectPlan& plan);
+    bool ComposeObjects();
+    bool ComposeObject(ObjectPlan& plan);
+    void PlanPreloadAssets();
+    bool WriteData(const fs::path& staging);
+    bool MoveIntoPlace(const fs::path& staging, const fs::path& data);
+    void DestroyObjects();
+
+    void Refuse(const std::string& message)
+    {
+        ErrorString(message);
+        m_Failed = true;
+    }
+    std::string Describe(const ObjectPlan& plan) const;
+
+    const DataBuildOptions& m_Options;
+    std::unique_ptr<BundleFileTable> m_Table = std::make_unique<BundleFileTable>();
+    StoredFormComposer m_Composer;
+    bool m_Failed = false;
+
+    std::vector<std::unique_ptr<SourceFile>> m_Sources;
+    const SourceFile* m_GlobalManagers = nullptr;
+    std::vector<const SourceFile*> m_Levels;
+    const SourceFile* m_DefaultResources = nullptr;
+
+    std::vector<OutputFile> m_Files;
+    std::vector<int> m_LevelFiles;
+    std::vector<int> m_SharedFiles;
+    int m_DefaultResourcesFile = -1;
+
+    std::vector<std::unique_ptr<ObjectPlan>> m_Plans;
+    std::unordered_map<std::string, ObjectPlan*> m_ByID;
+    std::vector<ObjectPlan*> m_PreloadData;  // by level
+    std::vector<ObjectPlan*> m_BuildSettings;
+    std::unordered_map<int, std::unique_ptr<ClassTemplate>> m_Templates;
+
+    // References found while composing: from each object to the described objects it names.
+    ObjectPlan* m_Composing = nullptr;
+    std::unordered_map<const ObjectPlan*, std::vector<ObjectPlan*>> m_References;
+};
+
+std::string Builder::Describe(const ObjectPlan& plan) const
+{
+    const std::string& className = Object::ClassIDToString(plan.classID);
+    if (plan.source == nullptr)
+        return Format("%s: %s", m_Files[size_t(plan.file)].name.c_str(), className.c_str());
+    if (!plan.id.empty())
+        return Format("%s: object \"%s\" (%s)", plan.source->name.c_str(), plan.id.c_str(), className.c_str());
+    return Format("%s: %s[%d] (%s)", plan.source->name.c_str(), plan.list, plan.index, className.c_str());
+}
+
+bool Builder::Run()
+{
+    if (!LoadSources() || !PlanObjects() || !CreateObjects() || !ComposeObjects())
+        return false;
+
+    fs::path bundle(m_Options.bundleFolder);
+    std::error_code error;
+    fs::create_directories(bundle, error);
+    if (!fs::is_directory(bundle))
+    {
+        Refuse(Format("Could not make the bundle folder \"%s\"", bundle.c_str()));
+        return false;
+    }
+    std::string pattern = (bundle / ".Data.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+    {
+        Refuse(Format("Could not make a temporary folder in \"%s\": %s", bundle.c_str(), std::strerror(errno)));
+        return false;
+    }
+    fs::path staging(pattern);
+    // mkdtemp makes the folder private; the data folder is as readable as any other.
+    fs::permissions(staging, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec, error);
+    bool ok = WriteData(staging) && MoveIntoPlace(staging, bundle / "Data");
+    if (!ok)
+        fs::remove_all(staging, error);
+    return ok;
+}
+
+// --- Sources ---------------------------------------------------------------------------
+
+bool Builder::LoadSource(const std::string& name, SourceKind kind, int level)
+{
+    auto source = std::make_unique<SourceFile>();
+    source->name = name;
+    source->kind = kind;
+    source->level = level;
+    std::string text, error;
+    fs::path path = fs::path(m_Options.contentFolder) / name;
+    if (!ReadWholeFile(path, text))
+    {
+        Refuse(Format("%s: the source cannot be read (%s)", name.c_str(), path.c_str()));
+        return false;
+    }
+    if (!ParseJson(text, source->root, error))
+    {
+        Refuse(Format("%s: %s", name.c_str(), error.c_str()));
+        return false;
+    }
+    const json& root = source->root;
+    if (!root.is_object())
+    {
+        Refuse(Format("%s: the source must be an object with \"objects\"", name.c_str()));
+        return false;
+    }
+    for (auto it = root.begin(); it != root.end(); ++it)
+    {
+        bool known = it.key() == "objects" || (it.key() == "assets" && kind == kLevelSource);
+        if (!known)
+        {
+            Refuse(Format("%s: unknown key \"%s\"%s", name.c_str(), it.key().c_str(),
+                          kind == kLevelSource ? " (a level has \"objects\" and \"assets\")" : " (expected \"objects\")"));
+            return false;
+        }
+        if (!it.value().is_array())
+        {
+            Refuse(Format("%s: \"%s\" must be an array of objects", name.c_str(), it.key().c_str()));
+            return false;
+        }
+    }
+    const SourceFile* loaded = source.get();
+    m_Sources.push_back(std::move(source));
+    if (kind == kGlobalManagersSource)
+        m_GlobalManagers = loaded;
+    else if (kind == kLevelSource)
+        m_Levels.push_back(loaded);
+    else
+        m_DefaultResources = loaded;
+    return true;
+}
+
+bool Builder::LoadSources()
+{
+    std::string text, error;
+    json manifest;
+    fs::path path = fs::path(m_Options.contentFolder) / kManifestName;
+    if (!ReadWholeFile(path, text))
+    {
+        Refuse(Format("%s: the bundle description cannot be read (%s)", kManifestName, path.c_str()));
+        return false;
+    }
+    if (!ParseJson(text, manifest, error))
+    {
+        Refuse(Format("%s: %s", kManifestName, error.c_str()));
+        return false;
+    }
+    if (!manifest.is_object())
+    {
+        Refuse(Format("%s: the bundle description must be an object", kManifestName));
+        return false;
+    }
+    for (auto it = manifest.begin(); it != manifest.end(); ++it)
+    {
+        const std::string& key = it.key();
+        if (key != "globalManagers" && key != "levels" && key != "defaultResources")
+        {
+            Refuse(Format("%s: unknown key \"%s\"", kManifestName, key.c_str()));
+            return false;
+        }
+        if (key != "levels" && !it.value().is_string())
+        {
+            Refuse(Format("%s: \"%s\" must name a source file", kManifestName, key.c_str()));
+            return false;
+        }
+    }
+    auto levels = manifest.find("levels");
+    if (levels == manifest.end() || !levels->is_array() || levels->empty())
+    {
+        Refuse(Format("%s: \"levels\" must list the source of at least one level", kManifestName));
+        return false;
+    }
+    for (const json& level : *levels)
+        if (!level.is_string())
+        {
+            Refuse(Format("%s: every entry of \"levels\" must name a source file", kManifestName));
+            return false;
+        }
+
+    bool ok = true;
+    auto managers = manifest.find("globalManagers");
+    if (managers != manifest.end())
+        ok = LoadSource(managers->get<std::string>(), kGlobalManagersSource, -1) && ok;
+    for (size_t i = 0; i < levels->size(); ++i)
+        ok = LoadSource((*levels)[i].get<std::string>(), kLevelSource, int(i)) && ok;
+    auto resources = manifest.find("defaultResources");
+    if (resources != manifest.end())
+        ok = LoadSource(resources->get<std::string>(), kDefaultResourcesSource, -1) && ok;
+    return ok;
+}
+
+// --- Layout ----------------------------------------------------------------------------
+
+bool Builder::ReadEntry(const SourceFile& source, const char* list, int index, const json& entry, ObjectPlan& plan)
+{
+    plan.source = &source;
+    plan.list = list;
+    plan.index = index;
+    // The object as messages name it, before its class is known.
+    auto where = [&] {
+        return plan.id.empty() ? Format("%s: %s[%d]", source.name.c_str(), list, index)
+                               : Format("%s: object \"%s\"", source.name.c_str(), plan.id.c_str());
+    };
+    if (!entry.is_object())
+    {
+        Refuse(where() + ": an object entry must be an object with \"class\"");
+        return false;
+    }
+    auto id = entry.find("id");
+    if (id != entry.end())
+    {
+        if (!id->is_string() || id->get_ref<const std::string&>().empty())
+        {
+            Refuse(where() + ": \"id\" must be a non-empty string");
+            return false;
+        }
+        plan.id = id->get<std::string>();
+    }
+    for (auto it = entry.begin(); it != entry.end(); ++it)
+    {
+        const std::string& key = it.key();
+        bool known = key == "id" || key == "class" || key == "fields" ||
+                     (key == "localID" && source.kind == kDefaultResourcesSource);
+        if (!known)
+        {
+            Refuse(Format("%s: unknown key \"%s\"%s", where().c_str(), key.c_str(),
+                          key == "localID" ? " (only default resources give their local IDs; the layout gives the others)"
+                                           : ""));
+            return false;
+        }
+    }
+    auto className = entry.find("class");
+    if (className == entry.end() || !className->is_string())
+    {
+        Refuse(where() + ": \"class\" must name the object's class");
+        return false;
+    }
+    plan.classID = Object::StringToClassID(className->get<std::string>());
+    const Object::RTTI* rtti = plan.classID != -1 ? Object::FindRTTIByClassID(plan.classID) : nullptr;
+    if (rtti == nullptr)
+    {
+        Refuse(Format("%s: unknown class \"%s\"", where().c_str(), className->get_ref<const std::string&>().c_str()));
+        return false;
+    }
+    if (rtti->isAbstract || rtti->factory == nullptr)
+    {
+        Refuse(Format("%s: the class \"%s\" is abstract", where().c_str(), rtti->className.c_str()));
+        return false;
+    }
+    if (plan.classID == ClassID(PreloadData))
+    {
+        Refuse(where() + ": the preload data is made by the builder");
+        return false;
+    }
+    auto fields = entry.find("fields");
+    if (fields != entry.end())
+    {
+        if (!fields->is_object())
+        {
+            Refuse(where() + ": \"fields\" must be an object of stored field names");
+            return false;
+        }
+        plan.fields = &*fields;
+    }
+    return true;
+}
+
+ObjectPlan* Builder::AddPlan(ObjectPlan plan)
+{
+    m_Plans.push_back(std::make_unique<ObjectPlan>(std::move(plan)));
+    ObjectPlan* added = m_Plans.back().get();
+    if (!added->id.empty())
+    {
+        auto inserted = m_ByID.emplace(added->id, added);
+        if (!inserted.second)
+            Refuse(Format("%s: the id \"%s\" is taken by %s", Describe(*added).c_str(), added->id.c_str(),
+                          Describe(*inserted.first->second).c_str()));
+    }
+    return added;
+}
+
+void Builder::PlaceObject(ObjectPlan* plan, int file, SInt32 localID)
+{
+    plan->file = file;
+    plan->localID = localID;
+    m_Files[size_t(file)].objects.push_back(plan);
+}
+
+bool Builder::PlanGlobalManagers()
+{
+    ObjectPlan* slots[kGlobalManagerCount] = {};
+    int expected[kGlobalManagerCount];
+    for (int i = 0; i < kGlobalManagerCount; ++i)
+        expected[i] = Object::StringToClassID(GetManagerContextClassName(i));
+
+    if (m_GlobalManagers != nullptr)
+    {
+        const json& list = ListOf(*m_GlobalManagers, "objects");
+        for (size_t n = 0; n < list.size(); ++n)
+        {
+            ObjectPlan plan;
+            if (!ReadEntry(*m_GlobalManagers, "objects", int(n), list[n], plan))
+                continue;
+            int slot = -1;
+            for (int i = 0; i < kGlobalManagerCount && slot == -1; ++i)
+                if (expected[i] != -1 && IsDerived(plan.classID, expected[i]))
+                    slot = i;
+            ObjectPlan* added = AddPlan(std::move(plan));
+            if (slot == -1)
+            {
+                Refuse(Describe(*added) + ": not a global manager of the manager context");
+                continue;
+            }
+            if (slots[slot] != nullptr)
+            {
+                Refuse(Format("%s: a second %s (the first is %s)", Describe(*added).c_str(),
+                              GetManagerContextClassName(slot), Describe(*slots[slot]).c_str()));
+                continue;
+            }
+            slots[slot] = added;
+        }
+    }
+    for (int i = 0; i < kGlobalManagerCount; ++i)
+    {
+        if (expected[i] == -1)
+            continue;
+        ObjectPlan* plan = slots[i];
+        if (plan == nullptr)
+        {
+            ObjectPlan fresh;
+            fresh.classID = expected[i];
+            plan = AddPlan(std::move(fresh));
+        }
+        plan->level = -1;
+        PlaceObject(plan, m_LevelFiles[0], i + 1);
+        if (plan->classID == ClassID(BuildSettings))
+            m_BuildSettings.push_back(plan);
+    }
+    return !m_Failed;
+}
+
+bool Builder::PlanLevel(int level)
+{
+    const SourceFile& source = *m_Levels[size_t(level)];
+    int file = m_LevelFiles[size_t(level)];
+    int shared = m_SharedFiles[size_t(level)];
+
+    ObjectPlan* slots[kManagerCount] = {};
+    int expected[kManagerCount];
+    for (int i = kGlobalManagerCount; i < kManagerCount; ++i)
+        expected[i] = Object::StringToClassID(GetManagerContextClassName(i));
+
+    std::vector<ObjectPlan*> scene;
+    const json& objects = ListOf(source, "objects");
+    for (size_t n = 0; n < objects.size(); ++n)
+    {
+        ObjectPlan plan;
+        if (!ReadEntry(source, "objects", int(n), objects[n], plan))
+            continue;
+        plan.level = level;
+        plan.inScene = true;
+        ObjectPlan* added = AddPlan(std::move(plan));
+        if (IsDerived(added->classID, ClassID(GlobalGameManager)))
+        {
+            Refuse(Describe(*added) + ": global managers belong in the global managers' source");
+            continue;
+        }
+        if (!IsDerived(added->classID, ClassID(LevelGameManager)))
+        {
+            scene.push_back(added);
+            continue;
+        }
+        int slot = -1;
+        for (int i = kGlobalManagerCount; i < kManagerCount && slot == -1; ++i)
+            if (expected[i] != -1 && IsDerived(added->classID, expected[i]))
+                slot = i;
+        if (slot == -1)
+            Refuse(Describe(*added) + ": not a level manager of the manager context");
+        else if (slots[slot] != nullptr)
+            Refuse(Format("%s: a second %s (the first is %s)", Describe(*added).c_str(),
+                          GetManagerContextClassName(slot), Describe(*slots[slot]).c_str()));
+        else
+            slots[slot] = added;
+    }
+
+    // Level managers first, in context order, so that loading takes them as the level's
+    // managers; then the scene objects.
+    SInt32 localID = level == 0 ? kGlobalManagerCount : 0;
+    for (int i = kGlobalManagerCount; i < kManagerCount; ++i)
+    {
+        if (expected[i] == -1)
+            continue;
+        ObjectPlan* plan = slots[i];
+        if (plan == nullptr)
+        {
+            ObjectPlan fresh;
+            fresh.classID = expected[i];
+            fresh.level = level;
+            fresh.inScene = true;
+            plan = AddPlan(std::move(fresh));
+        }
+        PlaceObject(plan, file, ++localID);
+    }
+    for (ObjectPlan* plan : scene)
+        PlaceObject(plan, file, ++localID);
+
+    // The shared assets: the preload data at local ID 1, then the assets.
+    ObjectPlan preload;
+    preload.classID = ClassID(PreloadData);
+    preload.level = level;
+    ObjectPlan* preloadPlan = AddPlan(std::move(preload));
+    PlaceObject(preloadPlan, shared, 1);
+    m_PreloadData.push_back(preloadPlan);
+
+    const json& assets = ListOf(source, "assets");
+    SInt32 assetID = 1;
+    for (size_t n = 0; n < assets.size(); ++n)
+    {
+        ObjectPlan plan;
+        if (!ReadEntry(source, "assets", int(n), assets[n], plan))
+            continue;
+        plan.level = level;
+        ObjectPlan* added = AddPlan(std::move(plan));
+        if (IsDerived(added->classID, ClassID(GameManager)) || IsDerived(added->classID, ClassID(GameObject)) ||
+            IsDerived(added->classID, ClassID(Component)))
+        {
+            Refuse(Describe(*added) + ": game objects, components and managers belong in \"objects\"");
+            continue;
+        }
+        PlaceObject(added, shared, ++assetID);
+    }
+    return !m_Failed;
+}
+
+bool Builder::PlanDefaultResources()
+{
+    if (m_DefaultResources == nullptr)
+        return true;
+    std::map<SInt32, ObjectPlan*> taken;
+    const json& list = ListOf(*m_DefaultResources, "objects");
+    for (size_t n = 0; n < list.size(); ++n)
+    {
+        ObjectPlan plan;
+        if (!ReadEntry(*m_DefaultResources, "objects", int(n), list[n], plan))
+            continue;
+        auto localID = list[n].find("localID");
+        ObjectPlan* added = AddPlan(std::move(plan));
+        if (IsDerived(added->classID, ClassID(GameManager)))
+        {
+            Refuse(Describe(*added) + ": managers belong in the global managers' or a level's source");
+            continue;
+        }
+        if (localID == list[n].end() || !localID->is_number_integer() || localID->get<SInt64>() <= 0 ||
+            localID->get<SInt64>() > std::numeric_limits<SInt32>::max())
+        {
+            Refuse(Describe(*added) + ": a default resource gives its \"localID\" (a positive integer)");
+            continue;
+        }
+        SInt32 id = SInt32(localID->get<SInt64>());
+        auto inserted = taken.emplace(id, added);
+        if (!inserted.second)
+        {
+            Refuse(Format("%s: the local ID %d is taken by %s", Describe(*added).c_str(), id,
+                          Describe(*inserted.first->second).c_str()));
+            continue;
+        }
+    }
+    for (auto& [id, plan] : taken)
+        PlaceObject(plan, m_DefaultResourcesFile, id);
+    return !m_Failed;
+}
+
+bool Builder::PlanObjects()
+{
+    int levelCount = int(m_Levels.size());
+    for (int i = 0; i < levelCount; ++i)
+    {
+        m_LevelFiles.push_back(int(m_Files.size()));
+        m_Files.push_back({LevelFileName(i), LevelFileName(i), {}});
+    }
+    for (int i = 0; i < levelCount; ++i)
+    {
+        m_SharedFiles.push_back(int(m_Files.size()));
+        m_Files.push_back({SharedAssetsFileName(i), SharedAssetsFileName(i), {}});
+    }
+    m_DefaultResourcesFile = int(m_Files.size());
+    m_Files.push_back({kDefaultResourcesFileName, kDefaultResourcesReferencePath, {}});
+
+    PlanGlobalManagers();
+    for (int i = 0; i < levelCount; ++i)
+        PlanLevel(i);
+    PlanDefaultResources();
+    return !m_Failed;
+}
+
+// --- Objects ---------------------------------------------------------------------------
+
+bool Builder::CreateObjects()
+{
+    for (const OutputFile& file : m_Files)
+        m_Table->AddFile(file.referencePath);
+    for (auto& plan : m_Plans)
+    {
+        if (plan->file == -1)
+            continue;
+        // Defaults as the engine makes a new object: made by its class, then reset.
+        plan->object = m_Table->CreateObject(plan->classID, plan->file, plan->localID);
+        if (plan->object == nullptr)
+        {
+            Refuse(Describe(*plan) + ": the class cannot be made");
+            continue;
+        }
+        plan->object->Reset();
+    }
+    return !m_Failed;
+}
+
+ClassTemplate& Builder::TemplateOf(ObjectPlan& plan)
+{
+    std::unique_ptr<ClassTemplate>& entry = m_Templates[plan.classID];
+    if (!entry)
+    {
+        entry = std::make_unique<ClassTemplate>();
+        GenerateTypeTree(*plan.object, &entry->tree);
+        WriteObjectToVector(*plan.object, &entry->defaults);
+    }
+    return *entry;
+}
+
+bool Builder::FindDescribedObject(const std::string& id, int& instanceID, int& classID, std::string& refusal)
+{
+    auto found = m_ByID.find(id);
+    if (found == m_ByID.end() || found->second->object == nullptr)
+        return false;
+    ObjectPlan* target = found->second;
+    // A scene object is loaded only with its own level.
+    if (target->inScene && (m_Composing == nullptr || m_Composing->level != target->level))
+    {
+        refusal = Format("\"%s\" belongs to the scene of level %d, which is not loaded with this object", id.c_str(),
+                         target->level);
+        return false;
+    }
+    instanceID = target->object->GetInstanceID();
+    classID = target->classID;
+    if (m_Composing != nullptr)
+        m_References[m_Composing].push_back(target);
+    return true;
+}
+
+bool Builder::ComposeObject(ObjectPlan& plan)
+{
+    ClassTemplate& form = TemplateOf(plan);
+    m_Composing = &plan;
+
+    const json* fields = plan.fields;
+    json merged;
+    if (!plan.builderFields.empty())
+    {
+        merged = plan.fields ? *plan.fields : json::object();
+        for (auto it = plan.builderFields.begin(); it != plan.builderFields.end(); ++it)
+        {
+            if (merged.contains(it.key()))
+            {
+                Refuse(Format("%s, field \"%s\": the builder sets this field", Describe(plan).c_str(), it.key().c_str()));
+                return false;
+            }
+            merged[it.key()] = it.value();
+        }
+        fields = &merged;
+    }
+
+    std::vector<UInt8> stored;
+    static const json kNoFields;
+    if (!m_Composer.Compose(form.tree, form.defaults, fields ? *fields : kNoFields, stored))
+    {
+        if (m_Composer.FieldPath().empty())
+            Refuse(Format("%s: %s", Describe(plan).c_str(), m_Composer.Error().c_str()));
+        else
+            Refuse(Format("%s, field \"%s\": %s", Describe(plan).c_str(), m_Composer.FieldPath().c_str(),
+                          m_Composer.Error().c_str()));
+        return false;
+    }
+
+    // The object takes the composed state through its own read routine.
+    MemoryCacher cache(stored, true);
+    BinaryReadTransfer transfer;
+    CacheWrapReader& reader = transfer.GetCachedReader();
+    reader.Init(cache, 0, stored.size());
+    plan.object->TransferBinaryRead(transfer);
+    size_t end = reader.End();
+    if (reader.HasFailed() || end != stored.size())
+    {
+        Refuse(Describe(plan) + ": the class does not read back the stored form its type tree describes");
+        return false;
+    }
+    return true;
+}
+
+void Builder::PlanPreloadAssets()
+{
+    // What a level uses from other files: every described object that the level's scene
+    // and shared assets reach through references, directly or through other such objects,
+    // and that lives in another level's shared assets or the default resources. The
+    // global managers are loaded before any level and need no preloading.
+    for (size_t level = 0; level < m_PreloadData.size(); ++level)
+    {
+        ObjectPlan* preload = m_PreloadData[level];
+        int levelFile = m_LevelFiles[level];
+        int sharedFile = m_SharedFiles[level];
+        std::vector<ObjectPlan*> pending;
+        std::set<const ObjectPlan*> seen;
+        for (const ObjectPlan* plan : m_Files[size_t(levelFile)].objects)
+            pending.push_back(const_cast<ObjectPlan*>(plan));
+        for (const ObjectPlan* plan : m_Files[size_t(sharedFile)].objects)
+            pending.push_back(const_cast<ObjectPlan*>(plan));
+        for (ObjectPlan* plan : pending)
+            seen.insert(plan);
+        std::vector<ObjectPlan*> outside;
+        while (!pending.empty())
+        {
+            ObjectPlan* plan = pending.back();
+            pending.pop_back();
+            auto refs = m_References.find(plan);
+            if (refs == m_References.end())
+                continue;
+            for (ObjectPlan* target : refs->second)
+            {
+                if (!seen.insert(target).second)
+                    continue;
+                if (target->level == -1 && target->file != m_DefaultResourcesFile)
+                    continue;
+                pending.push_back(target);
+                if (target->file != levelFile && target->file != sharedFile)
+                    outside.push_back(target);
+            }
+        }
+        std::sort(outside.begin(), outside.end(), [](const ObjectPlan* a, const ObjectPlan* b) {
+            return a->file != b->file ? a->file < b->file : a->localID < b->localID;
+        });
+        if (TemplateOf(*preload).tree.FindChild("m_Assets") == nullptr)
+            continue;
+        json assets = json::array();
+        for (const ObjectPlan* target : outside)
+            assets.push_back({{"ref", target->id}});
+        preload->builderFields["m_Assets"] = std::move(assets);
+    }
+}
+
+bool Builder::ComposeObjects()
+{
+    for (ObjectPlan* settings : m_BuildSettings)
+    {
+        if (TemplateOf(*settings).tree.FindChild("levels") == nullptr)
+            continue;
+        json levels = json::array();
+        for (size_t i = 0; i < m_Levels.size(); ++i)
+            levels.push_back(LevelFileName(int(i)));
+        settings->builderFields["levels"] = std::move(levels);
+    }
+    for (auto& plan : m_Plans)
+        if (plan->object != nullptr && plan->classID != ClassID(PreloadData))
+            ComposeObject(*plan);
+    if (m_Failed)
+        return false;
+    PlanPreloadAssets();
+    for (ObjectPlan* preload : m_PreloadData)
+        ComposeObject(*preload);
+    m_Composing = nullptr;
+    return !m_Failed;
+}
+
+void Builder::DestroyObjects()
+{
+    for (auto& plan : m_Plans)
+    {
+        DestroySingleObject(plan->object);
+        plan->object = nullptr;
+    }
+}
+
+// --- Output ----------------------------------------------------------------------------
+
+bool Builder::WriteData(const fs::path& staging)
+{
+    for (size_t f = 0; f < m_Files.size(); ++f)
+    {
+        OutputFile& file = m_Files[f];
+        std::sort(file.objects.begin(), file.objects.end(),
+                  [](const ObjectPlan* a, const ObjectPlan* b) { return a->localID < b->localID; });
+        std::vector<Object*> objects;
+        for (const ObjectPlan* plan : file.objects)
+            objects.push_back(plan->object);
+        std::vector<UInt8> bytes;
+        if (!m_Table->WriteFile(int(f), objects, bytes))
+        {
+            Refuse(Format("%s: the file could not be written", file.name.c_str()));
+            return false;
+        }
+        if (!WriteWholeFile(staging / file.name, bytes))
+        {
+            Refuse(Format("Could not write \"%s\": %s", (staging / file.name).c_str(), std::strerror(errno)));
+            return false;
+        }
+    }
+
+    if (!m_Options.managedFolder.empty())
+    {
+        std::error_code error;
+        fs::path managed(m_Options.managedFolder);
+        if (!fs::is_directory(managed))
+        {
+            Refuse(Format("The managed folder \"%s\" does not exist", managed.c_str()));
+            return false;
+        }
+        fs::copy(managed, staging / "Managed", fs::copy_options::recursive, error);
+        if (error)
+        {
+            Refuse(Format("Could not copy the managed folder \"%s\": %s", managed.c_str(), error.message().c_str()));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Builder::MoveIntoPlace(const fs::path& staging, const fs::path& data)
+{
+    // The staging folder is fully written; make its entries durable before it is named.
+    int dir = open(staging.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0)
+    {
+        fsync(dir);
+        close(dir);
+    }
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(data)))
+    {
+        if (std::rename(staging.c_str(), data.c_str()) != 0)
+        {
+            Refuse(Format("Could not move the data folder into \"%s\": %s", data.c_str(), std::strerror(errno)));
+            return false;
+        }
+        return true;
+    }
+    // Swap the new folder with the old one in one step, then remove the old one.
+    if (renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, data.c_str(), RENAME_EXCHANGE) == 0)
+    {
+        fs::remove_all(staging, error);
+        return true;
+    }
+    // Without an atomic swap: move the old folder aside first.
+    std::string aside = (data.parent_path() / ".Data.old.XXXXXX").string();
+    fs::path old;
+    if (mkdtemp(aside.data()) == nullptr || std::rename(data.c_str(), (old = fs::path(aside) / "Data").c_str()) != 0)
+    {
+        Refuse(Format("Could not replace the data folder \"%s\": %s", data.c_str(), std::strerror(errno)));
+        return false;
+    }
+    if (std::rename(staging.c_str(), data.c_str()) != 0)
+    {
+        Refuse(Format("Could not replace the data folder \"%s\": %s", data.c_str(), std::strerror(errno)));
+        std::rename(old.c_str(), data.c_str());
+        fs::remove_all(aside, error);
+        return false;
+    }
+    fs::remove_all(aside, error);
+    return true;
+}
+}
+
+bool BuildBundleData(const DataBuildOptions& options)
+{
+    Builder builder(options);
+    return builder.Run();
+}
