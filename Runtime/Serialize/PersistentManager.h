@@ -69,7 +69,10 @@ public:
     bool IsStreamOpen(const std::string& path);
     // Takes only the path-set lock, so it answers while the loading thread holds the main lock.
     bool IsStreamLoaded(const std::string& path);
-    // Opens the path's file from memory blocks (held by the caller) and notes it loaded.
+    // Opens the path's file from memory blocks (held by the caller; blocks of
+    // MemoryCacherReadBlocks::kMemoryBlockSize bytes) and notes it loaded. The file starts
+    // at startOffset and must end exactly at dataLength. Callers check IsStreamOpen first,
+    // under the main lock.
     bool LoadStreamFromMemory(const std::string& path, UInt8* const* blocks, size_t startOffset, size_t dataLength);
     // Opens the path's file from another disk file, kept open by UnloadNonDirtyStreams.
     bool LoadExternalStream(const std::string& path, const std::string& filePath);
