@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "PlatformDependent/iPhonePlayer/PlatformHelpers.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -19,11 +20,14 @@ const char* const kResourceImageSuffixes[kResourceImageCount] = {"gpuResourceIma
                                                                  "streamingResourceImage"};
 const int kThreadedAwakeMode = kDidLoadFromDisk | kDidLoadThreaded;
 
-void AwakeInGivenOrder(Object* const* objects, size_t count, int awakeMode)
+void AwakeInClassOrder(Object* const* objects, size_t count, int awakeMode)
 {
+    LoadedObjectAwakeQueue queue;
+    queue.Reserve(count);
     for (size_t i = 0; i < count; ++i)
         if (objects[i] != nullptr)
-            objects[i]->Awake(awakeMode);
+            queue.Add(*objects[i]);
+    queue.AwakeSorted(awakeMode);
 }
 }
 
@@ -453,7 +457,7 @@ Object* PersistentManager::ReadObject(int instanceID)
     stream->ReadObject(identifier.localIdentifierInFile, instanceID, kCreateDefault, true, object);
     PopActiveFile();
     if (object != nullptr)
-        object->Awake(kDidLoadFromDisk);
+        CallAwake(*object, kDidLoadFromDisk);
     return object;
 }
 
@@ -477,7 +481,7 @@ bool PersistentManager::ReloadFromDisk(Object* object)
     PushActiveFile(identifier.serializedFileIndex);
     stream->ReadObject(identifier.localIdentifierInFile, object->GetInstanceID(), kCreateDefault, true, object);
     PopActiveFile();
-    object->Awake(kDidLoadFromDisk);
+    CallAwake(*object, kDidLoadFromDisk);
     return true;
 }
 
@@ -782,7 +786,7 @@ void PersistentManager::IntegrateAllThreadedObjects()
         m_ThreadLoaded.clear();
     }
     NotifyIfListEmpty();
-    AwakeLoadedObjectsFunction awake = gAwakeLoadedObjects != nullptr ? gAwakeLoadedObjects : &AwakeInGivenOrder;
+    AwakeLoadedObjectsFunction awake = gAwakeLoadedObjects != nullptr ? gAwakeLoadedObjects : &AwakeInClassOrder;
     awake(objects.data(), objects.size(), kThreadedAwakeMode);
 }
 

@@ -23,8 +23,8 @@ struct PathLessIgnoringCase
     bool operator()(const std::string& a, const std::string& b) const;
 };
 
-// How objects that became live together are awoken. The awake-from-load queue installs
-// its class-ordered pass; until then they are awoken in the order given.
+// How objects that became live together are awoken: by default through the awake-from-load
+// queue in class order (LoadedObjectAwakeQueue::AwakeSorted); a test may install its own.
 typedef void (*AwakeLoadedObjectsFunction)(Object* const* objects, size_t count, int awakeMode);
 void SetAwakeLoadedObjectsFunction(AwakeLoadedObjectsFunction function);
 

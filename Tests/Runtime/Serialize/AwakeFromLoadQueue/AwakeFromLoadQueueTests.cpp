@@ -1,0 +1,220 @@
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// The queue decides by class ID and derivation alone, so this program builds a registry
+// of stand-ins under the engine's IDs whose Awake records what it was told.
+namespace
+{
+struct AwakeRecord
+{
+    int instanceID;
+    int mode;
+    bool operator==(const AwakeRecord& other) const { return instanceID == other.instanceID && mode == other.mode; }
+};
+
+std::vector<AwakeRecord>& Awoken()
+{
+    static std::vector<AwakeRecord> records;
+    return records;
+}
+
+class Recorder : public Object
+{
+public:
+    Recorder(BaseAllocator* allocator, ObjectCreationMode mode) : Object(allocator, mode) {}
+    void Awake(int mode) override { Awoken().push_back({GetInstanceID(), mode}); }
+};
+
+template<int ID>
+class RecorderOf : public Recorder
+{
+public:
+    static constexpr bool IsAbstractStatic() { return false; }
+    RecorderOf(BaseAllocator* allocator, ObjectCreationMode mode) : Recorder(allocator, mode) {}
+    int GetClassID() const override { return ID; }
+};
+
+template<int ID>
+void RegisterRecorder(int baseID, const char* name)
+{
+    Object::RegisterClass(ID, baseID, name, sizeof(RecorderOf<ID>), &ProduceObject<RecorderOf<ID>>, false);
+}
+
+void RegisterStandIns()
+{
+    Object::RegisterObjectClass();
+    RegisterRecorder<ClassID(EditorExtension)>(ClassID(Object), "EditorExtension");
+    RegisterRecorder<ClassID(GameObject)>(ClassID(EditorExtension), "GameObject");
+    RegisterRecorder<ClassID(Component)>(ClassID(EditorExtension), "Component");
+    RegisterRecorder<ClassID(Transform)>(ClassID(Component), "Transform");
+    RegisterRecorder<ClassID(Behaviour)>(ClassID(Component), "Behaviour");
+    RegisterRecorder<ClassID(MonoBehaviour)>(ClassID(Behaviour), "MonoBehaviour");
+    RegisterRecorder<ClassID(Rigidbody)>(ClassID(Component), "Rigidbody");
+    RegisterRecorder<ClassID(Collider)>(ClassID(Component), "Collider");
+    RegisterRecorder<ClassID(MeshCollider)>(ClassID(Collider), "MeshCollider");
+    RegisterRecorder<156>(ClassID(Component), "Class156");
+    RegisterRecorder<ClassID(NamedObject)>(ClassID(EditorExtension), "NamedObject");
+    RegisterRecorder<ClassID(Texture)>(ClassID(NamedObject), "Texture");
+    RegisterRecorder<ClassID(Texture2D)>(ClassID(Texture), "Texture2D");
+    RegisterRecorder<ClassID(TimeManager)>(ClassID(EditorExtension), "TimeManager");
+}
+
+class AwakeFromLoadQueueTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Object::ClearClassRegistry();
+        RegisterClassIDCallbacks(ClassID(Object), &RegisterStandIns, nullptr, nullptr);
+        Object::InitializeClasses();
+        Awoken().clear();
+    }
+
+    void TearDown() override
+    {
+        for (Object* object : m_Objects)
+            DestroySingleObject(object);
+    }
+
+    Object* Make(int classID)
+    {
+        Object* object = Object::CreateByClassID(classID);
+        m_Objects.push_back(object);
+        return object;
+    }
+
+    void Destroy(Object* object)
+    {
+        std::erase(m_Objects, object);
+        DestroySingleObject(object);
+    }
+
+    static std::vector<AwakeRecord> Expected(const std::vector<Object*>& objects, int mode)
+    {
+        std::vector<AwakeRecord> records;
+        for (Object* object : objects)
+            records.push_back({object->GetInstanceID(), mode});
+        return records;
+    }
+
+private:
+    std::vector<Object*> m_Objects;
+};
+}
+
+TEST_F(AwakeFromLoadQueueTest, ClassesGoToTheirQueues)
+{
+    const std::pair<int, LoadedObjectAwakeQueue::QueueIndex> cases[] = {
+        {ClassID(MonoBehaviour), LoadedObjectAwakeQueue::kScriptQueue},
+        {156, LoadedObjectAwakeQueue::kClass156Queue},
+        {ClassID(Rigidbody), LoadedObjectAwakeQueue::kRigidbodyQueue},
+        {ClassID(GameObject), LoadedObjectAwakeQueue::kGameObjectAndComponentQueue},
+        {ClassID(Component), LoadedObjectAwakeQueue::kGameObjectAndComponentQueue},
+        {ClassID(Transform), LoadedObjectAwakeQueue::kGameObjectAndComponentQueue},
+        {ClassID(MeshCollider), LoadedObjectAwakeQueue::kGameObjectAndComponentQueue},
+        // A behaviour that is not a script is an ordinary component.
+        {ClassID(Behaviour), LoadedObjectAwakeQueue::kGameObjectAndComponentQueue},
+        {ClassID(Texture2D), LoadedObjectAwakeQueue::kAssetQueue},
+        {ClassID(TimeManager), LoadedObjectAwakeQueue::kAssetQueue},
+        {ClassID(EditorExtension), LoadedObjectAwakeQueue::kAssetQueue},
+        // Not registered: no derivation bit, so it counts as an asset.
+        {199, LoadedObjectAwakeQueue::kAssetQueue},
+    };
+    for (const auto& [classID, queue] : cases)
+        EXPECT_EQ(LoadedObjectAwakeQueue::QueueForClassID(classID), queue) << "class " << classID;
+
+    LoadedObjectAwakeQueue queue;
+    Object* script = Make(ClassID(MonoBehaviour));
+    queue.Add(*script);
+    ASSERT_EQ(queue.GetQueue(LoadedObjectAwakeQueue::kScriptQueue).size(), 1u);
+    EXPECT_EQ(queue.GetQueue(LoadedObjectAwakeQueue::kScriptQueue)[0].instanceID, script->GetInstanceID());
+    EXPECT_EQ(queue.GetQueue(LoadedObjectAwakeQueue::kScriptQueue)[0].classID, ClassID(MonoBehaviour));
+    EXPECT_EQ(queue.GetItemCount(), 1u);
+}
+
+TEST_F(AwakeFromLoadQueueTest, ALevelAwakesAssetsThenRigidBodiesThenGameObjectsAndComponentsThenScripts)
+{
+    // Made in this order, so their IDs descend: the script has the highest ID.
+    Object* script = Make(ClassID(MonoBehaviour));
+    Object* collider = Make(ClassID(MeshCollider));
+    Object* body = Make(ClassID(Rigidbody));
+    Object* gameObject = Make(ClassID(GameObject));
+    Object* special = Make(156);
+    Object* texture = Make(ClassID(Texture2D));
+
+    for (bool sorted : {true, false})
+    {
+        Awoken().clear();
+        LoadedObjectAwakeQueue queue;
+        queue.Reserve(6);
+        for (Object* object : {script, collider, body, gameObject, special, texture})
+            queue.Add(*object);
+        if (sorted)
+        {
+            queue.AwakeSorted(kDidLoadFromDisk | kDidLoadThreaded);
+            // Within the component queue ascending IDs put the game object first.
+            EXPECT_EQ(Awoken(), Expected({texture, body, gameObject, collider, special, script}, 3));
+        }
+        else
+        {
+            queue.AwakeInOrder(kInstantiateOrCreateFromCodeAwakeFromLoad);
+            EXPECT_EQ(Awoken(), Expected({texture, body, collider, gameObject, special, script}, 4));
+        }
+    }
+}
+
+TEST_F(AwakeFromLoadQueueTest, SortedAwakingFollowsAscendingIDsWhateverTheOrderOfAdding)
+{
+    std::vector<Object*> components;
+    for (int i = 0; i < 5; ++i)
+        components.push_back(Make(ClassID(Transform)));
+    // IDs descend with creation: components[4] has the lowest.
+    const int order[] = {2, 0, 4, 1, 3};
+
+    LoadedObjectAwakeQueue sorted;
+    LoadedObjectAwakeQueue inOrder;
+    for (int index : order)
+    {
+        sorted.Add(*components[index]);
+        inOrder.Add(*components[index]);
+    }
+    sorted.AwakeSorted(0);
+    EXPECT_EQ(Awoken(), Expected({components[4], components[3], components[2], components[1], components[0]}, 0));
+
+    Awoken().clear();
+    inOrder.AwakeInOrder(0);
+    EXPECT_EQ(Awoken(), Expected({components[2], components[0], components[4], components[1], components[3]}, 0));
+}
+
+TEST_F(AwakeFromLoadQueueTest, AnEntryWhoseObjectIsGoneIsSkipped)
+{
+    Object* texture = Make(ClassID(Texture2D));
+    Object* gone = Make(ClassID(Texture2D));
+    Object* script = Make(ClassID(MonoBehaviour));
+    LoadedObjectAwakeQueue queue;
+    queue.Add(*texture);
+    queue.Add(*gone);
+    queue.Add(*script);
+    // No persistent manager: the run-time object cannot be loaded again.
+    Destroy(gone);
+    queue.AwakeSorted(1);
+    EXPECT_EQ(Awoken(), Expected({texture, script}, 1));
+}
+
+TEST_F(AwakeFromLoadQueueTest, ReserveMakesRoomInEveryQueueAndCallAwakeAwakesOne)
+{
+    LoadedObjectAwakeQueue queue;
+    queue.Reserve(40);
+    for (int index = 0; index < LoadedObjectAwakeQueue::kQueueCount; ++index)
+        EXPECT_GE(queue.GetQueue(LoadedObjectAwakeQueue::QueueIndex(index)).capacity(), 40u);
+
+    Object* texture = Make(ClassID(Texture2D));
+    CallAwake(*texture, kDidLoadFromDisk);
+    EXPECT_EQ(Awoken(), Expected({texture}, kDidLoadFromDisk));
+}
