@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -228,6 +229,8 @@ void Object::CleanupClasses()
 
 void Object::ClearClassRegistry()
 {
+    // The requirement tables were built from the records about to go.
+    ClearComponentRequirements();
     delete gClassCallbacks;
     gClassCallbacks = nullptr;
     gClassNameToID().clear();

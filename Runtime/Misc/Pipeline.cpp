@@ -3,3 +3,4 @@
 Pipeline::Pipeline(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
 
 IMPLEMENT_CLASS(Pipeline)
+IMPLEMENT_OBJECT_SERIALIZE(Pipeline)

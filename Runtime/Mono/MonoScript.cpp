@@ -1,6 +1,9 @@
 #include "Runtime/Mono/MonoScript.h"
 
-MonoScript::MonoScript(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode), m_Class(nullptr) {}
+MonoScript::MonoScript(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Super(allocator, mode), m_Class(nullptr), m_ScriptType(kScriptTypeMonoBehaviourDerived), m_IsEditorScript(false)
+{
+}
 
 void MonoScript::SetClassIdentity(const std::string& className, const std::string& nameSpace,
                                   const std::string& assemblyName)

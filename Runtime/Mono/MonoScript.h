@@ -10,12 +10,28 @@ class MonoScript : public TextAsset
 {
     REGISTER_DERIVED_CLASS(MonoScript, TextAsset)
 public:
+    // What the class defined in the script is.
+    enum ScriptType
+    {
+        kScriptTypeNotInitialized = -1,
+        kScriptTypeMonoBehaviourDerived = 0,
+        kScriptTypeScriptableObjectDerived = 1,
+        kScriptTypeNothingDerived = 2,
+        kScriptTypeClassNameDoesNotMatchFileName = 4,
+        kScriptTypeClassIsAbstract = 5
+    };
+
     MonoScript(BaseAllocator* allocator, ObjectCreationMode mode);
 
-    const std::string& GetScriptClassName() const { return m_ClassName; }
+    const std::string& GetScriptClassName() const override { return m_ClassName; }
     const std::string& GetNameSpace() const { return m_Namespace; }
     const std::string& GetAssemblyName() const { return m_AssemblyName; }
     void SetClassIdentity(const std::string& className, const std::string& nameSpace, const std::string& assemblyName);
+
+    int GetScriptType() const { return m_ScriptType; }
+    void SetScriptType(int scriptType) { m_ScriptType = scriptType; }
+    bool IsEditorScript() const { return m_IsEditorScript; }
+    void SetEditorScript(bool editorScript) { m_IsEditorScript = editorScript; }
 
     // The resolved class; null until resolved or when it was not found.
     MonoClass* GetClass() const { return m_Class; }
@@ -26,4 +42,6 @@ private:
     std::string m_Namespace;
     std::string m_AssemblyName;
     MonoClass* m_Class;
+    int m_ScriptType;
+    bool m_IsEditorScript;
 };
