@@ -2,4 +2,7 @@
 
 PreloadData::PreloadData(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
 
+PreloadData::~PreloadData() = default;
+
 IMPLEMENT_CLASS(PreloadData)
+IMPLEMENT_OBJECT_SERIALIZE(PreloadData)
