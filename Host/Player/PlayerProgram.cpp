@@ -9,11 +9,15 @@
 #include "Host/Player/WindowedHost.h"
 #include "PlatformDependent/iPhonePlayer/AppController.h"
 #include "PlatformDependent/iPhonePlayer/FrameTimer.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
 #include <cstdio>
 #include <memory>
 
@@ -32,6 +36,20 @@ HostTouchPhase SetPhase(int32_t phase)
     default:
         return HostTouchPhase::kMoved;
     }
+}
+
+// The engine's own current directory is not set yet (it becomes the data folder), so a
+// relative folder is taken from the process's working directory.
+std::string BundlePathFromCommandLine(const std::string& bundle)
+{
+    if (IsAbsolutePath(bundle))
+        return bundle;
+    char* workingDirectory = get_current_dir_name();
+    if (workingDirectory == nullptr)
+        return bundle;
+    const std::string absolute = JoinPath(workingDirectory, bundle);
+    free(workingDirectory);
+    return absolute;
 }
 
 double HostSeconds()
@@ -162,8 +180,9 @@ int RunPlayerProgram(int argc, const char* const* argv)
         return 2;
     }
     if (!options.bundle.empty())
-        HostSetMainBundlePath(PathToAbsolute(options.bundle));
+        HostSetMainBundlePath(BundlePathFromCommandLine(options.bundle));
     SetApplicationBundlePathFunction(&HostMainBundlePath);
+    InstallEngineHooks();
 
     // The process entry: the managed modules, then the application.
     if (auto registerModules = GetPlayerLifecycleHooks().registerAOTModules)

@@ -1,7 +1,20 @@
 #include "Runtime/Misc/Player.h"
 #include "Host/HostClock.h"
 #include "PlatformDependent/iPhonePlayer/PlatformHelpers.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneKeyboard.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Misc/LevelLoadingSeams.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -15,6 +28,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <utility>
 
 namespace
@@ -330,4 +344,240 @@ void PlayerLoadFirstLevel()
         hooks.loadLevelAndWait("mainData", "sharedassets0.assets", 0, 2, true);
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResetTime();
+}
+
+// --- Pause, quit and level switch ----------------------------------------------------------
+
+namespace
+{
+int g_PauseState = kPlayerRunning;
+LoadedLevelState g_LoadedLevel;
+
+void SendToActiveGameObjects(const MessageIdentifier& message, const MessageData& data)
+{
+    SendMessageToEveryActiveGameObject(message, data);
+}
+}
+
+int GetPlayerPause()
+{
+    return g_PauseState;
+}
+
+void SetPlayerPause(int state)
+{
+    if (state == g_PauseState || (g_PauseState == kPlayerPaused && state == kPlayerPausing))
+        return;
+    // Very early in start-up nobody could hear it.
+    if (GetGlobalManagerPtr(kBuildSettingsIndex) == nullptr)
+        return;
+
+    Call(GetEngineServiceHooks().setAudioPause, state);
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->ResyncOnNextFrame();
+
+    bool paused;
+    if (state == kPlayerPaused)
+    {
+        if (ScreenManager* screen = GetScreenManagerPtr())
+        {
+            screen->SetCursorInsideWindow(false);
+            screen->SetCursorLockAllowed(false);
+        }
+        g_PauseState = kPlayerPaused;
+        paused = true;
+    }
+    else if (state == kPlayerPausing)
+    {
+        g_PauseState = kPlayerPausing;
+        return;
+    }
+    else
+    {
+        ResumePlatformInput();
+        g_PauseState = kPlayerRunning;
+        paused = false;
+    }
+    SendToActiveGameObjects(kApplicationPause, MessageData::Bool(paused));
+}
+
+bool NotifyPlayerQuit(bool force)
+{
+    if (GetGlobalManagerPtr(kPlayerSettingsIndex) == nullptr)
+        return true;
+    InputManager* input = GetInputManagerPtr();
+    if (input)
+        input->QuitApplication();
+    SendToActiveGameObjects(kApplicationQuit, MessageData());
+    if (!force && input && !input->ShouldQuit())
+        return false;
+
+    if (GameManager* network = GetGlobalManagerPtr(kNetworkManagerIndex))
+        network->ResetNetworkState();
+    if (GameManager* masterServer = GetGlobalManagerPtr(kMasterServerInterfaceIndex))
+        masterServer->ResetNetworkState();
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        screen->SetShowCursor(true);
+        screen->SetCursorInsideWindow(false);
+        screen->SetLockCursor(false);
+        screen->SetCursorLockAllowed(false);
+    }
+    StopPreloadManager();
+    return true;
+}
+
+bool PlayerCleanup(bool unload, bool force)
+{
+    g_PauseState = kPlayerPaused;
+    if (!NotifyPlayerQuit(force))
+    {
+        g_PauseState = kPlayerRunning;
+        return false;
+    }
+    DeletePreloadManager();
+    PlayerPrefs::Sync();
+    if (unload)
+    {
+        CleanupEngine();
+        if (GetScriptRuntimeState() == kScriptRuntimeStarted)
+            ShutdownScriptRuntime();
+    }
+    ShutdownPlatformInput();
+    delete GetPersistentManagerPtr();
+    return true;
+}
+
+LoadedLevelState& GetLoadedLevelState()
+{
+    return g_LoadedLevel;
+}
+
+void ResetLoadedLevelState(int levelIndex)
+{
+    g_LoadedLevel.dontDestroyOnLoad.clear();
+    g_LoadedLevel.levelIndex = levelIndex;
+}
+
+int GetLoadedLevel()
+{
+    return g_LoadedLevel.levelIndex;
+}
+
+bool IsLoadingLevel()
+{
+    PreloadManager* preload = GetPreloadManagerPtr();
+    return preload != nullptr && preload->IsLoadingOrQueued();
+}
+
+void DontDestroyOnLoad(Object* object)
+{
+    g_LoadedLevel.dontDestroyOnLoad.insert(object != nullptr ? object->GetInstanceID() : 0);
+}
+
+void LoadLevelFromThread(int levelIndex, const std::string& levelPath, const std::vector<int>& levelManagerIDs)
+{
+    PlayerLoadLevelFromThread(g_LoadedLevel, levelIndex, levelPath, levelManagerIDs);
+}
+
+void PlayerLoadLevelFromThread(LoadedLevelState& state, int levelIndex, const std::string& levelPath,
+                               const std::vector<int>& levelManagerIDs)
+{
+    HideKeyboardIfCreated();
+
+    // What the kept objects reach survives with them: it carries the don't-save flag,
+    // which the unload respects, until the new level is in.
+    std::set<SInt32> closure;
+    for (int instanceID : state.dontDestroyOnLoad)
+        if (Object* object = PPtr<Object>::FromInstanceID(instanceID))
+            CollectPPtrs(*object, &closure);
+    std::vector<int> flagged;
+    std::vector<int> deactivated;
+    for (SInt32 instanceID : closure)
+    {
+        Object* object = PPtr<Object>::FromInstanceID(instanceID);
+        if (object == nullptr)
+            continue;
+        if ((object->GetHideFlags() & kDontSave) == 0)
+        {
+            flagged.push_back(instanceID);
+            object->SetHideFlags(object->GetHideFlags() | kDontSave);
+        }
+        GameObject* gameObject = dynamic_pptr_cast<GameObject>(object);
+        if (gameObject != nullptr && gameObject->IsActive())
+        {
+            deactivated.push_back(instanceID);
+            gameObject->Deactivate(kLevelSwitchDeactivate);
+        }
+    }
+
+    UnloadLevelObjects();
+
+    for (int instanceID : flagged)
+        if (Object* object = FindLoadedObjectByInstanceID(instanceID))
+            object->SetHideFlags(object->GetHideFlags() & ~kDontSave);
+
+    state.levelIndex = levelIndex;
+    CompleteLevelLoad(levelPath, levelManagerIDs);
+
+    for (int instanceID : deactivated)
+    {
+        GameObject* gameObject = dynamic_pptr_cast<GameObject>(FindLoadedObjectByInstanceID(instanceID));
+        if (gameObject != nullptr && !gameObject->IsActive())
+            gameObject->Activate();
+    }
+    SendToActiveGameObjects(kLevelWasLoaded, MessageData::Int(levelIndex));
+
+    static const unsigned kParticleSeeds[4] = {2, 3, 4, 5};
+    if (auto reseed = GetEngineServiceHooks().reseedParticleRandom)
+        reseed(kParticleSeeds);
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->DidFinishLoadingLevel();
+}
+
+// --- The hooks of the player program -------------------------------------------------------
+
+namespace
+{
+void LoadLevelAndWait(const std::string& levelPath, const std::string& assetsPath, int levelIndex, int mode,
+                      bool mustCompleteNextFrame)
+{
+    PreloadLevelOperation* operation =
+        PreloadLevelOperation::LoadLevel(levelPath, assetsPath, levelIndex, mode, mustCompleteNextFrame);
+    GetPreloadManager().WaitForAllOperations();
+    operation->Release();
+}
+
+void CallDelayedCallManager(int modeMask)
+{
+    if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
+        delayed->Update(modeMask);
+}
+}
+
+void InstallEngineHooks()
+{
+    PlayerLifecycleHooks& lifecycle = GetPlayerLifecycleHooks();
+    lifecycle.createPersistentManager = [] { new PathNamePersistentManager(0, 2); };
+    lifecycle.redirectPersistentPath = [](const std::string& path, const std::string& actualPath) {
+        GetPersistentManager().SetPathRemap(path, actualPath);
+    };
+    lifecycle.initializeEngine = &InitializeEngine;
+    lifecycle.preloadGlobalManagers = &PreloadGlobalManagers;
+    lifecycle.loadGlobalManagers = &PlayerLoadGlobalManagers;
+    lifecycle.initializeEngineGraphics = &InitializeEngineGraphics;
+    lifecycle.resetLoadedLevelState = &ResetLoadedLevelState;
+    lifecycle.rebuildManagerTable = [] { RebuildManagerTable(std::vector<int>()); };
+    lifecycle.loadLevelAndWait = &LoadLevelAndWait;
+    lifecycle.getPlayerPause = &GetPlayerPause;
+    lifecycle.setPlayerPause = &SetPlayerPause;
+    lifecycle.playerCleanup = &PlayerCleanup;
+
+    PlayerLoopHooks& loop = GetPlayerLoopHooks();
+    loop.updatePreloading = [] { GetPreloadManager().UpdatePreloading(); };
+    loop.callDelayedCalls = &CallDelayedCallManager;
+    loop.updateFixedBehaviours = [] { GetFixedBehaviourManager().Update(); };
+    loop.updateBehaviours = [] { GetBehaviourManager().Update(); };
+    loop.updateLateBehaviours = [] { GetLateBehaviourManager().Update(); };
+    loop.updateUpdateManager = [] { GetUpdateManager().Update(); };
 }

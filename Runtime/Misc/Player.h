@@ -1,6 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <set>
 #include <string>
+#include <vector>
+
+class Object;
 
 // How long the main groups of one frame's work took, in host clock ticks (HostClock.h).
 // Zeroed at the start of every frame but the first, so that it holds the previous frame's
@@ -35,3 +39,44 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
 bool PlayerInitEngineGraphics();
 // Level 0 from "mainData" and "sharedassets0.assets", waited for; then time starts at 0.
 void PlayerLoadFirstLevel();
+
+// --- Pause, quit and level switch ------------------------------------------------------
+
+// 0 running, 2 paused; 1 stops frames without telling anyone. Frames run only at 0.
+enum PlayerPauseState
+{
+    kPlayerRunning = 0,
+    kPlayerPausing = 1,
+    kPlayerPaused = 2
+};
+int GetPlayerPause();
+void SetPlayerPause(int state);
+
+// A quit tells every active game object; without force a script may cancel it (false).
+bool NotifyPlayerQuit(bool force);
+// Pauses, notifies, stops loading and tears the engine down; false when a script
+// cancelled the quit (the player runs on).
+bool PlayerCleanup(bool unload, bool force);
+
+// The loaded level and the objects kept across level loads.
+struct LoadedLevelState
+{
+    int levelIndex = -1;
+    std::set<int> dontDestroyOnLoad;
+};
+LoadedLevelState& GetLoadedLevelState();
+void ResetLoadedLevelState(int levelIndex);
+int GetLoadedLevel();
+bool IsLoadingLevel();
+void DontDestroyOnLoad(Object* object);
+
+// The main-thread end of a replacing level load: the old level goes (but for the kept
+// objects and what they reference), the new one's managers come in, and every active game
+// object hears "OnLevelWasLoaded".
+void LoadLevelFromThread(int levelIndex, const std::string& levelPath, const std::vector<int>& levelManagerIDs);
+void PlayerLoadLevelFromThread(LoadedLevelState& state, int levelIndex, const std::string& levelPath,
+                               const std::vector<int>& levelManagerIDs);
+
+// Fills the lifecycle and loop hooks with the engine's own loading, pause and quit steps,
+// and the frame work of the subsystems built so far.
+void InstallEngineHooks();

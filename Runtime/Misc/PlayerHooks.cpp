@@ -4,6 +4,7 @@ namespace
 {
 PlayerLoopHooks g_LoopHooks = {};
 PlayerLifecycleHooks g_LifecycleHooks = {};
+EngineServiceHooks g_ServiceHooks = {};
 }
 
 PlayerLoopHooks& GetPlayerLoopHooks()
@@ -16,8 +17,14 @@ PlayerLifecycleHooks& GetPlayerLifecycleHooks()
     return g_LifecycleHooks;
 }
 
+EngineServiceHooks& GetEngineServiceHooks()
+{
+    return g_ServiceHooks;
+}
+
 void ResetPlayerHooks()
 {
+    g_ServiceHooks = EngineServiceHooks{};
     g_LoopHooks = PlayerLoopHooks{};
     g_LifecycleHooks = PlayerLifecycleHooks{};
 }

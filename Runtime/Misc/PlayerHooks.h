@@ -101,7 +101,49 @@ struct PlayerLifecycleHooks
     bool (*playerCleanup)(bool unload, bool force);
 };
 
+// What level loading, pause and quit ask of the later subsystems, outside the frame.
+struct EngineServiceHooks
+{
+    // Graphics device and textures.
+    void (*createRenderBufferPool)();
+    void (*cleanupRenderBufferPool)();
+    void (*uploadPendingTextures)();
+    void (*releaseTemporaryRenderTextures)();
+    void (*destroyTemporaryRenderTextures)();
+    void (*invalidateGfxState)();
+    void (*applyQualitySettings)();      // the current level, without expensive changes
+    void (*waitForScreenshotWriter)();
+
+    // Shaders and materials.
+    void (*initializeShaderSide)();
+    void (*cleanupShaderSide)();
+    void (*createDefaultShader)();
+    void (*destroyMaterialPropertySheets)();
+
+    // Built-in resources.
+    void (*initializeBuiltinResources)();
+
+    // Cameras and renderers.
+    void (*flushCullingData)();
+    void (*destroyRendererHiddenObject)();
+
+    // Meshes and particles: the four random generators restart from these seeds.
+    void (*reseedParticleRandom)(const unsigned seeds[4]);
+
+    // GUI and text.
+    void (*createGUIManager)();
+    void (*cleanupGUIManager)();
+    void (*flushTextMeshes)();
+
+    // Audio: pause state 0, 1 or 2.
+    void (*setAudioPause)(int state);
+
+    // Script runtime.
+    void (*collectScriptGarbage)();
+};
+
 PlayerLoopHooks& GetPlayerLoopHooks();
 PlayerLifecycleHooks& GetPlayerLifecycleHooks();
+EngineServiceHooks& GetEngineServiceHooks();
 // Every entry back to null (tests).
 void ResetPlayerHooks();

@@ -89,6 +89,10 @@ MonoManager& GetMonoManager()
 void MonoManager::Awake(int awakeMode)
 {
     Super::Awake(awakeMode);
+    // Loaded by a process that runs no scripts (a tool, a test), there is no runtime to
+    // load the assemblies into.
+    if (GetScriptRuntimeState() != kScriptRuntimeStarted)
+        return;
     ReloadAssemblies(GetAvailableAssemblies());
 }
 

@@ -1,0 +1,214 @@
+// How closely the main thread keeps to its integration slice while a large level streams
+// in on the loading thread. A file of 200k stored objects is read by the preload manager's
+// thread; every "frame" runs one preload step (UpdatePreloadingSingleStep), timed, until
+// the load is done. For each background loading priority (slice 2, 4, 10 and 50 ms) it
+// reports, over the frames that integrated something, the mean and the largest step time
+// and the 99th percentile, each against the budget (ratio = time / budget), and the frames
+// the load took (the last frame of a load integrates what is left, below the budget). The floor of a step is its budget: integration stops at the first object
+// that ends past it, so the overshoot is about one object's integration.
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Utilities/File.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+enum
+{
+    ClassID_BenchLevelThing = 199
+};
+
+class BenchLevelThing : public NamedObject
+{
+    REGISTER_DERIVED_CLASS(BenchLevelThing, NamedObject)
+    DECLARE_OBJECT_SERIALIZE(BenchLevelThing)
+public:
+    BenchLevelThing(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_Values, "m_Values");
+        transfer.Transfer(m_Next, "m_Next");
+    }
+    void Awake(int) override { ++s_Awoken; }
+    std::vector<SInt32> m_Values;
+    PPtr<BenchLevelThing> m_Next;
+    static inline size_t s_Awoken = 0;  // main thread only
+};
+
+IMPLEMENT_CLASS(BenchLevelThing)
+IMPLEMENT_OBJECT_SERIALIZE(BenchLevelThing)
+
+namespace
+{
+const int kObjects = 200000;
+const char* const kFileName = "large level.assets";
+typedef std::chrono::steady_clock Clock;
+
+struct World
+{
+    World()
+    {
+        RegisterAllClasses();
+        RegisterClass_BenchLevelThing();
+        Object::InitializeClasses();
+        char pattern[] = "/tmp/tolvu-bench-slices-XXXXXX";
+        folder = mkdtemp(pattern);
+        SetCurrentDirectory(folder);
+        manager = new PathNamePersistentManager(0, 2);
+        std::vector<int> ids;
+        for (int i = 1; i <= kObjects; ++i)
+            ids.push_back(manager->GetInstanceIDFromPathAndLocalID(kFileName, i));
+        for (int i = 0; i < kObjects; ++i)
+        {
+            BenchLevelThing* thing =
+                static_cast<BenchLevelThing*>(Object::CreateByClassID(ClassID(BenchLevelThing), ids[i]));
+            thing->SetName("a thing of the large level");
+            thing->m_Values.assign(16, i);
+            thing->m_Next = PPtr<BenchLevelThing>::FromInstanceID(ids[(i + 1) % kObjects]);
+        }
+        if (!manager->WriteFile(kFileName, ids))
+        {
+            fprintf(stderr, "could not write the level\n");
+            std::exit(1);
+        }
+        Unload();
+    }
+    ~World() { std::filesystem::remove_all(folder); }
+
+    // Every object of the file deleted and the file closed, as before a fresh load.
+    void Unload()
+    {
+        std::vector<int> live;
+        Object::FindAllDerivedInstanceIDs(ClassID(BenchLevelThing), &live);
+        LockObjectMap();
+        for (int id : live)
+            Object::DeleteWithAllocator(FindLoadedObjectByInstanceID(id));
+        UnlockObjectMap();
+        manager->UnloadStream(kFileName);
+    }
+
+    std::string folder;
+    PathNamePersistentManager* manager;
+};
+
+World& GetWorld()
+{
+    static World world;
+    return world;
+}
+
+// The thread part of a level load without a level: the whole file, then integration.
+class StreamFileOperation : public PreloadManagerOperation
+{
+public:
+    void Perform() override
+    {
+        GetPersistentManager().LoadFileCompletelyThreaded(kFileName, nullptr, nullptr, false);
+        GetPersistentManager().AllowIntegrationAndWait();
+        SetProgress(1.0f);
+        SetDone();
+    }
+};
+
+struct SliceFigures
+{
+    double budgetMs = 0, meanMs = 0, p99Ms = 0, maxMs = 0;
+    double frames = 0;
+};
+std::map<int, SliceFigures> g_Figures;
+
+void IntegrationSlice(benchmark::State& state)
+{
+    World& world = GetWorld();
+    const int priority = int(state.range(0));
+    PreloadManager& preload = GetPreloadManager();
+    const double budget = PreloadManager::GetIntegrationBudget(priority);
+    std::vector<double> steps;
+    double frames = 0;
+    for (auto _ : state)
+    {
+        StreamFileOperation* operation = new StreamFileOperation();
+        preload.AddToQueue(operation);
+        preload.UpdatePreloadingSingleStep();  // starts the thread (at level 1) when needed
+        preload.SetThreadPriority(priority);
+        while (!operation->IsDone() || preload.IsLoadingOrQueued())
+        {
+            const size_t awoken = BenchLevelThing::s_Awoken;
+            const Clock::time_point start = Clock::now();
+            preload.UpdatePreloadingSingleStep();
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            // Only the frames that integrated: before the thread has read the file there
+            // is nothing the main thread may take.
+            if (BenchLevelThing::s_Awoken != awoken)
+                steps.push_back(seconds);
+            frames += 1;
+        }
+        preload.ProcessFinishedOperations();
+        operation->Release();
+        state.PauseTiming();
+        world.Unload();
+        state.ResumeTiming();
+    }
+    std::sort(steps.begin(), steps.end());
+    SliceFigures figures;
+    figures.budgetMs = budget * 1e3;
+    if (!steps.empty())
+    {
+        double sum = 0;
+        for (double s : steps)
+            sum += s;
+        figures.meanMs = sum / double(steps.size()) * 1e3;
+        figures.p99Ms = steps[std::min(steps.size() - 1, size_t(double(steps.size()) * 0.99))] * 1e3;
+        figures.maxMs = steps.back() * 1e3;
+    }
+    figures.frames = frames / double(state.iterations());
+    g_Figures[priority] = figures;
+    state.counters["budget_ms"] = figures.budgetMs;
+    state.counters["mean_ms"] = figures.meanMs;
+    state.counters["p99_ms"] = figures.p99Ms;
+    state.counters["max_ms"] = figures.maxMs;
+    state.counters["frames"] = figures.frames;
+}
+
+BENCHMARK(IntegrationSlice)->Name("Integration/Priority")->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Iterations(3)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class SliceReporter : public benchmark::ConsoleReporter
+{
+public:
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        printf("\nIntegration per frame against its slice (%d objects streamed in):\n", kObjects);
+        printf("  priority  budget ms   mean ms (ratio)   p99 ms (ratio)   max ms (ratio)   frames\n");
+        for (const auto& entry : g_Figures)
+        {
+            const SliceFigures& f = entry.second;
+            printf("  %8d  %9.1f  %8.3f (%.2f)  %7.3f (%.2f)  %7.3f (%.2f)  %7.0f\n", entry.first, f.budgetMs,
+                   f.meanMs, f.meanMs / f.budgetMs, f.p99Ms, f.p99Ms / f.budgetMs, f.maxMs, f.maxMs / f.budgetMs,
+                   f.frames);
+        }
+    }
+};
+}
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    SliceReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    DeletePreloadManager();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,155 @@
+// The player loop's own cost per frame, headless and without rendering (batch mode), with
+// the engine's managers and frame hooks as the player installs them.
+//   PlayerLoop/Behaviours:0     a frame with nothing to update;
+//   PlayerLoop/Behaviours:1000  a frame that calls 1000 empty behaviours' Update;
+//   Baseline/VirtualCalls:1000  the floor of the second: 1000 virtual calls of the same
+//                               empty method through an array of pointers.
+// The time stands still (virtual clock), so no frame runs fixed steps. The summary prints
+// microseconds per frame and the loop's overhead over its floor.
+#include "Host/HostClock.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+class EmptyBehaviour : public Behaviour
+{
+public:
+    static constexpr int kClassID = 196;
+    static constexpr int GetClassIDStatic() { return kClassID; }
+    static const char* GetClassStringStatic() { return "EmptyBehaviour"; }
+    static constexpr bool IsAbstractStatic() { return false; }
+    EmptyBehaviour(BaseAllocator* allocator, ObjectCreationMode mode) : Behaviour(allocator, mode), m_Node(this) {}
+    int GetClassID() const override { return kClassID; }
+
+    void Update() override {}
+    void AddToManager() override { GetBehaviourManager().AddBehaviour(m_Node, 0); }
+    void RemoveFromManager() override { m_Node.RemoveFromList(); }
+
+private:
+    BehaviourListNode m_Node;
+};
+
+void RegisterEmptyBehaviourClass()
+{
+    Object::RegisterClass(EmptyBehaviour::kClassID, ClassID(Behaviour), "EmptyBehaviour", sizeof(EmptyBehaviour),
+                          &ProduceObject<EmptyBehaviour>, false);
+}
+
+struct Engine
+{
+    Engine()
+    {
+        RegisterClassIDCallbacks(EmptyBehaviour::kClassID, &RegisterEmptyBehaviourClass, nullptr, nullptr);
+        InitializeEngine();
+        InitializeEngineGraphics();
+        RebuildManagerTable(std::vector<int>());  // every manager fresh, as without data
+        InstallEngineHooks();
+        HostUseVirtualClock(0);
+    }
+};
+
+Engine& GetEngine()
+{
+    static Engine engine;
+    return engine;
+}
+
+void PlayerLoopFrames(benchmark::State& state)
+{
+    GetEngine();
+    std::vector<Object*> behaviours;
+    for (int64_t i = 0; i < state.range(0); ++i)
+    {
+        EmptyBehaviour* behaviour = static_cast<EmptyBehaviour*>(Object::CreateByClassID(EmptyBehaviour::kClassID));
+        behaviour->AddToManager();
+        behaviours.push_back(behaviour);
+    }
+    PlayerLoop(true, false);  // the first frame is special
+    for (auto _ : state)
+        PlayerLoop(true, false);
+    state.SetItemsProcessed(state.iterations());
+    for (Object* behaviour : behaviours)
+        DestroySingleObject(behaviour);
+    PlayerLoop(true, false);
+}
+
+class EmptyUpdatable
+{
+public:
+    virtual ~EmptyUpdatable() = default;
+    virtual void Update() {}
+};
+class EmptyUpdatableDerived : public EmptyUpdatable
+{
+public:
+    void Update() override {}
+};
+
+void VirtualCalls(benchmark::State& state)
+{
+    std::vector<EmptyUpdatable*> objects;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        objects.push_back(new EmptyUpdatableDerived());
+    for (auto _ : state)
+    {
+        for (EmptyUpdatable* object : objects)
+        {
+            object->Update();
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    for (EmptyUpdatable* object : objects)
+        delete object;
+}
+
+BENCHMARK(PlayerLoopFrames)->Name("PlayerLoop/Behaviours")->Arg(0)->Arg(1000);
+BENCHMARK(VirtualCalls)->Name("Baseline/VirtualCalls")->Arg(1000);
+
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            m_Microseconds[run.benchmark_name()] = run.GetAdjustedRealTime() * 1e-3;  // ns -> us
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const double empty = m_Microseconds["PlayerLoop/Behaviours/0"];
+        const double full = m_Microseconds["PlayerLoop/Behaviours/1000"];
+        const double floor = m_Microseconds["Baseline/VirtualCalls/1000"];
+        printf("\nPlayer loop per frame (headless, no rendering):\n");
+        printf("  0 behaviours:     %8.2f us\n", empty);
+        printf("  1000 behaviours:  %8.2f us  (floor of 1000 virtual calls %.2f us; behaviours cost %.2f us, "
+               "%.2fx the floor)\n",
+               full, floor, full - empty, floor > 0 ? (full - empty) / floor : 0.0);
+    }
+
+private:
+    std::map<std::string, double> m_Microseconds;
+};
+}
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

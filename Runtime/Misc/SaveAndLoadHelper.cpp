@@ -1,0 +1,406 @@
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Misc/LevelLoadingSeams.h"
+#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
+
+#include <algorithm>
+#include <map>
+
+namespace
+{
+bool g_GraphicsInitialized = false;
+
+// The pass that level loading runs (mask 16).
+const int kLevelLoadDelayedCalls = 16;
+
+template<class... Parameters, class... Arguments>
+inline void Call(void (*hook)(Parameters...), Arguments&&... arguments)
+{
+    if (hook)
+        hook(std::forward<Arguments>(arguments)...);
+}
+
+bool IsUsedEntry(int index)
+{
+    return GetGlobalManagerTable().m_ManagerClassIDs[index] != -1;
+}
+
+int ExpectedClass(int index)
+{
+    return GetGlobalManagerTable().m_ManagerClassIDs[index];
+}
+
+Object* Resolve(int instanceID)
+{
+    return PPtr<Object>::FromInstanceID(instanceID);
+}
+
+void AwakePhysicsManager()
+{
+    if (GameManager* physics = GetGlobalManagerPtr(kPhysicsManagerIndex))
+        physics->Awake(kDefaultAwakeFromLoad);
+}
+
+void RunLevelLoadDelayedCalls()
+{
+    if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
+        delayed->Update(kLevelLoadDelayedCalls);
+}
+
+// Destroys each object of the list that is still alive and still of the class, in list
+// order; then whatever of the list an earlier destruction left behind.
+void DestroyListed(const std::vector<int>& instanceIDs, int classID)
+{
+    for (int instanceID : instanceIDs)
+    {
+        Object* object = FindLoadedObjectByInstanceID(instanceID);
+        if (object != nullptr && IsDerivedFromClassID(object, classID))
+            DestroyObjectForLevelUnload(object);
+    }
+    for (int instanceID : instanceIDs)
+        if (Object* object = FindLoadedObjectByInstanceID(instanceID))
+            DestroyObjectForLevelUnload(object);
+}
+
+bool IsKeptAcrossLoads(const Object& object)
+{
+    return (object.GetHideFlags() & kDontSave) != 0;
+}
+}
+
+bool InitializeEngine()
+{
+    RegisterAllClasses();
+    Object::InitializeClasses();
+    GameObject::InitializeMessageIdentifiers();
+    InitializeManagerContext();
+    RegisterDefaultTagsAndLayerMasks();
+    const EngineServiceHooks& services = GetEngineServiceHooks();
+    Call(services.createRenderBufferPool);
+    Call(services.createGUIManager);
+    return true;
+}
+
+bool InitializeEngineGraphics()
+{
+    if (g_GraphicsInitialized)
+        return true;
+    g_GraphicsInitialized = true;
+    const EngineServiceHooks& services = GetEngineServiceHooks();
+    Call(services.initializeShaderSide);
+    Object::CallClassInitCallbacks();
+    GameObject::BuildMessageHandlerTable();
+    Call(services.initializeBuiltinResources);
+    Call(services.createDefaultShader);
+    return true;
+}
+
+void ResetEngineGraphicsInitialized()
+{
+    g_GraphicsInitialized = false;
+}
+
+std::string PreloadGlobalManagers(const std::string& path)
+{
+    static const int kPreloaded[] = {kPlayerSettingsIndex, kInputManagerIndex, kBuildSettingsIndex,
+                                     kRenderManagerIndex, kQualitySettingsIndex};
+    ManagerContext& table = GetGlobalManagerTable();
+    PersistentManager& persistent = GetPersistentManager();
+    for (int index : kPreloaded)
+    {
+        Object* object = Resolve(persistent.GetInstanceIDFromPathAndLocalID(path, index + 1));
+        GameManager* manager = dynamic_pptr_cast<GameManager>(object);
+        if (manager == nullptr || !IsDerivedFromClassID(manager, ExpectedClass(index)))
+            return Format("Could not preload global game manager #%i", index);
+        table.m_Managers[index] = manager;
+    }
+    return std::string();
+}
+
+std::string PlayerLoadGlobalManagers(const std::string& path)
+{
+    ManagerContext& table = GetGlobalManagerTable();
+    PersistentManager& persistent = GetPersistentManager();
+    for (int i = 0; i < kGlobalManagerCount; ++i)
+    {
+        GameManager* manager = nullptr;
+        if (IsUsedEntry(i))
+        {
+            const int storedClass = persistent.GetClassIDFromPathAndLocalID(path, i + 1);
+            if (storedClass != -1 && Object::IsDerivedFromClassID(storedClass, ClassID(GlobalGameManager)))
+            {
+                manager = dynamic_pptr_cast<GameManager>(Resolve(persistent.GetInstanceIDFromPathAndLocalID(path, i + 1)));
+                if (manager == nullptr || !IsDerivedFromClassID(manager, ExpectedClass(i)))
+                    return Format("Could not load global game manager #%i\n", i);
+            }
+            else
+            {
+                manager = CreateGameManager(ExpectedClass(i));
+            }
+        }
+        table.m_Managers[i] = manager;
+    }
+    const std::string problems = FindManagersForTable();
+    if (!problems.empty())
+        return Format("PlayerLoadGlobalManagers: %s\n", problems.c_str());
+    persistent.ReserveFileInstanceIDs();
+    return std::string();
+}
+
+GameManager* CreateGameManager(int classID)
+{
+    GameManager* manager = dynamic_pptr_cast<GameManager>(Object::CreateByClassID(classID));
+    if (manager == nullptr)
+        return nullptr;
+    manager->Reset();
+    manager->Awake(kDefaultAwakeFromLoad);
+    manager->SetName(Object::ClassIDToString(classID).c_str());
+    return manager;
+}
+
+std::string FindManagersForTable()
+{
+    std::vector<Object*> managers;
+    Object::FindAllDerivedObjects(ClassID(GameManager), &managers);
+    ManagerContext& table = GetGlobalManagerTable();
+    std::string problems;
+    for (int i = 0; i < kManagerCount; ++i)
+    {
+        if (!IsUsedEntry(i))
+            continue;
+        table.m_Managers[i] = nullptr;
+        GameManager* found = nullptr;
+        int candidates = 0;
+        for (Object* object : managers)
+        {
+            if (IsDerivedFromClassID(object, ExpectedClass(i)))
+            {
+                ++candidates;
+                found = static_cast<GameManager*>(object);
+            }
+        }
+        if (candidates == 1)
+            table.m_Managers[i] = found;
+        else if (i < kGlobalManagerCount)
+            problems += (candidates > 1 ? " Too many instances of " : " Missing ") + Object::ClassIDToString(ExpectedClass(i));
+    }
+    return problems;
+}
+
+void RebuildManagerTable(const std::vector<int>& managerIDs)
+{
+    for (int instanceID : managerIDs)
+        if (dynamic_pptr_cast<GameManager>(Resolve(instanceID)) == nullptr)
+            ErrorString("manager == NULL");
+
+    std::vector<Object*> live;
+    Object::FindAllDerivedObjects(ClassID(GameManager), &live);
+    std::map<int, std::vector<GameManager*>> byClass;
+    for (Object* object : live)
+        byClass[object->GetClassID()].push_back(static_cast<GameManager*>(object));
+    for (auto& group : byClass)
+        std::sort(group.second.begin(), group.second.end());
+
+    ManagerContext& table = GetGlobalManagerTable();
+    for (int i = 0; i < kManagerCount; ++i)
+    {
+        table.m_Managers[i] = nullptr;
+        if (!IsUsedEntry(i))
+            continue;
+        auto group = byClass.find(ExpectedClass(i));
+        if (group == byClass.end() || group->second.empty())
+        {
+            table.m_Managers[i] = CreateGameManager(ExpectedClass(i));
+            continue;
+        }
+        if (group->second.size() > 1)
+            ErrorString("Multiple managers are loaded of type: " + Object::ClassIDToString(ExpectedClass(i)));
+        table.m_Managers[i] = group->second.front();
+    }
+}
+
+void CollectLevelGameObjects(std::vector<int>& instanceIDs)
+{
+    std::vector<Object*> gameObjects;
+    Object::FindAllDerivedObjects(ClassID(GameObject), &gameObjects);
+    for (Object* object : gameObjects)
+        if (!object->IsPersistent() && !IsKeptAcrossLoads(*object))
+            instanceIDs.push_back(object->GetInstanceID());
+}
+
+void CollectLevelGameManagers(std::vector<int>& instanceIDs)
+{
+    for (int i = 0; i < kManagerCount; ++i)
+    {
+        GameManager* manager = GetGlobalManagerTable().m_Managers[i];
+        if (manager != nullptr && IsDerivedFromClassID(manager, ClassID(LevelGameManager)))
+            instanceIDs.push_back(manager->GetInstanceID());
+    }
+}
+
+void UnloadLevelObjects()
+{
+    Call(GetEngineServiceHooks().flushCullingData);
+
+    std::vector<int> gameObjects;
+    CollectLevelGameObjects(gameObjects);
+    DestroyListed(gameObjects, ClassID(GameObject));
+
+    std::vector<int> managers;
+    CollectLevelGameManagers(managers);
+    DestroyListed(managers, ClassID(LevelGameManager));
+
+    if (GameManager* physics = GetGlobalManagerPtr(kPhysicsManagerIndex))
+        physics->PhysicsLevelDestroyed();
+}
+
+void CompleteLevelLoad(const std::string& levelPath, const std::vector<int>& levelManagerIDs)
+{
+    PersistentManager& persistent = GetPersistentManager();
+    RebuildManagerTable(levelManagerIDs);
+    persistent.IntegrateAllThreadedObjects();
+    if (!persistent.IsStreamLoaded(levelPath))
+        persistent.UnloadStream(levelPath);
+    FindManagersForTable();
+    CollectUnusedSharedAssets();
+    FlushAfterLevelLoad();
+    Call(GetEngineServiceHooks().applyQualitySettings);
+}
+
+void CompleteMainDataLoad(const std::vector<int>& levelManagerIDs)
+{
+    std::vector<int> fresh;
+    CollectLevelGameManagers(fresh);
+    for (int instanceID : fresh)
+        DestroyObjectForLevelUnload(FindLoadedObjectByInstanceID(instanceID));
+
+    PersistentManager& persistent = GetPersistentManager();
+    RebuildManagerTable(levelManagerIDs);
+    persistent.IntegrateAllThreadedObjects();
+    if (!persistent.IsStreamLoaded("mainData"))
+        persistent.UnloadStream("mainData");
+    AwakePhysicsManager();
+    RunLevelLoadDelayedCalls();
+    Call(GetEngineServiceHooks().applyQualitySettings);
+}
+
+void CompleteAdditiveLevelLoad(const std::string& levelPath, const std::vector<int>* levelObjectIDs)
+{
+    // The loaded level's lightmap settings: its lightmaps would join the scene's (the
+    // render side holds none yet), and the loaded manager itself never stays.
+    if (levelObjectIDs != nullptr)
+    {
+        for (int instanceID : *levelObjectIDs)
+        {
+            Object* object = FindLoadedObjectByInstanceID(instanceID);
+            if (object != nullptr && object->GetClassID() == ClassID(LightmapSettings))
+            {
+                if (object != GetGlobalManagerPtr(kLightmapSettingsIndex))
+                    DestroyObjectForLevelUnload(object);
+                break;
+            }
+        }
+    }
+    PersistentManager& persistent = GetPersistentManager();
+    if (!persistent.IsStreamLoaded(levelPath))
+        persistent.UnloadStream(levelPath);
+}
+
+void FlushAfterLevelLoad()
+{
+    const EngineServiceHooks& services = GetEngineServiceHooks();
+    const PlayerLoopHooks& loop = GetPlayerLoopHooks();
+    Call(services.flushTextMeshes);
+    Call(services.releaseTemporaryRenderTextures);
+    Call(services.invalidateGfxState);
+    Call(services.collectScriptGarbage);
+    Call(loop.updateAllParticleEmitters);
+    Call(loop.processPendingSceneUpdates);
+    AwakePhysicsManager();
+    RunLevelLoadDelayedCalls();
+}
+
+void CleanupEngine()
+{
+    const EngineServiceHooks& services = GetEngineServiceHooks();
+    Call(services.flushTextMeshes);
+    DestroyAllObjects();
+    MessageIdentifier::CleanupRegisteredMessages();
+    Object::CleanupClasses();
+    Call(services.cleanupShaderSide);
+    Call(services.cleanupRenderBufferPool);
+    Call(services.cleanupGUIManager);
+}
+
+void DestroyAllObjects()
+{
+    const EngineServiceHooks& services = GetEngineServiceHooks();
+
+    // 1. The level's game objects, then every other one that no file holds.
+    std::vector<Object*> found;
+    std::vector<int> gameObjects;
+    CollectLevelGameObjects(gameObjects);
+    DestroyListed(gameObjects, ClassID(GameObject));
+    gameObjects.clear();
+    Object::FindAllDerivedObjects(ClassID(GameObject), &found);
+    for (Object* object : found)
+        if (!object->IsPersistent())
+            gameObjects.push_back(object->GetInstanceID());
+    DestroyListed(gameObjects, ClassID(GameObject));
+
+    // 2.
+    Call(services.destroyRendererHiddenObject);
+
+    // 3.-5. Deleted without messages. The persistent manager's lock comes before the
+    // object map's, as everywhere else.
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    if (persistent != nullptr)
+        persistent->Lock();
+    LockObjectMap();
+    Call(services.flushTextMeshes);
+    Call(services.destroyTemporaryRenderTextures);
+    // By ID: a destructor may end other objects of the list.
+    std::vector<int> ids;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        ids.clear();
+        Object::FindAllDerivedInstanceIDs(ClassID(Object), &ids);
+        for (int instanceID : ids)
+        {
+            Object* object = FindLoadedObjectByInstanceID(instanceID);
+            if (object != nullptr && !IsDerivedFromClassID(object, ClassID(GameManager)) &&
+                (pass == 1 || !IsKeptAcrossLoads(*object)))
+                Object::DeleteWithAllocator(object);
+        }
+    }
+    ManagerContext& table = GetGlobalManagerTable();
+    for (int i = kManagerCount - 1; i >= 1; --i)
+    {
+        GameManager* manager = table.m_Managers[i];
+        if (manager == nullptr)
+            continue;
+        if (persistent != nullptr)
+            persistent->MakeObjectNonPersistent(manager->GetInstanceID(), 0);
+        Object::DeleteWithAllocator(manager);
+        table.m_Managers[i] = nullptr;
+    }
+    ids.clear();
+    Object::FindAllDerivedInstanceIDs(ClassID(Object), &ids);
+    for (int instanceID : ids)
+        Object::DeleteWithAllocator(FindLoadedObjectByInstanceID(instanceID));
+
+    // 6.-7.
+    Call(services.destroyMaterialPropertySheets);
+    Call(services.waitForScreenshotWriter);
+    UnlockObjectMap();
+    if (persistent != nullptr)
+        persistent->Unlock();
+}

@@ -1,0 +1,76 @@
+#include "Common/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+struct PlayerRun
+{
+    int status = -1;
+    std::string output;
+};
+
+// The player program as scripts/play runs it, headless, with its own home folder.
+PlayerRun RunPlayer(const std::string& bundle, const std::string& home, int frames)
+{
+    const std::string command = "TOLVU_HOME='" + home + "' '" TOLVU_BINARY_DIR "/bin/tolvu-player' --bundle '" +
+                                bundle + "' --headless --frames " + std::to_string(frames) + " 2>&1";
+    PlayerRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    size_t read;
+    while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        run.output.append(buffer, read);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+size_t Count(const std::string& text, const std::string& line)
+{
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++count;
+    return count;
+}
+}
+
+TEST(PlayerProgram, RunsTheDefaultDataHeadlessAndQuitsCleanly)
+{
+    TemporaryFolder home;
+    const PlayerRun run = RunPlayer(TOLVU_BINARY_DIR "/bin", home.Path(), 60);
+    EXPECT_EQ(run.status, 0) << run.output;
+
+    const char* const ordered[] = {"-> registered mono modules", "-> applicationDidFinishLaunching()",
+                                   "-> force accelerometer registration", "-> applicationWillTerminate()"};
+    size_t at = 0;
+    for (const char* line : ordered)
+    {
+        const size_t found = run.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << run.output;
+        at = found;
+    }
+    // 62 frames: the two of the launch and the 60 asked for; the watchdog's first go and
+    // none of its next (every 90 frames).
+    EXPECT_EQ(Count(run.output, "-> force accelerometer registration"), 1u) << run.output;
+    EXPECT_EQ(run.output.find("intialization failed"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output;
+}
+
+TEST(PlayerProgram, WithoutMainDataTheEngineDoesNotStart)
+{
+    TemporaryFolder home;
+    TemporaryFolder bundle;
+    const PlayerRun run = RunPlayer(bundle.Path(), home.Path(), 5);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("No mainData file was found, quitting player!\n   engine intialization failed\n"),
+              std::string::npos)
+        << run.output;
+}
