@@ -99,6 +99,8 @@ public:
     void RelinkActiveList();
 
     bool IsActive() const { return m_IsActive; }
+    // The flag alone, for a clone before it is awoken: nothing is told or linked.
+    void SetIsActiveInternal(bool active) { m_IsActive = active; }
     bool IsDestroying() const { return m_IsDestroying; }
 
     // --- Layer, tag, static flag ------------------------------------------------------------

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-// Stored at local ID 1 of a level's shared-assets file: what the level uses from other
-// files, loaded before the level itself.
+// What a level needs loaded before it from other files: the first object (local ID 1)
+// of each level's shared-assets file.
 class PreloadData : public NamedObject
 {
     REGISTER_DERIVED_CLASS(PreloadData, NamedObject)
@@ -13,14 +13,14 @@ public:
     PreloadData(BaseAllocator* allocator, ObjectCreationMode mode);
 
     template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_Assets, "m_Assets");
+    }
 
     std::vector<PPtr<Object>> m_Assets;
-};
 
-template<class TransferFunction>
-void PreloadData::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    transfer.Transfer(m_Assets, "m_Assets");
-}
+protected:
+    ~PreloadData() override;
+};

@@ -97,15 +97,6 @@ std::vector<std::pair<int, int>> StoredReferences(SerializedFile& file, SInt32 l
     return recorder.read;
 }
 
-bool ClassStores(int classID, const char* field)
-{
-    Object* object = Object::CreateByClassID(classID);
-    TypeTreeNode tree;
-    GenerateTypeTree(*object, &tree);
-    DestroySingleObject(object);
-    return tree.FindChild(field) != nullptr;
-}
-
 class DataBuilderLayoutTest : public DataBuilderTest
 {
 protected:
@@ -174,8 +165,6 @@ TEST_F(DataBuilderLayoutTest, SharedAssetsStartWithThePreloadData)
 
 TEST_F(DataBuilderLayoutTest, PreloadDataListsWhatALevelUsesFromOtherFiles)
 {
-    if (!ClassStores(ClassID(PreloadData), "m_Assets"))
-        GTEST_SKIP() << "PreloadData stores no asset list yet";
     // The second level uses the first level's crate, and through it the built-in asset;
     // the first level needs only the built-in asset, its crate being in its own file.
     std::unique_ptr<SerializedFile> first = Open("sharedassets0.assets");
@@ -188,8 +177,6 @@ TEST_F(DataBuilderLayoutTest, PreloadDataListsWhatALevelUsesFromOtherFiles)
 
 TEST_F(DataBuilderLayoutTest, BuildSettingsListTheLevelFiles)
 {
-    if (!ClassStores(ClassID(BuildSettings), "levels"))
-        GTEST_SKIP() << "BuildSettings stores no level list yet";
     std::unique_ptr<SerializedFile> mainData = Open("mainData");
     ASSERT_TRUE(mainData);
     Object* settings = nullptr;

@@ -859,8 +859,6 @@ void Builder::PlanPreloadAssets()
         std::sort(outside.begin(), outside.end(), [](const ObjectPlan* a, const ObjectPlan* b) {
             return a->file != b->file ? a->file < b->file : a->localID < b->localID;
         });
-        if (TemplateOf(*preload).tree.FindChild("m_Assets") == nullptr)
-            continue;
         json assets = json::array();
         for (const ObjectPlan* target : outside)
             assets.push_back({{"ref", target->id}});
@@ -872,8 +870,6 @@ bool Builder::ComposeObjects()
 {
     for (ObjectPlan* settings : m_BuildSettings)
     {
-        if (TemplateOf(*settings).tree.FindChild("levels") == nullptr)
-            continue;
         json levels = json::array();
         for (size_t i = 0; i < m_Levels.size(); ++i)
             levels.push_back(LevelFileName(int(i)));

@@ -1,5 +1,678 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 
-Transform::Transform(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// Degrees to radians and back, as the scripting API converts Euler angles.
+const float kDegreesToRadians = 0.017453294f;
+const float kRadiansToDegrees = 57.295776f;
+const float kScaleKindEpsilon = 1e-4f;
+// Find calls nested deeper than this give up: the paths come from scripts and data.
+const int kMaxFindDepth = 2000;
+
+int gFindDepth = 0;
+
+struct FindDepthGuard
+{
+    FindDepthGuard() { ++gFindDepth; }
+    ~FindDepthGuard() { --gFindDepth; }
+};
+
+inline float InverseSafe(float f) { return std::fabs(f) > kSmallLength ? 1.0f / f : 0.0f; }
+inline Vector3f InverseSafe(const Vector3f& v) { return Vector3f(InverseSafe(v.x), InverseSafe(v.y), InverseSafe(v.z)); }
+
+inline Matrix3x3f RotationAndScaleMatrix(const Quaternionf& rotation, const Vector3f& scale)
+{
+    Matrix3x3f m;
+    QuaternionToMatrix(rotation, m);
+    for (int row = 0; row < 3; ++row)
+    {
+        m.Get(row, 0) *= scale.x;
+        m.Get(row, 1) *= scale.y;
+        m.Get(row, 2) *= scale.z;
+    }
+    return m;
+}
+
+// A non-uniform flag hides the uniform one: callers ask "non-uniform anywhere?" and
+// "scaled at all?".
+inline int CombineWorldKind(int kind)
+{
+    if ((kind & kNonUniformScale) != 0)
+        kind &= ~kUniformScale;
+    return kind;
+}
+}
+
+Transform::Transform(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Super(allocator, mode),
+      m_ScaleKind(kNoScale),
+      m_Children(StlAllocator<LazyPPtr<Transform>>(allocator)),
+      m_CachedMatrix(Matrix4x4f::identity),
+      m_CachedScaleKind(kNoScale),
+      m_HasCachedMatrix(false)
+{
+}
+
+Transform::~Transform() {}
+
+void Transform::Awake(int awakeMode)
+{
+    Super::Awake(awakeMode);
+    InvalidateTransformCache();
+    if ((awakeMode & kDidLoadFromDisk) == 0)
+    {
+        SendTransformChanged(kScaleChangedMask);
+        RecalculateScaleKind();
+    }
+}
+
+void Transform::Reset()
+{
+    Super::Reset();
+    m_LocalRotation = Quaternionf::identity();
+    m_LocalPosition = Vector3f::zero;
+    m_LocalScale = Vector3f::one;
+    RecalculateScaleKind();
+}
+
+int Transform::GetSupportedMessages()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject != nullptr && gameObject->WillHandleMessage(kTransformChanged))
+        return kSupportsTransformChanged;
+    return 0;
+}
+
+void Transform::RecalculateScaleKind()
+{
+    const Vector3f& s = m_LocalScale;
+    // NaN fails every comparison: it is close to nothing and not below zero.
+    const bool uniform = std::fabs(s.x - s.y) < kScaleKindEpsilon && std::fabs(s.y - s.z) < kScaleKindEpsilon;
+    if (uniform && std::fabs(s.x - 1.0f) < kScaleKindEpsilon)
+        m_ScaleKind = kNoScale;
+    else if (uniform && s.x > 0.0f)
+        m_ScaleKind = kUniformScale;
+    else if (uniform)
+        m_ScaleKind = kNonUniformScale | kNegativeScale;
+    else if (s.x <= 0.0f || s.y <= 0.0f || s.z <= 0.0f)
+        m_ScaleKind = kNonUniformScale | kNegativeScale;
+    else
+        m_ScaleKind = kNonUniformScale;
+}
+
+// --- Local values ----------------------------------------------------------------------------
+
+Vector3f Transform::GetLocalEulerAngles() const
+{
+    return QuaternionToEuler(NormalizeSafe(m_LocalRotation)) * kRadiansToDegrees;
+}
+
+void Transform::SetLocalPosition(const Vector3f& position)
+{
+    m_LocalPosition = position;
+    SendTransformChanged(kPositionChanged);
+}
+
+void Transform::SetLocalRotation(const Quaternionf& rotation)
+{
+    m_LocalRotation = NormalizeSafe(rotation);
+    SendTransformChanged(kRotationChanged);
+}
+
+void Transform::SetLocalRotationWithoutNormalize(const Quaternionf& rotation)
+{
+    m_LocalRotation = rotation;
+    SendTransformChanged(kRotationChanged);
+}
+
+void Transform::SetLocalEulerAngles(const Vector3f& eulerAngles)
+{
+    SetLocalRotation(EulerToQuaternion(eulerAngles * kDegreesToRadians));
+}
+
+void Transform::SetLocalScale(const Vector3f& scale)
+{
+    m_LocalScale = scale;
+    RecalculateScaleKind();
+    SendTransformChanged(kScaleChangedMask);
+}
+
+void Transform::SetLocalTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
+{
+    m_LocalRotation = NormalizeSafe(rotation);
+    m_LocalPosition = position;
+    m_LocalScale = scale;
+    RecalculateScaleKind();
+    SendTransformChanged(kScaleChangedMask);
+}
+
+void Transform::RotateAroundLocal(const Vector3f& localAxis, float angle)
+{
+    if (SqrMagnitude(localAxis) <= kSmallLength)
+        return;
+    Quaternionf q = AxisAngleToQuaternion(Normalize(localAxis), angle);
+    m_LocalRotation = Normalize(q * m_LocalRotation);
+    SendTransformChanged(kRotationChanged);
+}
+
+void Transform::RotateAround(const Vector3f& worldAxis, float angle)
+{
+    Vector3f axis = InverseTransformDirection(worldAxis);
+    if (SqrMagnitude(axis) <= kSmallLength)
+        return;
+    Quaternionf q = AxisAngleToQuaternion(Normalize(axis), angle);
+    m_LocalRotation = Normalize(m_LocalRotation * q);
+    SendTransformChanged(kRotationChanged);
+}
+
+// --- World queries ----------------------------------------------------------------------------
+
+Vector3f Transform::GetPosition() const
+{
+    Vector3f p = m_LocalPosition;
+    for (const Transform* a = m_Father; a != nullptr; a = a->m_Father)
+        p = RotateVectorByQuat(a->m_LocalRotation, Scale(p, a->m_LocalScale)) + a->m_LocalPosition;
+    return p;
+}
+
+Vector3f Transform::TransformPoint(const Vector3f& point) const
+{
+    Vector3f p = point;
+    for (const Transform* a = this; a != nullptr; a = a->m_Father)
+        p = RotateVectorByQuat(a->m_LocalRotation, Scale(p, a->m_LocalScale)) + a->m_LocalPosition;
+    return p;
+}
+
+Quaternionf Transform::GetRotation() const
+{
+    Quaternionf r = m_LocalRotation;
+    for (const Transform* a = m_Father; a != nullptr; a = a->m_Father)
+        r = a->m_LocalRotation * r;
+    return r;
+}
+
+void Transform::GetPositionAndRotation(Vector3f& position, Quaternionf& rotation) const
+{
+    Vector3f p = m_LocalPosition;
+    Quaternionf r = m_LocalRotation;
+    for (const Transform* a = m_Father; a != nullptr; a = a->m_Father)
+    {
+        p = RotateVectorByQuat(a->m_LocalRotation, Scale(p, a->m_LocalScale)) + a->m_LocalPosition;
+        r = a->m_LocalRotation * r;
+    }
+    position = p;
+    rotation = r;
+}
+
+Vector3f Transform::TransformDirection(const Vector3f& direction) const
+{
+    return RotateVectorByQuat(GetRotation(), direction);
+}
+
+Vector3f Transform::InverseTransformDirection(const Vector3f& direction) const
+{
+    return RotateVectorByQuat(Conjugate(GetRotation()), direction);
+}
+
+Vector3f Transform::InverseTransformPoint(const Vector3f& point) const
+{
+    Vector3f p = point;
+    if (const Transform* father = m_Father)
+        p = father->InverseTransformPoint(p);
+    p = RotateVectorByQuat(Conjugate(m_LocalRotation), p - m_LocalPosition);
+    if (m_ScaleKind != kNoScale)
+        p = Scale(p, InverseSafe(m_LocalScale));
+    return p;
+}
+
+Matrix3x3f Transform::GetWorldRotationAndScale() const
+{
+    Matrix3x3f m = RotationAndScaleMatrix(m_LocalRotation, m_LocalScale);
+    if (const Transform* father = m_Father)
+        m = father->GetWorldRotationAndScale() * m;
+    return m;
+}
+
+Matrix3x3f Transform::GetWorldScale() const
+{
+    Matrix3x3f inverseRotation;
+    QuaternionToMatrix(Conjugate(GetRotation()), inverseRotation);
+    return inverseRotation * GetWorldRotationAndScale();
+}
+
+Vector3f Transform::GetLossyScale() const
+{
+    Matrix3x3f m = GetWorldScale();
+    return Vector3f(m.Get(0, 0), m.Get(1, 1), m.Get(2, 2));
+}
+
+Matrix4x4f Transform::GetLocalToWorldMatrix() const
+{
+    Matrix4x4f m;
+    CalculateTransformMatrix(m);
+    return m;
+}
+
+Matrix4x4f Transform::GetWorldToLocalMatrix() const
+{
+    Matrix4x4f m;
+    m.SetTRInverse(m_LocalPosition, m_LocalRotation);
+    if (m_ScaleKind != kNoScale)
+    {
+        Matrix4x4f inverseScale;
+        inverseScale.SetScale(InverseSafe(m_LocalScale));
+        m = inverseScale * m;
+    }
+    if (const Transform* father = m_Father)
+        m = m * father->GetWorldToLocalMatrix();
+    return m;
+}
+
+Matrix4x4f Transform::GetLocalToWorldMatrixNoScale() const
+{
+    Vector3f position;
+    Quaternionf rotation;
+    GetPositionAndRotation(position, rotation);
+    Matrix4x4f m;
+    m.SetTR(position, rotation);
+    return m;
+}
+
+Matrix4x4f Transform::GetWorldToLocalMatrixNoScale() const
+{
+    Vector3f position;
+    Quaternionf rotation;
+    GetPositionAndRotation(position, rotation);
+    Matrix4x4f m;
+    m.SetTRInverse(position, rotation);
+    return m;
+}
+
+void Transform::GetLocalMatrix(Matrix4x4f& matrix) const
+{
+    if (m_ScaleKind == kNoScale)
+        matrix.SetTR(m_LocalPosition, m_LocalRotation);
+    else
+        matrix.SetTRS(m_LocalPosition, m_LocalRotation, m_LocalScale);
+}
+
+int Transform::ResolveNegativeScaleFlag(const Transform& transform, int worldKind)
+{
+    // Two mirrored axes make a rotation: only an odd count mirrors.
+    Vector3f lossy = transform.GetLossyScale();
+    int negatives = int(lossy.x < 0.0f) + int(lossy.y < 0.0f) + int(lossy.z < 0.0f);
+    if (negatives % 2 == 0)
+        worldKind &= ~kNegativeScale;
+    return worldKind;
+}
+
+int Transform::CalculateTransformMatrix(Matrix4x4f& matrix) const
+{
+    if (m_HasCachedMatrix)
+    {
+        matrix = m_CachedMatrix;
+        return int(m_CachedScaleKind);
+    }
+    GetLocalMatrix(matrix);
+    int kind = int(m_ScaleKind);
+    Matrix4x4f local;
+    for (const Transform* a = m_Father; a != nullptr; a = a->m_Father)
+    {
+        a->GetLocalMatrix(local);
+        MultiplyMatrices4x4(&local, &matrix, &matrix);
+        kind |= int(a->m_ScaleKind);
+    }
+    kind = CombineWorldKind(kind);
+    if ((kind & kNegativeScale) != 0)
+        kind = ResolveNegativeScaleFlag(*this, kind);
+    m_CachedMatrix = matrix;
+    m_CachedScaleKind = UInt32(kind);
+    m_HasCachedMatrix = true;
+    return kind;
+}
+
+int Transform::CalculateTransformMatrixAndUniformScale(Matrix4x4f& matrix, float& uniformScale) const
+{
+    uniformScale = m_LocalScale.x;
+    GetLocalMatrix(matrix);
+    int kind = int(m_ScaleKind);
+    Matrix4x4f local;
+    for (const Transform* a = m_Father; a != nullptr; a = a->m_Father)
+    {
+        a->GetLocalMatrix(local);
+        MultiplyMatrices4x4(&local, &matrix, &matrix);
+        uniformScale *= a->m_LocalScale.x;
+        kind |= int(a->m_ScaleKind);
+    }
+    if ((kind & kNonUniformScale) == 0)
+        return kind;
+    kind = CombineWorldKind(kind);
+    if ((kind & kNegativeScale) != 0)
+        kind = ResolveNegativeScaleFlag(*this, kind);
+    matrix = GetLocalToWorldMatrixNoScale();
+    uniformScale = 1.0f;
+    return kind;
+}
+
+int Transform::CalculateTransformMatrixNoScale(Matrix4x4f& matrix) const
+{
+    Vector3f p = m_LocalPosition;
+    Quaternionf r = m_LocalRotation;
+    int kind = int(m_ScaleKind);
+    for (const Transform* a = m_Father; a != nullptr; a = a->m_Father)
+    {
+        p = RotateVectorByQuat(a->m_LocalRotation, Scale(p, a->m_LocalScale)) + a->m_LocalPosition;
+        r = a->m_LocalRotation * r;
+        kind |= int(a->m_ScaleKind);
+    }
+    matrix.SetTR(p, r);
+    kind = CombineWorldKind(kind);
+    if ((kind & kNegativeScale) != 0)
+        kind = ResolveNegativeScaleFlag(*this, kind);
+    return kind;
+}
+
+int Transform::GetScaleMatrixIfNonUniform(Matrix4x4f& matrix) const
+{
+    Matrix4x4f world;
+    int kind = CalculateTransformMatrix(world);
+    if ((kind & kNonUniformScale) != 0)
+    {
+        matrix = GetWorldToLocalMatrixNoScale() * world;
+        matrix.SetPosition(Vector3f::zero);
+    }
+    else
+    {
+        matrix.SetIdentity();
+    }
+    return kind;
+}
+
+int Transform::GetScaleMatrixIfScaled(Matrix4x4f& matrix) const
+{
+    Matrix4x4f world;
+    int kind = CalculateTransformMatrix(world);
+    if ((kind & (kUniformScale | kNonUniformScale)) != 0)
+    {
+        matrix = GetWorldToLocalMatrixNoScale() * world;
+        matrix.SetPosition(Vector3f::zero);
+    }
+    else
+    {
+        matrix.SetIdentity();
+    }
+    return kind;
+}
+
+// --- World setters ----------------------------------------------------------------------------
+
+Vector3f Transform::ToLocalPosition(const Vector3f& worldPosition) const
+{
+    const Transform* father = m_Father;
+    return father != nullptr ? father->InverseTransformPoint(worldPosition) : worldPosition;
+}
+
+Quaternionf Transform::ToLocalRotation(const Quaternionf& worldRotation) const
+{
+    const Transform* father = m_Father;
+    return father != nullptr ? Conjugate(father->GetRotation()) * worldRotation : worldRotation;
+}
+
+void Transform::SetPosition(const Vector3f& position) { SetLocalPosition(ToLocalPosition(position)); }
+
+void Transform::SetRotation(const Quaternionf& rotation)
+{
+    SetLocalRotationWithoutNormalize(NormalizeSafe(ToLocalRotation(rotation)));
+}
+
+void Transform::SetRotationWithoutNormalize(const Quaternionf& rotation)
+{
+    SetLocalRotationWithoutNormalize(ToLocalRotation(rotation));
+}
+
+void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation)
+{
+    m_LocalPosition = ToLocalPosition(position);
+    m_LocalRotation = NormalizeSafe(ToLocalRotation(rotation));
+    SendTransformChanged(kPositionChanged | kRotationChanged);
+}
+
+void Transform::SetPositionWithoutNotification(const Vector3f& position)
+{
+    m_LocalPosition = ToLocalPosition(position);
+    InvalidateTransformCache();
+}
+
+void Transform::SetPositionAndRotationWithoutNotification(const Vector3f& position, const Quaternionf& rotation)
+{
+    m_LocalPosition = ToLocalPosition(position);
+    m_LocalRotation = NormalizeSafe(ToLocalRotation(rotation));
+    InvalidateTransformCache();
+}
+
+void Transform::SetWorldRotationAndScale(const Matrix3x3f& worldRotationAndScale)
+{
+    m_LocalScale = Vector3f::one;
+    Matrix3x3f inverse = GetWorldRotationAndScale();
+    // Under a flattened father no local scale reaches the matrix: the unit scale stays.
+    if (inverse.Invert())
+    {
+        Matrix3x3f local = inverse * worldRotationAndScale;
+        m_LocalScale = Vector3f(local.Get(0, 0), local.Get(1, 1), local.Get(2, 2));
+    }
+    RecalculateScaleKind();
+    SendTransformChanged(kScaleChangedMask);
+}
+
+// --- Hierarchy --------------------------------------------------------------------------------
+
+void Transform::EraseChildEntry(const Transform* child)
+{
+    iterator entry = FindChildEntry(child);
+    if (entry != m_Children.end())
+        m_Children.erase(entry);
+}
+
+Transform::iterator Transform::FindChildEntry(const Transform* child)
+{
+    // By instance ID, so that entries still in the lazy form are not resolved.
+    const int instanceID = child != nullptr ? child->GetInstanceID() : 0;
+    for (iterator i = m_Children.begin(); i != m_Children.end(); ++i)
+    {
+        if (i->GetInstanceID() == instanceID)
+            return i;
+    }
+    return m_Children.end();
+}
+
+bool Transform::SetParent(Transform* parent, int options)
+{
+    for (const Transform* t = parent; t != nullptr; t = t->m_Father)
+    {
+        if (t == this)
+            return false;
+    }
+
+    Vector3f worldPosition;
+    Quaternionf worldRotation;
+    GetPositionAndRotation(worldPosition, worldRotation);
+    const Matrix3x3f worldRotationAndScale = GetWorldRotationAndScale();
+
+    if (Transform* father = m_Father)
+        father->EraseChildEntry(this);
+    if (parent != nullptr)
+        parent->m_Children.push_back(LazyPPtr<Transform>(this));
+    m_Father = parent;
+
+    int mask = kPositionChanged | kRotationChanged | kScaleChanged | kParentChanged;
+    if ((options & kKeepWorldPose) != 0)
+    {
+        SetRotation(worldRotation);
+        SetPosition(worldPosition);
+        SetWorldRotationAndScale(worldRotationAndScale);
+        mask = kParentChanged;
+    }
+    SendTransformChanged(mask);
+    InvalidateTransformCache();
+    return true;
+}
+
+void Transform::RemoveFromParent()
+{
+    Transform* father = m_Father;
+    if (father == nullptr)
+        return;
+    TransformComList& siblings = father->m_Children;
+    // A hierarchy is usually torn down from its last child: drop it without a search.
+    if (!siblings.empty() && siblings.back().GetInstanceID() == GetInstanceID())
+        siblings.pop_back();
+    else
+        father->EraseChildEntry(this);
+}
+
+bool Transform::IsChildOf(const Transform& ancestor) const
+{
+    for (const Transform* t = this; t != nullptr; t = t->m_Father)
+    {
+        if (t == &ancestor)
+            return true;
+    }
+    return false;
+}
+
+Transform& Transform::GetRoot()
+{
+    Transform* root = this;
+    while (Transform* father = root->m_Father)
+        root = father;
+    return *root;
+}
+
+int Transform::GetParentCount() const
+{
+    int count = 0;
+    for (const Transform* t = m_Father; t != nullptr; t = t->m_Father)
+        ++count;
+    return count;
+}
+
+Transform* Transform::Find(const char* path)
+{
+    if (path == nullptr || gFindDepth >= kMaxFindDepth)
+        return nullptr;
+    FindDepthGuard guard;
+
+    if (path[0] == '/')
+        return FindGameObjectByPath(path);
+
+    const char* slash = std::strchr(path, '/');
+    const size_t segmentLength = slash != nullptr ? size_t(slash - path) : std::strlen(path);
+
+    if (path[0] == '.' && path[1] == '.')
+    {
+        if (path[2] == '/')
+        {
+            Transform* father = m_Father;
+            return father != nullptr ? father->Find(path + 3) : nullptr;
+        }
+        if (path[2] == '\0')
+            return m_Father;
+    }
+
+    for (size_t i = 0; i < m_Children.size(); ++i)
+    {
+        Transform* child = m_Children[i];
+        if (child == nullptr)
+            continue;
+        const char* name = child->GetName();
+        if (std::strlen(name) != segmentLength || std::memcmp(name, path, segmentLength) != 0)
+            continue;
+        // Only the first child of the name is tried.
+        return slash != nullptr ? child->Find(slash + 1) : child;
+    }
+    return nullptr;
+}
+
+Transform* FindGameObjectByPath(const char* path)
+{
+    if (path == nullptr || path[0] == '\0' || std::strcmp(path, "/") == 0)
+        return nullptr;
+    const bool fromRoot = path[0] == '/';
+    if (fromRoot)
+        ++path;
+
+    ActiveGameObjectLists& lists = GetActiveGameObjectLists();
+    GameObjectList* const searched[] = {&lists.tagged, &lists.untagged};
+    for (GameObjectList* list : searched)
+    {
+        for (GameObjectList::iterator i = list->begin(); i != list->end(); ++i)
+        {
+            GameObject& gameObject = **i;
+            const char* name = gameObject.GetName();
+            const size_t nameLength = std::strlen(name);
+            // A prefix: stored paths rely on the name not having to end at a '/'.
+            if (std::strncmp(path, name, nameLength) != 0)
+                continue;
+            Transform* transform = gameObject.QueryComponent<Transform>();
+            if (transform == nullptr || (fromRoot && transform->GetParent() != nullptr))
+                continue;
+            const char* rest = path + nameLength;
+            if (*rest == '/')
+                ++rest;
+            if (*rest == '\0' && gameObject.IsActive())
+                return transform;
+            Transform* found = transform->Find(rest);
+            if (found != nullptr && found->IsActive())
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+void Transform::SendMessageToHierarchy(const MessageIdentifier& message, MessageData& data)
+{
+    if (GameObject* gameObject = GetGameObjectPtr())
+        gameObject->SendMessage(message, data);
+    for (size_t i = 0; i < m_Children.size(); ++i)
+    {
+        if (Transform* child = m_Children[i])
+            child->SendMessageToHierarchy(message, data);
+    }
+}
+
+// --- Change notification ----------------------------------------------------------------------
+
+void Transform::SendTransformChanged(int mask)
+{
+    m_HasCachedMatrix = false;
+    if (GameObject* gameObject = GetGameObjectPtr())
+    {
+        int supported = gameObject->GetSupportedMessages();
+        if (supported == -1)
+            supported = gameObject->UpdateSupportedMessages();
+        if ((supported & kSupportsTransformChanged) != 0)
+            gameObject->SendMessage(kTransformChanged, MessageData::Int(mask));
+    }
+    // Index and size afresh: a handler may re-parent.
+    for (size_t i = 0; i < m_Children.size(); ++i)
+    {
+        if (Transform* child = m_Children[i])
+            child->SendTransformChanged(mask | kPositionChanged);
+    }
+}
+
+void Transform::InvalidateTransformCache()
+{
+    m_HasCachedMatrix = false;
+    for (size_t i = 0; i < m_Children.size(); ++i)
+    {
+        if (Transform* child = m_Children[i])
+            child->InvalidateTransformCache();
+    }
+}
 
 IMPLEMENT_CLASS(Transform)
+IMPLEMENT_OBJECT_SERIALIZE(Transform)

@@ -375,10 +375,12 @@ TEST_F(GameObjectTest, RemappingRewritesEveryReferenceInTheLazyForm)
     ASSERT_EQ(functor.flags.size(), 1u);
     EXPECT_EQ(functor.flags[0], kComponentReferenceMetaFlags);
 
+    // The component part comes first; then the transform's own references (no children,
+    // no father here).
     functor.flags.clear();
     transform->TransferPPtrRemap(remap);
     EXPECT_EQ(transform->GetGameObjectInstanceID(), go->GetInstanceID() + 1000);
-    EXPECT_EQ(functor.flags, (std::vector<TransferMetaFlags>{kComponentReferenceMetaFlags}));
+    EXPECT_EQ(functor.flags, (std::vector<TransferMetaFlags>{kComponentReferenceMetaFlags, kTransformFatherMetaFlags}));
 }
 
 TEST_F(GameObjectTest, TypeTreesNameEveryStoredField)

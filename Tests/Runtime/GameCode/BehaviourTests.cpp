@@ -29,10 +29,12 @@ public:
         if (onUpdate)
             onUpdate();
     }
+    void FixedUpdate() override { gCalls.push_back("fixed " + name); }
+    void LateUpdate() override { gCalls.push_back("late " + name); }
     void AddToManager() override
     {
         gCalls.push_back("+" + name);
-        GetBehaviourManager().AddBehaviour(m_Node, key);
+        (manager != nullptr ? *manager : GetBehaviourManager()).AddBehaviour(m_Node, key);
     }
     void RemoveFromManager() override
     {
@@ -42,6 +44,8 @@ public:
 
     std::string name;
     int key = 0;
+    // The manager it joins; null: the behaviour manager.
+    BaseBehaviourManager* manager = nullptr;
     std::function<void()> onUpdate;
 
 private:
@@ -79,11 +83,13 @@ protected:
         DestroyBehaviourManagers();
     }
 
-    KeyedBehaviour* Add(const std::string& name, int key, GameObject* gameObject = nullptr)
+    KeyedBehaviour* Add(const std::string& name, int key, GameObject* gameObject = nullptr,
+                        BaseBehaviourManager* manager = nullptr)
     {
         KeyedBehaviour* b = MakeComponent<KeyedBehaviour>();
         b->name = name;
         b->key = key;
+        b->manager = manager;
         (gameObject ? gameObject : m_GameObject)->AddComponentInternal(b);
         return b;
     }
@@ -153,6 +159,56 @@ TEST_F(BehaviourTest, ChangesDuringAWalkNeitherSkipNorRepeatOthers)
     EXPECT_EQ(Walk(), (Calls{"a", "-a", "b", "-c", "+late", "d", "-d", "+d"}));
     a->onUpdate = b->onUpdate = d->onUpdate = nullptr;
     EXPECT_EQ(Walk(), (Calls{"b", "late", "d"}));
+}
+
+TEST_F(BehaviourTest, MembersAddedOrRemovedDuringAWalkUnderOtherKeysWaitOrDropAtOnce)
+{
+    KeyedBehaviour* zero = Add("zero", 0);
+    Add("ten", 10);
+    KeyedBehaviour* twenty = Add("twenty", 20);
+    KeyedBehaviour* lower = Add("lower", -5);
+    KeyedBehaviour* higher = Add("higher", 15);
+    lower->SetEnabled(false);
+    higher->SetEnabled(false);
+    // Joining a key below or above the running one waits for the next walk, even though
+    // the walk has not reached the higher key yet; leaving one drops the call at once.
+    zero->onUpdate = [=] {
+        lower->SetEnabled(true);
+        higher->SetEnabled(true);
+        twenty->SetEnabled(false);
+    };
+    EXPECT_EQ(Walk(), (Calls{"zero", "+lower", "+higher", "-twenty", "ten"}));
+    zero->onUpdate = nullptr;
+    EXPECT_EQ(Walk(), (Calls{"lower", "zero", "ten", "higher"}));
+}
+
+TEST_F(BehaviourTest, EachManagerCallsItsOwnMethodOnItsOwnMembers)
+{
+    Add("u", 0, nullptr, &GetUpdateManager());
+    KeyedBehaviour* fixed = Add("f", 0, nullptr, &GetFixedBehaviourManager());
+    Add("l", 0, nullptr, &GetLateBehaviourManager());
+    Add("b", 0);
+    struct Case
+    {
+        BaseBehaviourManager* manager;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {&GetBehaviourManager(), {"b"}},
+        {&GetFixedBehaviourManager(), {"fixed f"}},
+        {&GetLateBehaviourManager(), {"late l"}},
+        {&GetUpdateManager(), {"u"}},
+    };
+    for (const Case& c : cases)
+    {
+        gCalls.clear();
+        c.manager->Update();
+        EXPECT_EQ(gCalls, c.calls);
+    }
+    fixed->SetEnabled(false);
+    gCalls.clear();
+    GetFixedBehaviourManager().Update();
+    EXPECT_TRUE(gCalls.empty());
 }
 
 TEST_F(BehaviourTest, StoresTheEnabledFlagAfterTheComponentPart)

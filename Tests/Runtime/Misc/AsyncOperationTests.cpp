@@ -1,6 +1,7 @@
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/BaseClasses/ObjectTestUtility.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -93,6 +94,29 @@ TEST_F(AsyncOperationTest, CountStaysExactAcrossThreads)
     EXPECT_EQ(m_Deleted, 0);
     op->Release();
     EXPECT_EQ(m_Deleted, 1);
+}
+
+TEST_F(AsyncOperationTest, ConcurrentLastReleasesDeleteItExactlyOnce)
+{
+    const int kThreads = 8, kRounds = 100;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        TestOperation* op = new TestOperation(&m_Deleted);
+        for (int i = 1; i < kThreads; ++i)
+            op->Retain();
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([op, &go] {
+                while (!go.load(std::memory_order_acquire))
+                    std::this_thread::yield();
+                op->Release();
+            });
+        go.store(true, std::memory_order_release);
+        for (auto& t : threads)
+            t.join();
+        ASSERT_EQ(m_Deleted, round + 1);
+    }
 }
 
 TEST_F(AsyncOperationTest, CompletionCallsTheLiveObjectOnceThenCleansUp)

@@ -1,0 +1,270 @@
+// A hierarchy of 10 000 transforms (each on its own active game object), in two shapes:
+// a tree of eight children per node (depth 5) and 100 chains of 100 (depth 100).
+//
+// - MoveRoot/Positions: move the root (the change notification walks all 10 000), then
+//   read every world position (each walks its father chain; nothing is cached).
+// - MoveRoot/Matrices: the same, reading every cached world matrix (each cache was
+//   invalidated by the move and is filled again: one matrix product per ancestor).
+// - Reparent/...: move every subtree below the root's children to another father and
+//   back, with and without keeping the world pose; counted per node moved.
+// - Floor/FlatMatrices: the floor for all of them: a flat array of local matrices in
+//   parent-first order, each world matrix one product with its parent's, then every
+//   position read.
+//
+// All are reported per node; the summary prints each time per node divided by the floor's.
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+const int kNodeCount = 10000;
+
+enum Shape
+{
+    kTree = 0,
+    kChains = 1
+};
+
+int gNotified = 0;
+void CountChange(Object*, int, MessageData& data) { gNotified += data.GetData<int>(); }
+
+// A component class that hears the transform-changed message, to measure delivery.
+class Listener : public Component
+{
+public:
+    static constexpr int kClassID = 191;
+    static constexpr int GetClassIDStatic() { return kClassID; }
+    Listener(BaseAllocator* allocator, ObjectCreationMode mode) : Component(allocator, mode) {}
+    int GetClassID() const override { return kClassID; }
+};
+
+void RegisterListenerClass()
+{
+    Object::RegisterClass(Listener::kClassID, ClassID(Component), "BenchmarkListener", sizeof(Listener),
+                          &ProduceObject<Listener>, false);
+}
+
+void RegisterClasses()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RegisterAllClasses();
+    RegisterClassIDCallbacks(Listener::kClassID, &RegisterListenerClass, nullptr, nullptr);
+    Object::InitializeClasses();
+    GameObject::InitializeMessageIdentifiers();
+    RegisterMessageHandler(Listener::kClassID, kTransformChanged, &CountChange, kMessageDataInt);
+    GameObject::BuildMessageHandlerTable();
+}
+
+// The parent index of node i (node 0 is the root; parents come before children).
+int ParentOf(Shape shape, int i)
+{
+    if (shape == kTree)
+        return (i - 1) / 8;
+    // Chains: nodes 1..100 hang from the root, every later node from the one 100 before.
+    return i <= 100 ? 0 : i - 100;
+}
+
+struct Hierarchy
+{
+    Hierarchy(Shape shape, bool listening)
+    {
+        RegisterClasses();
+        nodes.reserve(kNodeCount);
+        for (int i = 0; i < kNodeCount; ++i)
+        {
+            GameObject* gameObject = static_cast<GameObject*>(Object::CreateByClassID(ClassID(GameObject)));
+            gameObject->Reset();
+            Transform* transform = static_cast<Transform*>(Object::CreateByClassID(ClassID(Transform)));
+            transform->Reset();
+            gameObject->AddComponentInternal(transform);
+            if (listening)
+                gameObject->AddComponentInternal(static_cast<Component*>(Object::CreateByClassID(Listener::kClassID)));
+            gameObject->Activate();
+            const float f = float(i % 17);
+            transform->SetLocalTRS(Vector3f(f * 0.1f, 1.0f, -f * 0.05f), NormalizeSafe(Quaternionf(0.01f * f, 0.1f, 0, 1)),
+                                   Vector3f::one);
+            if (i > 0)
+                transform->SetParent(nodes[ParentOf(shape, i)], 0);
+            nodes.push_back(transform);
+        }
+        holder = static_cast<Transform*>(Object::CreateByClassID(ClassID(Transform)));
+        holder->Reset();
+        holder->SetLocalPosition(Vector3f(5, 0, 0));
+        for (int i = 0; i < nodes[0]->GetChildrenCount(); ++i)
+            subtrees.push_back(&nodes[0]->GetChild(i));
+    }
+
+    std::vector<Transform*> nodes;
+    std::vector<Transform*> subtrees;
+    Transform* holder;
+};
+
+Hierarchy& GetHierarchy(Shape shape, bool listening)
+{
+    // Kept for the process: the benchmarks share them and nothing needs them destroyed.
+    static std::map<int, Hierarchy*> hierarchies;
+    Hierarchy*& h = hierarchies[int(shape) * 2 + int(listening)];
+    if (h == nullptr)
+        h = new Hierarchy(shape, listening);
+    return *h;
+}
+
+void SetPerNode(benchmark::State& state, int64_t nodesPerIteration)
+{
+    state.SetItemsProcessed(state.iterations() * nodesPerIteration);
+    state.counters["ns/node"] = benchmark::Counter(double(nodesPerIteration) * 1e-9,
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+
+void MoveRootReadPositions(benchmark::State& state)
+{
+    Hierarchy& h = GetHierarchy(Shape(state.range(0)), state.range(1) != 0);
+    float x = 0;
+    for (auto _ : state)
+    {
+        x += 0.001f;
+        h.nodes[0]->SetLocalPosition(Vector3f(x, 0, 0));
+        Vector3f sum;
+        for (Transform* t : h.nodes)
+            sum += t->GetPosition();
+        benchmark::DoNotOptimize(sum);
+    }
+    SetPerNode(state, kNodeCount);
+}
+
+void MoveRootReadMatrices(benchmark::State& state)
+{
+    Hierarchy& h = GetHierarchy(Shape(state.range(0)), state.range(1) != 0);
+    float x = 0;
+    for (auto _ : state)
+    {
+        x += 0.001f;
+        h.nodes[0]->SetLocalPosition(Vector3f(x, 0, 0));
+        Vector3f sum;
+        Matrix4x4f m;
+        for (Transform* t : h.nodes)
+        {
+            t->CalculateTransformMatrix(m);
+            sum += m.GetPosition();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    SetPerNode(state, kNodeCount);
+}
+
+void ReparentSubtrees(benchmark::State& state)
+{
+    Hierarchy& h = GetHierarchy(Shape(state.range(0)), false);
+    const int options = int(state.range(1));
+    Transform* root = h.nodes[0];
+    for (auto _ : state)
+    {
+        for (Transform* t : h.subtrees)
+            t->SetParent(h.holder, options);
+        for (Transform* t : h.subtrees)
+            t->SetParent(root, options);
+    }
+    // Each pass moves every node below the root twice.
+    SetPerNode(state, int64_t(kNodeCount - 1) * 2);
+}
+
+void FlatMatrices(benchmark::State& state)
+{
+    const Shape shape = Shape(state.range(0));
+    std::vector<Matrix4x4f> local(kNodeCount), world(kNodeCount);
+    std::vector<int> parent(kNodeCount);
+    for (int i = 0; i < kNodeCount; ++i)
+    {
+        const float f = float(i % 17);
+        local[i].SetTR(Vector3f(f * 0.1f, 1.0f, -f * 0.05f), NormalizeSafe(Quaternionf(0.01f * f, 0.1f, 0, 1)));
+        parent[i] = i == 0 ? -1 : ParentOf(shape, i);
+    }
+    float x = 0;
+    for (auto _ : state)
+    {
+        x += 0.001f;
+        local[0].SetPosition(Vector3f(x, 0, 0));
+        world[0] = local[0];
+        for (int i = 1; i < kNodeCount; ++i)
+            MultiplyMatrices4x4(&world[parent[i]], &local[i], &world[i]);
+        Vector3f sum;
+        for (int i = 0; i < kNodeCount; ++i)
+            sum += world[i].GetPosition();
+        benchmark::DoNotOptimize(sum);
+    }
+    SetPerNode(state, kNodeCount);
+}
+
+BENCHMARK(MoveRootReadPositions)->Name("MoveRoot/Positions")->ArgNames({"chains", "listening"})
+    ->Args({kTree, 0})->Args({kTree, 1})->Args({kChains, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(MoveRootReadMatrices)->Name("MoveRoot/Matrices")->ArgNames({"chains", "listening"})
+    ->Args({kTree, 0})->Args({kChains, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReparentSubtrees)->Name("Reparent")->ArgNames({"chains", "keepWorldPose"})
+    ->Args({kTree, 0})->Args({kTree, kKeepWorldPose})->Args({kChains, 0})->Args({kChains, kKeepWorldPose})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(FlatMatrices)->Name("Floor/FlatMatrices")->ArgNames({"chains"})->Arg(kTree)->Arg(kChains)
+    ->Unit(benchmark::kMicrosecond);
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            auto counter = run.counters.find("ns/node");
+            if (counter == run.counters.end())
+                continue;
+            const std::string name = run.run_name.str();
+            auto it = perNode.find(name);
+            if (it == perNode.end())
+                order.push_back(name);
+            if (it == perNode.end() || counter->second.value < it->second)
+                perNode[name] = counter->second.value;
+        }
+    }
+    void PrintRatios() const
+    {
+        std::printf("\nper node, against the flat-matrix floor of the same shape:\n");
+        for (const std::string& name : order)
+        {
+            const bool chains = name.find("chains:1") != std::string::npos;
+            auto floor = perNode.find(chains ? "Floor/FlatMatrices/chains:1" : "Floor/FlatMatrices/chains:0");
+            if (floor == perNode.end() || floor->second <= 0)
+                continue;
+            std::printf("  %-48s %8.2f ns/node  %6.2fx floor\n", name.c_str(), perNode.at(name),
+                        perNode.at(name) / floor->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> perNode;
+    std::vector<std::string> order;
+};
+}
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

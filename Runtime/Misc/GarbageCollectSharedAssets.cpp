@@ -1,0 +1,258 @@
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+const ScriptCollectionHooks* gHooks = nullptr;
+
+// The marks the collection keeps in each object's collector bits.
+enum
+{
+    kReached = 1,
+    kDone = 2,
+    kWrapperCollected = 4
+};
+
+// The remap pass of a collection only reads references.
+const TransferOptions kCollectorTransferOptions = TransferOptions(0x2002000);
+
+bool IsMarked(const Object& object) { return (object.GetCollectorMarks() & kReached) != 0; }
+bool IsDone(const Object& object) { return (object.GetCollectorMarks() & kDone) != 0; }
+void AddMarks(Object& object, int marks) { object.SetCollectorMarks(object.GetCollectorMarks() | marks); }
+
+bool IsScriptBehaviour(const Object& object) { return IsDerivedFromClassID(&object, ClassID(MonoBehaviour)); }
+
+// The behaviour's game object when it is loaded; a collection loads nothing.
+bool HasLoadedGameObject(const Object& behaviour)
+{
+    const int id = static_cast<const Component&>(behaviour).GetGameObjectInstanceID();
+    return id != 0 && FindLoadedObjectByInstanceID(id) != nullptr;
+}
+
+// The component of an entry when it is loaded, without loading it.
+Object* LoadedComponent(const GameObject::ComponentPair& entry)
+{
+    if (entry.component.IsResolved())
+        return static_cast<Component*>(entry.component);
+    return FindLoadedObjectByInstanceID(entry.component.GetInstanceID());
+}
+
+// Deletes the game object and its loaded components without deactivating or telling
+// anyone.
+void DeleteGameObjectAndComponents(GameObject& gameObject)
+{
+    LockObjectMap();
+    for (const GameObject::ComponentPair& entry : gameObject.GetComponentContainerInternal())
+        Object::DeleteWithAllocator(LoadedComponent(entry));
+    Object::DeleteWithAllocator(&gameObject);
+    UnlockObjectMap();
+}
+
+int LoadedObjectCount() { return int(ObjectInternal::gInstanceIDToObject.Size()); }
+}
+
+void SetScriptCollectionHooks(const ScriptCollectionHooks* hooks) { gHooks = hooks; }
+const ScriptCollectionHooks* GetScriptCollectionHooks() { return gHooks; }
+
+SInt32 GarbageCollector::GenerateInstanceID(SInt32 oldInstanceID, TransferMetaFlags)
+{
+    if (oldInstanceID != 0)
+    {
+        Object* object = FindLoadedObjectByInstanceID(oldInstanceID);
+        if (object != nullptr && !IsMarked(*object))
+            MarkObject(*this, *object);
+    }
+    return oldInstanceID;
+}
+
+void MarkObject(GarbageCollector& collector, Object& object)
+{
+    if (object.SkipsReferenceTraversal())
+    {
+        AddMarks(object, kReached | kDone);
+        return;
+    }
+    AddMarks(object, kReached);
+    collector.m_Stack.push_back(&object);
+}
+
+void MarkFromRoots(GarbageCollector& collector, const std::vector<Object*>& objects, bool followComponents)
+{
+    for (Object* object : objects)
+    {
+        GameObject* gameObject = dynamic_pptr_cast<GameObject>(object);
+        if (gameObject != nullptr && followComponents && !gameObject->IsPersistent())
+        {
+            AddMarks(*gameObject, kReached | kDone);
+            for (const GameObject::ComponentPair& entry : gameObject->GetComponentContainerInternal())
+            {
+                Object* component = LoadedComponent(entry);
+                if (component == nullptr || IsMarked(*component))
+                    continue;
+                // A transform's references are its hierarchy, whose game objects are
+                // roots of their own.
+                if (component->GetClassID() == ClassID(Transform))
+                    AddMarks(*component, kReached | kDone);
+                else
+                    MarkObject(collector, *component);
+            }
+        }
+        else if (object != nullptr && !IsMarked(*object))
+        {
+            MarkObject(collector, *object);
+        }
+    }
+
+    while (!collector.m_Stack.empty())
+    {
+        Object* object = collector.m_Stack.back();
+        collector.m_Stack.pop_back();
+        if (object == nullptr)
+            continue;
+        PPtrRemapTransfer transfer(collector, false, kCollectorTransferOptions);
+        object->TransferPPtrRemap(transfer);
+        AddMarks(*object, kReached | kDone);
+    }
+}
+
+void GarbageCollectSharedAssets(bool keepScriptReferenced)
+{
+    const int countBefore = LoadedObjectCount();
+    const ScriptCollectionHooks* hooks = gHooks;
+
+    std::vector<Object*> objects;
+    Object::FindAllDerivedObjects(ClassID(Object), &objects);
+    std::vector<Object*> roots;
+    std::vector<Object*> wrapped;
+    std::vector<GameObject*> gameObjects;
+    for (Object* object : objects)
+    {
+        object->SetCollectorMarks(0);
+        if (object->GetScriptHandle() != 0)
+            wrapped.push_back(object);
+        const bool dontSave = (object->GetHideFlags() & kDontSave) != 0;
+        if (GameObject* gameObject = dynamic_pptr_cast<GameObject>(object))
+        {
+            gameObjects.push_back(gameObject);
+            if (!gameObject->IsPersistent() || dontSave)
+                roots.push_back(object);
+        }
+        else if (object->GetClassID() == ClassID(AssetBundle) || dontSave)
+        {
+            roots.push_back(object);
+        }
+    }
+    for (int i = 0; i < kManagerCount; ++i)
+    {
+        if (GameManager* manager = GetManagerAtIndex(i))
+            roots.push_back(manager);
+    }
+
+    GarbageCollector collector;
+    MarkFromRoots(collector, roots, true);
+
+    // Wrappers that only the engine holds may go in the script collection; those that
+    // survive it are held by scripts, and so are their objects.
+    std::vector<Object*> weakened;
+    for (Object* object : wrapped)
+    {
+        if (IsScriptBehaviour(*object) && IsDone(*object))
+            continue;
+        object->WeakenScriptObjectHandle();
+        weakened.push_back(object);
+    }
+    if (hooks != nullptr && hooks->collectGarbage != nullptr)
+        hooks->collectGarbage();
+    for (Object* object : weakened)
+    {
+        if (object->RecreateScriptObjectHandle())
+        {
+            if (keepScriptReferenced && !IsMarked(*object))
+                MarkObject(collector, *object);
+        }
+        else if (IsScriptBehaviour(*object))
+        {
+            AddMarks(*object, kWrapperCollected);
+        }
+    }
+    MarkFromRoots(collector, std::vector<Object*>(), false);
+
+    LockObjectMap();
+    for (GameObject* gameObject : gameObjects)
+    {
+        if (!IsDone(*gameObject))
+            DeleteGameObjectAndComponents(*gameObject);
+    }
+
+    std::vector<int> unload;
+    std::vector<int> standalone;
+    std::vector<int> restore;
+    objects.clear();
+    Object::FindAllDerivedObjects(ClassID(Object), &objects);
+    for (Object* object : objects)
+    {
+        const bool scriptBehaviour = IsScriptBehaviour(*object);
+        if (!scriptBehaviour && !IsDone(*object))
+        {
+            if (object->GetClassID() == ClassID(GameObject))
+                ErrorStringObject("Marking game object for unloading BUG", object);
+            else
+                unload.push_back(object->GetInstanceID());
+        }
+        else if (scriptBehaviour && !HasLoadedGameObject(*object) && !IsDone(*object))
+        {
+            standalone.push_back(object->GetInstanceID());
+        }
+        else if (scriptBehaviour && (object->GetCollectorMarks() & kWrapperCollected) != 0)
+        {
+            if (HasLoadedGameObject(*object) && hooks != nullptr && hooks->rebuildScriptInstance != nullptr)
+                hooks->rebuildScriptInstance(*object);
+            restore.push_back(object->GetInstanceID());
+        }
+    }
+
+    for (int id : standalone)
+    {
+        Object* behaviour = FindLoadedObjectByInstanceID(id);
+        if (behaviour == nullptr)
+            continue;
+        const bool mayDelete = hooks == nullptr || hooks->teardownBeforeUnload == nullptr ||
+                               hooks->teardownBeforeUnload(*behaviour);
+        // The disable calls may have destroyed it.
+        if (mayDelete)
+            Object::DeleteWithAllocator(FindLoadedObjectByInstanceID(id));
+    }
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    for (int id : restore)
+    {
+        Object* behaviour = FindLoadedObjectByInstanceID(id);
+        if (behaviour == nullptr)
+            continue;
+        if (HasLoadedGameObject(*behaviour))
+        {
+            if (persistent != nullptr)
+                persistent->ReloadFromDisk(behaviour);
+        }
+        else
+        {
+            Object::DeleteWithAllocator(behaviour);
+        }
+    }
+    for (int id : unload)
+    {
+        Object* object = FindLoadedObjectByInstanceID(id);
+        if (object != nullptr && !IsDone(*object) && (object->GetHideFlags() & kDontSave) == 0)
+            Object::DeleteWithAllocator(object);
+    }
+
+    const int countNow = LoadedObjectCount();
+    ConsolePrintf("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",
+                  countBefore - countNow, countNow);
+    if (persistent != nullptr)
+        persistent->UnloadNonDirtyStreams();
+    UnlockObjectMap();
+}

@@ -1,0 +1,366 @@
+#include "Common/LogCapture.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Utilities/StringUtility.h"
+#include "SettingsTestSupport.h"
+
+#include <map>
+#include <set>
+
+// Class IDs no engine class uses.
+enum
+{
+    ClassID_CollectTestAsset = 190,
+    ClassID_CollectTestPart = 191
+};
+
+// An asset that references others.
+class CollectTestAsset : public NamedObject
+{
+    REGISTER_DERIVED_CLASS(CollectTestAsset, NamedObject)
+    DECLARE_OBJECT_SERIALIZE(CollectTestAsset)
+public:
+    CollectTestAsset(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_Links, "m_Links");
+    }
+    std::vector<PPtr<Object>> m_Links;
+};
+
+// A scene component that references assets.
+class CollectTestPart : public Component
+{
+    REGISTER_DERIVED_CLASS(CollectTestPart, Component)
+    DECLARE_OBJECT_SERIALIZE(CollectTestPart)
+public:
+    CollectTestPart(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_Links, "m_Links");
+    }
+    std::vector<PPtr<Object>> m_Links;
+};
+
+IMPLEMENT_CLASS(CollectTestAsset)
+IMPLEMENT_OBJECT_SERIALIZE(CollectTestAsset)
+IMPLEMENT_CLASS(CollectTestPart)
+IMPLEMENT_OBJECT_SERIALIZE(CollectTestPart)
+
+namespace
+{
+// A stand-in for the script runtime: wrappers are records that scripts may hold; the
+// collection frees those only weak handles reach and that no script holds.
+struct FakeWrapper
+{
+    Object* object = nullptr;
+    bool heldByScript = false;
+    bool collected = false;
+};
+
+struct FakeScriptRuntime
+{
+    struct Handle
+    {
+        FakeWrapper* target;
+        bool weak;
+    };
+    std::map<uint32_t, Handle> handles;
+    uint32_t next = 1;
+    std::vector<std::unique_ptr<FakeWrapper>> wrappers;
+    std::vector<std::string> calls;
+    bool teardownAnswer = true;
+};
+FakeScriptRuntime* gRuntime = nullptr;
+
+MonoObject* AsMono(FakeWrapper* w) { return reinterpret_cast<MonoObject*>(w); }
+FakeWrapper* AsWrapper(MonoObject* m) { return reinterpret_cast<FakeWrapper*>(m); }
+
+uint32_t NewHandle(MonoObject* w, bool weak)
+{
+    gRuntime->handles[gRuntime->next] = {AsWrapper(w), weak};
+    return gRuntime->next++;
+}
+const ScriptObjectHandleFunctions kHandles = {
+    [](MonoObject* w) { return NewHandle(w, false); },
+    [](MonoObject* w, bool) { return NewHandle(w, true); },
+    [](uint32_t h) { EXPECT_EQ(1u, gRuntime->handles.erase(h)) << "handle freed twice or never made"; },
+    [](uint32_t h) -> MonoObject* {
+        const FakeScriptRuntime::Handle& handle = gRuntime->handles.at(h);
+        return handle.target->collected ? nullptr : AsMono(handle.target);
+    },
+    [](MonoObject* w, Object* o) { AsWrapper(w)->object = o; },
+};
+
+const ScriptCollectionHooks kCollectionHooks = {
+    [] {
+        gRuntime->calls.push_back("collect");
+        std::set<FakeWrapper*> strong;
+        for (const auto& entry : gRuntime->handles)
+            if (!entry.second.weak)
+                strong.insert(entry.second.target);
+        for (const auto& wrapper : gRuntime->wrappers)
+            if (!wrapper->heldByScript && strong.count(wrapper.get()) == 0)
+                wrapper->collected = true;
+    },
+    [](Object& behaviour) {
+        gRuntime->calls.push_back("teardown " + std::to_string(behaviour.GetInstanceID()));
+        return gRuntime->teardownAnswer;
+    },
+    [](Object& behaviour) { gRuntime->calls.push_back("rebuild " + std::to_string(behaviour.GetInstanceID())); },
+};
+
+class GarbageCollectTest : public SettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        gRuntime = &m_Runtime;
+        SetScriptObjectHandleFunctions(&kHandles);
+        SetScriptCollectionHooks(&kCollectionHooks);
+    }
+    void RegisterTestClasses() override
+    {
+        RegisterClass_CollectTestAsset();
+        RegisterClass_CollectTestPart();
+    }
+    void TearDown() override
+    {
+        // Whatever the collection left alive goes now.
+        std::vector<Object*> alive;
+        Object::FindAllDerivedObjects(ClassID(Object), &alive);
+        LockObjectMap();
+        for (Object* object : alive)
+        {
+            object->SetScriptObject(nullptr);
+            Object::DeleteWithAllocator(object);
+        }
+        UnlockObjectMap();
+        m_Objects.clear();
+        SetScriptCollectionHooks(nullptr);
+        SetScriptObjectHandleFunctions(nullptr);
+        EXPECT_TRUE(m_Runtime.handles.empty()) << "a GC handle leaked";
+        gRuntime = nullptr;
+        SettingsTest::TearDown();
+    }
+
+    template<class T>
+    T& New()
+    {
+        return *static_cast<T*>(Object::CreateByClassID(T::GetClassIDStatic()));
+    }
+    CollectTestAsset& Asset(std::vector<Object*> links = {})
+    {
+        CollectTestAsset& asset = New<CollectTestAsset>();
+        for (Object* link : links)
+            asset.m_Links.push_back(link);
+        return asset;
+    }
+    // A game object with one part that references the objects.
+    GameObject& WithPart(std::vector<Object*> links, bool persistent = false)
+    {
+        GameObject& gameObject = New<GameObject>();
+        CollectTestPart& part = New<CollectTestPart>();
+        for (Object* link : links)
+            part.m_Links.push_back(link);
+        gameObject.AddComponentInternal(&part);
+        gameObject.SetPersistent(persistent);
+        part.SetPersistent(persistent);
+        return gameObject;
+    }
+    FakeWrapper& Wrap(Object& object, bool heldByScript)
+    {
+        m_Runtime.wrappers.push_back(std::make_unique<FakeWrapper>());
+        FakeWrapper& wrapper = *m_Runtime.wrappers.back();
+        wrapper.heldByScript = heldByScript;
+        object.SetScriptObject(AsMono(&wrapper));
+        return wrapper;
+    }
+
+    static bool Alive(int id) { return FindLoadedObjectByInstanceID(id) != nullptr; }
+    static int LoadedCount() { return int(ObjectInternal::gInstanceIDToObject.Size()); }
+
+    FakeScriptRuntime m_Runtime;
+};
+}
+
+TEST_F(GarbageCollectTest, WhatNothingReachesIsUnloadedWithWhatOnlyItReached)
+{
+    Texture2D& ownTexture = New<Texture2D>();
+    CollectTestAsset& unused = Asset({&ownTexture});
+    Texture2D& sharedTexture = New<Texture2D>();
+    CollectTestAsset& unusedToo = Asset({&sharedTexture});
+    CollectTestAsset& used = Asset({&sharedTexture});
+    CollectTestAsset& chained = Asset();
+    CollectTestAsset& middle = Asset({&chained});
+    GameObject& scene = WithPart({&used, &middle});
+    const int ids[] = {ownTexture.GetInstanceID(), unused.GetInstanceID(), unusedToo.GetInstanceID()};
+    const int before = LoadedCount();
+
+    LogCapture log(true);
+    GarbageCollectSharedAssets(true);
+
+    for (int id : ids)
+        EXPECT_FALSE(Alive(id)) << id;
+    for (Object* kept : std::vector<Object*>{&sharedTexture, &used, &chained, &middle, &scene,
+                                             &scene.GetComponentAtIndex(0)})
+        EXPECT_TRUE(Alive(kept->GetInstanceID())) << kept->GetClassName();
+    EXPECT_EQ(before - 3, LoadedCount());
+    EXPECT_EQ(Format("\nUnloading 3 unused Assets to reduce memory usage. Loaded Objects now: %d.\n", before - 3),
+              log.Console());
+    EXPECT_EQ(std::vector<std::string>{"collect"}, m_Runtime.calls);
+}
+
+TEST_F(GarbageCollectTest, ManagersDontSaveObjectsAndBundlesAreRootsButBundlesAreNotFollowed)
+{
+    CollectTestAsset& managerAsset = Asset();
+    TimeManager& time = MakeManager<TimeManager>(kTimeManagerIndex);
+    // A DontSave asset keeps what it references.
+    CollectTestAsset& kept = Asset();
+    CollectTestAsset& hidden = Asset({&kept});
+    hidden.SetHideFlags(kDontSave);
+    CollectTestAsset& inBundle = Asset();
+    AssetBundle& bundle = New<AssetBundle>();
+    AssetInfo info;
+    info.asset = &inBundle;
+    bundle.m_Container.insert(std::make_pair(std::string("crate"), info));
+
+    GarbageCollectSharedAssets(true);
+    EXPECT_TRUE(Alive(time.GetInstanceID()));
+    EXPECT_TRUE(Alive(hidden.GetInstanceID()));
+    EXPECT_TRUE(Alive(kept.GetInstanceID()));
+    EXPECT_TRUE(Alive(bundle.GetInstanceID()));
+    EXPECT_FALSE(Alive(inBundle.GetInstanceID()));
+    EXPECT_FALSE(Alive(managerAsset.GetInstanceID()));
+}
+
+TEST_F(GarbageCollectTest, APrefabSurvivesWhileReferencedAndGoesWithItsComponentsOtherwise)
+{
+    CollectTestAsset& prefabAsset = Asset();
+    GameObject& usedPrefab = WithPart({&prefabAsset}, true);
+    Component& usedPart = usedPrefab.GetComponentAtIndex(0);
+    GameObject& unusedPrefab = WithPart({}, true);
+    const int unusedPart = unusedPrefab.GetComponentAtIndex(0).GetInstanceID();
+    const int unusedID = unusedPrefab.GetInstanceID();
+    WithPart({&usedPrefab});
+
+    LogCapture log;
+    GarbageCollectSharedAssets(true);
+    EXPECT_TRUE(Alive(usedPrefab.GetInstanceID()));
+    EXPECT_TRUE(Alive(usedPart.GetInstanceID()));
+    EXPECT_TRUE(Alive(prefabAsset.GetInstanceID()));
+    EXPECT_FALSE(Alive(unusedID));
+    EXPECT_FALSE(Alive(unusedPart));
+    EXPECT_EQ(0u, log.Count());
+}
+
+TEST_F(GarbageCollectTest, AnAssetHeldByAScriptSurvivesAndEveryWrapperEndsStrong)
+{
+    CollectTestAsset& linked = Asset();
+    CollectTestAsset& held = Asset({&linked});
+    Wrap(held, true);
+    CollectTestAsset& dropped = Asset();
+    FakeWrapper& droppedWrapper = Wrap(dropped, false);
+    CollectTestAsset& scriptOnlyDropped = Asset();
+    Wrap(scriptOnlyDropped, false);
+    CollectTestAsset& used = Asset();
+    FakeWrapper& usedWrapper = Wrap(used, false);
+    WithPart({&used});
+
+    GarbageCollectSharedAssets(true);
+    EXPECT_TRUE(Alive(held.GetInstanceID()));
+    EXPECT_TRUE(Alive(linked.GetInstanceID()));
+    EXPECT_FALSE(Alive(dropped.GetInstanceID()));
+    EXPECT_FALSE(Alive(scriptOnlyDropped.GetInstanceID()));
+    EXPECT_TRUE(droppedWrapper.collected);
+    // An object the scene uses keeps its object even when its wrapper was collected.
+    EXPECT_TRUE(Alive(used.GetInstanceID()));
+    EXPECT_TRUE(usedWrapper.collected);
+    for (const auto& handle : m_Runtime.handles)
+        EXPECT_FALSE(handle.second.weak);
+    EXPECT_NE(0u, held.GetScriptHandle());
+    EXPECT_EQ(AsMono(m_Runtime.wrappers[0].get()), held.GetCachedScriptObject());
+}
+
+TEST_F(GarbageCollectTest, WithoutKeepingScriptReferencesAHeldAssetIsUnloaded)
+{
+    CollectTestAsset& held = Asset();
+    Wrap(held, true);
+    GarbageCollectSharedAssets(false);
+    EXPECT_FALSE(Alive(held.GetInstanceID()));
+}
+
+TEST_F(GarbageCollectTest, StandAloneScriptBehavioursAreTornDownBeforeTheyAreUnloaded)
+{
+    MonoBehaviour& unreached = New<MonoBehaviour>();
+    Wrap(unreached, false);
+    MonoBehaviour& refused = New<MonoBehaviour>();
+    MonoBehaviour& reached = New<MonoBehaviour>();
+    WithPart({&reached});
+    m_Runtime.teardownAnswer = true;
+
+    const int unreachedID = unreached.GetInstanceID();
+    const int refusedID = refused.GetInstanceID();
+    // The teardown of the second answers that its instance no longer refers to it.
+    static int sRefusedID;
+    sRefusedID = refusedID;
+    static const ScriptCollectionHooks kRefusing = {
+        kCollectionHooks.collectGarbage,
+        [](Object& behaviour) {
+            gRuntime->calls.push_back("teardown " + std::to_string(behaviour.GetInstanceID()));
+            return behaviour.GetInstanceID() != sRefusedID;
+        },
+        kCollectionHooks.rebuildScriptInstance,
+    };
+    SetScriptCollectionHooks(&kRefusing);
+    GarbageCollectSharedAssets(true);
+
+    EXPECT_FALSE(Alive(unreachedID));
+    EXPECT_TRUE(Alive(refusedID));
+    EXPECT_TRUE(Alive(reached.GetInstanceID()));
+    std::vector<std::string> teardowns(m_Runtime.calls.begin() + 1, m_Runtime.calls.end());
+    std::sort(teardowns.begin(), teardowns.end());
+    std::vector<std::string> expected = {"teardown " + std::to_string(unreachedID),
+                                         "teardown " + std::to_string(refusedID)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, teardowns);
+}
+
+TEST_F(GarbageCollectTest, AnUnreachedBehaviourWithAGameObjectGetsANewInstanceWhenItsWrapperWasCollected)
+{
+    // Reached through its game object: done, so its wrapper is never weakened.
+    GameObject& gameObject = New<GameObject>();
+    MonoBehaviour& reached = New<MonoBehaviour>();
+    gameObject.AddComponentInternal(&reached);
+    FakeWrapper& reachedWrapper = Wrap(reached, false);
+    // Names the game object as its own, but the game object does not list it.
+    MonoBehaviour& detached = New<MonoBehaviour>();
+    detached.SetGameObjectInternal(&gameObject);
+    FakeWrapper& detachedWrapper = Wrap(detached, false);
+
+    GarbageCollectSharedAssets(true);
+    EXPECT_FALSE(reachedWrapper.collected);
+    EXPECT_TRUE(detachedWrapper.collected);
+    EXPECT_TRUE(Alive(reached.GetInstanceID()));
+    EXPECT_TRUE(Alive(detached.GetInstanceID()));
+    EXPECT_EQ((std::vector<std::string>{"collect", "rebuild " + std::to_string(detached.GetInstanceID())}),
+              m_Runtime.calls);
+}
+
+TEST_F(GarbageCollectTest, WithoutAScriptRuntimeTheCollectionStillRuns)
+{
+    SetScriptCollectionHooks(nullptr);
+    CollectTestAsset& unused = Asset();
+    MonoBehaviour& standalone = New<MonoBehaviour>();
+    GarbageCollectSharedAssets(true);
+    EXPECT_FALSE(Alive(unused.GetInstanceID()));
+    EXPECT_FALSE(Alive(standalone.GetInstanceID()));
+}
