@@ -1,7 +1,9 @@
 #include "MonoTestSupport.h"
 
 #include "Common/LogCapture.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,17 @@ TEST(ScriptRuntimeStartup, PrintsEachPathAndKeepsThemForTheSecurityCheck)
     EXPECT_EQ(GetScriptRuntimeState(), kScriptRuntimeStarted);
     EXPECT_NE(mono_get_root_domain(), nullptr);
     EXPECT_STREQ(mono_domain_get_friendly_name(mono_get_root_domain()), "Tolvu Root Domain");
+}
+
+TEST(ScriptRuntimeStartup, TheUnusedAssetCollectionRunsTheRuntimesCollector)
+{
+    const ScriptCollectionHooks* hooks = GetScriptCollectionHooks();
+    ASSERT_NE(hooks, nullptr);
+    EXPECT_EQ(hooks->collectGarbage, &CollectAllGarbage);
+    // Script behaviours have no managed instances to tear down or rebuild yet.
+    EXPECT_EQ(hooks->teardownBeforeUnload, nullptr);
+    EXPECT_EQ(hooks->rebuildScriptInstance, nullptr);
+    hooks->collectGarbage();
 }
 
 TEST(ScriptRuntimeStartup, RefusesASecondStartAndAnEmptyList)
