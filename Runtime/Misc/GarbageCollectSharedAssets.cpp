@@ -1,6 +1,7 @@
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -39,17 +40,6 @@ Object* LoadedComponent(const GameObject::ComponentPair& entry)
     if (entry.component.IsResolved())
         return static_cast<Component*>(entry.component);
     return FindLoadedObjectByInstanceID(entry.component.GetInstanceID());
-}
-
-// Deletes the game object and its loaded components without deactivating or telling
-// anyone.
-void DeleteGameObjectAndComponents(GameObject& gameObject)
-{
-    LockObjectMap();
-    for (const GameObject::ComponentPair& entry : gameObject.GetComponentContainerInternal())
-        Object::DeleteWithAllocator(LoadedComponent(entry));
-    Object::DeleteWithAllocator(&gameObject);
-    UnlockObjectMap();
 }
 
 int LoadedObjectCount() { return int(ObjectInternal::gInstanceIDToObject.Size()); }
