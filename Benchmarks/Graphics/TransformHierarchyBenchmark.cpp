@@ -122,9 +122,10 @@ Hierarchy& GetHierarchy(Shape shape, bool listening)
 void SetPerNode(benchmark::State& state, int64_t nodesPerIteration)
 {
     state.SetItemsProcessed(state.iterations() * nodesPerIteration);
-    state.counters["ns/node"] = benchmark::Counter(double(nodesPerIteration) * 1e-9,
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+    // Seconds per node (printed with its SI prefix, "ns").
+    state.counters["per_node"] = benchmark::Counter(double(nodesPerIteration),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
 }
 
 void MoveRootReadPositions(benchmark::State& state)
@@ -226,15 +227,16 @@ public:
         {
             if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
-            auto counter = run.counters.find("ns/node");
+            auto counter = run.counters.find("per_node");
             if (counter == run.counters.end())
                 continue;
             const std::string name = run.run_name.str();
             auto it = perNode.find(name);
             if (it == perNode.end())
                 order.push_back(name);
-            if (it == perNode.end() || counter->second.value < it->second)
-                perNode[name] = counter->second.value;
+            const double nanoseconds = counter->second.value * 1e9;
+            if (it == perNode.end() || nanoseconds < it->second)
+                perNode[name] = nanoseconds;
         }
     }
     void PrintRatios() const

@@ -1,5 +1,8 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -61,6 +64,8 @@ Transform::~Transform() {}
 void Transform::Awake(int awakeMode)
 {
     Super::Awake(awakeMode);
+    if ((awakeMode & kDidLoadFromDisk) != 0)
+        RepairLoadedHierarchy();
     InvalidateTransformCache();
     if ((awakeMode & kDidLoadFromDisk) == 0)
     {
@@ -468,6 +473,47 @@ void Transform::SetWorldRotationAndScale(const Matrix3x3f& worldRotationAndScale
 }
 
 // --- Hierarchy --------------------------------------------------------------------------------
+
+// SetParent keeps the hierarchy a forest; stored data need not be one, and a loop would
+// hang every walk up or down. A father chain that loops is cut at a transform on the
+// loop; children whose father is another transform are dropped from the list.
+void Transform::RepairLoadedHierarchy()
+{
+    Transform* slow = this;
+    Transform* fast = this;
+    for (;;)
+    {
+        Transform* next = fast->m_Father;
+        fast = next != nullptr ? static_cast<Transform*>(next->m_Father) : nullptr;
+        if (fast == nullptr)
+            break;
+        slow = slow->m_Father;
+        if (slow == fast)
+        {
+            TOLVU_LOG(Format("The transform hierarchy above \"%s\" loops back on itself; \"%s\" is made a root.",
+                             GetName(), slow->GetName()),
+                      kError, slow->GetInstanceID());
+            if (Transform* father = slow->m_Father)
+                father->EraseChildEntry(slow);
+            slow->m_Father = nullptr;
+            break;
+        }
+    }
+
+    for (size_t i = 0; i < m_Children.size();)
+    {
+        Transform* child = m_Children[i];
+        if (child != nullptr && child->m_Father.GetInstanceID() != GetInstanceID())
+        {
+            TOLVU_LOG(Format("The transform \"%s\" lists \"%s\" as a child, but it is not its father; the entry is dropped.",
+                             GetName(), child->GetName()),
+                      kError, GetInstanceID());
+            m_Children.erase(m_Children.begin() + i);
+            continue;
+        }
+        ++i;
+    }
+}
 
 void Transform::EraseChildEntry(const Transform* child)
 {

@@ -51,6 +51,8 @@ public:
     Transform(BaseAllocator* allocator, ObjectCreationMode mode);
 
     // Invalidates the cache and, unless the mode has kDidLoadFromDisk, notifies with 11.
+    // After loading, a stored hierarchy that loops or lists children that are not its
+    // own is repaired (and logged) first.
     void Awake(int awakeMode) override;
     // Identity rotation, zero position, unit scale.
     void Reset() override;
@@ -172,6 +174,7 @@ private:
     Quaternionf ToLocalRotation(const Quaternionf& worldRotation) const;
     Vector3f ToLocalPosition(const Vector3f& worldPosition) const;
     void EraseChildEntry(const Transform* child);
+    void RepairLoadedHierarchy();
 
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;

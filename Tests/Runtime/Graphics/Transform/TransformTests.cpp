@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/GameObjectTestUtility.h"
+#include "Common/LogCapture.h"
 
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
@@ -851,4 +852,71 @@ TEST_F(TransformTest, TypeTreeNamesTheStoredFieldsInOrder)
         order.push_back(child.m_Name);
     EXPECT_EQ(order, (std::vector<std::string>{"m_GameObject", "m_LocalRotation", "m_LocalPosition", "m_LocalScale",
                                                "m_Children", "m_Father"}));
+}
+
+namespace
+{
+// The stored form of an unscaled transform at the origin with the given references.
+Bytes StoredTransform(const Transform& owner, std::vector<const Transform*> children, const Transform* father)
+{
+    Bytes bytes;
+    Append32(bytes, owner.GetGameObjectInstanceID());
+    Append32(bytes, 0);
+    AppendFloats(bytes, {0, 0, 0, 1, 0, 0, 0, 1, 1, 1});
+    Append32(bytes, uint32_t(children.size()));
+    for (const Transform* child : children)
+    {
+        Append32(bytes, child->GetInstanceID());
+        Append32(bytes, 0);
+    }
+    Append32(bytes, father != nullptr ? father->GetInstanceID() : 0);
+    Append32(bytes, 0);
+    return bytes;
+}
+}
+
+TEST_F(TransformTest, AStoredHierarchyThatLoopsOrListsOthersChildrenIsRepairedWhenLoaded)
+{
+    Transform* a = Node("A");
+    Transform* b = Node("B");
+    Transform* c = Node("C");
+    Transform* d = Node("D");
+    Transform* e = Node("E");
+    // A and B are each other's father and child; C lists D, whose father is E.
+    Read(*a, StoredTransform(*a, {b}, b));
+    Read(*b, StoredTransform(*b, {a}, a));
+    Read(*c, StoredTransform(*c, {d}, nullptr));
+    Read(*d, StoredTransform(*d, {}, e));
+    Read(*e, StoredTransform(*e, {d}, nullptr));
+
+    LogCapture log;
+    for (Transform* t : {a, b, c, d, e})
+        t->Awake(kDidLoadFromDisk);
+    // Cutting the loop at A also takes A out of B's children.
+    ASSERT_EQ(log.Count(), 2u);
+    EXPECT_EQ(log.Entries()[0].message, "The transform hierarchy above \"A\" loops back on itself; \"A\" is made a root.");
+    EXPECT_EQ(log.Entries()[1].message,
+              "The transform \"C\" lists \"D\" as a child, but it is not its father; the entry is dropped.");
+
+    // A tree again: every walk ends.
+    EXPECT_EQ(a->GetParent(), nullptr);
+    EXPECT_EQ(b->GetParent(), a);
+    EXPECT_EQ(Children(*a), std::vector<Transform*>{b});
+    EXPECT_EQ(Children(*b), std::vector<Transform*>{});
+    EXPECT_EQ(Children(*c), std::vector<Transform*>{});
+    EXPECT_EQ(Children(*e), std::vector<Transform*>{d});
+    EXPECT_EQ(b->GetParentCount(), 1);
+    EXPECT_EQ(b->GetPosition(), Vector3f::zero);
+    Events().clear();
+    a->SetLocalPosition(Vector3f(1, 0, 0));
+    EXPECT_EQ(Events(), (EventList{"A: changed 1", "B: changed 1"}));
+
+    // A consistent stored hierarchy loads without a word.
+    log.Clear();
+    Read(*c, StoredTransform(*c, {}, e));
+    Read(*e, StoredTransform(*e, {d, c}, nullptr));
+    for (Transform* t : {c, d, e})
+        t->Awake(kDidLoadFromDisk);
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_EQ(Children(*e), (std::vector<Transform*>{d, c}));
 }
