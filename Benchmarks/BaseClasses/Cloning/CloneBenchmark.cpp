@@ -6,7 +6,9 @@
 // player loop does.
 //
 // The awake-from-load queue is measured the same way: 50k objects added, sorted and
-// awoken, against calling Awake on each object directly.
+// awoken, against two floors: resolving each object's ID through the instance-ID map and
+// awaking it (what the queue must do, as an object may be gone by its turn), and calling
+// Awake through the pointers directly.
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/Graphics/Transform/Transform.h"
@@ -133,9 +135,26 @@ void Baseline_AwakeDirectly(benchmark::State& state)
     }
 }
 
+void Baseline_ResolveAndAwake(benchmark::State& state)
+{
+    std::vector<Object*>& objects = QueueObjects();
+    std::vector<int> ids;
+    for (Object* object : objects)
+        ids.push_back(object->GetInstanceID());
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        for (int id : ids)
+            if (Object* object = PPtr<Object>::FromInstanceID(id))
+                object->Awake(kDidLoadFromDisk | kDidLoadThreaded);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
 BENCHMARK(Clone_Hierarchy)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Baseline_CopyStoredState)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Queue_AwakeSorted)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Baseline_ResolveAndAwake)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Baseline_AwakeDirectly)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public benchmark::ConsoleReporter
@@ -151,10 +170,11 @@ public:
     void PrintSummary() const
     {
         const char* const pairs[][2] = {{"Clone_Hierarchy/manual_time", "Baseline_CopyStoredState/manual_time"},
+                                        {"Queue_AwakeSorted/manual_time", "Baseline_ResolveAndAwake/manual_time"},
                                         {"Queue_AwakeSorted/manual_time", "Baseline_AwakeDirectly/manual_time"}};
-        const double counts[] = {double(kHierarchySize * 3), double(kQueueObjects)};
+        const double counts[] = {double(kHierarchySize * 3), double(kQueueObjects), double(kQueueObjects)};
         std::printf("\nPer object, and divided by its floor\n");
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < 3; ++i)
         {
             auto measured = m_Microseconds.find(pairs[i][0]);
             auto floor = m_Microseconds.find(pairs[i][1]);

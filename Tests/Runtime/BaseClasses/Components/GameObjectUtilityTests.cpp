@@ -514,3 +514,43 @@ TEST_F(ComponentRulesTest, ComponentLookupsByClassOrScriptAndResetAndAwake)
     ResetAndAwakeObject(*gameObject->QueryComponent<HookComponent>());
     EXPECT_EQ(Events(), (Names{"go: Awake 0"}));
 }
+
+TEST_F(ComponentRulesTest, ScriptBehavioursAreAddedAgainAndCountedByTheirScriptClass)
+{
+    // Class handles the script runtime never sees: without a script runtime manager no
+    // managed query runs, so only their identity matters.
+    static int mover;
+    static int jumper;
+    MonoScript* moverScript = NewObject<MonoScript>();
+    moverScript->SetName("Mover");
+    moverScript->SetClass(reinterpret_cast<MonoClass*>(&mover));
+    MonoScript* jumperScript = NewObject<MonoScript>();
+    jumperScript->SetName("Jumper");
+    jumperScript->SetClass(reinterpret_cast<MonoClass*>(&jumper));
+
+    GameObject* gameObject = Make("Hero", {"Transform"});
+    std::string error;
+    Component* first = AddComponent(*gameObject, ClassID(MonoBehaviour), moverScript, &error);
+    Component* second = AddComponent(*gameObject, ClassID(MonoBehaviour), moverScript, &error);
+    Component* other = AddComponent(*gameObject, ClassID(MonoBehaviour), jumperScript, &error);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(static_cast<MonoBehaviour*>(first)->GetScript(), PPtr<MonoScript>(moverScript));
+    EXPECT_EQ(static_cast<MonoBehaviour*>(other)->GetScript(), PPtr<MonoScript>(jumperScript));
+    EXPECT_EQ(ComponentNames(*gameObject), (Names{"Transform", "MonoBehaviour", "MonoBehaviour", "MonoBehaviour"}));
+
+    // Nothing depends on a script here, so each can go; the display name is its script's.
+    EXPECT_TRUE(CanRemoveComponent(*other, error));
+    EXPECT_EQ(GetComponentDisplayName(*other), "Jumper (Script)");
+    DestroyObjectImmediateChecked(second);
+    EXPECT_EQ(ComponentNames(*gameObject), (Names{"Transform", "MonoBehaviour", "MonoBehaviour"}));
+
+    // A component without requirements goes as freely as it came.
+    Component* pipeline = AddComponent(*gameObject, ClassID(Pipeline), nullptr, &error);
+    ASSERT_NE(pipeline, nullptr);
+    EXPECT_EQ(AddComponent(*gameObject, ClassID(Pipeline), nullptr, &error), nullptr);
+    EXPECT_TRUE(CanRemoveComponent(*pipeline, error));
+    DestroyObjectImmediateChecked(pipeline);
+    EXPECT_EQ(ComponentNames(*gameObject), (Names{"Transform", "MonoBehaviour", "MonoBehaviour"}));
+}
