@@ -1,4 +1,5 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Utilities/MemoryPool.h"
 
@@ -21,7 +22,6 @@ MemoryPool& GetCallPool()
 // Made during static initialisation, as the callers expect the pool to be there.
 [[maybe_unused]] MemoryPool& gCallPoolAtStart = GetCallPool();
 
-DestroyObjectImmediateFunction* gDestroyImmediate = nullptr;
 }
 
 void* AllocateDelayedCallBlock(size_t size)
@@ -205,18 +205,7 @@ DelayedCallManager* GetDelayedCallManagerPtr()
     return GetManagerPtrFromContext<DelayedCallManager>(kDelayedCallManagerIndex);
 }
 
-void SetDelayedDestroyFunction(DestroyObjectImmediateFunction* function)
-{
-    gDestroyImmediate = function;
-}
-
-void DestroyObjectDelayedCallback(Object* object, void* userData)
-{
-    if (gDestroyImmediate != nullptr)
-        gDestroyImmediate(object);
-    else
-        DestroySingleObject(object);
-}
+void DestroyObjectDelayedCallback(Object* object, void* userData) { DestroyObjectImmediateChecked(object, false); }
 
 void DestroyObjectDelayed(Object* object, float delay)
 {

@@ -116,10 +116,7 @@ private:
 DelayedCallManager& GetDelayedCallManager();
 DelayedCallManager* GetDelayedCallManagerPtr();
 
-// Destroys the object after the delay, unless it is gone by then.
+// Destroys the object after the delay, unless it is gone by then, through the checked
+// immediate destruction (DestroyObjectImmediateChecked), whose refusals are logged.
 void DestroyObjectDelayed(Object* object, float delay);
 void DestroyObjectDelayedCallback(Object* object, void* userData);
-// The immediate destruction a delayed one ends in; the game-object utilities install
-// theirs (with its safety checks). Until then the object is destroyed on its own.
-typedef void DestroyObjectImmediateFunction(Object* object);
-void SetDelayedDestroyFunction(DestroyObjectImmediateFunction* function);
