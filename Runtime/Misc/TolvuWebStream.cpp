@@ -67,8 +67,11 @@ int ParseTolvuWebHeader(TolvuWebHeader& header, const uint8_t* begin, const uint
     header.complete = false;
     // The signature is decided by its first 9 bytes (with the NUL), so data that is no web
     // file is known as such at once, without scanning it for a NUL.
-    const size_t available = size_t(end - begin);
+    const size_t available = begin != nullptr && end > begin ? size_t(end - begin) : 0;
     const size_t signatureLength = sizeof(kSignature);
+    // Nothing received yet (possibly no buffer at all) decides nothing.
+    if (available == 0)
+        return kTolvuWebHeaderNeedsMoreData;
     if (memcmp(begin, kSignature, std::min(available, signatureLength)) != 0)
         return kTolvuWebHeaderNotAWebFile;
     if (available < signatureLength)

@@ -111,6 +111,8 @@ TEST(ParseTolvuWebHeader, RefusesWhatIsNotAWebFile)
     cases.push_back({"level count beyond the header", huge, 1});
     Bytes tooBig = MakeHeader(2, 1, {{0, 10}}, 5000);
     cases.push_back({"header size beyond the bytes there", tooBig, 1});
+    // Nothing yet, also with no buffer at all (an empty vector holds none).
+    cases.push_back({"no bytes", Bytes(), 1});
 
     for (const Case& c : cases)
     {
