@@ -11,6 +11,7 @@
 #include "PlatformDependent/iPhonePlayer/FrameTimer.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -184,9 +185,16 @@ int RunPlayerProgram(int argc, const char* const* argv)
     SetApplicationBundlePathFunction(&HostMainBundlePath);
     InstallEngineHooks();
 
-    // The process entry: the managed modules, then the application.
+    // The process entry: the managed modules, then the application, whose first start-up
+    // stage starts the script runtime from the bundle's Data/Managed.
     if (auto registerModules = GetPlayerLifecycleHooks().registerAOTModules)
         registerModules();
+    if (!GetPlayerLifecycleHooks().initializeScriptRuntime)
+        GetPlayerLifecycleHooks().initializeScriptRuntime = [](const std::vector<std::string>& managedFolders,
+                                                               const std::string& configFolder, int,
+                                                               const std::string&) {
+            return StartScriptRuntime(managedFolders, configFolder);
+        };
     fprintf(stderr, "-> registered mono modules\n");
 
     std::unique_ptr<HeadlessHost> headless;

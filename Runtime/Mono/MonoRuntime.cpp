@@ -4,7 +4,10 @@
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/StringUtility.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +78,18 @@ bool StartScriptRuntime(const std::vector<std::string>& managedFolders, const st
 
     for (size_t i = 0; i < managedFolders.size(); ++i)
         ConsolePrintf("Mono path[%d] = '%s'\n", int(i), managedFolders[i].c_str());
+
+    // Without its class library the runtime's start-up ends the process on the spot; the
+    // player's start-up is to report the failed stage itself.
+    bool classLibraryFound = false;
+    for (const std::string& folder : managedFolders)
+        classLibraryFound = classLibraryFound || IsRegularFile(JoinPath(folder, "mscorlib.dll"));
+    if (!classLibraryFound)
+    {
+        ErrorString(Format("The script runtime's class library mscorlib.dll is not in '%s'",
+                           managedFolders[0].c_str()));
+        return false;
+    }
 
     // Threads are stopped for collection by signals, as the embedding API expects. This
     // runtime's default cooperative state machine aborts when a native caller enters the

@@ -149,6 +149,12 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && strcmp(argv[1], "--shutdown-probe") == 0)
         return RunShutdownProbe();
+    // A start-up from the one folder given, in a process of its own: 0 when it started.
+    if (argc > 2 && strcmp(argv[1], "--start-probe") == 0)
+    {
+        EnableEarlyConsole(true);
+        return StartScriptRuntime({argv[2]}, argv[2]) ? 0 : 1;
+    }
 
     bool listing = false;
     for (int i = 1; i < argc; ++i)

@@ -54,6 +54,30 @@ TEST(ScriptRuntimeStartup, RefusesASecondStartAndAnEmptyList)
     EXPECT_EQ(GetScriptRuntimeState(), kScriptRuntimeStarted);
 }
 
+// The runtime would end the process itself without its class library: the start-up says
+// so and fails, so that the player reports its failed stage.
+TEST(ScriptRuntimeStartup, AFolderWithoutTheClassLibraryFailsTheStart)
+{
+    char folder[] = "/tmp/tolvu-no-corlib-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string command = "'/proc/" + std::to_string(getpid()) + "/exe' --start-probe '" + folder + "' 2>&1";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string output;
+    char buffer[512];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), child)) > 0)
+        output.append(buffer, got);
+    int status = pclose(child);
+    rmdir(folder);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_EQ(output.rfind(std::string("Mono path[0] = '") + folder + "'\n", 0), 0u) << output;
+    EXPECT_NE(output.find(std::string("The script runtime's class library mscorlib.dll is not in '") + folder + "'"),
+              std::string::npos)
+        << output;
+}
+
 TEST(ScriptRuntimeStartup, PlatformAssemblyCallback)
 {
     std::vector<std::string> saved = GetPlatformDirectories();
