@@ -1,4 +1,5 @@
 #include "Common/LogCapture.h"
+#include "Runtime/Misc/AssetBundleUtility.h"
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/WWWCached.h"
 #include "Runtime/Utilities/File.h"
@@ -259,9 +260,14 @@ TEST(WWWCached, IsAFailedRequestFromTheStart)
     EXPECT_EQ(request->GetSize(), 0u);
     EXPECT_EQ(log.CountContaining("WWWCached data can only be accessed using the assetBundle property!"), 2u);
 
+    const std::string downloadError = "You are trying to load data from a www stream which had the following error "
+                                      "when downloading.\nCaching is not supported on this platform.";
     EXPECT_FALSE(request->HasFinishedDownloading());
-    EXPECT_TRUE(log.Contains("You are trying to load data from a www stream which had the following error when "
-                             "downloading.\nCaching is not supported on this platform."));
+    EXPECT_EQ(log.CountContaining(downloadError), 1u);
+    // Its asset bundle property says the same and gives no bundle.
+    EXPECT_EQ(ExtractAssetBundle(*request), nullptr);
+    EXPECT_EQ(log.CountContaining(downloadError), 2u);
+    EXPECT_EQ(log.Count(), 4u);
     request->Release();
     EXPECT_EQ(WWW::GetLiveCount(), live);
 }
