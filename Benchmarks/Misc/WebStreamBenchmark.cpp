@@ -194,7 +194,9 @@ void CopyFrames(benchmark::State& state)
 BENCHMARK(WebStreamDecode)->Name("Decode/WebStream")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(XzDecode)->Name("Decode/xz")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LiblzmaDecode)->Name("Decode/liblzma")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(WebStreamFrames)->Name("Frames/WebStream")->Unit(benchmark::kMicrosecond)->UseRealTime();
+// A fixed count: each iteration also waits, untimed, for a whole decode, which would
+// otherwise be repeated until the short timed part adds up.
+BENCHMARK(WebStreamFrames)->Name("Frames/WebStream")->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(40);
 BENCHMARK(CopyFrames)->Name("Frames/memcpy")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 class RatioReporter : public benchmark::ConsoleReporter
