@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -68,9 +69,27 @@ TEST(PlayerProgram, WithoutMainDataTheEngineDoesNotStart)
 {
     TemporaryFolder home;
     TemporaryFolder bundle;
+    // The script runtime, the first stage, has its class library.
+    std::filesystem::create_directories(bundle / "Data/Managed");
+    std::filesystem::copy_file(TOLVU_BINARY_DIR "/bin/Data/Managed/mscorlib.dll", bundle / "Data/Managed/mscorlib.dll");
     const PlayerRun run = RunPlayer(bundle.Path(), home.Path(), 5);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("No mainData file was found, quitting player!\n   engine intialization failed\n"),
               std::string::npos)
         << run.output;
+}
+
+TEST(PlayerProgram, WithoutTheManagedFolderTheScriptRuntimeDoesNotStart)
+{
+    TemporaryFolder home;
+    TemporaryFolder bundle;
+    const PlayerRun run = RunPlayer(bundle.Path(), home.Path(), 5);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Mono path[0] = '" + bundle.Path() + "/Data/Managed'\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("The script runtime's class library mscorlib.dll is not in '" + bundle.Path() +
+                              "/Data/Managed'"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("   mono intialization failed\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("engine intialization failed"), std::string::npos) << run.output;
 }
