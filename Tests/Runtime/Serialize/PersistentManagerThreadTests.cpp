@@ -146,6 +146,8 @@ TEST_F(PersistentThreadTest, IntegrationStallsOnAnObjectStillBeingReadAndNeverWa
     WriteProbeFile("slow.assets", 1);
     RestartManager();
     int id = Manager().GetInstanceIDFromPathAndLocalID("slow.assets", 1);
+    // A stream that is loaded, so the answer below is true while the reader holds the lock.
+    ASSERT_TRUE(Manager().LoadExternalStream("downloaded.assets", PathInData("slow.assets")));
 
     std::atomic<bool> reading{false};
     std::atomic<bool> release{false};
@@ -157,6 +159,7 @@ TEST_F(PersistentThreadTest, IntegrationStallsOnAnObjectStillBeingReadAndNeverWa
     ASSERT_TRUE(WaitUntil([&] { return reading.load(); }));
 
     // The reader holds the main lock; these answer without it.
+    EXPECT_TRUE(Manager().IsStreamLoaded("downloaded.assets"));
     EXPECT_FALSE(Manager().IsStreamLoaded("slow.assets"));
     EXPECT_TRUE(Manager().HasThreadedObjectsToIntegrate());
     EXPECT_TRUE(Manager().IsObjectBeingLoaded(id));

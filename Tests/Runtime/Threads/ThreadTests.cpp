@@ -53,7 +53,13 @@ TEST(Thread, RunsWithRequestedStackSizeAndJoins)
     EXPECT_EQ(t.GetTag(), 1);
     probe.release = true;
     t.WaitForExit(false);
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer adds room of its own to every stack; the system default is 8 MB.
+    EXPECT_GE(probe.stackSize, 512u * 1024u);
+    EXPECT_LT(probe.stackSize, 2u * 1024u * 1024u);
+#else
     EXPECT_EQ(probe.stackSize, 512u * 1024u);
+#endif
     EXPECT_FALSE(t.IsRunning());
     EXPECT_FALSE(t.HasHandle());
 }
@@ -73,6 +79,106 @@ TEST(Thread, LevelAskedBeforeRunTakesEffectAtStart)
     // Asking for the recorded level again does nothing.
     t.SetPriority(Thread::kBelowNormalPriority);
     EXPECT_EQ(t.GetPriority(), 1);
+    EXPECT_EQ(capture.Count(), 0u);
+}
+
+namespace
+{
+struct PriorityProbe
+{
+    std::atomic<bool> release{false};
+    std::atomic<int> priority{-1};
+};
+
+// Blocks (rather than spins: the thread may run under a real-time policy) until released,
+// then reports its own scheduling priority.
+void* ReportPriorityWhenReleased(void* p)
+{
+    PriorityProbe* probe = static_cast<PriorityProbe*>(p);
+    probe->release.wait(false);
+    int policy = 0;
+    sched_param param{};
+    pthread_getschedparam(pthread_self(), &policy, &param);
+    probe->priority = param.sched_priority;
+    return nullptr;
+}
+
+// Puts the calling thread under a policy with a priority range for the test's length
+// (new threads inherit it); an ordinary time-sharing thread's range is 0..0.
+class RealTimePolicyScope
+{
+public:
+    RealTimePolicyScope()
+    {
+        pthread_getschedparam(pthread_self(), &m_Policy, &m_Param);
+        sched_param rr{};
+        rr.sched_priority = 10;
+        m_Active = pthread_setschedparam(pthread_self(), SCHED_RR, &rr) == 0;
+    }
+    ~RealTimePolicyScope()
+    {
+        if (m_Active)
+            pthread_setschedparam(pthread_self(), m_Policy, &m_Param);
+    }
+    bool Active() const { return m_Active; }
+
+private:
+    int m_Policy = 0;
+    sched_param m_Param{};
+    bool m_Active = false;
+};
+}
+
+TEST(Thread, PriorityLevelsMapOntoThePolicysRange)
+{
+    RealTimePolicyScope scope;
+    if (!scope.Active())
+        GTEST_SKIP() << "no permission to use a real-time policy here";
+    const int minP = sched_get_priority_min(SCHED_RR), maxP = sched_get_priority_max(SCHED_RR);
+    LogCapture capture;
+
+    // A level asked for before Run applies to the new thread; the start priority is the
+    // creator's (10).
+    struct Case
+    {
+        int level;
+        int expected;
+    };
+    const Case atStart[] = {
+        {Thread::kBelowNormalPriority, minP + (10 - minP) / 2},
+        {Thread::kHighestPriority, maxP},
+        {Thread::kLowestPriority, minP},
+        {3, minP},
+        {Thread::kNormalPriority, 10},
+    };
+    for (const Case& c : atStart)
+    {
+        SCOPED_TRACE(testing::Message() << "level " << c.level);
+        PriorityProbe probe;
+        Thread t;
+        t.SetPriority(c.level);
+        ASSERT_TRUE(t.Run(&ReportPriorityWhenReleased, &probe));
+        EXPECT_EQ(t.GetStartPriority(), 10);
+        probe.release = true;
+        probe.release.notify_one();
+        t.WaitForExit(false);
+        EXPECT_EQ(probe.priority.load(), c.expected);
+    }
+
+    // On a running thread each change applies at once; back to normal is the start priority.
+    PriorityProbe probe;
+    Thread t;
+    ASSERT_TRUE(t.Run(&ReportPriorityWhenReleased, &probe));
+    t.SetPriority(Thread::kHighestPriority);
+    sched_param param{};
+    int policy = 0;
+    pthread_getschedparam(t.GetHandle(), &policy, &param);
+    EXPECT_EQ(param.sched_priority, maxP);
+    t.SetPriority(Thread::kNormalPriority);
+    probe.release = true;
+    probe.release.notify_one();
+    t.WaitForExit(false);
+    EXPECT_EQ(probe.priority.load(), 10);
     EXPECT_EQ(capture.Count(), 0u);
 }
 
