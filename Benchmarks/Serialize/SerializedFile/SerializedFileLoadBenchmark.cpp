@@ -1,0 +1,228 @@
+// Loading one serialized file of small stored objects (a name, a number and a reference to
+// the next object), 10k and 50k of them, reported as MB/s of the file.
+//   Load/SerializedFile: open the file (header, metadata, object table) and read every
+//     object by local ID through the block cache: each object is made through the class
+//     factory, entered in the instance-ID map and filled by its transfer routine.
+//   Floor/freadMemcpy: the physical floor: fread the whole file into a buffer and memcpy
+//     it once more, as if every byte were moved to its object.
+// The file lies in the page cache for both. Destroying the loaded objects after each
+// iteration is not timed. The summary prints the load's time divided by the floor's.
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Utilities/File.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum
+{
+    ClassID_BenchLoadedThing = 198
+};
+
+class BenchLoadedThing : public NamedObject
+{
+    REGISTER_DERIVED_CLASS(BenchLoadedThing, NamedObject)
+    DECLARE_OBJECT_SERIALIZE(BenchLoadedThing)
+public:
+    BenchLoadedThing(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_Value, "m_Value");
+        transfer.Transfer(m_Next, "m_Next");
+    }
+    SInt32 m_Value = 0;
+    PPtr<BenchLoadedThing> m_Next;
+};
+
+IMPLEMENT_CLASS(BenchLoadedThing)
+IMPLEMENT_OBJECT_SERIALIZE(BenchLoadedThing)
+
+namespace
+{
+typedef std::chrono::steady_clock Clock;
+
+struct Workspace
+{
+    Workspace()
+    {
+        RegisterAllClasses();
+        RegisterClass_BenchLoadedThing();
+        Object::InitializeClasses();
+        char pattern[] = "/tmp/tolvu-bench-serialized-XXXXXX";
+        folder = mkdtemp(pattern);
+        SetCurrentDirectory(folder);
+        manager = new PathNamePersistentManager(0, 2);
+    }
+    ~Workspace()
+    {
+        delete manager;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    // Writes "things<count>.assets" once and answers its absolute path.
+    const std::string& File(int count)
+    {
+        std::string& path = files[count];
+        if (!path.empty())
+            return path;
+        const std::string name = "things" + std::to_string(count) + ".assets";
+        std::vector<int> ids;
+        for (int i = 1; i <= count; ++i)
+            ids.push_back(manager->GetInstanceIDFromPathAndLocalID(name, i));
+        for (int i = 0; i < count; ++i)
+        {
+            BenchLoadedThing* thing =
+                static_cast<BenchLoadedThing*>(Object::CreateByClassID(ClassID(BenchLoadedThing), ids[size_t(i)]));
+            thing->SetName("thing");
+            thing->m_Value = i;
+            thing->m_Next = PPtr<BenchLoadedThing>::FromInstanceID(ids[size_t((i + 1) % count)]);
+        }
+        if (!manager->WriteFile(name, ids))
+            std::abort();
+        DestroyAll();
+        manager->UnloadStream(name);
+        path = PathToAbsolute(name);
+        return path;
+    }
+
+    static void DestroyAll()
+    {
+        std::vector<int> live;
+        Object::FindAllDerivedInstanceIDs(ClassID(BenchLoadedThing), &live);
+        LockObjectMap();
+        for (int id : live)
+            Object::DeleteWithAllocator(FindLoadedObjectByInstanceID(id));
+        UnlockObjectMap();
+    }
+
+    std::string folder;
+    PathNamePersistentManager* manager;
+    std::map<int, std::string> files;
+};
+
+Workspace& GetWorkspace()
+{
+    static Workspace* workspace = new Workspace();
+    return *workspace;
+}
+
+void LoadSerializedFile(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    Workspace& w = GetWorkspace();
+    const std::string& path = w.File(count);
+    const int64_t bytes = GetFileLength(path);
+    std::vector<Object*> objects(size_t(count), nullptr);
+    for (auto _ : state)
+    {
+        Clock::time_point start = Clock::now();
+        SerializedFile file;
+        if (!file.InitializeRead(path, ResourceImageGroup(), 16384, 2, kNoTransferOptions))
+            return state.SkipWithError("the file does not open");
+        const std::vector<ObjectInfo>& table = file.GetObjectTable();
+        for (size_t i = 0; i < table.size(); ++i)
+        {
+            objects[i] = nullptr;
+            file.ReadObject(table[i].localID, 0, kCreateDefault, false, objects[i]);
+        }
+        benchmark::DoNotOptimize(objects.data());
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (objects.back() == nullptr)
+            return state.SkipWithError("an object was not read");
+        Workspace::DestroyAll();
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void FreadMemcpy(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const std::string& path = GetWorkspace().File(count);
+    const size_t bytes = size_t(GetFileLength(path));
+    std::vector<char> buffer(bytes), copy(bytes);
+    for (auto _ : state)
+    {
+        Clock::time_point start = Clock::now();
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (f == nullptr || std::fread(buffer.data(), 1, bytes, f) != bytes)
+            return state.SkipWithError("the file does not read");
+        std::fclose(f);
+        std::memcpy(copy.data(), buffer.data(), bytes);
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(bytes));
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+BENCHMARK(LoadSerializedFile)->Name("Load/SerializedFile")->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FreadMemcpy)->Name("Floor/freadMemcpy")->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            {
+                auto rate = run.counters.find("bytes_per_second");
+                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+                if (rate != run.counters.end())
+                    megabytesPerSecond[run.benchmark_name()] = rate->second / 1e6;
+            }
+    }
+    void PrintSummary() const
+    {
+        std::printf("\nMB/s of the file, and the load's time divided by the floor's\n");
+        for (const char* objects : {"10000", "50000"})
+        {
+            const std::string load = std::string("Load/SerializedFile/") + objects + "/manual_time";
+            const std::string floor = std::string("Floor/freadMemcpy/") + objects + "/manual_time";
+            auto l = seconds.find(load), f = seconds.find(floor);
+            if (l == seconds.end() || f == seconds.end() || f->second <= 0)
+                continue;
+            std::printf("  %s objects: load %8.1f MB/s, floor %8.1f MB/s, load / floor %6.1fx\n", objects,
+                        Rate(load), Rate(floor), l->second / f->second);
+        }
+    }
+
+private:
+    double Rate(const std::string& name) const
+    {
+        auto it = megabytesPerSecond.find(name);
+        return it == megabytesPerSecond.end() ? 0.0 : it->second;
+    }
+    std::map<std::string, double> seconds;
+    std::map<std::string, double> megabytesPerSecond;
+};
+}
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintSummary();
+    benchmark::Shutdown();
+    delete &GetWorkspace();
+    return 0;
+}
