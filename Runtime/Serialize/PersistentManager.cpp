@@ -729,7 +729,9 @@ void PersistentManager::IntegrateThreadedObjects(double budgetSeconds)
         return;
     if (!m_IntegrationMutex.TryLock())
         return;
-    if (m_ThreadLoaded.empty())
+    // Looked at again under the lock: the loading thread withdraws the permission under
+    // it, and may already be reading objects that are not to be integrated yet.
+    if (m_ThreadLoaded.empty() || !m_AllowIntegration.load(std::memory_order_acquire))
     {
         m_IntegrationMutex.Unlock();
         return;
@@ -762,7 +764,8 @@ void PersistentManager::IntegrateThreadedObjects(double budgetSeconds)
         if (!m_IntegrationMutex.TryLock())
             break;
         locked = true;
-        if (m_ThreadLoaded.empty() || GetTimeSinceStartup() - start > budgetSeconds)
+        if (m_ThreadLoaded.empty() || !m_AllowIntegration.load(std::memory_order_acquire) ||
+            GetTimeSinceStartup() - start > budgetSeconds)
             break;
     }
     if (locked)
@@ -799,12 +802,14 @@ void PersistentManager::AllowIntegrationAndWait()
         {
             MutexAutoLock integration(m_IntegrationMutex);
             if (m_ThreadLoaded.empty())
+            {
+                m_AllowIntegration.store(false, std::memory_order_release);
                 break;
+            }
         }
         // Woken when the main thread empties the list; looks again at least every 0.1 s.
         m_Emptied.wait_for(guard, std::chrono::milliseconds(100));
     }
-    m_AllowIntegration.store(false, std::memory_order_release);
 }
 
 bool PersistentManager::HasThreadedObjectsToIntegrate()
