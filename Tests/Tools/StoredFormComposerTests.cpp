@@ -1,4 +1,5 @@
 #include "DataBuilderTestSupport.h"
+#include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tools/DataBuilder/StoredFormComposer.h"
@@ -124,6 +125,40 @@ TEST_F(StoredFormComposerTest, GivenFieldsTakeTheirValuesAndTheOthersKeepTheFres
     EXPECT_EQ(target.object->GetInstanceID(), a.m_Table["door"].GetInstanceID());
     EXPECT_TRUE(a.m_Table["wall"].IsNull());
     EXPECT_EQ(target.object->GetInstanceID(), a.m_Link.GetInstanceID());
+}
+
+// Levels describe their hierarchies with the transforms' stored fields.
+TEST_F(StoredFormComposerTest, TransformsAreDescribedByTheirStoredFields)
+{
+    Owned parent(ClassID(Transform));
+    Owned child(ClassID(Transform));
+    lookup.objects["parent"] = parent.object;
+    lookup.objects["child"] = child.object;
+    ASSERT_TRUE(ComposeInto(*parent.object, json::parse(R"({
+        "m_LocalPosition": [1, 2, 3],
+        "m_LocalRotation": {"y": 1, "w": 0},
+        "m_LocalScale": [2, 2, 2],
+        "m_Children": [{"ref": "child"}]
+    })"))) << error << " at " << path;
+    ASSERT_TRUE(ComposeInto(*child.object, json::parse(R"({
+        "m_LocalPosition": [1, 0, 0],
+        "m_Father": {"ref": "parent"}
+    })"))) << error << " at " << path;
+    Transform& p = parent.As<Transform>();
+    Transform& c = child.As<Transform>();
+    p.Awake(kDidLoadFromDisk);
+    c.Awake(kDidLoadFromDisk);
+
+    EXPECT_EQ(p.GetScaleKind(), kUniformScale);
+    EXPECT_EQ(c.GetLocalRotation(), Quaternionf::identity());
+    ASSERT_EQ(p.GetChildrenCount(), 1);
+    EXPECT_EQ(&p.GetChild(0), &c);
+    EXPECT_EQ(c.GetParent(), &p);
+    // Half a turn about y, scaled by 2: (1, 0, 0) lands at (-1, 2, 3).
+    const Vector3f world = c.GetPosition();
+    EXPECT_NEAR(world.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(world.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(world.z, 3.0f, 1e-5f);
 }
 
 TEST_F(StoredFormComposerTest, ShorterArraysDropTheFreshElements)
