@@ -363,3 +363,45 @@ TEST_F(CloneTest, TheStreamIsRewrittenFromItsStartAndNeverShrinksWhileWriting)
     EXPECT_EQ(cacher.GetPathName(), "MemoryStream");
     EXPECT_EQ(cacher.GetCacheSize(), 256);
 }
+
+namespace
+{
+// A component whose factory makes one object and then refuses, as a class whose
+// production fails by the time its object is cloned.
+bool gProduceOnce = true;
+Object* ProduceOnlyOnce(BaseAllocator* allocator, ObjectCreationMode mode)
+{
+    if (!gProduceOnce)
+        return nullptr;
+    gProduceOnce = false;
+    return ProduceObject<RecordingComponent>(allocator, mode);
+}
+}
+
+TEST_F(CloneTest, AHierarchyWithAMemberThatCannotBeProducedIsNotClonedAtAll)
+{
+    Object::ClearClassRegistry();
+    RegisterAllClasses();
+    RegisterClassIDCallbacks(
+        RecordingComponent::kClassID,
+        [] {
+            Object::RegisterClass(RecordingComponent::kClassID, ClassID(Component), "RecordingComponent",
+                                  sizeof(RecordingComponent), &ProduceOnlyOnce, false);
+        },
+        nullptr, nullptr);
+    Object::InitializeClasses();
+    gProduceOnce = true;
+
+    GameObject* root = Make("root", false);
+    GameObject* child = Make("child", false);
+    TransformOf(*child).SetParent(&TransformOf(*root));
+    ASSERT_NE(AddComponent(*child, RecordingComponent::kClassID, nullptr, nullptr), nullptr);
+    const int objectsBefore = LiveCount(ClassID(Object));
+
+    LogCapture log;
+    EXPECT_EQ(InstantiateObject(*root), nullptr);
+    EXPECT_EQ(LiveCount(ClassID(Object)), objectsBefore) << "the clones made before the failure are gone";
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Can't clone 'root': an object of class 'RecordingComponent' can't be produced.");
+    EXPECT_EQ(TransformOf(*root).GetChildrenCount(), 1);
+}
