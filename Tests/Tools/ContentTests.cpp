@@ -2,6 +2,8 @@
 #include "Common/TemporaryFolder.h"
 #include "DataBuilderTestSupport.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform/Transform.h"
 
 // The project's own default data: it builds, and every object of every file reads back
 // with exactly its stored bytes.
@@ -14,7 +16,7 @@ TEST_F(DataBuilderTest, TheDefaultContentBuildsAndEveryObjectReadsBack)
     ASSERT_TRUE(files.count("mainData") && files.count("level0") && files.count("sharedassets0.assets") &&
                 files.count("sharedassets1.assets") && files.count(kDefaultResourcesFileName));
 
-    size_t objects = 0;
+    size_t objects = 0, gameObjects = 0;
     for (const auto& [name, bytes] : files)
     {
         std::unique_ptr<SerializedFile> file = OpenDataFile(bundle / ("Data/" + name));
@@ -25,10 +27,19 @@ TEST_F(DataBuilderTest, TheDefaultContentBuildsAndEveryObjectReadsBack)
             file->ReadObject(info.localID, 0, kCreateDefault, false, object);
             ASSERT_NE(nullptr, object) << name << " " << info.localID;
             EXPECT_EQ(info.classID, object->GetClassID());
+            // The scenes' game objects are active and hold their transform first.
+            if (GameObject* go = dynamic_pptr_cast<GameObject>(object))
+            {
+                EXPECT_TRUE(go->IsActive()) << name << " " << go->GetName();
+                ASSERT_GT(go->GetComponentCount(), 0) << name << " " << go->GetName();
+                EXPECT_EQ(go->GetComponentClassIDAtIndex(0), ClassID(Transform)) << name << " " << go->GetName();
+                ++gameObjects;
+            }
             DestroySingleObject(object);
             ++objects;
         }
     }
     EXPECT_EQ(0u, log.Count()) << log.Entries()[0].message;
     EXPECT_GT(objects, size_t(kManagerCount + 2 * 4));
+    EXPECT_EQ(gameObjects, 4u);
 }
