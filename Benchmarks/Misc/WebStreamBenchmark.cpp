@@ -242,8 +242,8 @@ int main(int argc, char** argv)
     std::printf("\nRatios (time divided by time)\n");
     reporter.Ratio("web stream / xz --format=lzma -d", "Decode/WebStream/real_time", "Decode/xz/real_time");
     reporter.Ratio("web stream / liblzma direct", "Decode/WebStream/real_time", "Decode/liblzma/real_time");
-    reporter.Ratio("web stream frames (16 KB + update) / memcpy", "Frames/WebStream/real_time", "Frames/memcpy/real_time");
-    reporter.PerFrame("Frames/WebStream/real_time");
+    reporter.Ratio("web stream frames (16 KB + update) / memcpy", "Frames/WebStream/iterations:40/real_time", "Frames/memcpy/real_time");
+    reporter.PerFrame("Frames/WebStream/iterations:40/real_time");
     reporter.PerFrame("Frames/memcpy/real_time");
     benchmark::Shutdown();
     return 0;
