@@ -1,5 +1,6 @@
 #include "Runtime/Misc/LevelLoadingSeams.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 
 #include <vector>
 
@@ -48,4 +49,5 @@ void SendMessageToEveryActiveGameObject(const MessageIdentifier& message, const 
 
 void CollectUnusedSharedAssets()
 {
+    GarbageCollectSharedAssets(true);
 }
