@@ -9,7 +9,9 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
-#include "Runtime/Misc/LevelLoadingSeams.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -25,6 +27,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/StringUtility.h"
 
 #include <cmath>
 #include <cstring>
@@ -352,10 +355,11 @@ namespace
 {
 int g_PauseState = kPlayerRunning;
 LoadedLevelState g_LoadedLevel;
+int g_TargetFrameRate = -1;
 
-void SendToActiveGameObjects(const MessageIdentifier& message, const MessageData& data)
+void SendToActiveGameObjects(const MessageIdentifier& message, MessageData data)
 {
-    SendMessageToEveryActiveGameObject(message, data);
+    SendMessageToAllActiveGameObjects(message, data);
 }
 }
 
@@ -369,7 +373,7 @@ void SetPlayerPause(int state)
     if (state == g_PauseState || (g_PauseState == kPlayerPaused && state == kPlayerPausing))
         return;
     // Very early in start-up nobody could hear it.
-    if (GetGlobalManagerPtr(kBuildSettingsIndex) == nullptr)
+    if (GetBuildSettingsPtr() == nullptr)
         return;
 
     Call(GetEngineServiceHooks().setAudioPause, state);
@@ -473,6 +477,134 @@ bool IsLoadingLevel()
 void DontDestroyOnLoad(Object* object)
 {
     g_LoadedLevel.dontDestroyOnLoad.insert(object != nullptr ? object->GetInstanceID() : 0);
+}
+
+std::string GetLoadedLevelName()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return settings ? settings->GetLevelName(g_LoadedLevel.levelIndex) : std::string();
+}
+
+int GetLevelCount()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return settings ? settings->GetLevelCount() : 0;
+}
+
+void DontDestroyOnLoadIfPlaying(Object* object)
+{
+    if (IsWorldPlaying() && object != nullptr)
+        DontDestroyOnLoad(object);
+}
+
+bool IsStreamedBuildPlayerLevelLoaded(const std::string& name)
+{
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    return persistent != nullptr && persistent->IsStreamLoaded(Format("BuildPlayer-%s", name.c_str()));
+}
+
+bool GetLevelPathsForLoad(const std::string& name, int index, std::string& levelPath, std::string& assetsPath,
+                          int& levelIndex)
+{
+    levelPath.clear();
+    assetsPath.clear();
+    levelIndex = -1;
+    if (index == -1)
+    {
+        if (IsStreamedBuildPlayerLevelLoaded(name))
+        {
+            levelPath = Format("BuildPlayer-%s", name.c_str());
+            assetsPath = Format("BuildPlayer-%s.sharedAssets", name.c_str());
+            return true;
+        }
+        BuildSettings* settings = GetBuildSettingsPtr();
+        index = settings ? settings->GetLevelIndexByName(name) : -1;
+    }
+    // The data file the build gave the level ("mainData", "level%d").
+    BuildSettings* settings = GetBuildSettingsPtr();
+    const std::string path = settings ? settings->GetLevelFileName(index) : std::string();
+    if (!path.empty() && IsRegularFile(PathToAbsolute(path)))
+    {
+        levelPath = path;
+        levelIndex = index;
+        assetsPath = Format("sharedassets%d.assets", index);
+        return true;
+    }
+    ErrorString(Format("Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\n"
+                       "To add a level to the build settings use the menu File->Build Settings...",
+                       name.c_str(), index));
+    return false;
+}
+
+bool GetRunInBackground()
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr && settings->runInBackground;
+}
+
+void SetRunInBackground(bool runInBackground)
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings == nullptr || settings->runInBackground == runInBackground)
+        return;
+    settings->runInBackground = runInBackground;
+    if (runInBackground)
+        SetPlayerPause(kPlayerRunning);
+}
+
+int GetTargetFrameRate()
+{
+    return g_TargetFrameRate;
+}
+
+void SetTargetFrameRate(int frameRate)
+{
+    g_TargetFrameRate = frameRate;
+}
+
+bool CreateDirectoryRecursive(const std::string& path)
+{
+    const std::string parent = GetPathWithoutLastComponent(path);
+    if (IsDirectory(parent))
+    {
+        if (IsDirectory(path))
+            return true;
+        if (IsRegularFile(path))
+            return false;
+        return CreateDirectory(path);
+    }
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return false;
+    return CreateDirectoryRecursive(path.substr(0, slash)) && CreateDirectoryRecursive(path);
+}
+
+namespace
+{
+std::string MadeFolder(const std::string& folder)
+{
+    if (folder.empty() || !CreateDirectoryRecursive(folder))
+        return std::string();
+    return folder;
+}
+}
+
+std::string GetTemporaryCachePath()
+{
+    return MadeFolder(GetCachesFolderPath());
+}
+
+std::string GetPersistentDataPath()
+{
+    return MadeFolder(GetDocumentsFolderPath());
+}
+
+void XorshiftRandom::SetSeed(XorshiftRandom& generator, uint32_t seed)
+{
+    generator.x = seed;
+    generator.y = 1812433253u * generator.x + 1u;
+    generator.z = 1812433253u * generator.y + 1u;
+    generator.w = 1812433253u * generator.z + 1u;
 }
 
 void LoadLevelFromThread(int levelIndex, const std::string& levelPath, const std::vector<int>& levelManagerIDs)

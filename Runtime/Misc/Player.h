@@ -68,7 +68,37 @@ LoadedLevelState& GetLoadedLevelState();
 void ResetLoadedLevelState(int levelIndex);
 int GetLoadedLevel();
 bool IsLoadingLevel();
+// The build settings' name of the loaded level (empty out of range), and their level count.
+std::string GetLoadedLevelName();
+int GetLevelCount();
 void DontDestroyOnLoad(Object* object);
+// Only for a live object (materials made by scripts, clips of web requests, objects of
+// extracted bundles).
+void DontDestroyOnLoadIfPlaying(Object* object);
+// A level that arrived in a web stream, stored as "BuildPlayer-<name>".
+bool IsStreamedBuildPlayerLevelLoaded(const std::string& name);
+// The files of a level by name, or by index (not -1): false, with the error logged, for
+// a level that is not in the build.
+bool GetLevelPathsForLoad(const std::string& name, int index, std::string& levelPath, std::string& assetsPath,
+                          int& levelIndex);
+
+bool GetRunInBackground();
+void SetRunInBackground(bool runInBackground);
+// Stored for scripts; the frame pacing does not use it.
+int GetTargetFrameRate();
+void SetTargetFrameRate(int frameRate);
+// The platform's caches and documents folders, made when missing; empty when they cannot be.
+std::string GetTemporaryCachePath();
+std::string GetPersistentDataPath();
+// Makes the folder and its missing parents; false when a file stands in the way.
+bool CreateDirectoryRecursive(const std::string& path);
+
+// The four-word state of a xorshift generator.
+struct XorshiftRandom
+{
+    uint32_t x, y, z, w;
+    static void SetSeed(XorshiftRandom& generator, uint32_t seed);
+};
 
 // The main-thread end of a replacing level load: the old level goes (but for the kept
 // objects and what they reference), the new one's managers come in, and every active game

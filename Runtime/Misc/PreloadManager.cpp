@@ -1,7 +1,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/AssetBundle.h"
-#include "Runtime/Misc/LevelLoadingSeams.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PreloadData.h"
@@ -170,7 +170,7 @@ void PreloadLevelOperation::IntegrateMainThread()
 
 void UnloadUnusedAssetsOperation::IntegrateMainThread()
 {
-    CollectUnusedSharedAssets();
+    GarbageCollectSharedAssets(true);
     SetProgress(1.0f);
     SetDone();
 }

@@ -5,7 +5,8 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
-#include "Runtime/Misc/LevelLoadingSeams.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -63,11 +64,11 @@ void DestroyListed(const std::vector<int>& instanceIDs, int classID)
     {
         Object* object = FindLoadedObjectByInstanceID(instanceID);
         if (object != nullptr && IsDerivedFromClassID(object, classID))
-            DestroyObjectForLevelUnload(object);
+            DestroyObjectImmediateChecked(object, false);
     }
     for (int instanceID : instanceIDs)
         if (Object* object = FindLoadedObjectByInstanceID(instanceID))
-            DestroyObjectForLevelUnload(object);
+            DestroyObjectImmediateChecked(object, false);
 }
 
 bool IsKeptAcrossLoads(const Object& object)
@@ -270,7 +271,7 @@ void CompleteLevelLoad(const std::string& levelPath, const std::vector<int>& lev
     if (!persistent.IsStreamLoaded(levelPath))
         persistent.UnloadStream(levelPath);
     FindManagersForTable();
-    CollectUnusedSharedAssets();
+    GarbageCollectSharedAssets(true);
     FlushAfterLevelLoad();
     Call(GetEngineServiceHooks().applyQualitySettings);
 }
@@ -280,7 +281,7 @@ void CompleteMainDataLoad(const std::vector<int>& levelManagerIDs)
     std::vector<int> fresh;
     CollectLevelGameManagers(fresh);
     for (int instanceID : fresh)
-        DestroyObjectForLevelUnload(FindLoadedObjectByInstanceID(instanceID));
+        DestroyObjectImmediateChecked(FindLoadedObjectByInstanceID(instanceID), false);
 
     PersistentManager& persistent = GetPersistentManager();
     RebuildManagerTable(levelManagerIDs);
@@ -304,7 +305,7 @@ void CompleteAdditiveLevelLoad(const std::string& levelPath, const std::vector<i
             if (object != nullptr && object->GetClassID() == ClassID(LightmapSettings))
             {
                 if (object != GetGlobalManagerPtr(kLightmapSettingsIndex))
-                    DestroyObjectForLevelUnload(object);
+                    DestroyObjectImmediateChecked(object, false);
                 break;
             }
         }
