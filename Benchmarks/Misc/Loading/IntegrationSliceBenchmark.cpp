@@ -1,10 +1,10 @@
 // How closely the main thread keeps to its integration slice while a large level streams
-// in on the loading thread. A file of 200k stored objects is read by the preload manager's
+// in on the loading thread. A file of 600k stored objects is read by the preload manager's
 // thread; every "frame" runs one preload step (UpdatePreloadingSingleStep), timed, until
 // the load is done. For each background loading priority (slice 2, 4, 10 and 50 ms) it
 // reports, over the frames that integrated something, the mean and the largest step time
 // and the 99th percentile, each against the budget (ratio = time / budget), and the frames
-// the load took (the last frame of a load integrates what is left, below the budget). The floor of a step is its budget: integration stops at the first object
+// the load spent integrating (the last of them integrates what is left, below the budget). The floor of a step is its budget: integration stops at the first object
 // that ends past it, so the overshoot is about one object's integration.
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -51,7 +51,7 @@ IMPLEMENT_OBJECT_SERIALIZE(BenchLevelThing)
 
 namespace
 {
-const int kObjects = 200000;
+const int kObjects = 600000;
 const char* const kFileName = "large level.assets";
 typedef std::chrono::steady_clock Clock;
 
@@ -123,7 +123,7 @@ public:
 
 struct SliceFigures
 {
-    double budgetMs = 0, meanMs = 0, p99Ms = 0, maxMs = 0;
+    double budgetMs = 0, meanMs = 0, medianMs = 0, p99Ms = 0, maxMs = 0;
     double frames = 0;
 };
 std::map<int, SliceFigures> g_Figures;
@@ -135,7 +135,6 @@ void IntegrationSlice(benchmark::State& state)
     PreloadManager& preload = GetPreloadManager();
     const double budget = PreloadManager::GetIntegrationBudget(priority);
     std::vector<double> steps;
-    double frames = 0;
     for (auto _ : state)
     {
         StreamFileOperation* operation = new StreamFileOperation();
@@ -152,7 +151,6 @@ void IntegrationSlice(benchmark::State& state)
             // is nothing the main thread may take.
             if (BenchLevelThing::s_Awoken != awoken)
                 steps.push_back(seconds);
-            frames += 1;
         }
         preload.ProcessFinishedOperations();
         operation->Release();
@@ -169,13 +167,15 @@ void IntegrationSlice(benchmark::State& state)
         for (double s : steps)
             sum += s;
         figures.meanMs = sum / double(steps.size()) * 1e3;
+        figures.medianMs = steps[steps.size() / 2] * 1e3;
         figures.p99Ms = steps[std::min(steps.size() - 1, size_t(double(steps.size()) * 0.99))] * 1e3;
         figures.maxMs = steps.back() * 1e3;
     }
-    figures.frames = frames / double(state.iterations());
+    figures.frames = double(steps.size()) / double(state.iterations());
     g_Figures[priority] = figures;
     state.counters["budget_ms"] = figures.budgetMs;
     state.counters["mean_ms"] = figures.meanMs;
+    state.counters["median_ms"] = figures.medianMs;
     state.counters["p99_ms"] = figures.p99Ms;
     state.counters["max_ms"] = figures.maxMs;
     state.counters["frames"] = figures.frames;
@@ -191,13 +191,13 @@ public:
     {
         ConsoleReporter::Finalize();
         printf("\nIntegration per frame against its slice (%d objects streamed in):\n", kObjects);
-        printf("  priority  budget ms   mean ms (ratio)   p99 ms (ratio)   max ms (ratio)   frames\n");
+        printf("  priority  budget ms   mean ms (ratio)   median ms (ratio)   p99 ms (ratio)   max ms (ratio)   frames\n");
         for (const auto& entry : g_Figures)
         {
             const SliceFigures& f = entry.second;
-            printf("  %8d  %9.1f  %8.3f (%.2f)  %7.3f (%.2f)  %7.3f (%.2f)  %7.0f\n", entry.first, f.budgetMs,
-                   f.meanMs, f.meanMs / f.budgetMs, f.p99Ms, f.p99Ms / f.budgetMs, f.maxMs, f.maxMs / f.budgetMs,
-                   f.frames);
+            printf("  %8d  %9.1f  %8.3f (%.2f)  %9.3f (%.2f)    %7.3f (%.2f)  %7.3f (%.2f)  %7.0f\n", entry.first,
+                   f.budgetMs, f.meanMs, f.meanMs / f.budgetMs, f.medianMs, f.medianMs / f.budgetMs, f.p99Ms,
+                   f.p99Ms / f.budgetMs, f.maxMs, f.maxMs / f.budgetMs, f.frames);
         }
     }
 };
