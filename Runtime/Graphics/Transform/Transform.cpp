@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -678,46 +679,124 @@ Transform* FindGameObjectByPath(const char* path)
     return nullptr;
 }
 
-void Transform::SendMessageToHierarchy(const MessageIdentifier& message, MessageData& data)
+namespace
 {
-    if (GameObject* gameObject = GetGameObjectPtr())
-        gameObject->SendMessage(message, data);
+// The walk's path: the first levels in the walk itself, deeper ones on the heap.
+class HierarchyWalkStack
+{
+public:
+    struct Frame
+    {
+        Transform* transform;
+        size_t nextChild;
+        int mask;
+    };
+
+    bool Empty() const { return m_Size == 0; }
+    Frame& Top() { return m_Size <= kInlineFrames ? m_Inline[m_Size - 1] : m_Overflow[m_Size - 1 - kInlineFrames]; }
+    // Invalidates references from Top.
+    void Push(Transform* transform, int mask)
+    {
+        const Frame frame = {transform, 0, mask};
+        if (m_Size < kInlineFrames)
+            m_Inline[m_Size] = frame;
+        else
+            m_Overflow.push_back(frame);
+        ++m_Size;
+    }
+    void Pop()
+    {
+        --m_Size;
+        if (m_Size >= kInlineFrames)
+            m_Overflow.pop_back();
+    }
+
+private:
+    static const size_t kInlineFrames = 32;
+    Frame m_Inline[kInlineFrames];
+    size_t m_Size = 0;
+    std::vector<Frame> m_Overflow;
+};
+
+// Recursion is the quicker walk; it is bounded so that its stack stays small.
+const int kMaxRecursiveWalkDepth = 128;
+}
+
+template<class Visitor>
+void Transform::VisitHierarchy(int mask, int childBits, Visitor& visit, int depth)
+{
+    visit(*this, mask);
+    // Index and size afresh: a visit may re-parent.
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
-        if (Transform* child = m_Children[i])
-            child->SendMessageToHierarchy(message, data);
+        Transform* child = m_Children[i];
+        if (child == nullptr)
+            continue;
+        if (depth < kMaxRecursiveWalkDepth)
+            child->VisitHierarchy(mask | childBits, childBits, visit, depth + 1);
+        else
+            child->VisitHierarchyWithoutRecursion(mask | childBits, childBits, visit);
     }
+}
+
+template<class Visitor>
+void Transform::VisitHierarchyWithoutRecursion(int mask, int childBits, Visitor& visit)
+{
+    visit(*this, mask);
+    HierarchyWalkStack path;
+    path.Push(this, mask);
+    while (!path.Empty())
+    {
+        HierarchyWalkStack::Frame& frame = path.Top();
+        // Index and size afresh at every step, as a recursive walk would: a visit may
+        // re-parent.
+        TransformComList& children = frame.transform->m_Children;
+        if (frame.nextChild >= children.size())
+        {
+            path.Pop();
+            continue;
+        }
+        Transform* child = children[frame.nextChild++];
+        if (child == nullptr)
+            continue;
+        const int childMask = frame.mask | childBits;
+        visit(*child, childMask);
+        path.Push(child, childMask);
+    }
+}
+
+void Transform::SendMessageToHierarchy(const MessageIdentifier& message, MessageData& data)
+{
+    auto send = [&](Transform& transform, int) {
+        if (GameObject* gameObject = transform.GetGameObjectPtr())
+            gameObject->SendMessage(message, data);
+    };
+    VisitHierarchy(0, 0, send);
 }
 
 // --- Change notification ----------------------------------------------------------------------
 
 void Transform::SendTransformChanged(int mask)
 {
-    m_HasCachedMatrix = false;
-    if (GameObject* gameObject = GetGameObjectPtr())
-    {
+    // Each game object hears it before its descendants; they always hear a move.
+    auto notify = [](Transform& transform, int transformMask) {
+        transform.m_HasCachedMatrix = false;
+        GameObject* gameObject = transform.GetGameObjectPtr();
+        if (gameObject == nullptr)
+            return;
         int supported = gameObject->GetSupportedMessages();
         if (supported == -1)
             supported = gameObject->UpdateSupportedMessages();
         if ((supported & kSupportsTransformChanged) != 0)
-            gameObject->SendMessage(kTransformChanged, MessageData::Int(mask));
-    }
-    // Index and size afresh: a handler may re-parent.
-    for (size_t i = 0; i < m_Children.size(); ++i)
-    {
-        if (Transform* child = m_Children[i])
-            child->SendTransformChanged(mask | kPositionChanged);
-    }
+            gameObject->SendMessage(kTransformChanged, MessageData::Int(transformMask));
+    };
+    VisitHierarchy(mask, kPositionChanged, notify);
 }
 
 void Transform::InvalidateTransformCache()
 {
-    m_HasCachedMatrix = false;
-    for (size_t i = 0; i < m_Children.size(); ++i)
-    {
-        if (Transform* child = m_Children[i])
-            child->InvalidateTransformCache();
-    }
+    auto invalidate = [](Transform& transform, int) { transform.m_HasCachedMatrix = false; };
+    VisitHierarchy(0, 0, invalidate);
 }
 
 IMPLEMENT_CLASS(Transform)

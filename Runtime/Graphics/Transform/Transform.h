@@ -175,6 +175,14 @@ private:
     Vector3f ToLocalPosition(const Vector3f& worldPosition) const;
     void EraseChildEntry(const Transform* child);
     void RepairLoadedHierarchy();
+    // Calls visit (transform, mask) on this transform, then depth first on every
+    // descendant in child order, each with its father's mask | childBits. Below 128
+    // levels the path is kept off the call stack, so no depth of hierarchy can
+    // exhaust it.
+    template<class Visitor>
+    void VisitHierarchy(int mask, int childBits, Visitor& visit, int depth = 0);
+    template<class Visitor>
+    void VisitHierarchyWithoutRecursion(int mask, int childBits, Visitor& visit);
 
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;

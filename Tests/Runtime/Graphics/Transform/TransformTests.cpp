@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
+#include "Runtime/Threads/Thread.h"
 
 #include <bit>
 #include <cmath>
@@ -919,4 +920,74 @@ TEST_F(TransformTest, AStoredHierarchyThatLoopsOrListsOthersChildrenIsRepairedWh
         t->Awake(kDidLoadFromDisk);
     EXPECT_EQ(log.Count(), 0u);
     EXPECT_EQ(Children(*e), (std::vector<Transform*>{d, c}));
+}
+
+// Walks down the hierarchy keep their path off the call stack: a chain far deeper than a
+// small stack could recurse through is notified, invalidated and messaged in full.
+TEST_F(TransformTest, WalksDownADeepChainDoNotDependOnTheCallStack)
+{
+    const int kDepth = 20000;
+    std::vector<Transform*> chain;
+    for (int i = 0; i < kDepth; ++i)
+        chain.push_back(Loose());
+    for (int i = 0; i < kDepth; ++i)
+    {
+        std::vector<const Transform*> children;
+        if (i + 1 < kDepth)
+            children.push_back(chain[i + 1]);
+        Bytes stored = StoredTransform(*chain[i], children, i > 0 ? chain[i - 1] : nullptr);
+        Read(*chain[i], stored);
+    }
+    Transform* leaf = chain.back();
+    // Resolve the lazy references here, on the main thread.
+    ASSERT_EQ(leaf->GetParentCount(), kDepth - 1);
+    for (Transform* t : chain)
+        if (t->GetChildrenCount() > 0)
+            t->GetChild(0);
+    Matrix4x4f cached;
+    leaf->CalculateTransformMatrix(cached);
+
+    struct Work
+    {
+        Transform* root;
+        Transform* leaf;
+        Matrix4x4f matrix;
+        static void* Run(void* self)
+        {
+            Work& work = *static_cast<Work*>(self);
+            work.root->SetLocalPosition(Vector3f(0, 0, 5));
+            work.leaf->CalculateTransformMatrix(work.matrix);
+            work.root->InvalidateTransformCache();
+            MessageData data;
+            work.root->SendMessageToHierarchy(kLayersChanged, data);
+            return nullptr;
+        }
+    } work = {chain.front(), leaf, Matrix4x4f::identity};
+    // 128 KB: a recursive walk needs several bytes of stack per level.
+    Thread thread;
+    ASSERT_TRUE(thread.Run(&Work::Run, &work, 128 * 1024));
+    thread.WaitForExit(false);
+    EXPECT_EQ(work.matrix.GetPosition(), Vector3f(0, 0, 5)) << "the move reached the leaf's cached matrix";
+}
+
+TEST_F(TransformTest, DeepBelowTheRootTheNotificationOrderIsTheSame)
+{
+    // Past the depth where the walk stops recursing, the order and masks do not change.
+    Transform* root = Node("root");
+    Transform* t = root;
+    for (int i = 0; i < 300; ++i)
+        t = Node("link", t, false);
+    Transform* a = Node("a", t);
+    Node("a1", a);
+    Transform* a2 = Node("a2", a);
+    Node("a2x", a2);
+    Node("b", t);
+    Events().clear();
+    root->SetLocalRotation(kTurn);
+    EXPECT_EQ(Events(), (EventList{"root: changed 2", "a: changed 3", "a1: changed 3", "a2: changed 3",
+                                   "a2x: changed 3", "b: changed 3"}));
+    Events().clear();
+    MessageData data;
+    root->SendMessageToHierarchy(kLayersChanged, data);
+    EXPECT_EQ(Events(), (EventList{"root: layers", "a: layers", "a1: layers", "a2: layers", "a2x: layers", "b: layers"}));
 }
