@@ -6,6 +6,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/Ray.h"
 
 #include <map>
 
@@ -252,7 +253,7 @@ TEST_F(RegisteredClassesTest, ManagersAreNamedAfterTheirClassAndCannotBeRenamed)
     time->SetName("Clock");
     EXPECT_STREQ(time->GetName(), "TimeManager");
     EXPECT_STREQ(settings->GetName(), "RenderSettings");
-    EXPECT_FALSE(time->PhysicsRaycast(*static_cast<const Ray*>(nullptr), 1.0f, -1));
+    EXPECT_FALSE(time->PhysicsRaycast(Ray(Vector3f::zero, Vector3f::zAxis), 1.0f, -1));
     DestroySingleObject(time);
     DestroySingleObject(settings);
 }
