@@ -120,9 +120,6 @@ struct EngineServiceHooks
     void (*createDefaultShader)();
     void (*destroyMaterialPropertySheets)();
 
-    // Built-in resources.
-    void (*initializeBuiltinResources)();
-
     // Cameras and renderers.
     void (*flushCullingData)();
     void (*destroyRendererHiddenObject)();
@@ -137,9 +134,6 @@ struct EngineServiceHooks
 
     // Audio: pause state 0, 1 or 2.
     void (*setAudioPause)(int state);
-
-    // Script runtime.
-    void (*collectScriptGarbage)();
 };
 
 PlayerLoopHooks& GetPlayerLoopHooks();

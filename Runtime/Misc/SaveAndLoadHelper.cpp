@@ -8,6 +8,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
@@ -99,7 +100,7 @@ bool InitializeEngineGraphics()
     Call(services.initializeShaderSide);
     Object::CallClassInitCallbacks();
     GameObject::BuildMessageHandlerTable();
-    Call(services.initializeBuiltinResources);
+    GetBuiltinResourceManager().InitializeResources();
     Call(services.createDefaultShader);
     return true;
 }
@@ -322,7 +323,8 @@ void FlushAfterLevelLoad()
     Call(services.flushTextMeshes);
     Call(services.releaseTemporaryRenderTextures);
     Call(services.invalidateGfxState);
-    Call(services.collectScriptGarbage);
+    if (const ScriptCollectionHooks* scripts = GetScriptCollectionHooks())
+        Call(scripts->collectGarbage);
     Call(loop.updateAllParticleEmitters);
     Call(loop.processPendingSceneUpdates);
     AwakePhysicsManager();

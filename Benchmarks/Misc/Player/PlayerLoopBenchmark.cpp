@@ -13,6 +13,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,6 +53,7 @@ struct Engine
     Engine()
     {
         RegisterClassIDCallbacks(EmptyBehaviour::kClassID, &RegisterEmptyBehaviourClass, nullptr, nullptr);
+        new PathNamePersistentManager(0, 2);
         InitializeEngine();
         InitializeEngineGraphics();
         RebuildManagerTable(std::vector<int>());  // every manager fresh, as without data
