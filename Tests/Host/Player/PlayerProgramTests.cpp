@@ -16,11 +16,14 @@ struct PlayerRun
     std::string output;
 };
 
-// The player program as scripts/play runs it, headless, with its own home folder.
-PlayerRun RunPlayer(const std::string& bundle, const std::string& home, int frames)
+// The player program as scripts/play runs it, headless (or windowed through a prefix such
+// as xvfb-run), with its own home folder.
+PlayerRun RunPlayer(const std::string& bundle, const std::string& home, int frames, bool headless = true,
+                    const std::string& prefix = std::string())
 {
-    const std::string command = "TOLVU_HOME='" + home + "' '" TOLVU_BINARY_DIR "/bin/tolvu-player' --bundle '" +
-                                bundle + "' --headless --frames " + std::to_string(frames) + " 2>&1";
+    const std::string command = "TOLVU_HOME='" + home + "' " + prefix + " '" TOLVU_BINARY_DIR
+                                "/bin/tolvu-player' --bundle '" + bundle + "'" + (headless ? " --headless" : "") +
+                                " --frames " + std::to_string(frames) + " 2>&1";
     PlayerRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -92,4 +95,16 @@ TEST(PlayerProgram, WithoutTheManagedFolderTheScriptRuntimeDoesNotStart)
         << run.output;
     EXPECT_NE(run.output.find("   mono intialization failed\n"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("engine intialization failed"), std::string::npos) << run.output;
+}
+
+TEST(PlayerProgram, OpensAWindowUnderXvfbRunsFramesAndClosesOnRequest)
+{
+    if (!std::filesystem::exists("/usr/bin/xvfb-run"))
+        GTEST_SKIP() << "xvfb-run is not installed";
+    TemporaryFolder home;
+    const PlayerRun run = RunPlayer(TOLVU_BINARY_DIR "/bin", home.Path(), 10, false, "xvfb-run -a");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("-> applicationDidFinishLaunching()"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("-> applicationWillTerminate()"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output;
 }
