@@ -119,7 +119,15 @@ TEST_F(LoadingTest, LevelSwitchReplacesTheLevelButKeepsWhatTheKeptObjectsReach)
     DontDestroyOnLoad(keeper);
     LoadProbe::Events().clear();
 
-    LoadLevelNow(1);
+    std::string console;
+    {
+        LogCapture switchLog(true);
+        LoadLevelNow(1);
+        console = switchLog.Console();
+    }
+    // The switch ends by unloading what nothing uses any more, and says so.
+    EXPECT_NE(console.find("unused Assets to reduce memory usage. Loaded Objects now: "), std::string::npos)
+        << console;
 
     EXPECT_EQ(GetLoadedLevel(), 1);
     EXPECT_EQ(FindLoadedObjectByInstanceID(plainID), nullptr) << "the old level is gone";
