@@ -704,6 +704,15 @@ void InstallEngineHooks()
     lifecycle.getPlayerPause = &GetPlayerPause;
     lifecycle.setPlayerPause = &SetPlayerPause;
     lifecycle.playerCleanup = &PlayerCleanup;
+    // The shell asks these after the global managers are loaded; before that, the fresh defaults.
+    lifecycle.getDefaultScreenOrientation = [] {
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
+        return settings ? settings->defaultScreenOrientation : 0;
+    };
+    lifecycle.getTargetResolution = [] {
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
+        return settings ? settings->targetResolution : 0;
+    };
 
     PlayerLoopHooks& loop = GetPlayerLoopHooks();
     loop.updatePreloading = [] { GetPreloadManager().UpdatePreloading(); };

@@ -2,6 +2,8 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -198,4 +200,18 @@ TEST_F(LoadingTest, DestroyingEverythingLeavesTheInstanceIDMapEmpty)
     EXPECT_EQ(ObjectInternal::gInstanceIDToObject.Size(), 0u);
     for (int i = 0; i < kManagerCount; ++i)
         EXPECT_EQ(GetGlobalManagerPtr(i), nullptr) << i;
+}
+
+TEST_F(LoadingTest, TheShellReadsItsScreenSettingsFromTheLoadedPlayerSettings)
+{
+    BuildBundle({Level({"First"})});
+    StartEngine();
+
+    const PlayerLifecycleHooks& hooks = GetPlayerLifecycleHooks();
+    ASSERT_NE(hooks.getDefaultScreenOrientation, nullptr);
+    ASSERT_NE(hooks.getTargetResolution, nullptr);
+    GetPlayerSettings().defaultScreenOrientation = 3;
+    GetPlayerSettings().targetResolution = 2;
+    EXPECT_EQ(hooks.getDefaultScreenOrientation(), 3);
+    EXPECT_EQ(hooks.getTargetResolution(), 2);
 }
