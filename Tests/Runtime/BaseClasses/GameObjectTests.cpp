@@ -1,3 +1,4 @@
+#include "Common/StoredFormTestSupport.h"
 #include "GameObjectTestUtility.h"
 #include "Common/LogCapture.h"
 
@@ -249,7 +250,9 @@ TEST_F(GameObjectTest, ComponentNamesAndFlagsFollowTheGameObject)
 
 namespace
 {
-typedef std::vector<UInt8> Bytes;
+using StoredFormTest::Bytes;
+using StoredFormTest::Read;
+using StoredFormTest::Write;
 
 void Append32(Bytes& bytes, int32_t value)
 {
@@ -257,25 +260,7 @@ void Append32(Bytes& bytes, int32_t value)
         bytes.push_back(UInt8(uint32_t(value) >> (8 * i)));
 }
 
-Bytes Write(Object& object)
-{
-    Bytes bytes;
-    MemoryCacher cache(bytes, false);
-    BinaryWriteTransfer transfer;
-    transfer.GetCachedWriter().Init(cache);
-    object.TransferBinaryWrite(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
 
-size_t Read(Object& object, Bytes bytes)
-{
-    MemoryCacher cache(bytes, true);
-    BinaryReadTransfer transfer;
-    transfer.GetCachedReader().Init(cache, 0, bytes.size());
-    object.TransferBinaryRead(transfer);
-    return transfer.GetCachedReader().End();
-}
 
 TypeTreeNode TypeTreeOf(Object& object)
 {

@@ -1,3 +1,4 @@
+#include "Common/StoredFormTestSupport.h"
 #include "ObjectTestUtility.h"
 
 #include "Runtime/Camera/HaloManager.h"
@@ -12,27 +13,11 @@
 
 namespace
 {
-typedef std::vector<UInt8> Bytes;
+using StoredFormTest::Bytes;
+using StoredFormTest::Read;
+using StoredFormTest::Write;
 
-Bytes Write(Object& object)
-{
-    Bytes bytes;
-    MemoryCacher cache(bytes, false);
-    BinaryWriteTransfer transfer;
-    transfer.GetCachedWriter().Init(cache);
-    object.TransferBinaryWrite(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
 
-size_t Read(Object& object, Bytes bytes)
-{
-    MemoryCacher cache(bytes, true);
-    BinaryReadTransfer transfer;
-    transfer.GetCachedReader().Init(cache, 0, bytes.size());
-    object.TransferBinaryRead(transfer);
-    return transfer.GetCachedReader().End();
-}
 
 TypeTreeNode TypeTreeOf(Object& object)
 {

@@ -1,3 +1,4 @@
+#include "Common/StoredFormTestSupport.h"
 #include "ObjectTestUtility.h"
 #include "Common/LogCapture.h"
 
@@ -13,7 +14,9 @@
 
 namespace
 {
-typedef std::vector<UInt8> Bytes;
+using StoredFormTest::Bytes;
+using StoredFormTest::Read;
+using StoredFormTest::Write;
 
 void AppendString(Bytes& bytes, const std::string& text)
 {
@@ -48,25 +51,7 @@ std::vector<std::string> WithUserLayers(std::vector<std::string> builtin, const 
     return builtin;
 }
 
-Bytes Write(Object& object)
-{
-    Bytes bytes;
-    MemoryCacher cache(bytes, false);
-    BinaryWriteTransfer transfer;
-    transfer.GetCachedWriter().Init(cache);
-    object.TransferBinaryWrite(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
 
-size_t Read(Object& object, Bytes bytes)
-{
-    MemoryCacher cache(bytes, true);
-    BinaryReadTransfer transfer;
-    transfer.GetCachedReader().Init(cache, 0, bytes.size());
-    object.TransferBinaryRead(transfer);
-    return transfer.GetCachedReader().End();
-}
 
 class TagsTest : public RegisteredClassesTest
 {

@@ -1,3 +1,4 @@
+#include "Common/StoredFormTestSupport.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Host/HostClock.h"
 #include "Common/LogCapture.h"
@@ -15,27 +16,11 @@
 
 namespace
 {
-typedef std::vector<UInt8> Bytes;
+using StoredFormTest::Bytes;
+using StoredFormTest::Read;
+using StoredFormTest::Write;
 
-Bytes Write(TimeManager& manager)
-{
-    Bytes bytes;
-    MemoryCacher cache(bytes, false);
-    BinaryWriteTransfer transfer;
-    transfer.GetCachedWriter().Init(cache);
-    manager.TransferBinaryWrite(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
 
-size_t Read(TimeManager& manager, Bytes bytes)
-{
-    MemoryCacher cache(bytes, true);
-    BinaryReadTransfer transfer;
-    transfer.GetCachedReader().Init(cache, 0, bytes.size());
-    manager.TransferBinaryRead(transfer);
-    return transfer.GetCachedReader().End();
-}
 
 Bytes FloatBytes(std::initializer_list<float> values)
 {

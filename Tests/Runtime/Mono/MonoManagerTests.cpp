@@ -1,3 +1,4 @@
+#include "Common/StoredFormTestSupport.h"
 #include "MonoTestSupport.h"
 
 #include "Common/LogCapture.h"
@@ -16,27 +17,11 @@
 
 namespace
 {
-typedef std::vector<UInt8> Bytes;
+using StoredFormTest::Bytes;
+using StoredFormTest::Read;
+using StoredFormTest::Write;
 
-Bytes Write(MonoManager& manager)
-{
-    Bytes bytes;
-    MemoryCacher cache(bytes, false);
-    BinaryWriteTransfer transfer;
-    transfer.GetCachedWriter().Init(cache);
-    manager.TransferBinaryWrite(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
 
-size_t Read(MonoManager& manager, Bytes bytes)
-{
-    MemoryCacher cache(bytes, true);
-    BinaryReadTransfer transfer;
-    transfer.GetCachedReader().Init(cache, 0, bytes.size());
-    manager.TransferBinaryRead(transfer);
-    return transfer.GetCachedReader().End();
-}
 
 void AppendInt(Bytes& out, int32_t value)
 {

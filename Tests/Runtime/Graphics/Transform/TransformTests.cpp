@@ -1,3 +1,4 @@
+#include "Common/StoredFormTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectTestUtility.h"
 #include "Common/LogCapture.h"
 
@@ -103,7 +104,9 @@ protected:
     }
 };
 
-typedef std::vector<UInt8> Bytes;
+using StoredFormTest::Bytes;
+using StoredFormTest::Read;
+using StoredFormTest::Write;
 
 void Append32(Bytes& bytes, uint32_t value)
 {
@@ -116,25 +119,7 @@ void AppendFloats(Bytes& bytes, std::initializer_list<float> values)
         Append32(bytes, std::bit_cast<uint32_t>(f));
 }
 
-Bytes Write(Object& object)
-{
-    Bytes bytes;
-    MemoryCacher cache(bytes, false);
-    BinaryWriteTransfer transfer;
-    transfer.GetCachedWriter().Init(cache);
-    object.TransferBinaryWrite(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
 
-size_t Read(Object& object, Bytes bytes)
-{
-    MemoryCacher cache(bytes, true);
-    BinaryReadTransfer transfer;
-    transfer.GetCachedReader().Init(cache, 0, bytes.size());
-    object.TransferBinaryRead(transfer);
-    return transfer.GetCachedReader().End();
-}
 
 class ShiftIDs : public GenerateIDFunctor
 {
