@@ -97,6 +97,37 @@ TEST(PlayerProgram, WithoutTheManagedFolderTheScriptRuntimeDoesNotStart)
     EXPECT_EQ(run.output.find("engine intialization failed"), std::string::npos) << run.output;
 }
 
+TEST(PlayerProgram, LoadsTheScriptAssembliesFromTheBundlesManagedFolder)
+{
+    // The default data loads both assemblies without a word.
+    TemporaryFolder home;
+    const PlayerRun run = RunPlayer(TOLVU_BINARY_DIR "/bin", home.Path(), 2);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("ailed loading assembly"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Loading script assembly"), std::string::npos) << run.output;
+
+    // The same data with one assembly spoiled in turn: the player read that very file,
+    // so the quiet run above really loaded it.
+    for (const char* name : {"TolvuEngine.dll", "Assembly-CSharp.dll"})
+    {
+        SCOPED_TRACE(name);
+        TemporaryFolder bundle;
+        std::filesystem::copy(TOLVU_BINARY_DIR "/bin/Data", bundle / "Data", std::filesystem::copy_options::recursive);
+        const std::filesystem::path spoiled = std::filesystem::path(bundle / "Data/Managed") / name;
+        std::filesystem::remove(spoiled);
+        FILE* file = fopen(spoiled.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        fputs("not an assembly", file);
+        fclose(file);
+        const PlayerRun broken = RunPlayer(bundle.Path(), home.Path(), 2);
+        const std::string path = std::string("Managed/") + name;
+        EXPECT_NE(broken.output.find("Failed loading assembly " + path + "\n"), std::string::npos) << broken.output;
+        EXPECT_NE(broken.output.find("Loading script assembly \"" + path + "\" failed!\n"), std::string::npos)
+            << broken.output;
+        EXPECT_EQ(Count(broken.output, "Loading script assembly"), 1u) << broken.output;
+    }
+}
+
 TEST(PlayerProgram, OpensAWindowUnderXvfbRunsFramesAndClosesOnRequest)
 {
     if (!std::filesystem::exists("/usr/bin/xvfb-run"))

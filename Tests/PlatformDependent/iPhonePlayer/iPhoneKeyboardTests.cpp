@@ -306,3 +306,54 @@ TEST(Keyboard, ALevelSwitchClosesAnOpenKeyboardAndOnlyThen)
     EXPECT_FALSE(GetKeyboardHideInput());
     HostRunLoopReset();
 }
+
+TEST_F(KeyboardTest, EveryPollReadsTheInputAsItStandsNow)
+{
+    // Each step types into the focused input, then the script polls.
+    enum Op { kType, kDelete, kReturnKeyInText };
+    struct Step
+    {
+        Op op;
+        const char* typed;
+        const char* polled;
+    };
+    const Step steps[] = {
+        {kType, "", "caf"},            // before any typing: the opening text
+        {kType, "\xC3\xA9", "caf\xC3\xA9"},
+        {kType, " \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
+        {kDelete, "", "caf\xC3\xA9 "},  // a three-byte character goes whole
+        {kDelete, "", "caf\xC3\xA9"},
+        {kDelete, "", "caf"},           // and a two-byte one
+        {kDelete, "", "ca"},
+        {kDelete, "", "c"},
+        {kDelete, "", ""},              // emptied: the poll does not bring back the old text
+        {kDelete, "", ""},
+        {kType, "new", "new"},
+    };
+    for (bool multiline : {false, true})
+    {
+        SCOPED_TRACE(multiline);
+        OnScreenKeyboard keyboard("caf", kKeyboardTypeDefault, true, multiline, false, false, "", layer);
+        RunHostLoop();
+        HostTextInput* input = HostGetFirstResponder();
+        ASSERT_NE(input, nullptr);
+        for (const Step& step : steps)
+        {
+            if (step.op == kType)
+                input->InsertText(step.typed);
+            else
+                input->DeleteBackward();
+            EXPECT_EQ(keyboard.GetText(), step.polled);
+            EXPECT_EQ(keyboard.GetText(), step.polled);  // polling leaves it as it was
+            EXPECT_TRUE(keyboard.IsActive());
+            EXPECT_FALSE(keyboard.IsDone());
+        }
+        // The script's own text replaces what was typed, and typing goes on from there.
+        keyboard.SetText("set");
+        input->InsertText("!");
+        EXPECT_EQ(keyboard.GetText(), "set!");
+        input->PressReturn();
+        ExpectClosed(layer);
+        EXPECT_EQ(keyboard.GetText(), "set!");
+    }
+}

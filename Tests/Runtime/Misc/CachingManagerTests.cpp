@@ -163,6 +163,80 @@ TEST_F(CacheFolderTest, ExpirationDelayIsClamped)
     EXPECT_EQ(cache.GetBytesUsed(), 0);
 }
 
+TEST_F(CacheFolderTest, ExpirationDelayLimitBoundsTheStoredDelayAndTheIndex)
+{
+    struct Case
+    {
+        int32_t requested;
+        int32_t stored;
+        bool logged;
+    };
+    const Case cases[] = {
+        {12959999, 12959999, false},
+        {12960000, 12960000, false},
+        {12960001, 12960000, true},
+        {INT32_MAX, 12960000, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.requested);
+        LogCapture log;
+        Cache cache;
+        ASSERT_TRUE(cache.Init("Limit", false));
+        cache.SetExpirationDelay(c.requested);
+        EXPECT_EQ(cache.GetExpirationDelay(), c.stored);
+        EXPECT_EQ(log.Count(), c.logged ? 1u : 0u);
+        if (c.logged)
+            EXPECT_TRUE(log.Contains("Cache expiration may not be higher then 12960000"));
+        // The touched expiry uses the stored delay, so a huge request cannot wrap it.
+        EXPECT_NEAR(double(cache.GetExpires()), double(Now() + c.stored), 5.0);
+        const CacheInfoFile info = ParseCacheInfo(Read("Documents/Tolvu/Limit/__info"));
+        ASSERT_TRUE(info.hasExpires);
+        EXPECT_EQ(info.expires, cache.GetExpires());
+    }
+}
+
+TEST_F(CacheFolderTest, ClampedDelayDecidesWhichEntriesTheCleaningDeletes)
+{
+    const int64_t day = 86400;
+    Put("Documents/Tolvu/Game/__info", Format("%lld\n1\n0\n", (long long)(Now() + 1000)));
+    Put("Documents/Tolvu/Game/recent@1/__info", EntryInfo(Now() - 149 * day));
+    Put("Documents/Tolvu/Game/stale@1/__info", EntryInfo(Now() - 151 * day));
+    LogCapture log;
+    Cache cache;
+    // Asking for far longer than the limit still cleans at 150 days.
+    cache.SetExpirationDelay(INT32_MAX);
+    ASSERT_TRUE(cache.Init("Game", true));
+    cache.WaitUntilReady();
+    const auto entries = cache.GetEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(GetLastPathComponent(entries[0].path), "recent@1");
+    EXPECT_TRUE(Exists("Documents/Tolvu/Game/recent@1"));
+    EXPECT_FALSE(Exists("Documents/Tolvu/Game/stale@1"));
+}
+
+TEST_F(CacheFolderTest, EntrySizesBeyondFourGigabytesAreSummedWhole)
+{
+    Put("Documents/Tolvu/Big/__info", Format("%lld\n1\n0\n", (long long)(Now() + 1000)));
+    Put("Documents/Tolvu/Big/huge@1/__info", EntryInfo(Now() - 5));
+    Put("Documents/Tolvu/Big/huge@1/data", "");
+    // A sparse file: its length counts without taking disk space.
+    const uint64_t length = (uint64_t(5) << 30) + 7;
+    ASSERT_EQ(truncate(JoinPath(root, "Big/huge@1/data").c_str(), off_t(length)), 0);
+    CachingManager manager;
+    const auto& caches = manager.GetAllCaches();
+    ASSERT_EQ(caches.size(), 1u);
+    caches[0]->WaitUntilReady();
+    const uint64_t expected = length + EntryInfo(Now() - 5).size();
+    ASSERT_EQ(caches[0]->GetEntries().size(), 1u);
+    EXPECT_EQ(caches[0]->GetEntries()[0].size, expected);
+    EXPECT_EQ(uint64_t(caches[0]->GetBytesUsed()), expected);
+    // The script's index keeps the low 32 bits of the sum.
+    const auto indices = manager.GetCacheIndices();
+    ASSERT_EQ(indices.size(), 1u);
+    EXPECT_EQ(indices[0].bytesUsed, int32_t(uint32_t(expected)));
+}
+
 TEST_F(CacheFolderTest, AnEmptyRootIsRefused)
 {
     // With no documents folder, the old rule resolved the root against the current
