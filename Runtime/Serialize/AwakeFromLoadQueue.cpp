@@ -7,6 +7,65 @@ namespace
 {
 // A class without a registered name of its own here; its objects have a queue of their own.
 const int kClassID156 = 156;
+
+// The queues' storage outlives each queue, one set per thread. Reserving room for every
+// object in each of the five queues takes fresh pages from the system for every load or
+// instantiation and gives them back at its end; on this kind of machine the faults, and
+// the address-space flush when the heap shrinks, cost several times the awaking itself
+// and slow down every look-up that follows. Larger queues are not kept.
+const size_t kMaxKeptEntriesPerQueue = size_t(1) << 16;
+
+struct KeptQueues
+{
+    std::vector<LoadedObjectAwakeQueue::Item> queues[LoadedObjectAwakeQueue::kQueueCount];
+    bool full = false;
+};
+
+KeptQueues& GetKeptQueues()
+{
+    static thread_local KeptQueues kept;
+    return kept;
+}
+
+bool IDBefore(const LoadedObjectAwakeQueue::Item& a, const LoadedObjectAwakeQueue::Item& b)
+{
+    return a.instanceID < b.instanceID;
+}
+
+// New IDs descend, so objects queued in the order they were made come in exactly reversed.
+void SortByInstanceID(std::vector<LoadedObjectAwakeQueue::Item>& queue)
+{
+    if (std::is_sorted(queue.rbegin(), queue.rend(), IDBefore))
+        std::reverse(queue.begin(), queue.end());
+    else
+        std::sort(queue.begin(), queue.end(), IDBefore);
+}
+}
+
+LoadedObjectAwakeQueue::LoadedObjectAwakeQueue()
+{
+    KeptQueues& kept = GetKeptQueues();
+    if (!kept.full)
+        return;
+    for (int index = 0; index < kQueueCount; ++index)
+        m_Queues[index].swap(kept.queues[index]);
+    kept.full = false;
+}
+
+LoadedObjectAwakeQueue::~LoadedObjectAwakeQueue()
+{
+    KeptQueues& kept = GetKeptQueues();
+    if (kept.full)
+        return;
+    for (const std::vector<Item>& queue : m_Queues)
+        if (queue.capacity() > kMaxKeptEntriesPerQueue)
+            return;
+    for (int index = 0; index < kQueueCount; ++index)
+    {
+        m_Queues[index].clear();
+        m_Queues[index].swap(kept.queues[index]);
+    }
+    kept.full = true;
 }
 
 LoadedObjectAwakeQueue::QueueIndex LoadedObjectAwakeQueue::QueueForClassID(int classID)
@@ -51,8 +110,7 @@ void LoadedObjectAwakeQueue::AwakeQueues(int awakeMode, bool sorted)
     for (std::vector<Item>& queue : m_Queues)
     {
         if (sorted)
-            std::sort(queue.begin(), queue.end(),
-                      [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+            SortByInstanceID(queue);
         for (size_t i = 0; i < queue.size(); ++i)
         {
             // Resolved afresh: an earlier Awake may have destroyed it; a stored object that

@@ -37,6 +37,13 @@ public:
         SInt32 classID;
     };
 
+    // Takes the storage a finished queue of this thread left behind, if any.
+    LoadedObjectAwakeQueue();
+    // Leaves its storage to the next queue of this thread.
+    ~LoadedObjectAwakeQueue();
+    LoadedObjectAwakeQueue(const LoadedObjectAwakeQueue&) = delete;
+    LoadedObjectAwakeQueue& operator=(const LoadedObjectAwakeQueue&) = delete;
+
     // Room for count entries in each queue, so that adding does not reallocate.
     void Reserve(size_t count);
     // Appends the object to the queue of its class.

@@ -192,6 +192,28 @@ TEST_F(AwakeFromLoadQueueTest, SortedAwakingFollowsAscendingIDsWhateverTheOrderO
     EXPECT_EQ(Awoken(), Expected({components[2], components[0], components[4], components[1], components[3]}, 0));
 }
 
+TEST_F(AwakeFromLoadQueueTest, EachQueueStartsEmptyAndSortsEveryOrderOfAdding)
+{
+    std::vector<Object*> components;
+    for (int i = 0; i < 5; ++i)
+        components.push_back(Make(ClassID(Transform)));
+    const std::vector<Object*> ascending = {components[4], components[3], components[2], components[1], components[0]};
+    // Made order (descending IDs, the common case), ascending, and orders with runs of both.
+    const std::vector<int> orders[] = {{0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {1, 0, 2, 3, 4}, {0, 1, 2, 4, 3}, {3, 4, 0, 1, 2}};
+    for (const std::vector<int>& order : orders)
+    {
+        Awoken().clear();
+        // Built after the previous queue of this thread ended: nothing of it may remain.
+        LoadedObjectAwakeQueue queue;
+        EXPECT_EQ(queue.GetItemCount(), 0u);
+        queue.Reserve(order.size());
+        for (int index : order)
+            queue.Add(*components[size_t(index)]);
+        queue.AwakeSorted(0);
+        EXPECT_EQ(Awoken(), Expected(ascending, 0)) << "order starting " << order[0] << order[1];
+    }
+}
+
 TEST_F(AwakeFromLoadQueueTest, AnEntryWhoseObjectIsGoneIsSkipped)
 {
     Object* texture = Make(ClassID(Texture2D));
