@@ -55,8 +55,11 @@ Transform::Transform(BaseAllocator* allocator, ObjectCreationMode mode)
       m_ScaleKind(kNoScale),
       m_Children(StlAllocator<LazyPPtr<Transform>>(allocator)),
       m_CachedMatrix(Matrix4x4f::identity),
+      m_CachedRotation(Quaternionf::identity()),
       m_CachedScaleKind(kNoScale),
-      m_HasCachedMatrix(false)
+      m_HasCachedMatrix(false),
+      m_CachedChainKind(kNoScale),
+      m_CachedScalesExact(true)
 {
 }
 
@@ -176,41 +179,48 @@ void Transform::RotateAround(const Vector3f& worldAxis, float angle)
 
 // --- World queries ----------------------------------------------------------------------------
 
-Vector3f Transform::GetPosition() const
+// The father's cache serves a query when its matrix is the scaled product the walk computes:
+// a matrix leaves out a scale classed as none, which is exact only when that scale is one.
+bool Transform::FatherCacheServesScaledQueries(const Transform*& father) const
 {
-    Vector3f p = m_LocalPosition;
-    for (const Transform* a = m_Father; a != nullptr; a = a->m_Father)
+    father = m_Father;
+    if (father == nullptr)
+        return false;
+    father->FillTransformCache();
+    return father->m_CachedScalesExact;
+}
+
+Vector3f Transform::FatherToWorldPoint(const Vector3f& point) const
+{
+    const Transform* father;
+    if (FatherCacheServesScaledQueries(father))
+        return father->m_CachedMatrix.MultiplyPoint3(point);
+    Vector3f p = point;
+    for (const Transform* a = father; a != nullptr; a = a->m_Father)
         p = RotateVectorByQuat(a->m_LocalRotation, Scale(p, a->m_LocalScale)) + a->m_LocalPosition;
     return p;
 }
 
+Vector3f Transform::GetPosition() const { return FatherToWorldPoint(m_LocalPosition); }
+
 Vector3f Transform::TransformPoint(const Vector3f& point) const
 {
-    Vector3f p = point;
-    for (const Transform* a = this; a != nullptr; a = a->m_Father)
-        p = RotateVectorByQuat(a->m_LocalRotation, Scale(p, a->m_LocalScale)) + a->m_LocalPosition;
-    return p;
+    return FatherToWorldPoint(RotateVectorByQuat(m_LocalRotation, Scale(point, m_LocalScale)) + m_LocalPosition);
 }
 
 Quaternionf Transform::GetRotation() const
 {
-    Quaternionf r = m_LocalRotation;
-    for (const Transform* a = m_Father; a != nullptr; a = a->m_Father)
-        r = a->m_LocalRotation * r;
-    return r;
+    const Transform* father = m_Father;
+    if (father == nullptr)
+        return m_LocalRotation;
+    father->FillTransformCache();
+    return father->m_CachedRotation * m_LocalRotation;
 }
 
 void Transform::GetPositionAndRotation(Vector3f& position, Quaternionf& rotation) const
 {
-    Vector3f p = m_LocalPosition;
-    Quaternionf r = m_LocalRotation;
-    for (const Transform* a = m_Father; a != nullptr; a = a->m_Father)
-    {
-        p = RotateVectorByQuat(a->m_LocalRotation, Scale(p, a->m_LocalScale)) + a->m_LocalPosition;
-        r = a->m_LocalRotation * r;
-    }
-    position = p;
-    rotation = r;
+    position = GetPosition();
+    rotation = GetRotation();
 }
 
 Vector3f Transform::TransformDirection(const Vector3f& direction) const
@@ -237,7 +247,10 @@ Vector3f Transform::InverseTransformPoint(const Vector3f& point) const
 Matrix3x3f Transform::GetWorldRotationAndScale() const
 {
     Matrix3x3f m = RotationAndScaleMatrix(m_LocalRotation, m_LocalScale);
-    if (const Transform* father = m_Father)
+    const Transform* father;
+    if (FatherCacheServesScaledQueries(father))
+        m = Matrix3x3f(father->m_CachedMatrix) * m;
+    else if (father != nullptr)
         m = father->GetWorldRotationAndScale() * m;
     return m;
 }
@@ -317,27 +330,54 @@ int Transform::ResolveNegativeScaleFlag(const Transform& transform, int worldKin
 
 int Transform::CalculateTransformMatrix(Matrix4x4f& matrix) const
 {
-    if (m_HasCachedMatrix)
+    FillTransformCache();
+    matrix = m_CachedMatrix;
+    return int(m_CachedScaleKind);
+}
+
+// A stale cache is filled from the father's, so the stale part of the chain is filled from
+// its top down; a segment at a time, so that no depth needs the call stack or the heap.
+void Transform::FillTransformCacheFromTop() const
+{
+    const int kSegment = 64;
+    const Transform* stale[kSegment];
+    while (!m_HasCachedMatrix)
     {
-        matrix = m_CachedMatrix;
-        return int(m_CachedScaleKind);
+        int count = 0;
+        for (const Transform* t = this; t != nullptr && !t->m_HasCachedMatrix; t = t->m_Father)
+            stale[count++ % kSegment] = t;
+        const int filled = count < kSegment ? count : kSegment;
+        for (int i = 1; i <= filled; ++i)
+            stale[(count - i) % kSegment]->FillTransformCacheFromFather();
     }
-    GetLocalMatrix(matrix);
-    int kind = int(m_ScaleKind);
+}
+
+void Transform::FillTransformCacheFromFather() const
+{
     Matrix4x4f local;
-    for (const Transform* a = m_Father; a != nullptr; a = a->m_Father)
+    GetLocalMatrix(local);
+    int chainKind = int(m_ScaleKind);
+    bool scalesExact = m_ScaleKind != kNoScale || (m_LocalScale.x == 1.0f && m_LocalScale.y == 1.0f && m_LocalScale.z == 1.0f);
+    if (const Transform* father = m_Father)
     {
-        a->GetLocalMatrix(local);
-        MultiplyMatrices4x4(&local, &matrix, &matrix);
-        kind |= int(a->m_ScaleKind);
+        MultiplyMatrices4x4(&father->m_CachedMatrix, &local, &m_CachedMatrix);
+        m_CachedRotation = father->m_CachedRotation * m_LocalRotation;
+        chainKind |= int(father->m_CachedChainKind);
+        scalesExact = scalesExact && father->m_CachedScalesExact;
     }
-    kind = CombineWorldKind(kind);
+    else
+    {
+        m_CachedMatrix = local;
+        m_CachedRotation = m_LocalRotation;
+    }
+    m_CachedChainKind = UInt8(chainKind);
+    m_CachedScalesExact = scalesExact;
+    int kind = CombineWorldKind(chainKind);
+    // The lossy scale it needs reads the father's cache only.
     if ((kind & kNegativeScale) != 0)
         kind = ResolveNegativeScaleFlag(*this, kind);
-    m_CachedMatrix = matrix;
     m_CachedScaleKind = UInt32(kind);
     m_HasCachedMatrix = true;
-    return kind;
 }
 
 int Transform::CalculateTransformMatrixAndUniformScale(Matrix4x4f& matrix, float& uniformScale) const
@@ -365,15 +405,12 @@ int Transform::CalculateTransformMatrixAndUniformScale(Matrix4x4f& matrix, float
 
 int Transform::CalculateTransformMatrixNoScale(Matrix4x4f& matrix) const
 {
-    Vector3f p = m_LocalPosition;
-    Quaternionf r = m_LocalRotation;
+    Vector3f p;
+    Quaternionf r;
+    GetPositionAndRotation(p, r);
     int kind = int(m_ScaleKind);
-    for (const Transform* a = m_Father; a != nullptr; a = a->m_Father)
-    {
-        p = RotateVectorByQuat(a->m_LocalRotation, Scale(p, a->m_LocalScale)) + a->m_LocalPosition;
-        r = a->m_LocalRotation * r;
-        kind |= int(a->m_ScaleKind);
-    }
+    if (const Transform* father = m_Father)
+        kind |= int(father->m_CachedChainKind);
     matrix.SetTR(p, r);
     kind = CombineWorldKind(kind);
     if ((kind & kNegativeScale) != 0)
@@ -778,8 +815,11 @@ void Transform::SendMessageToHierarchy(const MessageIdentifier& message, Message
 
 void Transform::SendTransformChanged(int mask)
 {
-    // Each game object hears it before its descendants; they always hear a move.
-    auto notify = [](Transform& transform, int transformMask) {
+    // Each game object hears it before its descendants; they always hear a move. Caches
+    // fill from the father's, so before the first handler can query anything the whole
+    // subtree's caches are made stale, not only those visited so far.
+    bool subtreeInvalidated = false;
+    auto notify = [this, &subtreeInvalidated](Transform& transform, int transformMask) {
         transform.m_HasCachedMatrix = false;
         GameObject* gameObject = transform.GetGameObjectPtr();
         if (gameObject == nullptr)
@@ -787,8 +827,14 @@ void Transform::SendTransformChanged(int mask)
         int supported = gameObject->GetSupportedMessages();
         if (supported == -1)
             supported = gameObject->UpdateSupportedMessages();
-        if ((supported & kSupportsTransformChanged) != 0)
-            gameObject->SendMessage(kTransformChanged, MessageData::Int(transformMask));
+        if ((supported & kSupportsTransformChanged) == 0)
+            return;
+        if (!subtreeInvalidated)
+        {
+            InvalidateTransformCache();
+            subtreeInvalidated = true;
+        }
+        gameObject->SendMessage(kTransformChanged, MessageData::Int(transformMask));
     };
     VisitHierarchy(mask, kPositionChanged, notify);
 }

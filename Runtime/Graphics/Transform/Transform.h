@@ -37,9 +37,11 @@ enum SetParentOption
 };
 
 // Places a game object: local rotation, position and scale relative to the father, the
-// father and the ordered children. World queries walk the father chain on every call;
-// only the local-to-world matrix is cached. Every change tells the game object and then
-// every descendant, depth first, through "OnTransformChanged". Main thread only.
+// father and the ordered children. Each transform caches its world matrix, rotation and
+// kind, filled from the father's cache; the world queries build on the father's cache, so
+// a warm query costs about one product whatever the depth. A change makes the caches of
+// the transform's whole subtree stale. Every change tells the game object and then every
+// descendant, depth first, through "OnTransformChanged". Main thread only.
 class Transform : public Component
 {
     REGISTER_DERIVED_CLASS(Transform, Component)
@@ -83,7 +85,7 @@ public:
     // Turns by angle (radians) about a world-space axis through the transform's origin.
     void RotateAround(const Vector3f& worldAxis, float angle);
 
-    // --- World queries (walk the father chain, allocate nothing) --------------------------
+    // --- World queries (from the father's cache, allocate nothing) -----------------------
     Vector3f GetPosition() const;
     Quaternionf GetRotation() const;
     void GetPositionAndRotation(Vector3f& position, Quaternionf& rotation) const;
@@ -171,6 +173,18 @@ private:
     static int ResolveNegativeScaleFlag(const Transform& transform, int worldKind);
     // The matrix of the local values alone, scaled unless the kind is kNoScale.
     void GetLocalMatrix(Matrix4x4f& matrix) const;
+    void FillTransformCache() const
+    {
+        if (!m_HasCachedMatrix)
+            FillTransformCacheFromTop();
+    }
+    void FillTransformCacheFromTop() const;
+    // The father's cache must be valid.
+    void FillTransformCacheFromFather() const;
+    // Fills the father's cache; true when it serves queries that apply every scale.
+    bool FatherCacheServesScaledQueries(const Transform*& father) const;
+    // A point of the father's space in world space.
+    Vector3f FatherToWorldPoint(const Vector3f& point) const;
     Quaternionf ToLocalRotation(const Quaternionf& worldRotation) const;
     Vector3f ToLocalPosition(const Vector3f& worldPosition) const;
     void EraseChildEntry(const Transform* child);
@@ -191,8 +205,14 @@ private:
     TransformComList m_Children;
     LazyPPtr<Transform> m_Father;
     mutable Matrix4x4f m_CachedMatrix;
+    mutable Quaternionf m_CachedRotation;
     mutable UInt32 m_CachedScaleKind;
     mutable bool m_HasCachedMatrix;
+    // The plain OR of the chain's kinds, before the world kind's rules.
+    mutable UInt8 m_CachedChainKind;
+    // Every scale classed as none in the chain is exactly one, so that the cached matrix
+    // is the fully scaled product.
+    mutable bool m_CachedScalesExact;
 };
 
 // Meta flags of the stored children and father (the father is cleared when cloned alone).

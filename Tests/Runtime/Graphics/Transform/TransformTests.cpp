@@ -19,9 +19,15 @@ using EventList = std::vector<std::string>;
 
 namespace
 {
+// Runs in the handler after the record, when a test sets it.
+std::function<void(RecordingComponent&)> gAfterTransformChanged;
+
 void RecordTransformChanged(Object* receiver, int, MessageData& data)
 {
-    static_cast<RecordingComponent*>(receiver)->Record(Format("changed %d", data.GetData<int>()));
+    RecordingComponent* component = static_cast<RecordingComponent*>(receiver);
+    component->Record(Format("changed %d", data.GetData<int>()));
+    if (gAfterTransformChanged)
+        gAfterTransformChanged(*component);
 }
 
 void RecordLayersChanged(Object* receiver, int, MessageData&)
@@ -361,6 +367,136 @@ TEST_F(TransformTest, TheCachedWorldMatrixIsKeptUntilTheTransformOrAnAncestorCha
         }
         EXPECT_TRUE(Near(leaf->GetLocalToWorldMatrix(), expected)) << change.what;
     }
+}
+
+// World values the slow way: every transform's local values applied in turn, from the given one up.
+Vector3f WalkPoint(const Transform* from, Vector3f p)
+{
+    for (const Transform* t = from; t != nullptr; t = t->GetParent())
+        p = RotateVectorByQuat(t->GetLocalRotation(), Scale(p, t->GetLocalScale())) + t->GetLocalPosition();
+    return p;
+}
+
+struct WalkedPose
+{
+    Vector3f position;
+    Quaternionf rotation;
+    Matrix4x4f matrix;
+};
+
+WalkedPose Walk(const Transform& transform)
+{
+    WalkedPose pose = {WalkPoint(transform.GetParent(), transform.GetLocalPosition()), Quaternionf::identity(),
+                       Matrix4x4f::identity};
+    Matrix4x4f local;
+    for (const Transform* t = &transform; t != nullptr; t = t->GetParent())
+    {
+        pose.rotation = t->GetLocalRotation() * pose.rotation;
+        if (t->GetScaleKind() == kNoScale)
+            local.SetTR(t->GetLocalPosition(), t->GetLocalRotation());
+        else
+            local.SetTRS(t->GetLocalPosition(), t->GetLocalRotation(), t->GetLocalScale());
+        pose.matrix = local * pose.matrix;
+    }
+    return pose;
+}
+
+TEST_F(TransformTest, AChangeInTheMiddleOfADeepChainReachesEveryWarmQueryBelowIt)
+{
+    // World queries and matrices build on the father's cache: a change must reach every
+    // cache below it, and none above.
+    std::vector<Transform*> chain = {Loose()};
+    for (int i = 1; i < 150; ++i)
+    {
+        chain.push_back(Loose());
+        chain.back()->SetParent(chain[i - 1], 0);
+        const float f = float(i % 7);
+        chain.back()->SetLocalTRS(Vector3f(0.1f * f, 0.2f, -0.05f * f), NormalizeSafe(Quaternionf(0.02f * f, 0.05f, 0, 1)),
+                                  i % 50 == 0 ? Vector3f(1.01f, 0.99f, 1.0f) : Vector3f::one);
+    }
+    Transform* middle = chain[75];
+    Transform* grandchild = chain[77];
+    Transform* leaf = chain.back();
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"position", [&] { middle->SetLocalPosition(Vector3f(3, -1, 2)); }},
+        {"rotation", [&] { middle->SetLocalRotation(kTurn); }},
+        {"mirroring scale", [&] { middle->SetLocalScale(Vector3f(-1, 2, 1)); }},
+        {"second mirror", [&] { grandchild->SetLocalScale(Vector3f(1, -1, 1)); }},
+        {"write-back", [&] { middle->SetPositionAndRotationWithoutNotification(Vector3f(1, 1, 1), kOtherTurn); }},
+        {"re-parenting keeping the pose", [&] { chain[76]->SetParent(chain[10]); }},
+        {"re-parenting back", [&] { chain[76]->SetParent(middle, 0); }},
+        // Classed as no scale, yet applied by the position walk: the matrix leaves it out.
+        {"almost one", [&] { middle->SetLocalScale(Vector3f(1.00005f, 1.00005f, 1.00005f)); }},
+    };
+    for (const Change& change : changes)
+    {
+        for (Transform* t : chain)
+            t->GetLocalToWorldMatrix();
+        const Matrix4x4f above = chain[74]->GetLocalToWorldMatrix();
+        change.apply();
+        for (Transform* t : {grandchild, leaf})
+        {
+            const WalkedPose expected = Walk(*t);
+            Matrix4x4f matrix;
+            const int kind = t->CalculateTransformMatrix(matrix);
+            EXPECT_TRUE(Near(matrix, expected.matrix, 2e-3f)) << change.what;
+            EXPECT_TRUE(Near(t->GetPosition(), expected.position, 2e-3f)) << change.what;
+            EXPECT_TRUE(SameRotation(t->GetRotation(), expected.rotation)) << change.what;
+            Matrix4x4f noScale;
+            EXPECT_EQ(t->CalculateTransformMatrixNoScale(noScale), kind) << change.what;
+            EXPECT_TRUE(Near(noScale.GetPosition(), expected.position, 2e-3f)) << change.what;
+        }
+        EXPECT_TRUE(Near(chain[74]->GetLocalToWorldMatrix(), above, 0)) << change.what;
+    }
+    // The father's world kind has lost the mirror flag that its child's chain still needs.
+    Transform* a = Loose();
+    Transform* b = Loose();
+    Transform* c = Loose();
+    b->SetParent(a, 0);
+    c->SetParent(b, 0);
+    a->SetLocalScale(Vector3f(-1, 1, 1));
+    b->SetLocalScale(Vector3f(1, -1, 1));
+    c->SetLocalScale(Vector3f(1, 1, -1));
+    Matrix4x4f m;
+    EXPECT_EQ(b->CalculateTransformMatrix(m), kNonUniformScale);
+    EXPECT_EQ(c->CalculateTransformMatrix(m), kNonUniformScale | kNegativeScale);
+    EXPECT_EQ(c->CalculateTransformMatrixNoScale(m), kNonUniformScale | kNegativeScale);
+
+    // The almost-one scale moves the leaf by 5e-5 of its distance below the middle, well
+    // beyond rounding: the position query must not take it from the matrix.
+    middle->SetLocalScale(Vector3f::one);
+    chain[76]->SetLocalPosition(Vector3f(1000, 0, 0));
+    const Vector3f unscaled = leaf->GetPosition();
+    middle->SetLocalScale(Vector3f(1.00005f, 1.00005f, 1.00005f));
+    EXPECT_GT(Magnitude(leaf->GetPosition() - unscaled), 0.03f);
+    EXPECT_TRUE(Near(leaf->GetPosition(), Walk(*leaf).position, 2e-3f));
+    EXPECT_TRUE(Near(leaf->TransformPoint(Vector3f(0, 10, 0)), WalkPoint(leaf, Vector3f(0, 10, 0)), 2e-3f));
+}
+
+TEST_F(TransformTest, AHandlerSeesTheNewPoseOfEveryDescendant)
+{
+    // The root's handler runs before the walk reaches the descendants' caches.
+    Transform* root = Node("root");
+    Transform* child = Node("child", root, false);
+    Transform* grandchild = Node("grandchild", child, false);
+    child->SetLocalPosition(Vector3f(0, 1, 0));
+    grandchild->SetLocalPosition(Vector3f(0, 0, 1));
+    grandchild->GetLocalToWorldMatrix();
+    std::vector<Vector3f> seen;
+    gAfterTransformChanged = [&](RecordingComponent&) {
+        seen.push_back(grandchild->GetPosition());
+        seen.push_back(grandchild->GetLocalToWorldMatrix().GetPosition());
+        seen.push_back(grandchild->TransformPoint(Vector3f::zero));
+    };
+    root->SetLocalPosition(Vector3f(5, 0, 0));
+    gAfterTransformChanged = nullptr;
+    EXPECT_EQ(seen, std::vector<Vector3f>(3, Vector3f(5, 1, 1)));
 }
 
 TEST_F(TransformTest, InverseQueriesMapAFlattenedAxisToZero)
