@@ -1,9 +1,15 @@
+#include "Common/TemporaryFolder.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Utilities/File.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -239,4 +245,72 @@ TEST_F(AwakeFromLoadQueueTest, ReserveMakesRoomInEveryQueueAndCallAwakeAwakesOne
     Object* texture = Make(ClassID(Texture2D));
     CallAwake(*texture, kDidLoadFromDisk);
     EXPECT_EQ(Awoken(), Expected({texture}, kDidLoadFromDisk));
+}
+
+TEST_F(AwakeFromLoadQueueTest, AThreadedLoadIntegratedTogetherAwakesInClassOrder)
+{
+    // A file of every queue's classes, loaded by the loading thread and integrated at once
+    // by the persistent manager's own awake pass.
+    TemporaryFolder folder;
+    const std::string previous = GetCurrentDirectory();
+    SetCurrentDirectory(folder.Path());
+    const int classes[] = {ClassID(MonoBehaviour), ClassID(Transform), ClassID(Texture2D), ClassID(Rigidbody),
+                           156, ClassID(GameObject), ClassID(MeshCollider), ClassID(TimeManager),
+                           ClassID(MonoBehaviour), ClassID(Rigidbody), ClassID(Texture2D), ClassID(GameObject)};
+    const SInt32 count = SInt32(std::size(classes));
+    {
+        PathNamePersistentManager writer(0, 2);
+        std::vector<int> ids;
+        for (SInt32 localID = 1; localID <= count; ++localID)
+        {
+            ids.push_back(writer.GetInstanceIDFromPathAndLocalID("level", localID));
+            ASSERT_NE(Object::CreateByClassID(classes[localID - 1], ids.back()), nullptr);
+        }
+        ASSERT_TRUE(writer.WriteFile("level", ids));
+        for (int id : ids)
+            DestroySingleObject(FindLoadedObjectByInstanceID(id));
+    }
+
+    auto manager = std::make_unique<PathNamePersistentManager>(0, 2);
+    // IDs handed out in an order unlike the file's, so that within a queue the awake order
+    // (ascending IDs) differs from the load order.
+    const SInt32 idOrder[] = {7, 2, 12, 9, 1, 4, 11, 3, 5, 10, 6, 8};
+    std::vector<int> idOfLocal(size_t(count) + 1);
+    for (SInt32 localID : idOrder)
+        idOfLocal[size_t(localID)] = manager->GetInstanceIDFromPathAndLocalID("level", localID);
+    std::vector<int> batch;
+    for (SInt32 localID = 1; localID <= count; ++localID)
+        batch.push_back(idOfLocal[size_t(localID)]);
+    std::thread loader([&] { manager->LoadObjectsThreaded(batch); });
+    loader.join();
+    EXPECT_TRUE(Awoken().empty());   // nothing awakes before the integration
+    manager->IntegrateAllThreadedObjects();
+
+    // Expected: queue by queue, each by ascending instance ID.
+    std::vector<std::pair<int, int>> expected[LoadedObjectAwakeQueue::kQueueCount];
+    for (SInt32 localID = 1; localID <= count; ++localID)
+    {
+        const int classID = classes[localID - 1];
+        expected[LoadedObjectAwakeQueue::QueueForClassID(classID)].push_back({idOfLocal[size_t(localID)], classID});
+    }
+    std::vector<AwakeRecord> order;
+    for (auto& queue : expected)
+    {
+        std::sort(queue.begin(), queue.end());
+        for (const auto& [id, classID] : queue)
+            order.push_back({id, kDidLoadFromDisk | kDidLoadThreaded});
+    }
+    EXPECT_EQ(Awoken(), order);
+    // Spelled out: three assets, two rigid bodies, four game objects and components, 156,
+    // two scripts.
+    std::vector<int> queues;
+    for (const AwakeRecord& record : Awoken())
+        queues.push_back(
+            int(LoadedObjectAwakeQueue::QueueForClassID(FindLoadedObjectByInstanceID(record.instanceID)->GetClassID())));
+    EXPECT_EQ(queues, (std::vector<int>{0, 0, 0, 1, 1, 2, 2, 2, 2, 3, 4, 4}));
+
+    for (int id : batch)
+        DestroySingleObject(FindLoadedObjectByInstanceID(id));
+    manager.reset();
+    SetCurrentDirectory(previous);
 }
