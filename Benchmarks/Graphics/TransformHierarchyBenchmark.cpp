@@ -2,9 +2,9 @@
 // a tree of eight children per node (depth 5) and 100 chains of 100 (depth 100).
 //
 // - MoveRoot/Positions: move the root (the change notification walks all 10 000), then
-//   read every world position (each walks its father chain; nothing is cached).
-// - MoveRoot/Matrices: the same, reading every cached world matrix (each cache was
-//   invalidated by the move and is filled again: one matrix product per ancestor).
+//   read every world position, parents first (each fills its father's stale cache from
+//   the grandfather's: one matrix product per node).
+// - MoveRoot/Matrices: the same, reading every cached world matrix.
 // - Reparent/...: move every subtree below the root's children to another father and
 //   back, with and without keeping the world pose; counted per node moved.
 // - Floor/FlatMatrices: the floor for all of them: a flat array of local matrices in
