@@ -232,14 +232,17 @@ TEST_F(GarbageCollectTest, ManagersDontSaveObjectsAndBundlesAreRootsButBundlesAr
     AssetInfo info;
     info.asset = &inBundle;
     bundle.m_Container.insert(std::make_pair(std::string("crate"), info));
+    // The unloaded ones are gone afterwards: take their IDs first.
+    const int inBundleID = inBundle.GetInstanceID();
+    const int managerAssetID = managerAsset.GetInstanceID();
 
     GarbageCollectSharedAssets(true);
     EXPECT_TRUE(Alive(time.GetInstanceID()));
     EXPECT_TRUE(Alive(hidden.GetInstanceID()));
     EXPECT_TRUE(Alive(kept.GetInstanceID()));
     EXPECT_TRUE(Alive(bundle.GetInstanceID()));
-    EXPECT_FALSE(Alive(inBundle.GetInstanceID()));
-    EXPECT_FALSE(Alive(managerAsset.GetInstanceID()));
+    EXPECT_FALSE(Alive(inBundleID));
+    EXPECT_FALSE(Alive(managerAssetID));
 }
 
 TEST_F(GarbageCollectTest, APrefabSurvivesWhileReferencedAndGoesWithItsComponentsOtherwise)
@@ -274,12 +277,14 @@ TEST_F(GarbageCollectTest, AnAssetHeldByAScriptSurvivesAndEveryWrapperEndsStrong
     CollectTestAsset& used = Asset();
     FakeWrapper& usedWrapper = Wrap(used, false);
     WithPart({&used});
+    const int droppedID = dropped.GetInstanceID();
+    const int scriptOnlyDroppedID = scriptOnlyDropped.GetInstanceID();
 
     GarbageCollectSharedAssets(true);
     EXPECT_TRUE(Alive(held.GetInstanceID()));
     EXPECT_TRUE(Alive(linked.GetInstanceID()));
-    EXPECT_FALSE(Alive(dropped.GetInstanceID()));
-    EXPECT_FALSE(Alive(scriptOnlyDropped.GetInstanceID()));
+    EXPECT_FALSE(Alive(droppedID));
+    EXPECT_FALSE(Alive(scriptOnlyDroppedID));
     EXPECT_TRUE(droppedWrapper.collected);
     // An object the scene uses keeps its object even when its wrapper was collected.
     EXPECT_TRUE(Alive(used.GetInstanceID()));
@@ -294,8 +299,9 @@ TEST_F(GarbageCollectTest, WithoutKeepingScriptReferencesAHeldAssetIsUnloaded)
 {
     CollectTestAsset& held = Asset();
     Wrap(held, true);
+    const int heldID = held.GetInstanceID();
     GarbageCollectSharedAssets(false);
-    EXPECT_FALSE(Alive(held.GetInstanceID()));
+    EXPECT_FALSE(Alive(heldID));
 }
 
 TEST_F(GarbageCollectTest, StandAloneScriptBehavioursAreTornDownBeforeTheyAreUnloaded)
@@ -360,7 +366,9 @@ TEST_F(GarbageCollectTest, WithoutAScriptRuntimeTheCollectionStillRuns)
     SetScriptCollectionHooks(nullptr);
     CollectTestAsset& unused = Asset();
     MonoBehaviour& standalone = New<MonoBehaviour>();
+    const int unusedID = unused.GetInstanceID();
+    const int standaloneID = standalone.GetInstanceID();
     GarbageCollectSharedAssets(true);
-    EXPECT_FALSE(Alive(unused.GetInstanceID()));
-    EXPECT_FALSE(Alive(standalone.GetInstanceID()));
+    EXPECT_FALSE(Alive(unusedID));
+    EXPECT_FALSE(Alive(standaloneID));
 }
