@@ -361,6 +361,10 @@ void Object::AssignNewInstanceIDUnlocked(Object* object)
     gLowestInstanceID -= 2;
     object->m_InstanceID = gLowestInstanceID;
     InsertIntoMap(object);
+    // The next new object takes the next ID. Its bucket is a random line of a table larger
+    // than the caches, so a load that makes objects one after another would otherwise wait
+    // for memory at every one; the object's own work hides the read.
+    gInstanceIDToObject.Prefetch(gLowestInstanceID - 2);
 }
 
 void Object::InsertInstanceIDLocked(Object* object)

@@ -77,6 +77,18 @@ public:
         }
     }
 
+    // Starts reading the bucket a look-up or insertion of the key begins at; a hint only.
+    // Written out on x86: GCC drops the builtin form of it at its call site.
+    void Prefetch(int32_t key) const
+    {
+        const Bucket& bucket = m_Buckets[InstanceIDHash()(key) & m_Mask];
+#if defined(__x86_64__) || defined(__i386__)
+        asm volatile("prefetcht0 %0" : : "m"(bucket));
+#else
+        __builtin_prefetch(&bucket);
+#endif
+    }
+
     // Enters (key, value) unless the key is present; answers whether it was entered.
     // The empty key and null values cannot be entered.
     bool Insert(int32_t key, Object* value);
