@@ -19,6 +19,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 
+#include "Common/RunRecorder.h"
 #include <benchmark/benchmark.h>
 #include <sparsehash/dense_hash_map>
 
@@ -180,59 +181,33 @@ BENCHMARK(UnorderedMapResolve)->Name("UnorderedMap/Resolve")->Apply(ChurnedWorld
 BENCHMARK(DenseHashMapResolve)->Name("DenseHashMap/Resolve")->Apply(ChurnedWorld);
 
 // Prints the usual table; keeps the fastest repetition (CPU time) of each run for the
-// summary, the steadiest figure on a shared machine.
-class RatioReporter : public benchmark::ConsoleReporter
+// summary, the steadiest figure on a shared machine. Repetitions reported as aggregates
+// only: their median stands for the run.
+class RatioReporter : public RunRecorder
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            // Repetitions reported as aggregates only: their median stands for the run.
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred)
-                continue;
-            const std::string name = run.run_name.str();
-            std::map<std::string, double>::iterator it = times.find(name);
-            if (it == times.end())
-            {
-                order.push_back(name);
-                times[name] = run.GetAdjustedCPUTime();
-            }
-            else
-                it->second = std::min(it->second, run.GetAdjustedCPUTime());
-        }
-    }
-    void PrintRatios() const
+    RatioReporter() : RunRecorder({RunRecorder::Clock::kCpu, RunRecorder::Keep::kFastest, true}) {}
+    void PrintSummary() const override
     {
         for (const char* peer : {"UnorderedMap/", "DenseHashMap/"})
         {
             std::printf("\n%s time divided by ID-map time (above 1: the ID map is faster)\n", peer);
-            for (const std::string& name : order)
+            for (const std::string& name : Order())
             {
                 if (name.rfind("IDMap/", 0) != 0)
                     continue;
-                auto baseline = times.find(peer + name.substr(6));
-                if (baseline == times.end() || times.at(name) <= 0)
+                const std::string baseline = peer + name.substr(6);
+                if (!Has(baseline) || Time(name) <= 0)
                     continue;
-                std::printf("  %-40s %6.2fx\n", name.substr(6).c_str(), baseline->second / times.at(name));
+                std::printf("  %-40s %6.2fx\n", name.substr(6).c_str(), Time(baseline) / Time(name));
             }
         }
     }
-    std::map<std::string, double> times;
-    std::vector<std::string> order;
 };
 }
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, reporter);
 }

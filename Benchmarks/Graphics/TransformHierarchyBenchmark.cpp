@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 
+#include "Common/RunRecorder.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -217,56 +218,33 @@ BENCHMARK(ReparentSubtrees)->Name("Reparent")->ArgNames({"chains", "keepWorldPos
 BENCHMARK(FlatMatrices)->Name("Floor/FlatMatrices")->ArgNames({"chains"})->Arg(kTree)->Arg(kChains)
     ->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public RunRecorder
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            auto counter = run.counters.find("per_node");
-            if (counter == run.counters.end())
-                continue;
-            const std::string name = run.run_name.str();
-            auto it = perNode.find(name);
-            if (it == perNode.end())
-                order.push_back(name);
-            const double nanoseconds = counter->second.value * 1e9;
-            if (it == perNode.end() || nanoseconds < it->second)
-                perNode[name] = nanoseconds;
-        }
-    }
-    void PrintRatios() const
+    RatioReporter() : RunRecorder({RunRecorder::Clock::kReal, RunRecorder::Keep::kFastest}) {}
+    void PrintSummary() const override
     {
         std::printf("\nper node, against the flat-matrix floor of the same shape:\n");
-        for (const std::string& name : order)
+        for (const std::string& name : Order())
         {
-            const bool chains = name.find("chains:1") != std::string::npos;
-            auto floor = perNode.find(chains ? "Floor/FlatMatrices/chains:1" : "Floor/FlatMatrices/chains:0");
-            if (floor == perNode.end() || floor->second <= 0)
+            if (!HasCounter(name, "per_node"))
                 continue;
-            std::printf("  %-48s %8.2f ns/node  %6.2fx floor\n", name.c_str(), perNode.at(name),
-                        perNode.at(name) / floor->second);
+            const bool chains = name.find("chains:1") != std::string::npos;
+            const std::string floor = chains ? "Floor/FlatMatrices/chains:1" : "Floor/FlatMatrices/chains:0";
+            if (!HasCounter(floor, "per_node") || PerNode(floor) <= 0)
+                continue;
+            std::printf("  %-48s %8.2f ns/node  %6.2fx floor\n", name.c_str(), PerNode(name),
+                        PerNode(name) / PerNode(floor));
         }
     }
 
 private:
-    std::map<std::string, double> perNode;
-    std::vector<std::string> order;
+    double PerNode(const std::string& name) const { return Counter(name, "per_node") * 1e9; }
 };
 }
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, reporter);
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/VertexTransforms.h"
 
+#include "Common/RunRecorder.h"
 #include <benchmark/benchmark.h>
 
 #include <glm/glm.hpp>
@@ -276,26 +277,22 @@ void TransformInterleaved_Glm(benchmark::State& state)
 
 // Keeps each benchmark's CPU time per iteration (the median when repeated) so that the
 // pairs can be compared at the end.
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public RunRecorder
 {
 public:
-    std::map<std::string, double> times;
-
-    void ReportRuns(const std::vector<Run>& runs) override
+    RatioReporter() : RunRecorder({RunRecorder::Clock::kCpu, RunRecorder::Keep::kLast, true}) {}
+    void PrintSummary() const override
     {
-        for (const Run& run : runs)
+        std::printf("\n%-22s %14s %14s %8s\n", "operation", "engine", "glm", "glm/engine");
+        for (const char* op : {"Multiply", "InverseAffine", "InverseFull", "Slerp", "TransformPoints", "TransformInterleaved"})
         {
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[name] = times[name] = run.GetAdjustedCPUTime();
-            else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !medians.count(name))
-                times[name] = run.GetAdjustedCPUTime();
+            const std::string ours = std::string(op) + "_Tolvu";
+            const std::string theirs = std::string(op) + "_Glm";
+            if (!Has(ours) || !Has(theirs) || Time(ours) <= 0)
+                continue;
+            std::printf("%-22s %14.0f %14.0f %8.2fx\n", op, Time(ours), Time(theirs), Time(theirs) / Time(ours));
         }
-        ConsoleReporter::ReportRuns(runs);
     }
-
-private:
-    std::map<std::string, double> medians;
 };
 }
 
@@ -314,18 +311,6 @@ BENCHMARK(TransformInterleaved_Glm);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-22s %14s %14s %8s\n", "operation", "engine", "glm", "glm/engine");
-    for (const char* op : {"Multiply", "InverseAffine", "InverseFull", "Slerp", "TransformPoints", "TransformInterleaved"})
-    {
-        auto ours = reporter.times.find(std::string(op) + "_Tolvu");
-        auto theirs = reporter.times.find(std::string(op) + "_Glm");
-        if (ours == reporter.times.end() || theirs == reporter.times.end() || ours->second <= 0)
-            continue;
-        std::printf("%-22s %14.0f %14.0f %8.2fx\n", op, ours->second, theirs->second, theirs->second / ours->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, reporter);
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Misc/TolvuWebStream.h"
 #include "Runtime/Misc/TolvuWebWriter.h"
 
+#include "Common/RunRecorder.h"
 #include <benchmark/benchmark.h>
 #include <lzma.h>
 
@@ -199,52 +200,37 @@ BENCHMARK(LiblzmaDecode)->Name("Decode/liblzma")->Unit(benchmark::kMillisecond)-
 BENCHMARK(WebStreamFrames)->Name("Frames/WebStream")->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(40);
 BENCHMARK(CopyFrames)->Name("Frames/memcpy")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public RunRecorder
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    void PrintSummary() const override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-            {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-                auto items = run.counters.find("items_per_second");
-                if (items != run.counters.end() && items->second.value > 0)
-                    perItem[run.benchmark_name()] = 1.0 / items->second.value;
-            }
+        std::printf("\nRatios (time divided by time)\n");
+        Ratio("web stream / xz --format=lzma -d", "Decode/WebStream/real_time", "Decode/xz/real_time");
+        Ratio("web stream / liblzma direct", "Decode/WebStream/real_time", "Decode/liblzma/real_time");
+        Ratio("web stream frames (16 KB + update) / memcpy", "Frames/WebStream/iterations:40/real_time", "Frames/memcpy/real_time");
+        PerFrame("Frames/WebStream/iterations:40/real_time");
+        PerFrame("Frames/memcpy/real_time");
     }
+
+private:
+    // In seconds: the decodes and the frame runs report in different units.
     void Ratio(const char* label, const std::string& a, const std::string& b) const
     {
-        auto x = times.find(a);
-        auto y = times.find(b);
-        if (x != times.end() && y != times.end() && y->second > 0)
-            std::printf("  %-44s %6.2fx\n", label, x->second / y->second);
+        if (Has(a) && Has(b) && Seconds(b) > 0)
+            std::printf("  %-44s %6.2fx\n", label, Seconds(a) / Seconds(b));
     }
     void PerFrame(const std::string& name) const
     {
-        auto x = perItem.find(name);
-        if (x != perItem.end())
-            std::printf("  %-44s %8.2f us\n", (name + " per frame").c_str(), x->second * 1e6);
+        const double items = Counter(name, "items_per_second");
+        if (items > 0)
+            std::printf("  %-44s %8.2f us\n", (name + " per frame").c_str(), 1.0 / items * 1e6);
     }
-    std::map<std::string, double> times;
-    std::map<std::string, double> perItem;
 };
 }
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (time divided by time)\n");
-    reporter.Ratio("web stream / xz --format=lzma -d", "Decode/WebStream/real_time", "Decode/xz/real_time");
-    reporter.Ratio("web stream / liblzma direct", "Decode/WebStream/real_time", "Decode/liblzma/real_time");
-    reporter.Ratio("web stream frames (16 KB + update) / memcpy", "Frames/WebStream/iterations:40/real_time", "Frames/memcpy/real_time");
-    reporter.PerFrame("Frames/WebStream/iterations:40/real_time");
-    reporter.PerFrame("Frames/memcpy/real_time");
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, reporter);
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Utilities/File.h"
 
+#include "Common/RunRecorder.h"
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -223,17 +224,10 @@ BENCHMARK(BaselineReadObject)->Name("Baseline/ReadObject")->UseManualTime()->Uni
 BENCHMARK(WarmPPtr)->Name("Warm/PPtr")->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BaselinePointer)->Name("Baseline/Pointer")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public RunRecorder
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                perObject[run.benchmark_name()] = run.GetAdjustedRealTime() / kObjects;
-    }
-    void PrintSummary() const
+    void PrintSummary() const override
     {
         const char* const pairs[][2] = {{"Cold/OnDemand/manual_time", "Baseline/ReadObject/manual_time"},
                                         {"Cold/Threaded/manual_time", "Baseline/ReadObject/manual_time"},
@@ -241,31 +235,22 @@ public:
         std::printf("\nPer object, and divided by its floor (1: no cost above the floor)\n");
         for (const auto& pair : pairs)
         {
-            auto measured = perObject.find(pair[0]);
-            auto floor = perObject.find(pair[1]);
-            if (measured == perObject.end() || floor == perObject.end() || floor->second <= 0)
+            if (!Has(pair[0]) || !Has(pair[1]) || PerObject(pair[1]) <= 0)
                 continue;
-            std::printf("  %-28s %10.1f ns  %6.2fx  (floor %s: %.1f ns)\n", pair[0], measured->second * Scale(pair[0]),
-                        measured->second / floor->second, pair[1], floor->second * Scale(pair[1]));
+            std::printf("  %-28s %10.1f ns  %6.2fx  (floor %s: %.1f ns)\n", pair[0], PerObject(pair[0]) * Scale(pair[0]),
+                        PerObject(pair[0]) / PerObject(pair[1]), pair[1], PerObject(pair[1]) * Scale(pair[1]));
         }
     }
 
 private:
+    double PerObject(const std::string& name) const { return Time(name) / kObjects; }
     // Adjusted times come in each benchmark's unit: milliseconds for cold, microseconds for warm.
     static double Scale(const std::string& name) { return name.rfind("Cold/", 0) == 0 || name.rfind("Baseline/Read", 0) == 0 ? 1e6 : 1e3; }
-    std::map<std::string, double> perObject;
 };
 }
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintSummary();
-    benchmark::Shutdown();
-    delete &GetWorld();
-    return 0;
+    return RunBenchmarks(argc, argv, reporter, [] { delete &GetWorld(); });
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
+#include "Common/RunRecorder.h"
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -199,39 +200,24 @@ BENCHMARK(WriteLevel)->Name("Write/Level")->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadLevel)->Name("Load/Level")->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadLevel)->Name("Read/Level")->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public RunRecorder
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void PrintRatios() const
+    void PrintSummary() const override
     {
         std::printf("\nTime divided by the baseline's (how many times the floor it costs)\n");
         const char* pairs[][2] = {{"Build/Level", "Write/Level"}, {"Load/Level", "Read/Level"}};
         for (auto& pair : pairs)
         {
-            auto a = times.find(pair[0]), b = times.find(pair[1]);
-            if (a != times.end() && b != times.end() && b->second > 0)
-                std::printf("  %-12s / %-12s %8.2fx\n", pair[0], pair[1], a->second / b->second);
+            if (Has(pair[0]) && Has(pair[1]) && Time(pair[1]) > 0)
+                std::printf("  %-12s / %-12s %8.2fx\n", pair[0], pair[1], Time(pair[0]) / Time(pair[1]));
         }
     }
-    std::map<std::string, double> times;
 };
 }
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, reporter);
 }

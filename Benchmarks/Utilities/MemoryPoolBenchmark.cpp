@@ -7,6 +7,7 @@
 // system after every batch and takes it again, while the pool keeps its bubbles.
 #include "Runtime/Utilities/MemoryPool.h"
 
+#include "Common/RunRecorder.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -106,47 +107,28 @@ BENCHMARK_TEMPLATE(Churn, PoolSource)->Name("Pool/Churn")->Apply(Sizes);
 BENCHMARK_TEMPLATE(Churn, MallocSource)->Name("Malloc/Churn")->Apply(Sizes);
 
 // Prints the usual table, remembering each run's time for the ratio summary.
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public RunRecorder
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-            {
-                if (!times.count(run.benchmark_name()))
-                    order.push_back(run.benchmark_name());
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-    }
-    void PrintRatios() const
+    void PrintSummary() const override
     {
         std::printf("\nmalloc/free time divided by pool time (above 1: the pool is faster)\n");
-        for (const std::string& name : order)
+        for (const std::string& name : Order())
         {
             if (name.rfind("Pool/", 0) != 0)
                 continue;
-            double poolTime = times.at(name);
-            auto baseline = times.find("Malloc/" + name.substr(5));
-            if (baseline == times.end() || poolTime <= 0)
+            double poolTime = Time(name);
+            const std::string baseline = "Malloc/" + name.substr(5);
+            if (!Has(baseline) || poolTime <= 0)
                 continue;
-            std::printf("  %-16s %6.2fx\n", name.substr(5).c_str(), baseline->second / poolTime);
+            std::printf("  %-16s %6.2fx\n", name.substr(5).c_str(), Time(baseline) / poolTime);
         }
     }
-    std::map<std::string, double> times;
-    std::vector<std::string> order;
 };
 }
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, reporter);
 }

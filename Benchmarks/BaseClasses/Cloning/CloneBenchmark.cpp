@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/BlockMemoryArena.h"
 
+#include "Common/RunRecorder.h"
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -157,17 +158,10 @@ BENCHMARK(Queue_AwakeSorted)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Baseline_ResolveAndAwake)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Baseline_AwakeDirectly)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public RunRecorder
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_Microseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void PrintSummary() const
+    void PrintSummary() const override
     {
         const char* const pairs[][2] = {{"Clone_Hierarchy/manual_time", "Baseline_CopyStoredState/manual_time"},
                                         {"Queue_AwakeSorted/manual_time", "Baseline_ResolveAndAwake/manual_time"},
@@ -176,29 +170,20 @@ public:
         std::printf("\nPer object, and divided by its floor\n");
         for (int i = 0; i < 3; ++i)
         {
-            auto measured = m_Microseconds.find(pairs[i][0]);
-            auto floor = m_Microseconds.find(pairs[i][1]);
-            if (measured == m_Microseconds.end() || floor == m_Microseconds.end() || floor->second <= 0)
+            // Adjusted times are in microseconds, the benchmarks' unit.
+            const double measured = Time(pairs[i][0]);
+            const double floor = Time(pairs[i][1]);
+            if (!Has(pairs[i][0]) || !Has(pairs[i][1]) || floor <= 0)
                 continue;
-            std::printf("  %-30s %8.1f ns  %5.2fx  (floor %s: %.1f ns)\n", pairs[i][0],
-                        measured->second * 1e3 / counts[i], measured->second / floor->second, pairs[i][1],
-                        floor->second * 1e3 / counts[i]);
+            std::printf("  %-30s %8.1f ns  %5.2fx  (floor %s: %.1f ns)\n", pairs[i][0], measured * 1e3 / counts[i],
+                        measured / floor, pairs[i][1], floor * 1e3 / counts[i]);
         }
     }
-
-private:
-    std::map<std::string, double> m_Microseconds;
 };
 }
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintSummary();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, reporter);
 }

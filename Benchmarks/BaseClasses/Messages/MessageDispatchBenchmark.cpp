@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 
+#include "Common/RunRecorder.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -100,45 +101,24 @@ void VirtualCallPerComponent(benchmark::State& state)
 BENCHMARK(SendMessageToGameObject)->Name("Send/EightComponentsTwoHandlers");
 BENCHMARK(VirtualCallPerComponent)->Name("Virtual/EightComponentsTwoHandlers");
 
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public RunRecorder
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    RatioReporter() : RunRecorder({RunRecorder::Clock::kCpu, RunRecorder::Keep::kFastest}) {}
+    void PrintSummary() const override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const std::string name = run.run_name.str();
-            std::map<std::string, double>::iterator it = times.find(name);
-            if (it == times.end())
-                times[name] = run.GetAdjustedCPUTime();
-            else
-                it->second = std::min(it->second, run.GetAdjustedCPUTime());
-        }
-    }
-    void PrintRatio() const
-    {
-        auto send = times.find("Send/EightComponentsTwoHandlers");
-        auto virtualCalls = times.find("Virtual/EightComponentsTwoHandlers");
-        if (send == times.end() || virtualCalls == times.end() || send->second <= 0)
+        const std::string send = "Send/EightComponentsTwoHandlers";
+        const std::string virtualCalls = "Virtual/EightComponentsTwoHandlers";
+        if (!Has(send) || !Has(virtualCalls) || Time(send) <= 0)
             return;
         std::printf("\nvirtual-call time divided by send time (above 1: the send is faster): %.2fx\n",
-                    virtualCalls->second / send->second);
+                    Time(virtualCalls) / Time(send));
     }
-    std::map<std::string, double> times;
 };
 }
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, reporter);
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Utilities/File.h"
 
+#include "Common/RunRecorder.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -184,12 +185,11 @@ void IntegrationSlice(benchmark::State& state)
 BENCHMARK(IntegrationSlice)->Name("Integration/Priority")->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Iterations(3)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class SliceReporter : public benchmark::ConsoleReporter
+class SliceReporter : public RunRecorder
 {
 public:
-    void Finalize() override
+    void PrintSummary() const override
     {
-        ConsoleReporter::Finalize();
         printf("\nIntegration per frame against its slice (%d objects streamed in):\n", kObjects);
         printf("  priority  budget ms   mean ms (ratio)   median ms (ratio)   p99 ms (ratio)   max ms (ratio)   frames\n");
         for (const auto& entry : g_Figures)
@@ -205,10 +205,6 @@ public:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     SliceReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    DeletePreloadManager();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, reporter, [] { DeletePreloadManager(); });
 }

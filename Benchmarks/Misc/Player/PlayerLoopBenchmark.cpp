@@ -15,6 +15,7 @@
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 
+#include "Common/RunRecorder.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -120,21 +121,14 @@ void VirtualCalls(benchmark::State& state)
 BENCHMARK(PlayerLoopFrames)->Name("PlayerLoop/Behaviours")->Arg(0)->Arg(1000);
 BENCHMARK(VirtualCalls)->Name("Baseline/VirtualCalls")->Arg(1000);
 
-class SummaryReporter : public benchmark::ConsoleReporter
+class SummaryReporter : public RunRecorder
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    void PrintSummary() const override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            m_Microseconds[run.benchmark_name()] = run.GetAdjustedRealTime() * 1e-3;  // ns -> us
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const double empty = m_Microseconds["PlayerLoop/Behaviours/0"];
-        const double full = m_Microseconds["PlayerLoop/Behaviours/1000"];
-        const double floor = m_Microseconds["Baseline/VirtualCalls/1000"];
+        const double empty = Microseconds("PlayerLoop/Behaviours/0");
+        const double full = Microseconds("PlayerLoop/Behaviours/1000");
+        const double floor = Microseconds("Baseline/VirtualCalls/1000");
         printf("\nPlayer loop per frame (headless, no rendering):\n");
         printf("  0 behaviours:     %8.2f us\n", empty);
         printf("  1000 behaviours:  %8.2f us  (floor of 1000 virtual calls %.2f us; behaviours cost %.2f us, "
@@ -143,15 +137,12 @@ public:
     }
 
 private:
-    std::map<std::string, double> m_Microseconds;
+    double Microseconds(const std::string& name) const { return Time(name) * 1e-3; }  // ns -> us
 };
 }
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, reporter);
 }

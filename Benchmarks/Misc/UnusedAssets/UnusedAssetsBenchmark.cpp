@@ -19,6 +19,7 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Common/RunRecorder.h"
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -194,41 +195,25 @@ void Floor(benchmark::State& state)
 BENCHMARK(Collection)->Name("Collect/UnusedAssets")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Floor)->Name("Floor/WalkAndDelete")->UseManualTime()->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public RunRecorder
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    void PrintSummary() const override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void PrintSummary() const
-    {
-        auto measured = m_Times.find("Collect/UnusedAssets/manual_time");
-        auto floor = m_Times.find("Floor/WalkAndDelete/manual_time");
-        if (measured == m_Times.end() || floor == m_Times.end() || floor->second <= 0)
+        const std::string measured = "Collect/UnusedAssets/manual_time";
+        const std::string floor = "Floor/WalkAndDelete/manual_time";
+        if (!Has(measured) || !Has(floor) || Time(floor) <= 0)
             return;
         std::printf("\nOne collection of %d loaded objects, %d of them unloaded\n",
                     kSceneObjects * 2 + kAssets * 2 + kTextures * 2, kUnloadedPerIteration);
-        std::printf("  %-24s %8.2f ms  %5.2fx the floor (%s: %.2f ms)\n", "Collect/UnusedAssets", measured->second,
-                    measured->second / floor->second, "Floor/WalkAndDelete", floor->second);
+        std::printf("  %-24s %8.2f ms  %5.2fx the floor (%s: %.2f ms)\n", "Collect/UnusedAssets", Time(measured),
+                    Time(measured) / Time(floor), "Floor/WalkAndDelete", Time(floor));
     }
-
-private:
-    std::map<std::string, double> m_Times;
 };
 }
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintSummary();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, reporter);
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Utilities/File.h"
 
+#include "Common/RunRecorder.h"
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -173,56 +174,30 @@ void FreadMemcpy(benchmark::State& state)
 BENCHMARK(LoadSerializedFile)->Name("Load/SerializedFile")->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FreadMemcpy)->Name("Floor/freadMemcpy")->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public RunRecorder
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-            {
-                auto rate = run.counters.find("bytes_per_second");
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-                if (rate != run.counters.end())
-                    megabytesPerSecond[run.benchmark_name()] = rate->second / 1e6;
-            }
-    }
-    void PrintSummary() const
+    void PrintSummary() const override
     {
         std::printf("\nMB/s of the file, and the load's time divided by the floor's\n");
         for (const char* objects : {"10000", "50000"})
         {
             const std::string load = std::string("Load/SerializedFile/") + objects + "/manual_time";
             const std::string floor = std::string("Floor/freadMemcpy/") + objects + "/manual_time";
-            auto l = seconds.find(load), f = seconds.find(floor);
-            if (l == seconds.end() || f == seconds.end() || f->second <= 0)
+            if (!Has(load) || !Has(floor) || Time(floor) <= 0)
                 continue;
             std::printf("  %s objects: load %8.1f MB/s, floor %8.1f MB/s, load / floor %6.1fx\n", objects,
-                        Rate(load), Rate(floor), l->second / f->second);
+                        Rate(load), Rate(floor), Time(load) / Time(floor));
         }
     }
 
 private:
-    double Rate(const std::string& name) const
-    {
-        auto it = megabytesPerSecond.find(name);
-        return it == megabytesPerSecond.end() ? 0.0 : it->second;
-    }
-    std::map<std::string, double> seconds;
-    std::map<std::string, double> megabytesPerSecond;
+    double Rate(const std::string& name) const { return Counter(name, "bytes_per_second") / 1e6; }
 };
 }
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintSummary();
-    benchmark::Shutdown();
-    delete &GetWorkspace();
-    return 0;
+    return RunBenchmarks(argc, argv, reporter, [] { delete &GetWorkspace(); });
 }
