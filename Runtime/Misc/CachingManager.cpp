@@ -259,14 +259,14 @@ void Cache::AddEntry(const std::string& path, uint64_t size)
 
 bool Cache::WriteCacheInfo(bool touch)
 {
+    // The cleaning thread and the main thread both write the index: one at a time, so
+    // neither renames the other's half-written temporary file into place.
+    MutexAutoLock lock(m_Mutex);
     if (touch)
         m_Expires = Now() + m_ExpirationDelay;
     int64_t leastRecent = 0;
-    {
-        MutexAutoLock lock(m_Mutex);
-        if (!m_Entries.empty())
-            leastRecent = m_Entries.begin()->first;
-    }
+    if (!m_Entries.empty())
+        leastRecent = m_Entries.begin()->first;
     const std::string folder = GetCacheRootPath(m_Name, true);
     if (folder.empty() || m_Name.empty())
         return false;
@@ -276,12 +276,12 @@ bool Cache::WriteCacheInfo(bool touch)
 
 void Cache::SetExpirationDelay(int32_t seconds)
 {
-    m_ExpirationDelay = seconds;
     if (seconds > kMaxExpirationDelay)
     {
         ErrorString(Format("Cache expiration may not be higher then %d", kMaxExpirationDelay));
-        m_ExpirationDelay = kMaxExpirationDelay;
+        seconds = kMaxExpirationDelay;
     }
+    m_ExpirationDelay = seconds;
     WriteCacheInfo(true);
 }
 

@@ -57,9 +57,10 @@ private:
     std::string GetFolder() const;
 
     std::string m_Name;
-    int64_t m_Expires;
+    // Read by the cleaning thread while the main thread may change them.
+    std::atomic<int64_t> m_Expires;
     int64_t m_BytesUsed;
-    int32_t m_ExpirationDelay;
+    std::atomic<int32_t> m_ExpirationDelay;
     Mutex m_Mutex;
     Thread m_Thread;
     std::atomic<bool> m_Ready;

@@ -187,7 +187,9 @@ TEST_F(CacheFolderTest, ExpirationDelayLimitBoundsTheStoredDelayAndTheIndex)
         EXPECT_EQ(cache.GetExpirationDelay(), c.stored);
         EXPECT_EQ(log.Count(), c.logged ? 1u : 0u);
         if (c.logged)
+        {
             EXPECT_TRUE(log.Contains("Cache expiration may not be higher then 12960000"));
+        }
         // The touched expiry uses the stored delay, so a huge request cannot wrap it.
         EXPECT_NEAR(double(cache.GetExpires()), double(Now() + c.stored), 5.0);
         const CacheInfoFile info = ParseCacheInfo(Read("Documents/Tolvu/Limit/__info"));
