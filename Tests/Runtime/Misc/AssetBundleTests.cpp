@@ -1,5 +1,6 @@
 #include "Common/LogCapture.h"
 #include "Common/WebFileTestData.h"
+#include "MemoryRequest.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Misc/AssetBundle.h"
@@ -145,42 +146,15 @@ private:
     int m_Active = -1;
 };
 
-// A finished request over given bytes, without a network.
-class FinishedRequest : public WWW
+// A finished request over given bytes.
+class FinishedRequest : public MemoryRequest
 {
 public:
-    explicit FinishedRequest(const std::vector<uint8_t>& bytes, bool finished = true)
-        : m_Data(bytes)
-        , m_Finished(finished)
+    explicit FinishedRequest(const std::vector<uint8_t>& bytes) : MemoryRequest("http://bundles.test/b.tolvu3d")
     {
-        FeedWebStream(true);
+        Feed(bytes, true);
+        SetDone(true);
     }
-    void Retain() override {}
-    void Release() override {}
-    const uint8_t* GetData() override { return m_Data.data(); }
-    const uint8_t* GetPartialData() override { return m_Data.data(); }
-    size_t GetSize() override { return m_Data.size(); }
-    size_t GetPartialSize() override { return m_Data.size(); }
-    double GetETA() override { return 0; }
-    void LockPartialData() override {}
-    void UnlockPartialData() override {}
-    void Cancel() override {}
-    bool IsDone() override { return m_Finished; }
-    float GetProgress() override { return 1; }
-    float GetUploadProgress() override { return 1; }
-    const char* GetError() override { return nullptr; }
-    const char* GetUrl() override { return "http://bundles.test/b.tolvu3d"; }
-    bool HasFinishedDownloading() override { return m_Finished; }
-    void BlockUntilDone() override
-    {
-        if (m_TolvuWebStream)
-            m_TolvuWebStream->WaitForDecompression();
-    }
-    int GetType() override { return 1; }
-
-private:
-    std::vector<uint8_t> m_Data;
-    bool m_Finished;
 };
 
 class AssetBundleTest : public ::testing::Test

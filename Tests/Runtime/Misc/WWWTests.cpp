@@ -1,5 +1,6 @@
 #include "Common/LogCapture.h"
 #include "Common/WebFileTestData.h"
+#include "MemoryRequest.h"
 #include "Runtime/Misc/TolvuWebStream.h"
 #include "Runtime/Misc/TolvuWebWriter.h"
 #include "Runtime/Misc/URLConnection.h"
@@ -451,45 +452,10 @@ TEST_F(WWWTest, WebFileDownloadGetsAWebStream)
     EXPECT_TRUE(plain->IsWebStreamChecked());
 }
 
-namespace
-{
-// A request fed by the test: checks how downloads are recognised as web files.
-class FedRequest : public WWW
-{
-public:
-    void Feed(const std::vector<uint8_t>& bytes, bool last)
-    {
-        m_Data.insert(m_Data.end(), bytes.begin(), bytes.end());
-        FeedWebStream(last);
-    }
-    void Retain() override {}
-    void Release() override {}
-    const uint8_t* GetData() override { return m_Data.data(); }
-    const uint8_t* GetPartialData() override { return m_Data.data(); }
-    size_t GetSize() override { return m_Data.size(); }
-    size_t GetPartialSize() override { return m_Data.size(); }
-    double GetETA() override { return 0; }
-    void LockPartialData() override {}
-    void UnlockPartialData() override {}
-    void Cancel() override {}
-    bool IsDone() override { return false; }
-    float GetProgress() override { return 0; }
-    float GetUploadProgress() override { return 0; }
-    const char* GetError() override { return nullptr; }
-    const char* GetUrl() override { return ""; }
-    bool HasFinishedDownloading() override { return false; }
-    void BlockUntilDone() override {}
-    int GetType() override { return 1; }
-
-private:
-    std::vector<uint8_t> m_Data;
-};
-}
-
 TEST(WWWWebStreamCheck, WebFileIsRecognisedOnceItsHeaderIsComplete)
 {
     const std::vector<uint8_t> header = webtest::MakeHeader(2, 1, {{0, 100}});
-    FedRequest request;
+    MemoryRequest request;
     for (size_t i = 0; i + 1 < header.size(); ++i)
     {
         request.Feed({header[i]}, false);
@@ -506,13 +472,13 @@ TEST(WWWWebStreamCheck, WebFileIsRecognisedOnceItsHeaderIsComplete)
 TEST(WWWWebStreamCheck, OtherDataIsJudgedByItsFirstBytes)
 {
     const std::string html = "<html><body>";
-    FedRequest withoutNul;
+    MemoryRequest withoutNul;
     withoutNul.Feed(std::vector<uint8_t>(html.begin(), html.begin() + 3), false);
     EXPECT_TRUE(withoutNul.IsWebStreamChecked());
     EXPECT_EQ(withoutNul.GetTolvuWebStream(), nullptr);
 
     // A web file's signature, then a header cut short by the end of the download.
-    FedRequest incomplete;
+    MemoryRequest incomplete;
     const std::vector<uint8_t> header = webtest::MakeHeader(2, 1, {{0, 100}});
     incomplete.Feed(std::vector<uint8_t>(header.begin(), header.begin() + 12), true);
     EXPECT_FALSE(incomplete.IsWebStreamChecked());
@@ -523,7 +489,7 @@ TEST(WWWWebStreamCheck, HeaderBeyondTheFirstChunkFailsInItsStream)
 {
     std::vector<uint8_t> bytes = {'T', 'o', 'l', 'v', 'u', 'W', 'e', 'b', 0};
     bytes.resize(200000, 'x');   // the first text never ends
-    FedRequest request;
+    MemoryRequest request;
     request.Feed(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100000), false);
     EXPECT_FALSE(request.IsWebStreamChecked());
     request.Feed(std::vector<uint8_t>(bytes.begin() + 100000, bytes.end()), true);
@@ -534,7 +500,7 @@ TEST(WWWWebStreamCheck, HeaderBeyondTheFirstChunkFailsInItsStream)
 
 namespace
 {
-class DoneAfterRequest : public FedRequest
+class DoneAfterRequest : public MemoryRequest
 {
 public:
     int refs = 0;
