@@ -83,5 +83,3 @@ T* Resolve(int instanceID)
     return PPtr<T>::FromInstanceID(instanceID);
 }
 
-// Bytes from hex text; spaces are ignored and "#" starts a comment to the line end.
-std::vector<UInt8> HexBytes(const std::string& text);

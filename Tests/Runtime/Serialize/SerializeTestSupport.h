@@ -167,3 +167,39 @@ public:
 private:
     std::string m_Path;
 };
+
+// Bytes from hex text: anything but hex digits separates them, "#" starts a comment to
+// the line end.
+inline std::vector<UInt8> HexBytes(const std::string& text)
+{
+    std::vector<UInt8> out;
+    int pending = -1;
+    bool comment = false;
+    for (char c : text)
+    {
+        if (comment)
+        {
+            comment = c != '\n';
+            continue;
+        }
+        if (c == '#')
+        {
+            comment = true;
+            continue;
+        }
+        int digit = (c >= '0' && c <= '9')   ? c - '0'
+                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                             : -1;
+        if (digit < 0)
+            continue;
+        if (pending < 0)
+            pending = digit;
+        else
+        {
+            out.push_back(UInt8(pending * 16 + digit));
+            pending = -1;
+        }
+    }
+    return out;
+}

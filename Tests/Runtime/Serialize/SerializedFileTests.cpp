@@ -8,38 +8,6 @@
 
 namespace
 {
-// Bytes from hex text; spaces and "|" separate fields, "#" starts a comment to the line end.
-std::vector<UInt8> Hex(const std::string& text)
-{
-    std::vector<UInt8> out;
-    int pending = -1;
-    bool comment = false;
-    for (char c : text)
-    {
-        if (comment)
-        {
-            comment = c != '\n';
-            continue;
-        }
-        if (c == '#')
-        {
-            comment = true;
-            continue;
-        }
-        int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-        if (digit < 0)
-            continue;
-        if (pending < 0)
-            pending = digit;
-        else
-        {
-            out.push_back(UInt8(pending * 16 + digit));
-            pending = -1;
-        }
-    }
-    return out;
-}
-
 // The smallest readable file of format 8: 42 bytes.
 const char* const kMinimalFile = R"(
     0000001E 0000002A 00000008   # metadata size 30, file size 42, format 8 (big-endian)
@@ -96,7 +64,7 @@ protected:
 
 TEST_F(SerializedFileTest, TheMinimalFileIsRead)
 {
-    std::vector<UInt8> bytes = Hex(kMinimalFile);
+    std::vector<UInt8> bytes = HexBytes(kMinimalFile);
     ASSERT_EQ(bytes.size(), 42u);
     LogCapture log;
     std::unique_ptr<SerializedFile> file = OpenFromDisk(bytes);
@@ -117,7 +85,7 @@ TEST_F(SerializedFileTest, OurWriterProducesTheMinimalFileExactly)
     file.InitializeWrite();
     std::vector<UInt8> written;
     ASSERT_TRUE(file.FinishWriting(written));
-    EXPECT_EQ(written, Hex(kMinimalFile));
+    EXPECT_EQ(written, HexBytes(kMinimalFile));
 }
 
 TEST_F(SerializedFileTest, ObjectsOfAHandWrittenFileAreRead)
@@ -125,7 +93,7 @@ TEST_F(SerializedFileTest, ObjectsOfAHandWrittenFileAreRead)
     provider.toInstanceID = [](const LocalSerializedObjectIdentifier& id) {
         return id.pathID == 0 ? 0 : 100 * (id.fileID + 1) + 2 * id.pathID;
     };
-    std::unique_ptr<SerializedFile> file = OpenFromDisk(Hex(kTwoThingsFile));
+    std::unique_ptr<SerializedFile> file = OpenFromDisk(HexBytes(kTwoThingsFile));
     ASSERT_TRUE(file);
     ASSERT_EQ(file->GetExternalReferences().size(), 1u);
     const FileIdentifier& external = file->GetExternalReferences()[0];
@@ -170,7 +138,7 @@ TEST_F(SerializedFileTest, ObjectsOfAHandWrittenFileAreRead)
 TEST_F(SerializedFileTest, TheSameFileIsReadFromMemoryBlocks)
 {
     // The file lies at offset 100 of two memory blocks, straddling the first block's end.
-    std::vector<UInt8> file = Hex(kTwoThingsFile);
+    std::vector<UInt8> file = HexBytes(kTwoThingsFile);
     const size_t blockSize = MemoryCacherReadBlocks::kMemoryBlockSize;
     size_t start = blockSize - 40;
     std::vector<UInt8> stream(start + file.size(), 0xEE);
@@ -203,11 +171,11 @@ std::vector<UInt8> Patched(std::vector<UInt8> bytes, size_t offset, std::initial
 
 TEST_F(SerializedFileTest, BadHeadersAndTablesAreRefused)
 {
-    const std::vector<UInt8> minimal = Hex(kMinimalFile);
-    const std::vector<UInt8> two = Hex(kTwoThingsFile);
+    const std::vector<UInt8> minimal = HexBytes(kMinimalFile);
+    const std::vector<UInt8> two = HexBytes(kTwoThingsFile);
     std::vector<UInt8> longer = minimal;
     longer.push_back(0);
-    std::vector<UInt8> truncatedString = Hex("00000008 00000014 00000008 00 332E332E306634");
+    std::vector<UInt8> truncatedString = HexBytes("00000008 00000014 00000008 00 332E332E306634");
 
     struct Case
     {
@@ -216,8 +184,8 @@ TEST_F(SerializedFileTest, BadHeadersAndTablesAreRefused)
     };
     const Case cases[] = {
         {"11 bytes", std::vector<UInt8>(minimal.begin(), minimal.begin() + 11)},
-        {"12 bytes: the header alone", Hex("00000000 0000000C 00000008")},
-        {"12 bytes claiming one byte of metadata", Hex("00000001 0000000C 00000008")},
+        {"12 bytes: the header alone", HexBytes("00000000 0000000C 00000008")},
+        {"12 bytes claiming one byte of metadata", HexBytes("00000001 0000000C 00000008")},
         {"stored size shorter than the stream", longer},
         {"stored size longer than the stream", Patched(minimal, 7, {0x2B})},
         {"metadata size 0xFFFFFFFF", Patched(minimal, 0, {0xFF, 0xFF, 0xFF, 0xFF})},
@@ -245,7 +213,7 @@ TEST_F(SerializedFileTest, BadHeadersAndTablesAreRefused)
 TEST_F(SerializedFileTest, AnObjectEndingExactlyAtTheDataEndIsAccepted)
 {
     // Thing 2 grows by the byte after it: that is the metadata's first byte.
-    std::vector<UInt8> two = Hex(kTwoThingsFile);
+    std::vector<UInt8> two = HexBytes(kTwoThingsFile);
     EXPECT_TRUE(OpenFromDisk(two));
     EXPECT_FALSE(OpenFromDisk(Patched(two, 48 + 25 + 20 + 8, {0x11})));
 }
@@ -269,7 +237,7 @@ TEST_F(SerializedFileTest, FormatVersionsPickTheFieldsPresent)
     };
     for (const Case& c : cases)
     {
-        std::unique_ptr<SerializedFile> file = OpenFromDisk(Hex(c.hex));
+        std::unique_ptr<SerializedFile> file = OpenFromDisk(HexBytes(c.hex));
         ASSERT_TRUE(file) << c.what;
         EXPECT_EQ(file->GetFormatVersion(), c.format) << c.what;
         EXPECT_EQ(file->GetTargetPlatform(), -2) << c.what;
@@ -280,7 +248,7 @@ TEST_F(SerializedFileTest, FormatVersionsPickTheFieldsPresent)
     }
 
     // Format 6 with externals: second path, GUID, type, path.
-    std::unique_ptr<SerializedFile> six = OpenFromDisk(Hex(R"(
+    std::unique_ptr<SerializedFile> six = OpenFromDisk(HexBytes(R"(
         00000026 00000032 00000006
         00 00000000 00000000
         01000000 7800 0A000000 0B000000 0C000000 0D000000 03000000 7900
@@ -302,32 +270,32 @@ TEST_F(SerializedFileTest, OldFormatsWithObjectsFailTheVersionCheck)
         01000000 01000000 0C000000 04000000 C3000000 C300 0000
         00000000 00)";
     LogCapture log;
-    EXPECT_FALSE(OpenFromDisk(Hex(withObject)));
+    EXPECT_FALSE(OpenFromDisk(HexBytes(withObject)));
     EXPECT_TRUE(log.Contains("Invalid serialized file version. File: \"" + folder.Path() + "/file0\". Expected "
                              "version: 3.3.0f4. Actual version: ."));
     // ...unless it is the built-in resources file,
-    EXPECT_TRUE(OpenFromDisk(Hex(withObject), kIsBuiltinResourcesFile));
+    EXPECT_TRUE(OpenFromDisk(HexBytes(withObject), kIsBuiltinResourcesFile));
     // or it says it has type trees (which are then ignored, with a warning).
     LogCapture typeTreeLog;
-    EXPECT_TRUE(OpenFromDisk(Patched(Hex(withObject), 16 + 1, {1})));
+    EXPECT_TRUE(OpenFromDisk(Patched(HexBytes(withObject), 16 + 1, {1})));
     EXPECT_TRUE(typeTreeLog.Contains("Serialized file contains typetree's but the target can't use them. Will "
                                      "ignore typetrees."));
 }
 
 TEST_F(SerializedFileTest, AWrongVersionRefusesOnlyAFileWithObjects)
 {
-    std::vector<UInt8> two = Hex(kTwoThingsFile);
+    std::vector<UInt8> two = HexBytes(kTwoThingsFile);
     std::vector<UInt8> wrongVersion = Patched(two, 48 + 1, {'4'});
     LogCapture log;
     EXPECT_FALSE(OpenFromDisk(wrongVersion));
     EXPECT_EQ(log.CountContaining("Expected version: 3.3.0f4. Actual version: 4.3.0f4."), 1u);
-    EXPECT_TRUE(OpenFromDisk(Patched(Hex(kMinimalFile), 13, {'4'})));
+    EXPECT_TRUE(OpenFromDisk(Patched(HexBytes(kMinimalFile), 13, {'4'})));
 }
 
 TEST_F(SerializedFileTest, AnotherBuildTargetIsRefusedWithItsMessage)
 {
     LogCapture log;
-    EXPECT_FALSE(OpenFromDisk(Patched(Hex(kMinimalFile), 21, {2})));
+    EXPECT_FALSE(OpenFromDisk(Patched(HexBytes(kMinimalFile), 21, {2})));
     EXPECT_TRUE(log.Contains("The file can not be loaded because it was created for another build target that is "
                              "not compatible with this platform.\nPlease make sure to build asset bundles using the "
                              "build target platform that it is used by."));
@@ -336,7 +304,7 @@ TEST_F(SerializedFileTest, AnotherBuildTargetIsRefusedWithItsMessage)
 TEST_F(SerializedFileTest, ObjectsThatCannotBeReadAreReported)
 {
     // Thing 1 is stored as class 7, which nothing produces.
-    std::vector<UInt8> two = Hex(kTwoThingsFile);
+    std::vector<UInt8> two = HexBytes(kTwoThingsFile);
     std::unique_ptr<SerializedFile> file = OpenFromDisk(Patched(two, 48 + 25 + 16, {7}));
     ASSERT_TRUE(file);
     LogCapture log;
@@ -369,7 +337,7 @@ TEST_F(SerializedFileTest, ObjectsThatCannotBeReadAreReported)
 
 TEST_F(SerializedFileTest, TheBuiltinResourcesFileHidesEveryObject)
 {
-    std::unique_ptr<SerializedFile> file = OpenFromDisk(Patched(Hex(kTwoThingsFile), 48 + 1, {'4'}), kIsBuiltinResourcesFile);
+    std::unique_ptr<SerializedFile> file = OpenFromDisk(Patched(HexBytes(kTwoThingsFile), 48 + 1, {'4'}), kIsBuiltinResourcesFile);
     ASSERT_TRUE(file);
     ObjectSlot slot;
     file->ReadObject(1, 1000, kCreateDefault, true, slot.object);
@@ -388,7 +356,7 @@ TEST_F(SerializedFileTest, LongIDsUseWideRecords)
         01000000
         09000000 FFFFFFFF 0C000000 14000000 C3000000 C300 0000
         00000000 00)";
-    std::unique_ptr<SerializedFile> file = OpenFromDisk(Hex(wide));
+    std::unique_ptr<SerializedFile> file = OpenFromDisk(HexBytes(wide));
     ASSERT_TRUE(file);
     EXPECT_TRUE(file->IsAvailable(9));
     ObjectSlot slot;
@@ -406,7 +374,7 @@ TEST_F(SerializedFileTest, SwappedMetadataIsReadInItsOrder)
         00000001
         00000004 0000000C 00000014 000000C3 00C3 0000
         00000000 00)";
-    std::unique_ptr<SerializedFile> file = OpenFromDisk(Hex(swapped));
+    std::unique_ptr<SerializedFile> file = OpenFromDisk(HexBytes(swapped));
     ASSERT_TRUE(file);
     EXPECT_TRUE(file->IsSwapped());
     EXPECT_EQ(file->GetClassID(4), 195);
@@ -421,7 +389,7 @@ TEST_F(SerializedFileTest, SwappedMetadataIsReadInItsOrder)
 
 TEST_F(SerializedFileTest, DestroyedMarksAndLocalIDs)
 {
-    std::unique_ptr<SerializedFile> file = OpenFromDisk(Hex(kTwoThingsFile));
+    std::unique_ptr<SerializedFile> file = OpenFromDisk(HexBytes(kTwoThingsFile));
     ASSERT_TRUE(file);
     std::vector<SInt32> ids;
     file->CollectLocalIDs(ids);
@@ -532,7 +500,7 @@ TEST_F(SerializedFileTest, AFileWeWriteReadsBackObjectForObject)
 
 TEST_F(SerializedFileTest, ObjectsReadOnTheLoadingThreadWaitForIntegration)
 {
-    std::unique_ptr<SerializedFile> file = OpenFromDisk(Hex(kTwoThingsFile));
+    std::unique_ptr<SerializedFile> file = OpenFromDisk(HexBytes(kTwoThingsFile));
     ASSERT_TRUE(file);
     ObjectSlot slot;
     file->ReadObject(1, 1000, kCreateFromLoadingThread, true, slot.object);
