@@ -1,6 +1,6 @@
-#include "Host/Player/WindowedHost.h"
+#include "Programs/Player/WindowedHost.h"
 #include "Host/HostGL.h"
-#include "Host/Player/PlayerProgram.h"
+#include "Programs/Player/PlayerProgram.h"
 
 WindowedHost::~WindowedHost()
 {

@@ -1,4 +1,4 @@
-#include "Host/Player/PlayerProgram.h"
+#include "Programs/Player/PlayerProgram.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "Host/Player/InputScript.h"
+#include "Programs/Player/InputScript.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
-#include "Host/Player/HeadlessHost.h"
+#include "Programs/Player/HeadlessHost.h"
 #include "Host/HostClock.h"
 #include "Host/HostGL.h"
-#include "Host/Player/PlayerProgram.h"
+#include "Programs/Player/PlayerProgram.h"
 
 namespace
 {

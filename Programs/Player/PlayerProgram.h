@@ -1,7 +1,7 @@
 #pragma once
 #include "Host/HostApplication.h"
-#include "Host/Player/InputScript.h"
-#include "Host/Player/PlayerOptions.h"
+#include "Programs/Player/InputScript.h"
+#include "Programs/Player/PlayerOptions.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "Host/Player/FrameCapture.h"
+#include "Programs/Player/FrameCapture.h"
 #include "PlatformDependent/iPhonePlayer/WindowSurface.h"
 
 #include <png.h>

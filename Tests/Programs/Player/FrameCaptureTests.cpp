@@ -2,8 +2,8 @@
 #include "Host/HostApplication.h"
 #include "Host/HostClock.h"
 #include "Host/HostGL.h"
-#include "Host/Player/FrameCapture.h"
-#include "Host/Player/HeadlessHost.h"
+#include "Programs/Player/FrameCapture.h"
+#include "Programs/Player/HeadlessHost.h"
 #include "PlatformDependent/iPhonePlayer/GLESFunctions.h"
 #include "PlatformDependent/iPhonePlayer/WindowSurface.h"
 

@@ -1,4 +1,4 @@
-#include "Host/Player/PlayerOptions.h"
+#include "Programs/Player/PlayerOptions.h"
 
 #include <cerrno>
 #include <climits>
