@@ -4,6 +4,7 @@
 namespace
 {
 GLESFunctions g_Functions = {};
+const GLESFunctions* g_Active = &g_Functions;
 
 template<class F>
 bool Find(HostGLBackend& backend, F& entry, const char* name)
@@ -38,6 +39,67 @@ bool LoadGLESFunctions()
     ok &= Find(*backend, f.readPixels, "glReadPixels");
     ok &= Find(*backend, f.clearColor, "glClearColor");
     ok &= Find(*backend, f.clear, "glClear");
+    ok &= Find(*backend, f.enable, "glEnable");
+    ok &= Find(*backend, f.disable, "glDisable");
+    ok &= Find(*backend, f.blendFunc, "glBlendFunc");
+    ok &= Find(*backend, f.alphaFunc, "glAlphaFunc");
+    ok &= Find(*backend, f.colorMask, "glColorMask");
+    ok &= Find(*backend, f.depthFunc, "glDepthFunc");
+    ok &= Find(*backend, f.depthMask, "glDepthMask");
+    ok &= Find(*backend, f.cullFace, "glCullFace");
+    ok &= Find(*backend, f.frontFace, "glFrontFace");
+    ok &= Find(*backend, f.polygonOffset, "glPolygonOffset");
+    ok &= Find(*backend, f.clearDepthf, "glClearDepthf");
+    ok &= Find(*backend, f.clearStencil, "glClearStencil");
+    ok &= Find(*backend, f.scissor, "glScissor");
+    ok &= Find(*backend, f.hint, "glHint");
+    ok &= Find(*backend, f.lightModelf, "glLightModelf");
+    ok &= Find(*backend, f.lightModelfv, "glLightModelfv");
+    ok &= Find(*backend, f.lightf, "glLightf");
+    ok &= Find(*backend, f.lightfv, "glLightfv");
+    ok &= Find(*backend, f.materialf, "glMaterialf");
+    ok &= Find(*backend, f.materialfv, "glMaterialfv");
+    ok &= Find(*backend, f.fogf, "glFogf");
+    ok &= Find(*backend, f.fogfv, "glFogfv");
+    ok &= Find(*backend, f.color4f, "glColor4f");
+    ok &= Find(*backend, f.activeTexture, "glActiveTexture");
+    ok &= Find(*backend, f.clientActiveTexture, "glClientActiveTexture");
+    ok &= Find(*backend, f.enableClientState, "glEnableClientState");
+    ok &= Find(*backend, f.disableClientState, "glDisableClientState");
+    ok &= Find(*backend, f.matrixMode, "glMatrixMode");
+    ok &= Find(*backend, f.loadMatrixf, "glLoadMatrixf");
+    ok &= Find(*backend, f.loadIdentity, "glLoadIdentity");
+    ok &= Find(*backend, f.rotatef, "glRotatef");
+    ok &= Find(*backend, f.multMatrixf, "glMultMatrixf");
+    ok &= Find(*backend, f.getFloatv, "glGetFloatv");
+    ok &= Find(*backend, f.genTextures, "glGenTextures");
+    ok &= Find(*backend, f.deleteTextures, "glDeleteTextures");
+    ok &= Find(*backend, f.isTexture, "glIsTexture");
+    ok &= Find(*backend, f.bindTexture, "glBindTexture");
+    ok &= Find(*backend, f.texParameteri, "glTexParameteri");
+    ok &= Find(*backend, f.texParameterf, "glTexParameterf");
+    ok &= Find(*backend, f.texImage2D, "glTexImage2D");
+    ok &= Find(*backend, f.texSubImage2D, "glTexSubImage2D");
+    ok &= Find(*backend, f.texEnvi, "glTexEnvi");
+    ok &= Find(*backend, f.texEnvf, "glTexEnvf");
+    ok &= Find(*backend, f.texEnvfv, "glTexEnvfv");
+    ok &= Find(*backend, f.vertexPointer, "glVertexPointer");
+    ok &= Find(*backend, f.normalPointer, "glNormalPointer");
+    ok &= Find(*backend, f.colorPointer, "glColorPointer");
+    ok &= Find(*backend, f.texCoordPointer, "glTexCoordPointer");
+    ok &= Find(*backend, f.drawArrays, "glDrawArrays");
+    ok &= Find(*backend, f.drawElements, "glDrawElements");
+    ok &= Find(*backend, f.genBuffers, "glGenBuffers");
+    ok &= Find(*backend, f.deleteBuffers, "glDeleteBuffers");
+    ok &= Find(*backend, f.bindBuffer, "glBindBuffer");
+    ok &= Find(*backend, f.bufferData, "glBufferData");
+    ok &= Find(*backend, f.bufferSubData, "glBufferSubData");
+    ok &= Find(*backend, f.flush, "glFlush");
+    ok &= Find(*backend, f.finish, "glFinish");
+    Find(*backend, f.genVertexArrays, "glGenVertexArraysOES");
+    Find(*backend, f.bindVertexArray, "glBindVertexArrayOES");
+    Find(*backend, f.deleteVertexArrays, "glDeleteVertexArraysOES");
+    Find(*backend, f.generateMipmap, "glGenerateMipmapOES");
     Find(*backend, f.renderbufferStorageMultisample, "glRenderbufferStorageMultisampleAPPLE");
     Find(*backend, f.resolveMultisampleFramebuffer, "glResolveMultisampleFramebufferAPPLE");
     Find(*backend, f.discardFramebuffer, "glDiscardFramebufferEXT");
@@ -46,5 +108,15 @@ bool LoadGLESFunctions()
 
 const GLESFunctions& GetGLESFunctions()
 {
+    return *g_Active;
+}
+
+const GLESFunctions& GetDriverGLESFunctions()
+{
     return g_Functions;
+}
+
+void InstallGLESFunctions(const GLESFunctions* table)
+{
+    g_Active = table ? table : &g_Functions;
 }

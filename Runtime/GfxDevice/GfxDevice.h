@@ -1,0 +1,123 @@
+#pragma once
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
+#include "Runtime/Math/Matrix4x4.h"
+
+#include <cstdint>
+#include <memory>
+
+struct GLESFunctions;
+
+// The one object through which the engine talks to OpenGL ES 1.1. It remembers the GL
+// state it last set and skips calls that would change nothing. Main thread only, except
+// CreateTextureID.
+class GfxDevice
+{
+public:
+    enum
+    {
+        kRendererOpenGLES = 7
+    };
+
+    // Takes the active GL table; the caps must have been read.
+    GfxDevice();
+    GfxDevice(const GfxDevice&) = delete;
+    GfxDevice& operator=(const GfxDevice&) = delete;
+
+    // Render state.
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state);
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state);
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state);
+    void SetBlendState(const DeviceBlendState* state, float alphaRef);
+    void SetDepthState(const DeviceDepthState* state);
+    void SetRasterState(const DeviceRasterState* state);
+    void SetNormalizationBackface(int mode, bool mirrored);
+    void SetReverseBackfacing(bool reverse);
+    void SetScissor(bool enabled);
+    void SetScissorRect(int x, int y, int width, int height);
+    void SetViewport(int x, int y, int width, int height);
+    void GetViewport(int out[4]) const;
+    void Clear(int flags, const float color[4], float depth, int stencil);
+    void InvalidateState();
+    bool IsValidState() const { return true; }
+
+    // Transforms.
+    void SetViewMatrix(const float matrix[16]);
+    void SetWorldMatrix(const float matrix[16]);
+    void SetProjectionMatrix(const Matrix4x4f& matrix);
+    const Matrix4x4f& GetViewMatrix() const { return m_State.viewMatrix; }
+    const Matrix4x4f& GetWorldMatrix() const { return m_State.worldMatrix; }
+    const Matrix4x4f& GetProjectionMatrix() const { return m_State.projectionMatrix; }
+    void ReadModelViewMatrix(float out[16]) const;
+    bool IsRenderTargetFlipped() const { return false; }
+
+    // Frame.
+    void BeginFrame() {}
+    void EndFrame() {}
+    void PresentFrame();
+    void ResetFrameStats() { m_Stats.ResetFrame(); }
+    GfxDeviceStats& GetFrameStats() { return m_Stats; }
+    static void AddDrawCall(GfxDeviceStats& stats, int primitives, int vertices, uint64_t ticks,
+                            int batchedPrimitives);
+    static void SetStatsTimer(GfxDeviceStats& stats, bool running);
+
+    // Textures.
+    int CreateTextureID();
+    void DeleteTexture(unsigned name);
+    bool IsTexture(unsigned name) const;
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba) const;
+    void UploadTexture3D();
+    void UploadTextureCube();
+
+    // Render targets: the screen's framebuffer, and the colour surface drawn into (null:
+    // the screen).
+    // The window surface names its framebuffer before the device exists.
+    static void SetDefaultFramebuffer(unsigned framebuffer);
+    static unsigned GetDefaultFramebuffer();
+    void SetActiveRenderColorSurface(const RenderSurfaceGLES* surface) { m_ActiveColorSurface = surface; }
+    const RenderSurfaceGLES* GetActiveRenderColorSurface() const { return m_ActiveColorSurface; }
+
+    int GetRenderer() const { return m_Renderer; }
+    bool UsesOpenGLTextureCoords() const { return m_UsesOpenGLTextureCoords; }
+    bool UsesHalfTexelOffset() const { return m_UsesHalfTexelOffset; }
+    const DeviceStateGLES& GetState() const { return m_State; }
+
+    struct FogCache
+    {
+        int mode;
+        float color[4];
+        float start;
+        float end;
+        float density;
+    };
+
+private:
+    bool TargetHasColor() const;
+    void ApplyBackfaceMode();
+    void SetBlendingOff();
+
+    const GLESFunctions& m_GL;
+    DeviceStateGLES m_State;
+    FogCache m_Fog;
+    GfxDeviceStats m_Stats;
+    int m_Renderer;
+    bool m_UsesOpenGLTextureCoords;
+    bool m_UsesHalfTexelOffset;
+    const RenderSurfaceGLES* m_ActiveColorSurface = nullptr;
+};
+
+// The global device; null until the graphics start-up made it.
+GfxDevice& GetGfxDevice();
+GfxDevice* GetGfxDevicePtr();
+void SetGfxDevice(GfxDevice* device);
+
+// Reads the caps, then makes a device (the context must be current). The caller owns it.
+GfxDevice* CreateGfxDevice();
+// Asks the platform layer for the window, the context and the device, and makes the
+// device global. False without a device.
+bool InitializeGfxDevice();
+// The global device is destroyed (tests, and the player's end).
+void DestroyGfxDevice();
+
+// With the OpenGL conventions this device has, the matrix is the GPU's already.
+Matrix4x4f CalculateGPUProjectionMatrix(const Matrix4x4f& matrix, bool openGLConventions, bool flip);

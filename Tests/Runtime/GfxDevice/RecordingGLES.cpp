@@ -1,0 +1,229 @@
+#include "RecordingGLES.h"
+
+#include <sstream>
+#include <type_traits>
+
+namespace
+{
+RecordingGLES* g_Current = nullptr;
+GLuint g_NextName = 1;
+
+template<class T>
+double AsNumber(T value)
+{
+    if constexpr (std::is_pointer_v<T>)
+        return 0.0;
+    else
+        return double(value);
+}
+
+template<const char* Name, class R, class... A>
+R GL_APIENTRY RecordCall(A... args)
+{
+    if (g_Current)
+        g_Current->Add(Name, {AsNumber(args)...});
+    if constexpr (!std::is_void_v<R>)
+        return R{};
+}
+
+template<const char* Name>
+void GL_APIENTRY RecordMatrix(const GLfloat* m)
+{
+    if (g_Current)
+        g_Current->Add(Name, std::vector<double>(m, m + 16));
+}
+
+template<const char* Name>
+void GL_APIENTRY RecordGen(GLsizei count, GLuint* names)
+{
+    for (GLsizei i = 0; i < count; ++i)
+        names[i] = g_NextName++;
+    if (g_Current)
+        g_Current->Add(Name, {double(count)});
+}
+
+void GL_APIENTRY GetIntegerv(GLenum name, GLint* data)
+{
+    if (!g_Current)
+        return;
+    auto found = g_Current->integers.find(name);
+    *data = found == g_Current->integers.end() ? 0 : found->second;
+    g_Current->Add("getIntegerv", {double(name)});
+}
+
+void GL_APIENTRY GetFloatv(GLenum name, GLfloat* data)
+{
+    *data = 0.0f;
+    if (g_Current)
+        g_Current->Add("getFloatv", {double(name)});
+}
+
+const GLubyte* GL_APIENTRY GetString(GLenum name)
+{
+    if (!g_Current)
+        return nullptr;
+    g_Current->Add("getString", {double(name)});
+    if (g_Current->noExtensionString)
+        return nullptr;
+    return name == GL_EXTENSIONS ? reinterpret_cast<const GLubyte*>(g_Current->extensions.c_str()) : nullptr;
+}
+
+GLenum GL_APIENTRY CheckFramebufferStatus(GLenum target)
+{
+    if (!g_Current)
+        return 0;
+    g_Current->Add("checkFramebufferStatus", {double(target)});
+    return g_Current->framebufferStatus;
+}
+}
+
+#define RECORD(entry)                                    \
+    {                                                    \
+        static constexpr char name[] = #entry;           \
+        m_Table.entry = &RecordCall<name>;               \
+    }
+#define RECORD_WITH(entry, recorder)                     \
+    {                                                    \
+        static constexpr char name[] = #entry;           \
+        m_Table.entry = &recorder<name>;                 \
+    }
+
+RecordingGLES::RecordingGLES()
+{
+    RECORD(deleteFramebuffers);
+    RECORD(bindFramebuffer);
+    RECORD(framebufferRenderbuffer);
+    RECORD(framebufferTexture2D);
+    RECORD(deleteRenderbuffers);
+    RECORD(bindRenderbuffer);
+    RECORD(renderbufferStorage);
+    RECORD(renderbufferStorageMultisample);
+    RECORD(resolveMultisampleFramebuffer);
+    RECORD(discardFramebuffer);
+    RECORD(bindVertexArray);
+    RECORD(deleteVertexArrays);
+    RECORD(generateMipmap);
+    RECORD(getError);
+    RECORD(viewport);
+    RECORD(pixelStorei);
+    RECORD(readPixels);
+    RECORD(clearColor);
+    RECORD(clear);
+    RECORD(enable);
+    RECORD(disable);
+    RECORD(blendFunc);
+    RECORD(alphaFunc);
+    RECORD(colorMask);
+    RECORD(depthFunc);
+    RECORD(depthMask);
+    RECORD(cullFace);
+    RECORD(frontFace);
+    RECORD(polygonOffset);
+    RECORD(clearDepthf);
+    RECORD(clearStencil);
+    RECORD(scissor);
+    RECORD(hint);
+    RECORD(lightModelf);
+    RECORD(lightModelfv);
+    RECORD(lightf);
+    RECORD(lightfv);
+    RECORD(materialf);
+    RECORD(materialfv);
+    RECORD(fogf);
+    RECORD(fogfv);
+    RECORD(color4f);
+    RECORD(activeTexture);
+    RECORD(clientActiveTexture);
+    RECORD(enableClientState);
+    RECORD(disableClientState);
+    RECORD(matrixMode);
+    RECORD(loadIdentity);
+    RECORD(rotatef);
+    RECORD(deleteTextures);
+    RECORD(isTexture);
+    RECORD(bindTexture);
+    RECORD(texParameteri);
+    RECORD(texParameterf);
+    RECORD(texImage2D);
+    RECORD(texSubImage2D);
+    RECORD(texEnvi);
+    RECORD(texEnvf);
+    RECORD(texEnvfv);
+    RECORD(vertexPointer);
+    RECORD(normalPointer);
+    RECORD(colorPointer);
+    RECORD(texCoordPointer);
+    RECORD(drawArrays);
+    RECORD(drawElements);
+    RECORD(deleteBuffers);
+    RECORD(bindBuffer);
+    RECORD(bufferData);
+    RECORD(bufferSubData);
+    RECORD(flush);
+    RECORD(finish);
+    RECORD_WITH(loadMatrixf, RecordMatrix);
+    RECORD_WITH(multMatrixf, RecordMatrix);
+    RECORD_WITH(genTextures, RecordGen);
+    RECORD_WITH(genFramebuffers, RecordGen);
+    RECORD_WITH(genRenderbuffers, RecordGen);
+    RECORD_WITH(genBuffers, RecordGen);
+    RECORD_WITH(genVertexArrays, RecordGen);
+    m_Table.getIntegerv = &GetIntegerv;
+    m_Table.getFloatv = &GetFloatv;
+    m_Table.getString = &GetString;
+    m_Table.checkFramebufferStatus = &CheckFramebufferStatus;
+    g_Current = this;
+    InstallGLESFunctions(&m_Table);
+}
+
+RecordingGLES::~RecordingGLES()
+{
+    InstallGLESFunctions(nullptr);
+    g_Current = nullptr;
+}
+
+RecordingGLES* RecordingGLES::Current()
+{
+    return g_Current;
+}
+
+size_t RecordingGLES::Count(const std::string& name) const
+{
+    size_t count = 0;
+    for (const Call& call : m_Calls)
+        count += call.name == name;
+    return count;
+}
+
+std::vector<RecordingGLES::Call> RecordingGLES::Named(const std::string& name) const
+{
+    std::vector<Call> out;
+    for (const Call& call : m_Calls)
+        if (call.name == name)
+            out.push_back(call);
+    return out;
+}
+
+std::string RecordingGLES::Dump() const
+{
+    std::ostringstream out;
+    for (const Call& call : m_Calls)
+    {
+        PrintTo(call, &out);
+        out << "\n";
+    }
+    return out.str();
+}
+
+void PrintTo(const RecordingGLES::Call& call, std::ostream* out)
+{
+    *out << call.name << "(";
+    for (size_t i = 0; i < call.args.size(); ++i)
+        *out << (i ? ", " : "") << call.args[i];
+    *out << ")";
+}
+
+RecordingGLES::Call GLCall(const std::string& name, std::initializer_list<double> args)
+{
+    return {name, std::vector<double>(args)};
+}
