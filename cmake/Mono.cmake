@@ -5,9 +5,6 @@ find_library(TOLVU_MONO_LIBRARY NAMES monoboehm-2.0 REQUIRED)
 find_program(TOLVU_MCS mcs REQUIRED)
 set(TOLVU_MONO_CORLIB /usr/lib/mono/4.5/mscorlib.dll CACHE FILEPATH "Class library copied into Data/Managed")
 
-target_include_directories(tolvu_engine SYSTEM PUBLIC ${TOLVU_MONO_INCLUDE_DIR})
-target_link_libraries(tolvu_engine PUBLIC ${TOLVU_MONO_LIBRARY})
-
 # The staging bundle's managed folder in the build tree.
 set(TOLVU_MANAGED_DIR ${CMAKE_BINARY_DIR}/Data/Managed)
 

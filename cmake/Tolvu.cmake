@@ -29,3 +29,77 @@ function(tolvu_glob_sources out)
   endforeach()
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
+
+# tolvu_add_engine_library(<name> [DIRS <folders...>] [FILES <files...>] [EXCLUDE <files...>]
+#                          [EXCLUDE_DIRS <folders...>] [DEPS <libraries...>])
+# One static library of the engine from the sources of its folders (relative to the
+# project root), linking the floors beneath it publicly.
+function(tolvu_add_engine_library name)
+  cmake_parse_arguments(arg "" "" "DIRS;FILES;EXCLUDE;EXCLUDE_DIRS;DEPS" ${ARGN})
+  tolvu_glob_sources(sources ${arg_DIRS})
+  foreach(f ${arg_FILES})
+    list(APPEND sources ${CMAKE_SOURCE_DIR}/${f})
+  endforeach()
+  foreach(f ${arg_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${f})
+  endforeach()
+  foreach(d ${arg_EXCLUDE_DIRS})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${d}/")
+  endforeach()
+  if(NOT sources)
+    # A subsystem not built yet: an empty library keeps the floors in place.
+    set(sources ${CMAKE_SOURCE_DIR}/cmake/EmptyLibrary.cpp)
+  endif()
+  add_library(${name} STATIC ${sources})
+  tolvu_declare_floor(${name} DIRS ${arg_DIRS} FILES ${arg_FILES} EXCLUDE_DIRS ${arg_EXCLUDE_DIRS} DEPS ${arg_DEPS})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${arg_DEPS})
+  tolvu_target_defaults(${name})
+endfunction()
+
+# The application shell: the top of the engine, above the player it starts.
+set(TOLVU_SHELL_SOURCES
+  PlatformDependent/iPhonePlayer/AppController.cpp
+  PlatformDependent/iPhonePlayer/EAGLView.cpp
+  PlatformDependent/iPhonePlayer/EngineEntryPoints.cpp
+  PlatformDependent/iPhonePlayer/FrameTimer.cpp
+  PlatformDependent/iPhonePlayer/WindowSurface.cpp)
+
+# tolvu_declare_floor(<library> [DIRS ...] [FILES ...] [EXCLUDE_DIRS ...] [DEPS ...])
+# Records which sources a library holds and which libraries it stands on, for the floor
+# check (tolvu_write_floors): a source may include only headers of its own library and of
+# the libraries beneath it.
+function(tolvu_declare_floor name)
+  cmake_parse_arguments(arg "" "" "DIRS;FILES;EXCLUDE_DIRS;DEPS" ${ARGN})
+  set(deps "")
+  foreach(d ${arg_DEPS})
+    if(d MATCHES "^tolvu_")
+      list(APPEND deps "\"${d}\"")
+    endif()
+  endforeach()
+  set(dirs "")
+  foreach(d ${arg_DIRS})
+    list(APPEND dirs "\"${d}\"")
+  endforeach()
+  set(files "")
+  foreach(f ${arg_FILES})
+    list(APPEND files "\"${f}\"")
+  endforeach()
+  set(excluded "")
+  foreach(d ${arg_EXCLUDE_DIRS})
+    list(APPEND excluded "\"${d}\"")
+  endforeach()
+  list(JOIN deps ", " deps)
+  list(JOIN dirs ", " dirs)
+  list(JOIN files ", " files)
+  list(JOIN excluded ", " excluded)
+  set_property(GLOBAL APPEND PROPERTY TOLVU_FLOORS
+    "\"${name}\": {\"dirs\": [${dirs}], \"files\": [${files}], \"exclude\": [${excluded}], \"deps\": [${deps}]}")
+endfunction()
+
+# Writes the recorded floors as JSON for the floor check.
+function(tolvu_write_floors path)
+  get_property(floors GLOBAL PROPERTY TOLVU_FLOORS)
+  list(JOIN floors ",\n  " body)
+  file(WRITE ${path} "{\n  ${body}\n}\n")
+endfunction()

@@ -17,7 +17,7 @@
 // of its own), and in creation order it walks its buckets in memory order; the ID map's
 // Jenkins hash gives both up by design, in return for an even spread whatever the IDs.
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Misc/ClassRegistration.h"
 
 #include "Common/RunRecorder.h"
 #include <benchmark/benchmark.h>

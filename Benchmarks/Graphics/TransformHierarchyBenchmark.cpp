@@ -12,7 +12,7 @@
 //   position read.
 //
 // All are reported per node; the summary prints each time per node divided by the floor's.
-#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Misc/ClassRegistration.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 
 #include "Common/RunRecorder.h"

@@ -9,7 +9,7 @@
 // reads the file's bytes. Fields are described as far as the classes store them, so the
 // figures follow the classes as they grow.
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Misc/ClassRegistration.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"

@@ -1,4 +1,5 @@
 #pragma once
+#include "Runtime/Utilities/TimeSinceStartup.h"
 #include "Runtime/Threads/Mutex.h"
 
 #include <cstdint>
@@ -9,24 +10,6 @@ class GameObject;
 class HostView;
 class HostWindow;
 typedef struct _MonoObject MonoObject;
-
-// ---- The clock since start-up ----
-
-// Seconds since the first query, from the host's absolute clock (virtual in tests and
-// headless runs). The first query answers only the time spent inside it.
-double GetTimeSinceStartup();
-
-// The rule behind GetTimeSinceStartup, for tests that need a fresh origin.
-class StartupClock
-{
-public:
-    double Seconds();
-
-private:
-    uint64_t m_Origin = 0;
-    double m_Factor = 0.0;
-    bool m_Started = false;
-};
 
 // Always true in the player: play-mode work is never skipped.
 bool IsWorldPlaying();

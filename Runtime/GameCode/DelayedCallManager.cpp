@@ -1,6 +1,6 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
-#include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Input/TimeManager.h"
+#include "Runtime/GameCode/GameClock.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryPool.h"
 
 #include <new>
@@ -56,10 +56,10 @@ DelayedCallManager::~DelayedCallManager()
 void DelayedCallManager::ScheduleCall(Callback* callback, PPtr<Object> object, float delay, void* userData,
                                       float repeatRate, CleanupCallback* cleanup, int mode)
 {
-    TimeManager& time = GetTimeManager();
+    const GameClock& time = GetGameClock();
     DelayedCall call;
-    call.time = float(time.GetCurTimeDouble() + (delay == 0.0f ? -1.0 : double(delay)));
-    call.frame = (mode & kNotBeforeNextFrame) ? time.GetFrameCount() + 1 : -1;
+    call.time = float(time.GetGameClockTime() + (delay == 0.0f ? -1.0 : double(delay)));
+    call.frame = (mode & kNotBeforeNextFrame) ? time.GetGameClockFrame() + 1 : -1;
     call.repeatRate = repeatRate;
     call.repeat = repeatRate != 0.0f;
     call.userData = userData;
@@ -85,9 +85,9 @@ void DelayedCallManager::Remove(Container::iterator it, bool runCleanup)
 
 void DelayedCallManager::Update(int mask)
 {
-    TimeManager& time = GetTimeManager();
-    const float now = float(time.GetCurTimeDouble());
-    const int frame = time.GetFrameCount();
+    const GameClock& time = GetGameClock();
+    const float now = float(time.GetGameClockTime());
+    const int frame = time.GetGameClockFrame();
     ++m_UpdateCount;
 
     Container::iterator it = m_CallObjects.begin();
@@ -107,7 +107,7 @@ void DelayedCallManager::Update(int mask)
                 DelayedCall next = call;
                 next.time += next.repeatRate;
                 if (next.mode & kNotBeforeNextFrame)
-                    next.frame = time.GetFrameCount() + 1;
+                    next.frame = time.GetGameClockFrame() + 1;
                 // A rate too small to move the due time at this magnitude would run the
                 // call forever in this walk: it waits for the next one instead.
                 if (!(next.time > call.time) && !(next.mode & kNotBeforeNextFrame))
@@ -205,12 +205,25 @@ DelayedCallManager* GetDelayedCallManagerPtr()
     return GetManagerPtrFromContext<DelayedCallManager>(kDelayedCallManagerIndex);
 }
 
-void DestroyObjectDelayedCallback(Object* object, void* userData) { DestroyObjectImmediateChecked(object, false); }
-
-void DestroyObjectDelayed(Object* object, float delay)
+const GameClock& GetGameClock()
 {
-    GetDelayedCallManager().ScheduleCall(DestroyObjectDelayedCallback, PPtr<Object>(object), delay, nullptr, 0.0f,
-                                         nullptr, DelayedCallManager::kPassFixedStep | DelayedCallManager::kPassFrame);
+    struct StoppedClock final : GameClock
+    {
+        double GetGameClockTime() const override { return 0.0; }
+        int GetGameClockFrame() const override { return 0; }
+    };
+    static const StoppedClock s_Stopped;
+    // A cross-cast: the manager context holds game managers, and the time manager is
+    // also the clock.
+    if (const GameClock* clock = dynamic_cast<const GameClock*>(GetManagerPtrFromContext<GameManager>(kTimeManagerIndex)))
+        return *clock;
+    static bool s_Reported = false;
+    if (!s_Reported)
+    {
+        s_Reported = true;
+        ErrorString("No time manager: delayed calls run on a clock that stands at zero");
+    }
+    return s_Stopped;
 }
 
 IMPLEMENT_CLASS(DelayedCallManager)

@@ -116,7 +116,3 @@ private:
 DelayedCallManager& GetDelayedCallManager();
 DelayedCallManager* GetDelayedCallManagerPtr();
 
-// Destroys the object after the delay, unless it is gone by then, through the checked
-// immediate destruction (DestroyObjectImmediateChecked), whose refusals are logged.
-void DestroyObjectDelayed(Object* object, float delay);
-void DestroyObjectDelayedCallback(Object* object, void* userData);

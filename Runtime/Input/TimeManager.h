@@ -1,5 +1,6 @@
 #pragma once
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/GameCode/GameClock.h"
 #include "Runtime/Input/GameTime.h"
 #include "Runtime/Serialize/SerializationMetaFlags.h"
 #include "Runtime/Utilities/BaseAllocator.h"
@@ -7,7 +8,7 @@
 // The game's clocks as a global manager (context index 7): the rules live in GameTime;
 // this class stores its three settings in "mainData" and joins the manager context.
 // Object stays the first base, so an Object pointer and a TimeManager pointer agree.
-class TimeManager : public GlobalGameManager, public GameTime
+class TimeManager : public GlobalGameManager, public GameTime, public GameClock
 {
     REGISTER_DERIVED_CLASS(TimeManager, GlobalGameManager)
     DECLARE_OBJECT_SERIALIZE(TimeManager)
@@ -18,6 +19,9 @@ public:
     void Awake(int awakeMode) override;
     // Once per frame, by the player loop.
     virtual void Update();
+
+    double GetGameClockTime() const override { return GetCurTimeDouble(); }
+    int GetGameClockFrame() const override { return GetFrameCount(); }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)

@@ -1,4 +1,5 @@
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Transform/Transform.h"
@@ -663,4 +664,12 @@ std::string GetComponentDisplayName(Object& object)
             return std::string(script->GetName()) + " (Script)";
     }
     return object.GetClassName();
+}
+
+void DestroyObjectDelayedCallback(Object* object, void* userData) { DestroyObjectImmediateChecked(object, false); }
+
+void DestroyObjectDelayed(Object* object, float delay)
+{
+    GetDelayedCallManager().ScheduleCall(DestroyObjectDelayedCallback, PPtr<Object>(object), delay, nullptr, 0.0f,
+                                         nullptr, DelayedCallManager::kPassFixedStep | DelayedCallManager::kPassFrame);
 }

@@ -34,6 +34,10 @@ bool CheckRequiredClassIsConcrete(GameObject& gameObject, int classID, std::stri
 bool CanRemoveComponent(Component& component, std::string& error);
 // Destroys at once, with the checks that keep a hierarchy consistent; problems are logged.
 void DestroyObjectImmediateChecked(Object* object, bool skipDependencyCheck = false);
+// Destroys the object after the delay, unless it is gone by then, through the checked
+// immediate destruction, whose refusals are logged.
+void DestroyObjectDelayed(Object* object, float delay);
+void DestroyObjectDelayedCallback(Object* object, void* userData);
 // Tells the whole hierarchy, detaches it from its parent and destroys it bottom up.
 void DestroyGameObjectHierarchy(GameObject& gameObject);
 void PrepareHierarchyForDestruction(GameObject& gameObject);

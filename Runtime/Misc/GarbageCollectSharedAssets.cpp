@@ -1,4 +1,6 @@
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -8,7 +10,16 @@
 
 namespace
 {
-const ScriptCollectionHooks* gHooks = nullptr;
+// The script runtime's collector runs only once the runtime is up. Tearing down and
+// rebuilding script instances comes with the script behaviours; until then, the null
+// entries' documented behaviour holds.
+void CollectScriptGarbage()
+{
+    if (GetScriptRuntimeState() == kScriptRuntimeStarted)
+        CollectAllGarbage();
+}
+const ScriptCollectionHooks kDefaultHooks = {&CollectScriptGarbage, nullptr, nullptr};
+const ScriptCollectionHooks* gHooks = &kDefaultHooks;
 
 // The marks the collection keeps in each object's collector bits.
 enum
@@ -45,7 +56,7 @@ Object* LoadedComponent(const GameObject::ComponentPair& entry)
 int LoadedObjectCount() { return int(ObjectInternal::gInstanceIDToObject.Size()); }
 }
 
-void SetScriptCollectionHooks(const ScriptCollectionHooks* hooks) { gHooks = hooks; }
+void SetScriptCollectionHooks(const ScriptCollectionHooks* hooks) { gHooks = hooks ? hooks : &kDefaultHooks; }
 const ScriptCollectionHooks* GetScriptCollectionHooks() { return gHooks; }
 
 SInt32 GarbageCollector::GenerateInstanceID(SInt32 oldInstanceID, TransferMetaFlags)

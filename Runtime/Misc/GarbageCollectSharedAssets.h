@@ -5,8 +5,9 @@
 
 class Object;
 
-// What the unused-asset collection needs of the script runtime. The script runtime
-// bridge installs it; an entry left null is work this build has no script runtime for:
+// What the unused-asset collection asks of the script runtime; tests install doubles.
+// The default runs the runtime's collector once it is started; an entry left null is
+// work this build has no script behaviours for yet:
 // no script collection runs, a stand-alone script behaviour is deleted at once, and a
 // behaviour whose wrapper was collected gets no new one.
 struct ScriptCollectionHooks
@@ -20,6 +21,7 @@ struct ScriptCollectionHooks
     void (*rebuildScriptInstance)(Object& behaviour);
 };
 
+// Null restores the default.
 void SetScriptCollectionHooks(const ScriptCollectionHooks* hooks);
 const ScriptCollectionHooks* GetScriptCollectionHooks();
 

@@ -1,7 +1,6 @@
 #include "Runtime/Mono/MonoRuntime.h"
 
 #include "Runtime/Export/InternalCallRegistry.h"
-#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/File.h"
@@ -27,9 +26,6 @@ const char* const kOptimizations = "-float32";
 // The Boehm build's shutdown waits for its finalizer thread to be listed as joinable;
 // that thread has already exited, so the wait times out and reports it. Harmless.
 const char* const kHarmlessShutdownMessage = "Waiting on threads to park on joinable thread list timed out.";
-
-// Script behaviours are not linked to their managed instances yet: only the collection.
-const ScriptCollectionHooks kScriptCollectionHooks = {&CollectAllGarbage, nullptr, nullptr};
 
 // The runtime's own diagnostics go through the engine's log.
 void RuntimeLogHandler(const char* domain, const char* level, const char* message, mono_bool fatal, void*)
@@ -116,7 +112,6 @@ bool StartScriptRuntime(const std::vector<std::string>& managedFolders, const st
 
     mono_thread_set_main(mono_thread_current());
     // The unused-asset collection lets the runtime collect the wrappers only the engine holds.
-    SetScriptCollectionHooks(&kScriptCollectionHooks);
     // This runtime has no unhandled-exception policy switch: an exception left uncaught on
     // a thread other than the main one is reported by the runtime, as under the legacy policy.
     RegisterAllInternalCalls();
@@ -179,7 +174,6 @@ void ShutdownScriptRuntime()
     SetLogPreprocessCallback(nullptr);
     if (g_State != kScriptRuntimeStarted)
         return;
-    SetScriptCollectionHooks(nullptr);
     // The thread-pool and thread-suspension calls of older runtimes are gone: the cleanup
     // itself stops the runtime's threads before it unloads the domain.
     mono_runtime_set_shutting_down();

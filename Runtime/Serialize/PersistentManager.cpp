@@ -1,6 +1,6 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
-#include "PlatformDependent/iPhonePlayer/PlatformHelpers.h"
+#include "Runtime/Utilities/TimeSinceStartup.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"

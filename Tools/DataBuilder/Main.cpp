@@ -1,7 +1,7 @@
 // tolvu-build-data: writes a bundle's Data folder from a content folder, or packs files
 // into a web file.
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Misc/ClassRegistration.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/WebFilePacker.h"

@@ -10,7 +10,7 @@
 // loaded objects, one reference pass over every object that holds references (a functor
 // that only counts), and the deletion of the same 11k objects. The summary prints the
 // collection's time divided by the floor's (1: no cost above the floor).
-#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Misc/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"

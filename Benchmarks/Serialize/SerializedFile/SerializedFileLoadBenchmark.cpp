@@ -7,7 +7,7 @@
 //     it once more, as if every byte were moved to its object.
 // The file lies in the page cache for both. Destroying the loaded objects after each
 // iteration is not timed. The summary prints the load's time divided by the floor's.
-#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Misc/ClassRegistration.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"

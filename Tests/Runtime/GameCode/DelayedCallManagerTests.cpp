@@ -1,3 +1,4 @@
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Host/HostClock.h"
 #include "Runtime/BaseClasses/ObjectTestUtility.h"

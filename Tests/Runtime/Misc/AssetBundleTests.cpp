@@ -1,7 +1,7 @@
 #include "Common/LogCapture.h"
 #include "Common/WebFileTestData.h"
 #include "MemoryRequest.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Misc/ClassRegistration.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/AssetBundleUtility.h"

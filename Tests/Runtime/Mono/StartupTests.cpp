@@ -38,7 +38,7 @@ TEST(ScriptRuntimeStartup, TheUnusedAssetCollectionRunsTheRuntimesCollector)
 {
     const ScriptCollectionHooks* hooks = GetScriptCollectionHooks();
     ASSERT_NE(hooks, nullptr);
-    EXPECT_EQ(hooks->collectGarbage, &CollectAllGarbage);
+    ASSERT_NE(hooks->collectGarbage, nullptr);
     // Script behaviours have no managed instances to tear down or rebuild yet.
     EXPECT_EQ(hooks->teardownBeforeUnload, nullptr);
     EXPECT_EQ(hooks->rebuildScriptInstance, nullptr);

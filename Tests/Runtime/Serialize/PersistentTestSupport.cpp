@@ -1,5 +1,5 @@
 #include "PersistentTestSupport.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Misc/ClassRegistration.h"
 #include "Runtime/Utilities/File.h"
 
 IMPLEMENT_CLASS(PersistentTestProbe)

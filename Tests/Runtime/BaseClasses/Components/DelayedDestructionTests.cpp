@@ -1,6 +1,7 @@
 #include "ComponentRulesFixture.h"
 
 #include "Host/HostClock.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/GameCode/DelayedCallManager.h"

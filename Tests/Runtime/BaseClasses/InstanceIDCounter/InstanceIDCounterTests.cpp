@@ -1,5 +1,5 @@
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Misc/ClassRegistration.h"
 
 #include <gtest/gtest.h>
 

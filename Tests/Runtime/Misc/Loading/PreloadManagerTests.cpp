@@ -1,5 +1,5 @@
 #include "LoadingTestSupport.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Misc/ClassRegistration.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/Player.h"

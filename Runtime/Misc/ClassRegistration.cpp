@@ -1,4 +1,4 @@
-#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Misc/ClassRegistration.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 
 // One registration function per class, defined beside the class.
