@@ -24,7 +24,7 @@ def main():
             owned_files[path] = name
             owned_files[os.path.splitext(path)[0] + ".h"] = name
         for d in floor["dirs"]:
-            owned_dirs.append((d.rstrip("/") + "/", name, [e.rstrip("/") + "/" for e in floor["exclude"]]))
+            owned_dirs.append((d.rstrip("/") + "/", name, [e.rstrip("/") + "/" for e in floor["exclude_dirs"]]))
 
     def owner(path):
         if path in owned_files:
