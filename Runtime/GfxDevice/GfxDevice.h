@@ -113,11 +113,12 @@ void SetGfxDevice(GfxDevice* device);
 
 // Reads the caps, then makes a device (the context must be current). The caller owns it.
 GfxDevice* CreateGfxDevice();
-// Asks the platform layer for the window, the context and the device, and makes the
-// device global. False without a device.
-bool InitializeGfxDevice();
-// The global device is destroyed (tests, and the player's end).
+// The global device is destroyed (tests).
 void DestroyGfxDevice();
+
+// The platform layer, which sits above the device, shows a finished frame through this;
+// until it installs one, presenting logs once that frames are not shown.
+void SetGfxDevicePresentFunction(void (*present)());
 
 // With the OpenGL conventions this device has, the matrix is the GPU's already.
 Matrix4x4f CalculateGPUProjectionMatrix(const Matrix4x4f& matrix, bool openGLConventions, bool flip);

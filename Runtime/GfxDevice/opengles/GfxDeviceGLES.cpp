@@ -1,6 +1,5 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "PlatformDependent/iPhonePlayer/GLESFunctions.h"
-#include "PlatformDependent/iPhonePlayer/WindowSurface.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/ScreenManager.h"
@@ -15,6 +14,17 @@ namespace
 {
 GfxDevice* g_Device = nullptr;
 unsigned g_DefaultFramebuffer = 0;
+
+void PresentWithoutPlatform()
+{
+    static bool s_Told = false;
+    if (s_Told)
+        return;
+    s_Told = true;
+    WarningString("The platform layer installed no frame present: frames are not shown");
+}
+
+void (*g_Present)() = &PresentWithoutPlatform;
 
 const GLenum kCompareFunctionGL[kFuncCount] = {GL_ALWAYS, GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                                GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
@@ -534,7 +544,12 @@ void GfxDevice::ReadModelViewMatrix(float out[16]) const
 
 void GfxDevice::PresentFrame()
 {
-    EnginePresentFrame();
+    g_Present();
+}
+
+void SetGfxDevicePresentFunction(void (*present)())
+{
+    g_Present = present ? present : &PresentWithoutPlatform;
 }
 
 void GfxDevice::AddDrawCall(GfxDeviceStats& stats, int primitives, int vertices, uint64_t ticks,
@@ -627,12 +642,6 @@ GfxDevice* CreateGfxDevice()
 {
     InitGraphicsCaps(GetGraphicsCaps());
     return new GfxDevice();
-}
-
-bool InitializeGfxDevice()
-{
-    SetGfxDevice(EngineCreateWindow());
-    return g_Device != nullptr;
 }
 
 void DestroyGfxDevice()

@@ -2,6 +2,7 @@
 #include "PlatformDependent/iPhonePlayer/GLESFunctions.h"
 #include "PlatformDependent/iPhonePlayer/PlatformHelpers.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <GLES/gl.h>
@@ -13,21 +14,6 @@ namespace
 {
 GraphicsCaps g_Caps;
 
-// Texture formats by their stored number.
-enum
-{
-    kFormatAlpha8 = 1,
-    kFormatARGB4444 = 2,
-    kFormatRGB24 = 3,
-    kFormatRGBA32 = 4,
-    kFormatRGB565 = 7,
-    kFormatDXT1 = 10,
-    kFormatDXT3 = 11,
-    kFormatDXT5 = 12,
-    kFormatPVRTCFirst = 30,
-    kFormatPVRTCLast = 33,
-    kFormatETC = 34
-};
 
 GLint QueryInteger(const GLESFunctions& gl, GLenum name, GLint fallback)
 {
@@ -132,15 +118,15 @@ void InitGraphicsCaps(GraphicsCaps& caps)
     caps.hasVertexArrayObject = has("GL_OES_vertex_array_object");
 
     bool* formats = caps.supportsTextureFormat;
-    formats[kFormatAlpha8] = formats[kFormatARGB4444] = formats[kFormatRGB24] = formats[kFormatRGBA32] = true;
-    formats[kFormatRGB565] = true;
+    formats[kTexFormatAlpha8] = formats[kTexFormatARGB4444] = formats[kTexFormatRGB24] = formats[kTexFormatRGBA32] = true;
+    formats[kTexFormatRGB565] = true;
     const bool s3tc = has("GL_EXT_texture_compression_s3tc");
-    formats[kFormatDXT1] = s3tc || has("GL_EXT_texture_compression_dxt1");
-    formats[kFormatDXT3] = formats[kFormatDXT5] = s3tc;
+    formats[kTexFormatDXT1] = s3tc || has("GL_EXT_texture_compression_dxt1");
+    formats[kTexFormatDXT3] = formats[kTexFormatDXT5] = s3tc;
     const bool pvrtc = has("GL_IMG_texture_compression_pvrtc");
-    for (int format = kFormatPVRTCFirst; format <= kFormatPVRTCLast; ++format)
+    for (int format = kTexFormatPVRTC_RGB2; format <= kTexFormatPVRTC_RGBA4; ++format)
         formats[format] = pvrtc;
-    formats[kFormatETC] = has("GL_OES_compressed_ETC1_RGB8_texture");
+    formats[kTexFormatETC_RGB4] = has("GL_OES_compressed_ETC1_RGB8_texture");
 
     caps.supportsRenderTextureFormat[kRTFormatARGB32] = true;
     caps.supportsRenderTextureFormat[kRTFormatDepth] = true;

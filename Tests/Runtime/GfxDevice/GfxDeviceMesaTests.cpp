@@ -3,7 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/GLESFunctions.h"
 #include "PlatformDependent/iPhonePlayer/PlatformHelpers.h"
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Misc/ClassRegistration.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MatrixStack.h"

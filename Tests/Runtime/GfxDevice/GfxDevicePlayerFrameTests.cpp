@@ -16,6 +16,16 @@
 #include <string>
 #include <vector>
 
+namespace
+{
+int g_Presents = 0;
+void CountingPresent()
+{
+    ++g_Presents;
+    EnginePresentFrame();
+}
+}
+
 // The player's frame with the device installed: the loop presents through it, resets its
 // statistics, and a frame without cameras shows the cleared background.
 TEST(GfxDevicePlayerFrame, FramesWithoutCamerasShowTheBackgroundAndResetTheStatistics)
@@ -25,7 +35,8 @@ TEST(GfxDevicePlayerFrame, FramesWithoutCamerasShowTheBackgroundAndResetTheStati
     HeadlessHost host;
     std::string error;
     ASSERT_TRUE(host.Open(error)) << error;
-    ASSERT_TRUE(GetPlayerLifecycleHooks().initializeGfxDevice());
+    SetGfxDevicePresentFunction(&CountingPresent);
+    EngineCreateWindow();
     GfxDevice* device = GetGfxDevicePtr();
     ASSERT_NE(device, nullptr);
     const WindowSurface& surface = GetMainWindowSurface();
@@ -38,10 +49,13 @@ TEST(GfxDevicePlayerFrame, FramesWithoutCamerasShowTheBackgroundAndResetTheStati
 
     device->GetFrameStats().draw.calls = 7;
     PlayerLoop(false, true);
-    // The first frame presents nothing and keeps the counts; later frames reset them.
+    // The first frame presents nothing and keeps the counts; later frames present the
+    // previous one and reset them.
     EXPECT_EQ(device->GetFrameStats().draw.calls, 7);
+    EXPECT_EQ(g_Presents, 0);
     PlayerLoop(false, true);
     EXPECT_EQ(device->GetFrameStats().draw.calls, 0);
+    EXPECT_EQ(g_Presents, 1);
 
     TemporaryFolder folder;
     ASSERT_TRUE(CaptureMainSurface(folder / "frame.png", error)) << error;
@@ -55,6 +69,7 @@ TEST(GfxDevicePlayerFrame, FramesWithoutCamerasShowTheBackgroundAndResetTheStati
         wrong += pixel != 0;
     EXPECT_EQ(wrong, 0u) << "first pixel " << std::hex << pixels[0];
 
+    SetGfxDevicePresentFunction(nullptr);
     DestroyGfxDevice();
     DestroyWindowAndContext();
     ResetPlayerHooks();

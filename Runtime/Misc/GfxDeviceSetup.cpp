@@ -42,8 +42,12 @@ void InstallGraphicsDevice()
         loop.renderSecondCameraList = &ClearScreenWithoutCameras;
 
     PlayerLifecycleHooks& lifecycle = GetPlayerLifecycleHooks();
-    lifecycle.initializeGfxDevice = &InitializeGfxDevice;
-    lifecycle.createGLESGfxDevice = &CreateGfxDevice;
+    // The shell makes the window and the context, then asks for the device.
+    lifecycle.createGLESGfxDevice = [] {
+        if (!GetGfxDevicePtr())
+            SetGfxDevice(CreateGfxDevice());
+        return GetGfxDevicePtr();
+    };
     lifecycle.setDefaultFramebuffer = &GfxDevice::SetDefaultFramebuffer;
     lifecycle.startDeviceStatisticsClock = [] {
         WithDevice([](GfxDevice& device) { GfxDevice::SetStatsTimer(device.GetFrameStats(), true); });
