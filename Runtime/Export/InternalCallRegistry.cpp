@@ -2,6 +2,8 @@
 
 #include "Runtime/Mono/MonoIncludes.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 
@@ -21,7 +23,7 @@ std::vector<InternalCallName> ListInternalCalls(const std::vector<const BindingT
             }
             if (!type)
                 continue; // malformed; WriteManagedBindings reports it at build time
-            names.push_back({std::string(type) + "::" + entry.method, entry.function, table->file});
+            names.push_back({std::string(type) + "::" + entry.method, entry.function, table->file, entry.signature});
         }
     }
     return names;
@@ -37,6 +39,59 @@ void RegisterAllInternalCalls()
 {
     for (const BindingTable* table : GetAllBindingTables())
         RegisterBindingTable(*table);
+}
+
+namespace
+{
+struct Fnv1a
+{
+    uint64_t value = 14695981039346656037ull;
+    void Add(const void* data, size_t size)
+    {
+        const unsigned char* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i)
+            value = (value ^ bytes[i]) * 1099511628211ull;
+    }
+    // With its terminating NUL, so that "ab","c" and "a","bc" differ.
+    void Add(const char* text)
+    {
+        text = text ? text : "";
+        Add(text, strlen(text) + 1);
+    }
+    void Add(const ScriptingTypeInfo& type)
+    {
+        unsigned char head[2] = {static_cast<unsigned char>(type.kind), static_cast<unsigned char>(type.byRef)};
+        Add(head, sizeof(head));
+        Add(type.structName);
+        unsigned char size[4] = {static_cast<unsigned char>(type.size), static_cast<unsigned char>(type.size >> 8),
+                                 static_cast<unsigned char>(type.size >> 16),
+                                 static_cast<unsigned char>(type.size >> 24)};
+        Add(size, sizeof(size));
+    }
+};
+}
+
+uint64_t HashInternalCalls(const std::vector<const BindingTable*>& tables)
+{
+    Fnv1a hash;
+    for (const BindingTable* table : tables)
+    {
+        for (size_t i = 0; i < table->count; ++i)
+        {
+            const InternalCallEntry& entry = table->entries[i];
+            hash.Add(entry.type);
+            hash.Add(entry.method);
+            hash.Add(entry.declaration);
+            if (!entry.signature)
+                continue;
+            hash.Add(entry.signature->result);
+            uint32_t count = entry.signature->parameterCount;
+            hash.Add(&count, sizeof(count));
+            for (uint32_t p = 0; p < count; ++p)
+                hash.Add(entry.signature->parameters[p]);
+        }
+    }
+    return hash.value;
 }
 
 namespace
@@ -183,5 +238,11 @@ bool WriteManagedBindings(std::ostream& out, const std::vector<const BindingTabl
         if (!chunk.nameSpace.empty())
             out << "}\n";
     }
+    // The assembly loading refuses an assembly whose hash is not the engine's.
+    char hash[32];
+    snprintf(hash, sizeof(hash), "0x%016" PRIx64 "UL", HashInternalCalls(tables));
+    out << "\nnamespace " TOLVU_BINDINGS_HASH_NAMESPACE "\n{\n"
+        << "    internal static class " TOLVU_BINDINGS_HASH_CLASS "\n    {\n"
+        << "        public const ulong " TOLVU_BINDINGS_HASH_FIELD " = " << hash << ";\n    }\n}\n";
     return true;
 }

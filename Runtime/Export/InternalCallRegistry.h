@@ -1,5 +1,9 @@
 #pragma once
+#include "Runtime/Mono/ScriptingBinding.h"
+#include "Runtime/Mono/ScriptingStructs.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -8,9 +12,18 @@
 //
 // Each binding file holds one table: a type row names a managed type and gives the C#
 // header of its generated part; the call rows after it give the registered method name,
-// the C# member declaration and the native body. From these tables the runtime start-up
-// registers every body (RegisterAllInternalCalls) and the managed build generates the C#
-// extern declarations (WriteManagedBindings), so the two sides come from one source.
+// the C# member declaration and the native body. A call row is made from the body itself,
+// so it knows the body's parameter and result types (ScriptingBinding.h) and registers the
+// body's wrapper. From these tables the runtime start-up registers every wrapper
+// (RegisterAllInternalCalls) and the managed build generates the C# extern declarations
+// (WriteManagedBindings), with a hash of all rows that the assembly loading compares; the
+// mono tests check every declaration's parameter and result types against its row.
+//
+// A binding file is named <Name>Bindings.cpp in Runtime/Export and ends with
+// TOLVU_BINDING_TABLE(<Name>, rows): the build lists those files itself, for the engine and
+// for the generator, which compiles them alone with TOLVU_BINDINGS_GENERATOR set (rows then
+// hold only the signatures; code a binding file runs at static initialisation goes under
+// #if !TOLVU_BINDINGS_GENERATOR).
 //
 // A call row's declaration is the C# member without its attribute, for example
 //   "public extern string get_name()"            -> a method
@@ -22,12 +35,21 @@ struct InternalCallEntry
     const char* type;        // type row: full managed name, "TolvuEngine.Object"; call row: null
     const char* declaration; // type row: C# header, "public partial class Object"; call row: the member
     const char* method;      // call row: the method name as registered ("GetInstanceID", "get_name")
-    const void* function;    // call row: the native body
+    const void* function;    // call row: the wrapper of the native body (null in the generator)
+    const InternalCallSignature* signature; // call row: the body's parameter and result types
 };
 
-#define TOLVU_BINDING_TYPE(fullName, header) InternalCallEntry{fullName, header, nullptr, nullptr}
+#define TOLVU_BINDING_TYPE(fullName, header) InternalCallEntry{fullName, header, nullptr, nullptr, nullptr}
+#if TOLVU_BINDINGS_GENERATOR
+// Only the body's type is used, so the generator links without the engine.
 #define TOLVU_INTERNAL_CALL(method, declaration, function) \
-    InternalCallEntry{nullptr, declaration, method, reinterpret_cast<const void*>(&(function))}
+    InternalCallEntry{nullptr, declaration, method, nullptr, &InternalCallTraits<decltype(function)>::signature}
+#else
+#define TOLVU_INTERNAL_CALL(method, declaration, function)                                                   \
+    InternalCallEntry{nullptr, declaration, method,                                                          \
+                      reinterpret_cast<const void*>(&InternalCallWrapper<&(function)>::Call),                \
+                      &InternalCallTraits<decltype(function)>::signature}
+#endif
 
 struct BindingTable
 {
@@ -36,14 +58,23 @@ struct BindingTable
     size_t count;
 };
 
+// Ends a binding file <Name>Bindings.cpp: defines the table getter the build's list calls.
+#define TOLVU_BINDING_TABLE(Name, rows)                                                   \
+    const BindingTable& Get##Name##Bindings()                                             \
+    {                                                                                     \
+        static const BindingTable table = {#Name, rows, sizeof(rows) / sizeof((rows)[0])}; \
+        return table;                                                                     \
+    }
+
 struct InternalCallName
 {
     std::string name; // "TolvuEngine.Object::GetInstanceID"
     const void* function;
     const char* file;
+    const InternalCallSignature* signature;
 };
 
-// Every binding file's table, in registration order.
+// Every binding file's table, in file-name order (the build generates this list).
 const std::vector<const BindingTable*>& GetAllBindingTables();
 
 // The registered names and bodies of the given tables, in table order.
@@ -54,7 +85,16 @@ void RegisterBindingTable(const BindingTable& table);
 // Registers every internal call; run once by the runtime start-up before any managed code.
 void RegisterAllInternalCalls();
 
+// A hash of every call row's registered name, declaration and signature, in order.
+uint64_t HashInternalCalls(const std::vector<const BindingTable*>& tables);
+
+// Where the generated bindings keep their hash: a constant UInt64 field.
+#define TOLVU_BINDINGS_HASH_NAMESPACE "TolvuEngineInternal"
+#define TOLVU_BINDINGS_HASH_CLASS "InternalCallBindings"
+#define TOLVU_BINDINGS_HASH_FIELD "RowsHash"
+
 // Writes the generated C# part of every type of the tables. False (with a message in
 // error) when a table is malformed: a call row before any type row, a nested type, or an
-// accessor whose property name does not match its declaration.
+// accessor whose property name does not match its declaration. The hash of the rows is
+// written as TolvuEngineInternal.InternalCallBindings.RowsHash.
 bool WriteManagedBindings(std::ostream& out, const std::vector<const BindingTable*>& tables, std::string& error);

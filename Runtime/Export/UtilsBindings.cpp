@@ -24,8 +24,4 @@ const InternalCallEntry kEntries[] = {
 };
 }
 
-const BindingTable& GetUtilsBindings()
-{
-    static const BindingTable table = {"Utils", kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
-    return table;
-}
+TOLVU_BINDING_TABLE(Utils, kEntries)

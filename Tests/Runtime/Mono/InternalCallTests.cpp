@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Utilities/StringUtility.h"
+
 #include <algorithm>
+#include <cinttypes>
 #include <sstream>
 
 namespace
@@ -140,6 +143,14 @@ const char* const kSampleCSharp =
     "{\n"
     "    [MethodImpl(MethodImplOptions.InternalCall)]\n"
     "    static extern void INTERNAL_CALL_Move(ref Global self);\n"
+    "}\n"
+    "\n"
+    "namespace TolvuEngineInternal\n"
+    "{\n"
+    "    internal static class InternalCallBindings\n"
+    "    {\n"
+    "        public const ulong RowsHash = 0x%016" PRIx64 "UL;\n"
+    "    }\n"
     "}\n";
 }
 
@@ -148,7 +159,7 @@ TEST(InternalCallGenerator, WritesMethodsAndMergedProperties)
     std::ostringstream out;
     std::string error;
     ASSERT_TRUE(WriteManagedBindings(out, {&kSampleTable}, error)) << error;
-    EXPECT_EQ(out.str(), kSampleCSharp);
+    EXPECT_EQ(out.str(), Format(kSampleCSharp, HashInternalCalls({&kSampleTable})));
 
     std::vector<InternalCallName> names = ListInternalCalls({&kSampleTable});
     std::vector<std::string> plain;

@@ -1,0 +1,118 @@
+#include "Runtime/Mono/ScriptingBinding.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+
+#include <cstring>
+
+namespace
+{
+// Where TolvuEngine.Object keeps its link fields; looked up from the loaded class, since
+// the object header's size is the runtime's business. Internal calls run on the main thread.
+struct ManagedObjectLayout
+{
+    MonoClass* objectClass = nullptr;
+    int instanceIDOffset = -1;
+    int cachedPointerOffset = -1;
+};
+ManagedObjectLayout g_Layout;
+
+const ManagedObjectLayout* LayoutOf(MonoObject* wrapper)
+{
+    MonoClass* klass = mono_object_get_class(wrapper);
+    if (g_Layout.objectClass && mono_class_is_subclass_of(klass, g_Layout.objectClass, 0))
+        return &g_Layout;
+    for (MonoClass* c = klass; c; c = mono_class_get_parent(c))
+    {
+        if (strcmp(mono_class_get_name(c), "Object") != 0 || strcmp(mono_class_get_namespace(c), "TolvuEngine") != 0)
+            continue;
+        MonoClassField* id = mono_class_get_field_from_name(c, "instanceID");
+        MonoClassField* pointer = mono_class_get_field_from_name(c, "cachedNativePointer");
+        if (!id || !pointer)
+            return nullptr;
+        g_Layout.objectClass = c;
+        g_Layout.instanceIDOffset = int(mono_field_get_offset(id));
+        g_Layout.cachedPointerOffset = int(mono_field_get_offset(pointer));
+        return &g_Layout;
+    }
+    return nullptr;
+}
+
+template <class T>
+T& FieldAt(MonoObject* wrapper, int offset)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(wrapper) + offset);
+}
+}
+
+const char* ScriptingKindName(ScriptingKind kind)
+{
+    switch (kind)
+    {
+    case ScriptingKind::kVoid: return "void";
+    case ScriptingKind::kBool: return "bool";
+    case ScriptingKind::kInt8: return "sbyte";
+    case ScriptingKind::kUInt8: return "byte";
+    case ScriptingKind::kInt16: return "short";
+    case ScriptingKind::kUInt16: return "ushort";
+    case ScriptingKind::kChar: return "char";
+    case ScriptingKind::kInt32: return "int";
+    case ScriptingKind::kUInt32: return "uint";
+    case ScriptingKind::kInt64: return "long";
+    case ScriptingKind::kUInt64: return "ulong";
+    case ScriptingKind::kFloat: return "float";
+    case ScriptingKind::kDouble: return "double";
+    case ScriptingKind::kIntPtr: return "IntPtr";
+    case ScriptingKind::kString: return "string";
+    case ScriptingKind::kEngineObject: return "engine object";
+    case ScriptingKind::kManagedObject: return "object";
+    case ScriptingKind::kArray: return "array";
+    case ScriptingKind::kType: return "System.Type";
+    case ScriptingKind::kStruct: return "struct";
+    }
+    return "?";
+}
+
+Object* ManagedWrapperToObject(MonoObject* wrapper)
+{
+    if (!wrapper)
+        return nullptr;
+    const ManagedObjectLayout* layout = LayoutOf(wrapper);
+    if (!layout)
+        return nullptr;
+    if (Object* cached = FieldAt<Object*>(wrapper, layout->cachedPointerOffset))
+        return cached;
+    return PPtr<Object>::FromInstanceID(FieldAt<int32_t>(wrapper, layout->instanceIDOffset));
+}
+
+int ManagedWrapperInstanceID(MonoObject* wrapper)
+{
+    const ManagedObjectLayout* layout = wrapper ? LayoutOf(wrapper) : nullptr;
+    return layout ? FieldAt<int32_t>(wrapper, layout->instanceIDOffset) : 0;
+}
+
+void WriteManagedWrapperLink(MonoObject* wrapper, Object* object)
+{
+    const ManagedObjectLayout* layout = wrapper ? LayoutOf(wrapper) : nullptr;
+    if (!layout)
+        return;
+    FieldAt<Object*>(wrapper, layout->cachedPointerOffset) = object;
+    if (object)
+        FieldAt<int32_t>(wrapper, layout->instanceIDOffset) = object->GetInstanceID();
+}
+
+void RaiseManagedException(MonoException* exception)
+{
+    // The runtime's wrapper of every internal call throws a pending exception on return.
+    if (exception)
+        mono_runtime_set_pending_exception(exception, true);
+}
+
+void RaiseNullReferenceException()
+{
+    RaiseManagedException(mono_get_exception_null_reference());
+}
+
+void RaiseManagedExceptionOfClass(const char* nameSpace, const char* name, const char* message)
+{
+    RaiseManagedException(mono_exception_from_name_msg(mono_get_corlib(), nameSpace, name, message));
+}

@@ -1,0 +1,320 @@
+#pragma once
+// How an internal call's native body meets managed code.
+//
+// A body is an ordinary C++ function written with the parameter types below; the row made
+// from it (TOLVU_INTERNAL_CALL, Runtime/Export/InternalCallRegistry.h) registers a thin
+// wrapper in its place. The wrapper takes what the managed side passes (the Abi type of
+// each parameter's ScriptingMarshal), converts it, runs the body and converts the result.
+// Each ScriptingMarshal also describes its type (ScriptingTypeInfo), so the rows can be
+// checked against the managed declarations and hashed.
+//
+// Managed exceptions: a body never throws into managed code itself. It calls one of the
+// Raise functions and returns normally; the runtime throws the exception when the call
+// returns to managed code, after every C++ object of the body is destroyed.
+#include "Runtime/Mono/MonoIncludes.h"
+
+#include <cstdint>
+#include <tuple>
+#include <type_traits>
+
+class Object;
+
+// --- What a parameter or result is, as both sides see it -------------------------------------
+
+enum class ScriptingKind : uint8_t
+{
+    kVoid,
+    kBool,
+    kInt8,
+    kUInt8,
+    kInt16,
+    kUInt16,
+    kChar,
+    kInt32,
+    kUInt32,
+    kInt64,
+    kUInt64,
+    kFloat,
+    kDouble,
+    kIntPtr,
+    kString,        // System.String
+    kEngineObject,  // a class deriving from TolvuEngine.Object, converted to its engine object
+    kManagedObject, // any other reference passed through as MonoObject*
+    kArray,         // a one-dimensional array
+    kType,          // System.Type
+    kStruct         // a value type of the scripting API, with its managed full name
+};
+
+struct ScriptingTypeInfo
+{
+    ScriptingKind kind;
+    bool byRef;             // a pointer to the value (ref / out on the managed side)
+    const char* structName; // kStruct: the managed full name, "TolvuEngine.Vector3"
+    uint32_t size;          // kStruct: the native size in bytes
+};
+
+struct InternalCallSignature
+{
+    ScriptingTypeInfo result;
+    uint32_t parameterCount;
+    const ScriptingTypeInfo* parameters; // receiver first for an instance method
+};
+
+// "int", "ref TolvuEngine.Vector3", ...
+const char* ScriptingKindName(ScriptingKind kind);
+
+// Value types that cross by pointer or as a result: the managed name of each native struct.
+template <class T>
+struct ManagedStructName;
+#define TOLVU_MANAGED_STRUCT(NativeType, managedFullName) \
+    template <>                                           \
+    struct ManagedStructName<NativeType>                  \
+    {                                                     \
+        static constexpr const char* value = managedFullName; \
+    }
+
+// --- Engine objects: the managed object link -----------------------------------------------
+
+// The engine object behind a managed wrapper: its cached native pointer when set, else the
+// object of its instance ID (a live one, else one loaded from its file). Null for a null
+// wrapper, a destroyed object, or a managed object that is not a TolvuEngine.Object.
+Object* ManagedWrapperToObject(MonoObject* wrapper);
+// The wrapper's instance ID field; 0 for null or a non-engine managed object.
+int ManagedWrapperInstanceID(MonoObject* wrapper);
+// Writes the link fields of a wrapper: with an object, its instance ID and address; with
+// null, only the address is cleared, so the wrapper keeps naming the destroyed object.
+void WriteManagedWrapperLink(MonoObject* wrapper, Object* object);
+
+// A strict engine-object parameter: a null wrapper or a gone engine object raises
+// System.NullReferenceException and the body does not run. Use it for the receiver.
+template <class T>
+struct StrictObject
+{
+    MonoObject* managed;
+    T* native;
+    T* operator->() const { return native; }
+    T& operator*() const { return *native; }
+};
+
+// A lenient engine-object parameter: native is null when there is no engine object.
+template <class T>
+struct LenientObject
+{
+    MonoObject* managed;
+    T* native;
+};
+
+// --- Managed exceptions ------------------------------------------------------------------
+
+// Thrown when the current internal call returns to managed code (the body returns normally).
+void RaiseManagedException(MonoException* exception);
+void RaiseNullReferenceException();
+// An exception of the class library by class name, with a message.
+void RaiseManagedExceptionOfClass(const char* nameSpace, const char* name, const char* message);
+
+// --- The marshalling table -------------------------------------------------------------------
+
+namespace ScriptingBindingDetail
+{
+template <class T>
+constexpr ScriptingKind ArithmeticKind()
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return ScriptingKind::kBool;
+    else if constexpr (std::is_same_v<T, char16_t>)
+        return ScriptingKind::kChar;
+    else if constexpr (std::is_floating_point_v<T>)
+        return sizeof(T) == 4 ? ScriptingKind::kFloat : ScriptingKind::kDouble;
+    else if constexpr (sizeof(T) == 1)
+        return std::is_signed_v<T> ? ScriptingKind::kInt8 : ScriptingKind::kUInt8;
+    else if constexpr (sizeof(T) == 2)
+        return std::is_signed_v<T> ? ScriptingKind::kInt16 : ScriptingKind::kUInt16;
+    else if constexpr (sizeof(T) == 4)
+        return std::is_signed_v<T> ? ScriptingKind::kInt32 : ScriptingKind::kUInt32;
+    else
+        return std::is_signed_v<T> ? ScriptingKind::kInt64 : ScriptingKind::kUInt64;
+}
+
+template <class T, class = void>
+struct IsManagedStruct : std::false_type
+{
+};
+template <class T>
+struct IsManagedStruct<T, std::void_t<decltype(ManagedStructName<T>::value)>> : std::true_type
+{
+};
+
+template <class T>
+constexpr ScriptingTypeInfo Plain(ScriptingKind kind)
+{
+    return ScriptingTypeInfo{kind, false, nullptr, 0};
+}
+} // namespace ScriptingBindingDetail
+
+// ScriptingMarshal<T> for a body's parameter or result type T:
+//   Abi     what the managed side passes or expects
+//   info    its description for the checks and the hash
+//   In(abi, failed) the body's value (a strict object sets failed)
+//   Out(value) the managed result
+// A type without a specialisation does not compile as a body's parameter.
+template <class T, class = void>
+struct ScriptingMarshal;
+
+template <>
+struct ScriptingMarshal<void>
+{
+    using Abi = void;
+    static constexpr ScriptingTypeInfo info = ScriptingBindingDetail::Plain<void>(ScriptingKind::kVoid);
+};
+
+// bool crosses as one byte.
+template <>
+struct ScriptingMarshal<bool>
+{
+    using Abi = MonoBoolean;
+    static constexpr ScriptingTypeInfo info = ScriptingBindingDetail::Plain<bool>(ScriptingKind::kBool);
+    static bool In(Abi value, bool&) { return value != 0; }
+    static Abi Out(bool value) { return value ? 1 : 0; }
+};
+
+template <class T>
+struct ScriptingMarshal<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>>
+{
+    using Abi = T;
+    static constexpr ScriptingTypeInfo info =
+        ScriptingBindingDetail::Plain<T>(ScriptingBindingDetail::ArithmeticKind<T>());
+    static T In(Abi value, bool&) { return value; }
+    static Abi Out(T value) { return value; }
+};
+
+// Enumerations cross as their underlying integer.
+template <class T>
+struct ScriptingMarshal<T, std::enable_if_t<std::is_enum_v<T>>>
+{
+    using Underlying = std::underlying_type_t<T>;
+    using Abi = Underlying;
+    static constexpr ScriptingTypeInfo info =
+        ScriptingBindingDetail::Plain<T>(ScriptingBindingDetail::ArithmeticKind<Underlying>());
+    static T In(Abi value, bool&) { return T(value); }
+    static Abi Out(T value) { return Abi(value); }
+};
+
+#define TOLVU_PASS_THROUGH_MARSHAL(Type, kindValue)                                                    \
+    template <>                                                                                       \
+    struct ScriptingMarshal<Type>                                                                     \
+    {                                                                                                 \
+        using Abi = Type;                                                                             \
+        static constexpr ScriptingTypeInfo info = ScriptingBindingDetail::Plain<Type>(kindValue);     \
+        static Type In(Abi value, bool&) { return value; }                                            \
+        static Abi Out(Type value) { return value; }                                                  \
+    }
+TOLVU_PASS_THROUGH_MARSHAL(MonoString*, ScriptingKind::kString);
+TOLVU_PASS_THROUGH_MARSHAL(MonoObject*, ScriptingKind::kManagedObject);
+TOLVU_PASS_THROUGH_MARSHAL(MonoArray*, ScriptingKind::kArray);
+TOLVU_PASS_THROUGH_MARSHAL(MonoReflectionType*, ScriptingKind::kType);
+TOLVU_PASS_THROUGH_MARSHAL(void*, ScriptingKind::kIntPtr);
+#undef TOLVU_PASS_THROUGH_MARSHAL
+
+// A value type of the scripting API by pointer (ref, out, or the INTERNAL_ forms' copies).
+template <class T>
+struct ScriptingMarshal<T*, std::enable_if_t<ScriptingBindingDetail::IsManagedStruct<std::remove_cv_t<T>>::value>>
+{
+    using Abi = T*;
+    static constexpr ScriptingTypeInfo info = {ScriptingKind::kStruct, true,
+                                               ManagedStructName<std::remove_cv_t<T>>::value, sizeof(T)};
+    static T* In(Abi value, bool&) { return value; }
+};
+
+// A value type by value: a result (returned through the hidden result address), or a
+// parameter, which the checks refuse wherever the managed side passes a reference.
+template <class T>
+struct ScriptingMarshal<T, std::enable_if_t<ScriptingBindingDetail::IsManagedStruct<T>::value>>
+{
+    using Abi = T;
+    static constexpr ScriptingTypeInfo info = {ScriptingKind::kStruct, false, ManagedStructName<T>::value, sizeof(T)};
+    static T In(const Abi& value, bool&) { return value; }
+    static Abi Out(const T& value) { return value; }
+};
+
+// A pointer to an arithmetic value (ref int, out float ...).
+template <class T>
+struct ScriptingMarshal<T*, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>>
+{
+    using Abi = T*;
+    static constexpr ScriptingTypeInfo info = {ScriptingBindingDetail::ArithmeticKind<T>(), true, nullptr, 0};
+    static T* In(Abi value, bool&) { return value; }
+};
+
+template <class T>
+struct ScriptingMarshal<StrictObject<T>>
+{
+    using Abi = MonoObject*;
+    static constexpr ScriptingTypeInfo info = ScriptingBindingDetail::Plain<T>(ScriptingKind::kEngineObject);
+    static StrictObject<T> In(Abi value, bool& failed)
+    {
+        T* native = static_cast<T*>(ManagedWrapperToObject(value));
+        if (!native)
+            failed = true;
+        return StrictObject<T>{value, native};
+    }
+};
+
+template <class T>
+struct ScriptingMarshal<LenientObject<T>>
+{
+    using Abi = MonoObject*;
+    static constexpr ScriptingTypeInfo info = ScriptingBindingDetail::Plain<T>(ScriptingKind::kEngineObject);
+    static LenientObject<T> In(Abi value, bool&)
+    {
+        return LenientObject<T>{value, static_cast<T*>(ManagedWrapperToObject(value))};
+    }
+};
+
+// Engine-object results: the wrapper the body made or found (null for none).
+// (Creating wrappers on demand belongs to the managed object link.)
+
+// --- Signatures and wrappers ---------------------------------------------------------------
+
+template <class Function>
+struct InternalCallTraits;
+
+template <class R, class... Args>
+struct InternalCallTraits<R(Args...)>
+{
+    static constexpr ScriptingTypeInfo parameterInfo[sizeof...(Args) ? sizeof...(Args) : 1] = {
+        ScriptingMarshal<std::remove_cv_t<std::remove_reference_t<Args>>>::info...};
+    static constexpr InternalCallSignature signature = {ScriptingMarshal<R>::info, uint32_t(sizeof...(Args)),
+                                                        parameterInfo};
+};
+
+template <auto Function>
+struct InternalCallWrapper;
+
+template <class R, class... Args, R (*Function)(Args...)>
+struct InternalCallWrapper<Function>
+{
+    template <class A>
+    using M = ScriptingMarshal<std::remove_cv_t<std::remove_reference_t<A>>>;
+    using ResultAbi = typename ScriptingMarshal<R>::Abi;
+
+    // What the runtime calls. The body's own objects are destroyed when it returns; an
+    // exception it raised is thrown by the runtime once this returns to managed code.
+    static ResultAbi Call(typename M<Args>::Abi... arguments)
+    {
+        bool failed = false;
+        // Braced initialisation converts the arguments in order.
+        std::tuple<std::remove_cv_t<std::remove_reference_t<Args>>...> converted{M<Args>::In(arguments, failed)...};
+        if (failed)
+        {
+            RaiseNullReferenceException();
+            if constexpr (std::is_void_v<R>)
+                return;
+            else
+                return ResultAbi{};
+        }
+        if constexpr (std::is_void_v<R>)
+            std::apply(Function, converted);
+        else
+            return ScriptingMarshal<R>::Out(std::apply(Function, converted));
+    }
+};
