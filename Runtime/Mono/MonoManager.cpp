@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoManager.h"
 
+#include "Runtime/Mono/MonoInternalCallCheck.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -155,7 +156,15 @@ void MonoManager::LoadAssemblies(const AssemblySelection& selection)
             mono_image_close(image);
             continue;
         }
-        m_ScriptImages[i] = mono_assembly_get_image(assembly);
+        // Generated bindings of other rows would call bodies with the wrong arguments.
+        MonoImage* loaded = mono_assembly_get_image(assembly);
+        std::string refusal = CheckInternalCallHash(loaded, path);
+        if (!refusal.empty())
+        {
+            ErrorString(refusal);
+            continue;
+        }
+        m_ScriptImages[i] = loaded;
     }
 }
 

@@ -8,3 +8,8 @@ tolvu_add_managed_assembly(tolvu_mono_partial_engine OUTPUT ${mono_test_managed}
 add_dependencies(${name} tolvu_managed tolvu_mono_test_assembly tolvu_mono_partial_engine)
 target_compile_definitions(${name} PRIVATE
   TOLVU_MANAGED_DIR="${TOLVU_MANAGED_DIR}" TOLVU_MONO_TEST_MANAGED_DIR="${mono_test_managed}")
+# Internal calls against the binding tests' own rows, good and deliberately wrong.
+tolvu_add_managed_assembly(tolvu_mono_binding_tests OUTPUT ${mono_test_managed}/BindingTests.dll
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/Mono/Managed/BindingTests.cs
+  REFERENCES ${TOLVU_ENGINE_DLL} DEPENDS tolvu_managed_engine)
+add_dependencies(${name} tolvu_mono_binding_tests)
