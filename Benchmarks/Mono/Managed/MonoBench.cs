@@ -10,6 +10,12 @@ namespace TolvuBench
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern int RawNative(int value);
 
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int UntypedNative(int value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int UntypedRawNative(int value);
+
         [MethodImpl(MethodImplOptions.NoInlining)]
         static int Managed(int value)
         {
@@ -35,6 +41,22 @@ namespace TolvuBench
             int v = 0;
             for (int i = 0; i < 1000; ++i)
                 v = RawNative(v);
+            return v;
+        }
+
+        public static int UntypedInternalCalls()
+        {
+            int v = 0;
+            for (int i = 0; i < 1000; ++i)
+                v = UntypedNative(v);
+            return v;
+        }
+
+        public static int UntypedRawInternalCalls()
+        {
+            int v = 0;
+            for (int i = 0; i < 1000; ++i)
+                v = UntypedRawNative(v);
             return v;
         }
 
