@@ -281,40 +281,57 @@ struct InternalCallTraits;
 template <class R, class... Args>
 struct InternalCallTraits<R(Args...)>
 {
+    // A reference would hide whether the managed side passes a value or an address.
+    static_assert(!(std::is_reference_v<Args> || ...), "internal-call bodies take structures by pointer, not by reference");
     static constexpr ScriptingTypeInfo parameterInfo[sizeof...(Args) ? sizeof...(Args) : 1] = {
         ScriptingMarshal<std::remove_cv_t<std::remove_reference_t<Args>>>::info...};
     static constexpr InternalCallSignature signature = {ScriptingMarshal<R>::info, uint32_t(sizeof...(Args)),
                                                         parameterInfo};
 };
 
-template <auto Function>
-struct InternalCallWrapper;
+// A body declared noexcept has the signature of the same function without it.
+template <class R, class... Args>
+struct InternalCallTraits<R(Args...) noexcept> : InternalCallTraits<R(Args...)>
+{
+};
 
-template <class R, class... Args, R (*Function)(Args...)>
-struct InternalCallWrapper<Function>
+template <class R, class... Args>
+struct InternalCallWrapperOf
 {
     template <class A>
     using M = ScriptingMarshal<std::remove_cv_t<std::remove_reference_t<A>>>;
     using ResultAbi = typename ScriptingMarshal<R>::Abi;
 
-    // What the runtime calls. The body's own objects are destroyed when it returns; an
-    // exception it raised is thrown by the runtime once this returns to managed code.
-    static ResultAbi Call(typename M<Args>::Abi... arguments)
+    template <auto Function>
+    struct For
     {
-        bool failed = false;
-        // Braced initialisation converts the arguments in order.
-        std::tuple<std::remove_cv_t<std::remove_reference_t<Args>>...> converted{M<Args>::In(arguments, failed)...};
-        if (failed)
+        // What the runtime calls. The body's own objects are destroyed when it returns; an
+        // exception it raised is thrown by the runtime once this returns to managed code.
+        static ResultAbi Call(typename M<Args>::Abi... arguments)
         {
-            RaiseNullReferenceException();
+            bool failed = false;
+            // Braced initialisation converts the arguments in order.
+            std::tuple<std::remove_cv_t<std::remove_reference_t<Args>>...> converted{M<Args>::In(arguments, failed)...};
+            if (failed)
+            {
+                RaiseNullReferenceException();
+                if constexpr (std::is_void_v<R>)
+                    return;
+                else
+                    return ResultAbi{};
+            }
             if constexpr (std::is_void_v<R>)
-                return;
+                std::apply(Function, converted);
             else
-                return ResultAbi{};
+                return ScriptingMarshal<R>::Out(std::apply(Function, converted));
         }
-        if constexpr (std::is_void_v<R>)
-            std::apply(Function, converted);
-        else
-            return ScriptingMarshal<R>::Out(std::apply(Function, converted));
-    }
+    };
+};
+
+// InternalCallWrapper<&Body>::Call is what a row registers for the body.
+template <auto Function>
+struct InternalCallWrapper;
+template <class R, class... Args, bool NoExcept, R (*Function)(Args...) noexcept(NoExcept)>
+struct InternalCallWrapper<Function> : InternalCallWrapperOf<R, Args...>::template For<Function>
+{
 };

@@ -60,7 +60,7 @@ int Probe_GetCount(StrictObject<Object> self)
     return self->GetInstanceID();
 }
 
-float Probe_Scale(float value, int times, bool negate)
+float Probe_Scale(float value, int times, bool negate) noexcept
 {
     return negate ? -value * float(times) : value * float(times);
 }
