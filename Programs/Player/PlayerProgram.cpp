@@ -9,6 +9,7 @@
 #include "Programs/Player/WindowedHost.h"
 #include "PlatformDependent/iPhonePlayer/AppController.h"
 #include "PlatformDependent/iPhonePlayer/FrameTimer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -157,6 +158,21 @@ int PlayerFrameDriver::CountMissingCaptures() const
     return int(std::count(m_Captured.begin(), m_Captured.end(), false));
 }
 
+void InstallSubsystems()
+{
+    InstallEngineHooks();     // the player and loading
+    InstallGraphicsDevice();  // the graphics device
+
+    // The script runtime. The assemblies are compiled just in time from the IL in the
+    // managed folder, so there are no compiled modules to register.
+    PlayerLifecycleHooks& lifecycle = GetPlayerLifecycleHooks();
+    lifecycle.registerAOTModules = [] {};
+    lifecycle.initializeScriptRuntime = [](const std::vector<std::string>& managedFolders,
+                                           const std::string& configFolder, int, const std::string&) {
+        return StartScriptRuntime(managedFolders, configFolder);
+    };
+}
+
 int RunPlayerProgram(int argc, const char* const* argv)
 {
     // The start-up lines come before any manager that would open the console.
@@ -183,19 +199,20 @@ int RunPlayerProgram(int argc, const char* const* argv)
     if (!options.bundle.empty())
         HostSetMainBundlePath(BundlePathFromCommandLine(options.bundle));
     SetApplicationBundlePathFunction(&HostMainBundlePath);
-    InstallEngineHooks();
+    InstallSubsystems();
 
     // The process entry: the managed modules, then the application, whose first start-up
     // stage starts the script runtime from the bundle's Data/Managed.
-    if (auto registerModules = GetPlayerLifecycleHooks().registerAOTModules)
-        registerModules();
-    if (!GetPlayerLifecycleHooks().initializeScriptRuntime)
-        GetPlayerLifecycleHooks().initializeScriptRuntime = [](const std::vector<std::string>& managedFolders,
-                                                               const std::string& configFolder, int,
-                                                               const std::string&) {
-            return StartScriptRuntime(managedFolders, configFolder);
-        };
+    GetPlayerLifecycleHooks().registerAOTModules();
     fprintf(stderr, "-> registered mono modules\n");
+    const std::vector<std::string> empty = ListEmptyPlayerHooks();
+    if (!empty.empty())
+    {
+        std::string names;
+        for (const std::string& name : empty)
+            names += (names.empty() ? "" : ", ") + name;
+        fprintf(stderr, "-> not built yet, skipped by the player: %s\n", names.c_str());
+    }
 
     std::unique_ptr<HeadlessHost> headless;
     std::unique_ptr<WindowedHost> windowed;

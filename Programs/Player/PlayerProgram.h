@@ -45,4 +45,7 @@ private:
 
 // The whole program: options, the host, the shell's controller, the run. Answers the
 // process's exit status.
+// The one wiring list: every subsystem built so far installs its player entries.
+void InstallSubsystems();
+
 int RunPlayerProgram(int argc, const char* const* argv);

@@ -5,10 +5,17 @@
 
 class GfxDevice;
 
-// What the player asks of the subsystems built beside it. Each subsystem installs its
-// entries when it is set up (tests install recording ones); an entry left null is work
-// this build has no subsystem for, and the player skips it. Entries that answer
-// something say what a null entry answers. Main thread only.
+// What the player asks of the subsystems built beside it.
+//
+// The seam policy of the engine: code that exists is called directly. A seam (an entry
+// here, or an interface with a test double) exists only towards a subsystem not built
+// yet, or for a test double. Its default is the real function, or a stub that logs once
+// what is missing; never a silent null that counts as success. Each subsystem installs
+// its own entries from one Install... function (InstallEngineHooks for the player and
+// loading, InstallGraphicsDevice, ...), and the player program's one wiring list calls
+// them all; start-up reports, in one line, the entries still empty
+// (ListEmptyPlayerHooks), which are those of the subsystems not built yet. Entries that
+// answer something say what an empty entry answers. Main thread only.
 //
 // Physics and networking need no entries: the player reaches them through the virtual
 // operations of the managers at context indices 10, 15 and 16 (GameManager.h), and the
@@ -139,5 +146,9 @@ struct EngineServiceHooks
 PlayerLoopHooks& GetPlayerLoopHooks();
 PlayerLifecycleHooks& GetPlayerLifecycleHooks();
 EngineServiceHooks& GetEngineServiceHooks();
-// Every entry back to null (tests).
+// Every entry back to empty (tests that install only their doubles).
 void ResetPlayerHooks();
+
+// The names of the entries still empty ("PlayerLoopHooks.presentFrame", ...), in
+// declaration order.
+std::vector<std::string> ListEmptyPlayerHooks();

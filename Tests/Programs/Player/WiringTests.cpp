@@ -1,0 +1,53 @@
+// The player's one wiring list leaves empty only the entries of subsystems not built yet.
+#include "Programs/Player/PlayerProgram.h"
+#include "Runtime/Misc/PlayerHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+namespace
+{
+// The entries whose subsystems are still to come. Building one removes its lines here.
+const std::set<std::string> kNotBuiltYet = {
+    // Textures, render textures and screenshots of the graphics device.
+    "PlayerLoopHooks.updateRenderBufferPool", "PlayerLoopHooks.captureScreenshotIfRequested",
+    "EngineServiceHooks.createRenderBufferPool", "EngineServiceHooks.cleanupRenderBufferPool",
+    "EngineServiceHooks.uploadPendingTextures", "EngineServiceHooks.releaseTemporaryRenderTextures",
+    "EngineServiceHooks.destroyTemporaryRenderTextures", "EngineServiceHooks.applyQualitySettings",
+    "EngineServiceHooks.waitForScreenshotWriter", "PlayerLifecycleHooks.getQualityAntiAliasing",
+    // Shaders and materials.
+    "EngineServiceHooks.initializeShaderSide", "EngineServiceHooks.cleanupShaderSide",
+    "EngineServiceHooks.createDefaultShader", "EngineServiceHooks.destroyMaterialPropertySheets",
+    "PlayerLifecycleHooks.initializeEngineGraphics",
+    // Cameras and the render loop.
+    "PlayerLoopHooks.notifySceneFrame", "PlayerLoopHooks.processPendingSceneUpdates",
+    "PlayerLoopHooks.renderFirstCameraList", "PlayerLoopHooks.renderSecondCameraList",
+    "PlayerLoopHooks.sceneUpdateEndOfFrame", "EngineServiceHooks.flushCullingData",
+    "EngineServiceHooks.destroyRendererHiddenObject", "PlayerLifecycleHooks.initializeRendererUpdateList",
+    // Meshes and particles.
+    "PlayerLoopHooks.updateAllSkinnedMeshes", "PlayerLoopHooks.updateAllParticleEmitters",
+    "EngineServiceHooks.reseedParticleRandom",
+    // GUI and text.
+    "PlayerLoopHooks.garbageCollectTextMeshes", "PlayerLoopHooks.processGUIInputEvents",
+    "PlayerLoopHooks.repaintGUI", "EngineServiceHooks.createGUIManager", "EngineServiceHooks.cleanupGUIManager",
+    "EngineServiceHooks.flushTextMeshes",
+    // Audio and animation.
+    "PlayerLoopHooks.audioFixedUpdate", "PlayerLoopHooks.audioUpdate", "PlayerLoopHooks.updateAnimation",
+    "EngineServiceHooks.setAudioPause",
+};
+}
+
+TEST(PlayerWiring, LeavesEmptyOnlyTheEntriesOfSubsystemsNotBuiltYet)
+{
+    ResetPlayerHooks();
+    const std::vector<std::string> before = ListEmptyPlayerHooks();
+    EXPECT_NE(std::find(before.begin(), before.end(), "PlayerLifecycleHooks.initializeEngine"), before.end());
+
+    InstallSubsystems();
+    for (const std::string& name : ListEmptyPlayerHooks())
+        EXPECT_TRUE(kNotBuiltYet.count(name)) << name << " is empty, but its subsystem is built";
+    ResetPlayerHooks();
+}
