@@ -7,6 +7,15 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
+#define BLITTER_X86 1
+// The pixels a vector loop took care of; the scalar loop finishes the row.
+#define FAST(call) (call)
+#else
+#define FAST(call) 0
+#endif
+
 // Rows travel between layouts as 32-bit RGBA words: red in the low byte, so that a
 // word array is laid out in memory exactly as RGBA32 pixels.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixel words are read little-endian");
@@ -189,6 +198,131 @@ inline uint32_t EncodeValue(uint32_t rgba, const Layout& l)
            EncodeChannel((rgba >> 16) & 0xFF, l.channel[2]) | EncodeChannel(rgba >> 24, l.channel[3]);
 }
 
+#if BLITTER_X86
+// Four pixels at a time; SSE2 is always there on x86-64.
+template <int Right>
+int RotatePixelsSse2(const uint8_t* src, uint8_t* dst, int count)
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * 4));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * 4 + 16));
+        a = _mm_or_si128(_mm_srli_epi32(a, Right), _mm_slli_epi32(a, 32 - Right));
+        b = _mm_or_si128(_mm_srli_epi32(b, Right), _mm_slli_epi32(b, 32 - Right));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4 + 16), b);
+    }
+    return i;
+}
+
+// Words of (r, g, b, x) to 5:6:5 values, sign-extended so that a signed pack keeps all 16 bits.
+inline __m128i WordsTo565(__m128i v)
+{
+    const __m128i r = _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xF8)), 8);
+    const __m128i g = _mm_srli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xFC00)), 5);
+    const __m128i b = _mm_srli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xF80000)), 19);
+    const __m128i p = _mm_or_si128(_mm_or_si128(r, g), b);
+    return _mm_srai_epi32(_mm_slli_epi32(p, 16), 16);
+}
+
+// Sixteen pixels a step: each 128-bit half of a register takes four three-byte pixels,
+// spread into words by a byte shuffle. Each 16-byte load reaches 4 bytes past its four
+// pixels, so the last pixels of a row are left to the caller's loop.
+__attribute__((target("avx2"))) inline __m256i Load8RGB24Avx2(const uint8_t* p)
+{
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4,
+                                            5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+    return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), spread);
+}
+
+__attribute__((target("avx2"))) inline __m256i WordsTo565Avx2(__m256i v)
+{
+    const __m256i r = _mm256_slli_epi32(_mm256_and_si256(v, _mm256_set1_epi32(0xF8)), 8);
+    const __m256i g = _mm256_srli_epi32(_mm256_and_si256(v, _mm256_set1_epi32(0xFC00)), 5);
+    const __m256i b = _mm256_srli_epi32(_mm256_and_si256(v, _mm256_set1_epi32(0xF80000)), 19);
+    return _mm256_or_si256(_mm256_or_si256(r, g), b);
+}
+
+__attribute__((target("avx2"))) int RGB24ToRGB565Avx2(const uint8_t* src, uint8_t* dst, int count)
+{
+    int i = 0;
+    for (; i + 18 <= count; i += 16)
+    {
+        const __m256i a = WordsTo565Avx2(Load8RGB24Avx2(src + i * 3));
+        const __m256i b = WordsTo565Avx2(Load8RGB24Avx2(src + i * 3 + 24));
+        // The pack works within each 128-bit half: put the 64-bit quarters back in order.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 2), packed);
+    }
+    return i;
+}
+
+// 5:6:5 and 4:4:4:4 values to and from RGBA words, eight pixels a step.
+inline __m128i Widen565ToWords(__m128i v)
+{
+    const __m128i r = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 8), _mm_set1_epi32(0xF8)),
+                                   _mm_and_si128(_mm_srli_epi32(v, 13), _mm_set1_epi32(0x07)));
+    const __m128i g = _mm_or_si128(_mm_and_si128(_mm_slli_epi32(v, 5), _mm_set1_epi32(0xFC00)),
+                                   _mm_and_si128(_mm_srli_epi32(v, 1), _mm_set1_epi32(0x0300)));
+    const __m128i b = _mm_or_si128(_mm_and_si128(_mm_slli_epi32(v, 19), _mm_set1_epi32(0xF80000)),
+                                   _mm_and_si128(_mm_slli_epi32(v, 14), _mm_set1_epi32(0x070000)));
+    return _mm_or_si128(_mm_or_si128(r, g), _mm_or_si128(b, _mm_set1_epi32(int(0xFF000000u))));
+}
+
+inline __m128i Widen4444ToWords(__m128i v)
+{
+    // Each nibble n becomes the byte n x 0x11: once in the low half of its byte, once in the high.
+    const __m128i low = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 8), _mm_set1_epi32(0x0F)),
+                     _mm_and_si128(_mm_slli_epi32(v, 4), _mm_set1_epi32(0x0F00))),
+        _mm_or_si128(_mm_and_si128(_mm_slli_epi32(v, 16), _mm_set1_epi32(0x0F0000)),
+                     _mm_and_si128(_mm_slli_epi32(v, 12), _mm_set1_epi32(0x0F000000))));
+    return _mm_or_si128(low, _mm_slli_epi32(low, 4));
+}
+
+inline __m128i WordsTo4444(__m128i v)
+{
+    const __m128i r = _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xF0)), 4);
+    const __m128i g = _mm_srli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xF000)), 8);
+    const __m128i b = _mm_srli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xF00000)), 20);
+    const __m128i a = _mm_srli_epi32(_mm_and_si128(v, _mm_set1_epi32(int(0xF0000000u))), 16);
+    const __m128i p = _mm_or_si128(_mm_or_si128(r, g), _mm_or_si128(b, a));
+    return _mm_srai_epi32(_mm_slli_epi32(p, 16), 16);
+}
+
+template <__m128i (*Widen)(__m128i)>
+int Decode16Sse2(const uint8_t* src, uint32_t* out, int count)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Widen(_mm_unpacklo_epi16(v, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), Widen(_mm_unpackhi_epi16(v, zero)));
+    }
+    return i;
+}
+
+template <__m128i (*Narrow)(__m128i)>
+int Encode16Sse2(const uint32_t* in, uint8_t* dst, int count)
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m128i a = Narrow(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+        const __m128i b = Narrow(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 4)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 2), _mm_packs_epi32(a, b));
+    }
+    return i;
+}
+
+const bool gHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 // Source pixels into RGBA words.
 void DecodeRow(const uint8_t* src, const Layout& l, uint32_t* out, int count)
 {
@@ -217,7 +351,7 @@ void DecodeRow(const uint8_t* src, const Layout& l, uint32_t* out, int count)
             out[i] = 0x00FFFFFFu | uint32_t(src[i]) << 24;
         break;
     case kRGB565:
-        for (int i = 0; i < count; ++i)
+        for (int i = FAST(Decode16Sse2<Widen565ToWords>(src, out, count)); i < count; ++i)
         {
             const uint32_t v = uint32_t(src[i * 2]) | uint32_t(src[i * 2 + 1]) << 8;
             const uint32_t r = v >> 11, g = (v >> 5) & 63, b = v & 31;
@@ -225,7 +359,7 @@ void DecodeRow(const uint8_t* src, const Layout& l, uint32_t* out, int count)
         }
         break;
     case kARGB4444:
-        for (int i = 0; i < count; ++i)
+        for (int i = FAST(Decode16Sse2<Widen4444ToWords>(src, out, count)); i < count; ++i)
         {
             const uint32_t v = uint32_t(src[i * 2]) | uint32_t(src[i * 2 + 1]) << 8;
             out[i] = ((v >> 8) & 15) * 0x11 | ((v >> 4) & 15) * 0x1100 | (v & 15) * 0x110000 | (v >> 12) * 0x11000000u;
@@ -266,7 +400,7 @@ void EncodeRow(const uint32_t* in, const Layout& l, uint8_t* dst, int count)
             dst[i] = uint8_t(in[i] >> 24);
         break;
     case kRGB565:
-        for (int i = 0; i < count; ++i)
+        for (int i = FAST(Encode16Sse2<WordsTo565>(in, dst, count)); i < count; ++i)
         {
             const uint32_t v = in[i];
             const uint32_t p = (v & 0xF8) << 8 | (v & 0xFC00) >> 5 | (v & 0xF80000) >> 19;
@@ -275,7 +409,7 @@ void EncodeRow(const uint32_t* in, const Layout& l, uint8_t* dst, int count)
         }
         break;
     case kARGB4444:
-        for (int i = 0; i < count; ++i)
+        for (int i = FAST(Encode16Sse2<WordsTo4444>(in, dst, count)); i < count; ++i)
         {
             const uint32_t v = in[i];
             const uint32_t p = (v & 0xF0) << 4 | (v & 0xF000) >> 8 | (v & 0xF00000) >> 20 | (v & 0xF0000000u) >> 16;
@@ -290,13 +424,18 @@ void EncodeRow(const uint32_t* in, const Layout& l, uint8_t* dst, int count)
     }
 }
 
+
 // The pairs worth a loop of their own: byte moves the compiler can vectorise, without
 // the round trip through RGBA words.
 bool ConvertRowDirect(const uint8_t* src, const Layout& s, uint8_t* dst, const Layout& d, int count)
 {
     if (s.kind == kARGB32 && d.kind == kRGBA32)
     {
-        for (int i = 0; i < count; ++i)
+        int i = 0;
+#if BLITTER_X86
+        i = RotatePixelsSse2<8>(src, dst, count);
+#endif
+        for (; i < count; ++i)
         {
             uint32_t v;
             std::memcpy(&v, src + i * 4, 4);
@@ -307,7 +446,11 @@ bool ConvertRowDirect(const uint8_t* src, const Layout& s, uint8_t* dst, const L
     }
     if (s.kind == kRGBA32 && d.kind == kARGB32)
     {
-        for (int i = 0; i < count; ++i)
+        int i = 0;
+#if BLITTER_X86
+        i = RotatePixelsSse2<24>(src, dst, count);
+#endif
+        for (; i < count; ++i)
         {
             uint32_t v;
             std::memcpy(&v, src + i * 4, 4);
@@ -318,7 +461,12 @@ bool ConvertRowDirect(const uint8_t* src, const Layout& s, uint8_t* dst, const L
     }
     if (s.kind == kRGB24 && d.kind == kRGB565)
     {
-        for (int i = 0; i < count; ++i)
+        int i = 0;
+#if BLITTER_X86
+        if (gHasAvx2)
+            i = RGB24ToRGB565Avx2(src, dst, count);
+#endif
+        for (; i < count; ++i)
         {
             const uint8_t* p = src + i * 3;
             const uint16_t v = uint16_t((p[0] & 0xF8) << 8 | (p[1] & 0xFC) << 3 | p[2] >> 3);

@@ -121,29 +121,34 @@ Rgba DecodeAt(TestImage& image, int x, int y)
 
 TEST(ImageBlit, EveryIntegerPairMatchesTheReference)
 {
-    // 300 pixels per row crosses the converter's inner chunk boundary.
-    const int width = 300, height = 3;
-    for (TextureFormat from : kIntegerFormats)
+    // Widths below, at and past the vector steps of the fast rows (8 and 16 pixels, with
+    // their scalar ends), and 300, past the converter's inner chunk of 256.
+    const int widths[] = {1, 9, 19, 35, 300};
+    const int height = 3;
+    for (int width : widths)
     {
-        for (TextureFormat to : kIntegerFormats)
+        for (TextureFormat from : kIntegerFormats)
         {
-            SCOPED_TRACE(testing::Message() << "from " << from << " to " << to);
-            TestImage src(width, height, from, 5, true);
-            TestImage dst(width, height, to, 7, false);
-            dst.Ref().BlitImage(src.Ref(), ImageReference::BLIT_COPY);
-            int mismatches = 0;
-            for (int y = 0; y < height; ++y)
+            for (TextureFormat to : kIntegerFormats)
             {
-                for (int x = 0; x < width; ++x)
+                SCOPED_TRACE(testing::Message() << "from " << from << " to " << to << ", width " << width);
+                TestImage src(width, height, from, 5, true);
+                TestImage dst(width, height, to, 7, false);
+                dst.Ref().BlitImage(src.Ref(), ImageReference::BLIT_COPY);
+                int mismatches = 0;
+                for (int y = 0; y < height; ++y)
                 {
-                    uint8_t expected[4] = {0, 0, 0, 0};
-                    ReferenceEncode(to, ReferenceDecode(from, src.Pixel(x, y)), expected);
-                    if (std::memcmp(expected, dst.Pixel(x, y), GetBytesPerPixel(to)) != 0 && mismatches++ < 3)
-                        ADD_FAILURE() << "pixel " << x << "," << y;
+                    for (int x = 0; x < width; ++x)
+                    {
+                        uint8_t expected[4] = {0, 0, 0, 0};
+                        ReferenceEncode(to, ReferenceDecode(from, src.Pixel(x, y)), expected);
+                        if (std::memcmp(expected, dst.Pixel(x, y), GetBytesPerPixel(to)) != 0 && mismatches++ < 3)
+                            ADD_FAILURE() << "pixel " << x << "," << y;
+                    }
                 }
+                EXPECT_EQ(mismatches, 0);
+                EXPECT_TRUE(dst.SlackUntouched());
             }
-            EXPECT_EQ(mismatches, 0);
-            EXPECT_TRUE(dst.SlackUntouched());
         }
     }
 }

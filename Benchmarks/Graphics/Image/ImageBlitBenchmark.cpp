@@ -1,0 +1,105 @@
+// Format conversion of a 1024x1024 image through the blitter, beside memcpy of the same
+// source bytes as the floor:
+//
+// - Convert/ARGB32ToRGBA32: 4 MB in, 4 MB out; floor Floor/Memcpy/4MB.
+// - Convert/RGB24ToRGB565: 3 MB in, 2 MB out; floor Floor/Memcpy/3MB.
+// - Convert/RGBA32ToARGB4444 (floor 4MB) and Convert/RGB565ToRGBA32 (floor 2MB) for the
+//   path through RGBA words.
+//
+// The summary prints each conversion's speed as a fraction of memcpy's (memcpy time over
+// conversion time, each taken as the fastest repetition); the goal is at least 0.33.
+#include "Runtime/Graphics/Image.h"
+
+#include "Common/RunRecorder.h"
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+const int kSize = 1024;
+
+std::vector<uint8_t> Pixels(TextureFormat format)
+{
+    std::vector<uint8_t> bytes(size_t(kSize) * kSize * GetBytesPerPixel(format) + 16);
+    uint32_t seed = 7;
+    for (uint8_t& b : bytes)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        b = uint8_t(seed >> 24);
+    }
+    return bytes;
+}
+
+void Convert(benchmark::State& state, TextureFormat from, TextureFormat to)
+{
+    std::vector<uint8_t> src = Pixels(from), dst = Pixels(to);
+    ImageReference source(kSize, kSize, kSize * GetBytesPerPixel(from), from, src.data());
+    ImageReference destination(kSize, kSize, kSize * GetBytesPerPixel(to), to, dst.data());
+    for (auto _ : state)
+    {
+        destination.BlitImage(source);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * GetBytesPerPixel(from));
+}
+
+void Memcpy(benchmark::State& state, int bytesPerPixel)
+{
+    const size_t bytes = size_t(bytesPerPixel) * kSize * kSize;
+    std::vector<uint8_t> src(bytes, 1), dst(bytes, 2);
+    for (auto _ : state)
+    {
+        std::memcpy(dst.data(), src.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+BENCHMARK_CAPTURE(Convert, ARGB32ToRGBA32, kTexFormatARGB32, kTexFormatRGBA32)
+    ->Name("Convert/ARGB32ToRGBA32")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Memcpy, 4MB, 4)->Name("Floor/Memcpy/4MB")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Convert, RGB24ToRGB565, kTexFormatRGB24, kTexFormatRGB565)
+    ->Name("Convert/RGB24ToRGB565")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Memcpy, 3MB, 3)->Name("Floor/Memcpy/3MB")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Convert, RGBA32ToARGB4444, kTexFormatRGBA32, kTexFormatARGB4444)
+    ->Name("Convert/RGBA32ToARGB4444")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Convert, RGB565ToRGBA32, kTexFormatRGB565, kTexFormatRGBA32)
+    ->Name("Convert/RGB565ToRGBA32")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Memcpy, 2MB, 2)->Name("Floor/Memcpy/2MB")->Unit(benchmark::kMicrosecond);
+
+class RatioReporter : public RunRecorder
+{
+public:
+    RatioReporter() : RunRecorder({RunRecorder::Clock::kReal, RunRecorder::Keep::kFastest}) {}
+    void PrintSummary() const override
+    {
+        struct Pair
+        {
+            const char* conversion;
+            const char* floor;
+        };
+        const Pair pairs[] = {{"Convert/ARGB32ToRGBA32", "Floor/Memcpy/4MB"},
+                              {"Convert/RGB24ToRGB565", "Floor/Memcpy/3MB"},
+                              {"Convert/RGBA32ToARGB4444", "Floor/Memcpy/4MB"},
+                              {"Convert/RGB565ToRGBA32", "Floor/Memcpy/2MB"}};
+        std::printf("\nspeed against memcpy of the source bytes (goal: at least 0.33):\n");
+        for (const Pair& p : pairs)
+        {
+            if (!Has(p.conversion) || !Has(p.floor) || Seconds(p.conversion) <= 0)
+                continue;
+            std::printf("  %-28s %9.1f us  memcpy %9.1f us  %5.2f of memcpy\n", p.conversion,
+                        Seconds(p.conversion) * 1e6, Seconds(p.floor) * 1e6, Seconds(p.floor) / Seconds(p.conversion));
+        }
+    }
+};
+}
+
+int main(int argc, char** argv)
+{
+    RatioReporter reporter;
+    return RunBenchmarks(argc, argv, reporter);
+}
