@@ -1,4 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/EngineEntryPoints.h"
+#include "Runtime/Serialize/BundleLayout.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/WindowSurface.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
@@ -73,8 +74,8 @@ bool FailStage(const char* line)
 bool EngineStart(const char* bundlePath)
 {
     const std::string bundle = bundlePath ? bundlePath : "";
-    const std::string dataFolder = JoinPath(bundle, "Data");
-    const std::string managedFolder = JoinPath(dataFolder, "Managed");
+    const std::string dataFolder = JoinPath(bundle, BundleLayout::kDataFolder);
+    const std::string managedFolder = JoinPath(dataFolder, BundleLayout::kManagedFolder);
 
     if (!InitializeScriptRuntime(managedFolder))
         return FailStage("   mono intialization failed\n");

@@ -1,4 +1,5 @@
 #include "Runtime/Misc/AssetBundleUtility.h"
+#include "Runtime/Serialize/BundleLayout.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/TolvuWebStream.h"
 #include "Runtime/Misc/WWW.h"
@@ -47,9 +48,10 @@ void SetAssetBundleDontDestroyOnLoad(DontDestroyOnLoadFunction function)
 
 bool IsPlayerDataFileName(const std::string& name)
 {
-    return StrICmp(name, "mainData") == 0 || MatchesNumbered(name, "level", "") ||
-           MatchesNumbered(name, "sharedassets", ".assets") ||
-           StrICmp(name, "library/tolvu default resources") == 0 || StrICmp(name, "tolvu default resources") == 0;
+    return StrICmp(name, BundleLayout::kMainDataFile) == 0 || MatchesNumbered(name, BundleLayout::kLevelFilePrefix, "") ||
+           MatchesNumbered(name, BundleLayout::kSharedAssetsFilePrefix, BundleLayout::kSharedAssetsFileSuffix) ||
+           StrICmp(name, BundleLayout::kBuiltinResourcesPath) == 0 ||
+           StrICmp(name, BundleLayout::kBuiltinResourcesFile) == 0;
 }
 
 AssetBundle* ExtractAssetBundle(WWW& request)

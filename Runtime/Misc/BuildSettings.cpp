@@ -1,4 +1,5 @@
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Serialize/BundleLayout.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/StringUtility.h"
 
@@ -15,14 +16,13 @@ void BuildSettings::Awake(int awakeMode)
     m_LevelFileNames = levels;
     if (m_LevelFileNames.empty())
     {
-        m_LevelFileNames.push_back("mainData");
+        m_LevelFileNames.push_back(BundleLayout::LevelFileName(0));
         levels.push_back(std::string());
     }
     else
     {
-        m_LevelFileNames[0] = "mainData";
-        for (size_t i = 1; i < m_LevelFileNames.size(); ++i)
-            m_LevelFileNames[i] = Format("level%d", int(i - 1));
+        for (size_t i = 0; i < m_LevelFileNames.size(); ++i)
+            m_LevelFileNames[i] = BundleLayout::LevelFileName(int(i));
     }
     m_NumericVersion = int(VersionStringToNumber(m_Version));
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Serialize/BundleLayout.h"
 #include "Host/HostClock.h"
 #include "PlatformDependent/iPhonePlayer/PlatformHelpers.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
@@ -287,7 +288,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     const PlayerLifecycleHooks& hooks = GetPlayerLifecycleHooks();
     Thread::SetMainThreadID(Thread::GetCurrentThreadID());
 
-    if (!IsRegularFile(JoinPath(dataFolder, "mainData")))
+    if (!IsRegularFile(JoinPath(dataFolder, BundleLayout::kMainDataFile)))
     {
         ConsolePrintf("No mainData file was found, quitting player!\n");
         return false;
@@ -296,8 +297,8 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     Call(hooks.createPersistentManager);
     SetCurrentDirectory(dataFolder);
     if (hooks.redirectPersistentPath)
-        hooks.redirectPersistentPath("library/tolvu default resources",
-                                     JoinPath(applicationFolder, "Data/tolvu default resources"));
+        hooks.redirectPersistentPath(BundleLayout::kBuiltinResourcesPath,
+                                     JoinPath(JoinPath(applicationFolder, BundleLayout::kDataFolder), BundleLayout::kBuiltinResourcesFile));
 
     if (hooks.initializeEngine && !hooks.initializeEngine())
     {
@@ -306,7 +307,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     }
     if (hooks.preloadGlobalManagers)
     {
-        const std::string error = hooks.preloadGlobalManagers("mainData");
+        const std::string error = hooks.preloadGlobalManagers(BundleLayout::kMainDataFile);
         if (!error.empty())
         {
             ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
@@ -326,7 +327,7 @@ bool PlayerInitEngineGraphics()
     }
     if (hooks.loadGlobalManagers)
     {
-        const std::string error = hooks.loadGlobalManagers("mainData");
+        const std::string error = hooks.loadGlobalManagers(BundleLayout::kMainDataFile);
         if (!error.empty())
         {
             ConsolePrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
@@ -344,7 +345,7 @@ void PlayerLoadFirstLevel()
     Call(hooks.rebuildManagerTable);
     // Mode 2 loads the level as the main data.
     if (hooks.loadLevelAndWait)
-        hooks.loadLevelAndWait("mainData", "sharedassets0.assets", 0, 2, true);
+        hooks.loadLevelAndWait(BundleLayout::LevelFileName(0), BundleLayout::SharedAssetsFileName(0), 0, 2, true);
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResetTime();
 }
@@ -527,7 +528,7 @@ bool GetLevelPathsForLoad(const std::string& name, int index, std::string& level
     {
         levelPath = path;
         levelIndex = index;
-        assetsPath = Format("sharedassets%d.assets", index);
+        assetsPath = BundleLayout::SharedAssetsFileName(index);
         return true;
     }
     ErrorString(Format("Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\n"

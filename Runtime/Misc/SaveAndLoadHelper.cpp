@@ -9,6 +9,7 @@
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/BundleLayout.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
@@ -287,8 +288,8 @@ void CompleteMainDataLoad(const std::vector<int>& levelManagerIDs)
     PersistentManager& persistent = GetPersistentManager();
     RebuildManagerTable(levelManagerIDs);
     persistent.IntegrateAllThreadedObjects();
-    if (!persistent.IsStreamLoaded("mainData"))
-        persistent.UnloadStream("mainData");
+    if (!persistent.IsStreamLoaded(BundleLayout::kMainDataFile))
+        persistent.UnloadStream(BundleLayout::kMainDataFile);
     AwakePhysicsManager();
     RunLevelLoadDelayedCalls();
     Call(GetEngineServiceHooks().applyQualitySettings);

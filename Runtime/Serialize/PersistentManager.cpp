@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/BundleLayout.h"
 #include "Runtime/Utilities/TimeSinceStartup.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -14,7 +15,7 @@ PersistentManager* gPersistentManager = nullptr;
 AwakeLoadedObjectsFunction gAwakeLoadedObjects = nullptr;
 
 const int kCacheBlockSize = 16384;
-const char* const kBuiltinResourcesPath = "library/tolvu default resources";
+const char* const kBuiltinResourcesPath = BundleLayout::kBuiltinResourcesPath;
 // The side files a stored file may have, in the order of ActiveResourceImage.
 const char* const kResourceImageSuffixes[kResourceImageCount] = {"gpuResourceImage", "resourceImage",
                                                                  "streamingResourceImage"};

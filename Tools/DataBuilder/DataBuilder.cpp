@@ -1,5 +1,6 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/BundleLayout.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
@@ -31,18 +32,10 @@
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-const char* const kDefaultResourcesFileName = "tolvu default resources";
-const char* const kDefaultResourcesReferencePath = "library/tolvu default resources";
-
-std::string LevelFileName(int levelIndex)
-{
-    return levelIndex == 0 ? std::string("mainData") : Format("level%d", levelIndex - 1);
-}
-
-std::string SharedAssetsFileName(int levelIndex)
-{
-    return Format("sharedassets%d.assets", levelIndex);
-}
+const char* const kDefaultResourcesFileName = BundleLayout::kBuiltinResourcesFile;
+const char* const kDefaultResourcesReferencePath = BundleLayout::kBuiltinResourcesPath;
+using BundleLayout::LevelFileName;
+using BundleLayout::SharedAssetsFileName;
 
 namespace
 {
