@@ -1,0 +1,300 @@
+#pragma once
+// The layer's own classes over Bullet. Only the kit's sources include this.
+#include "Kits/Physics/NxPhysics.h"
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace nxbullet
+{
+class SceneImpl;
+class ActorImpl;
+
+inline btVector3 ToBt(const NxVec3& v) { return btVector3(v.x, v.y, v.z); }
+inline NxVec3 ToNx(const btVector3& v) { return NxVec3(v.x(), v.y(), v.z()); }
+btTransform ToBt(const NxMat34& pose);
+NxMat34 ToNx(const btTransform& transform);
+btMatrix3x3 ToBt(const NxMat33& m);
+NxMat33 ToNx(const btMatrix3x3& m);
+
+// Reports through the SDK's output stream (nothing when there is none).
+void ReportError(NxErrorCode code, const char* message, const char* file, int line);
+#define NX_REPORT(code, message) ::nxbullet::ReportError((code), (message), __FILE__, __LINE__)
+
+// What every kit shape holds, whatever its type; a Bullet shape's user pointer leads here.
+struct ShapeData
+{
+    ActorImpl* actor = nullptr;
+    NxShape* self = nullptr;
+    std::unique_ptr<btConvexShape> bt;
+    NxMat34 localPose;
+    NxU32 flags = NX_SF_DEFAULT;
+    NxCollisionGroup group = 0;
+    NxMaterialIndex material = 0;
+    NxCCDSkeleton* skeleton = nullptr;
+    bool IsTrigger() const { return (flags & NX_TRIGGER_ENABLE) != 0; }
+    // The shape's volume and its inertia about its own centre, per unit mass, in its own axes.
+    virtual NxReal Volume() const = 0;
+    virtual NxVec3 UnitInertia() const = 0;
+    virtual void RebuildBulletShape() = 0;
+    virtual ~ShapeData() {}
+};
+
+inline ShapeData* ShapeOf(const btCollisionShape* shape)
+{
+    return shape != nullptr ? static_cast<ShapeData*>(shape->getUserPointer()) : nullptr;
+}
+
+class MaterialImpl : public NxMaterial
+{
+public:
+    MaterialImpl(SceneImpl& scene, NxMaterialIndex index, const NxMaterialDesc& desc)
+        : m_Scene(scene), m_Index(index), m_Desc(desc) {}
+    NxMaterialIndex getMaterialIndex() const override { return m_Index; }
+    void loadFromDesc(const NxMaterialDesc& desc) override;
+    void saveToDesc(NxMaterialDesc& desc) const override { desc = m_Desc; }
+    NxScene& getScene() const override;
+    const NxMaterialDesc& Desc() const { return m_Desc; }
+
+private:
+    SceneImpl& m_Scene;
+    NxMaterialIndex m_Index;
+    NxMaterialDesc m_Desc;
+};
+
+class ActorImpl : public NxActor
+{
+public:
+    ActorImpl(SceneImpl& scene, const NxActorDesc& desc);
+    ~ActorImpl() override;
+
+    NxScene& getScene() const override;
+    bool isDynamic() const override { return m_Dynamic; }
+
+    NxShape* createShape(const NxShapeDesc& desc) override;
+    void releaseShape(NxShape& shape) override;
+    NxU32 getNbShapes() const override { return NxU32(m_ShapeList.size()); }
+    NxShape* const* getShapes() const override { return m_ShapeList.data(); }
+
+    void setGroup(NxActorGroup group) override { m_Group = group; }
+    NxActorGroup getGroup() const override { return m_Group; }
+    void raiseActorFlag(NxU32 flag) override;
+    void clearActorFlag(NxU32 flag) override;
+    bool readActorFlag(NxU32 flag) const override { return (m_ActorFlags & flag) != 0; }
+
+    void setGlobalPose(const NxMat34& pose) override;
+    void setGlobalPosition(const NxVec3& position) override;
+    void setGlobalOrientation(const NxMat33& orientation) override;
+    void setGlobalOrientationQuat(const NxQuat& orientation) override;
+    NxMat34 getGlobalPose() const override;
+    NxVec3 getGlobalPosition() const override;
+    NxMat33 getGlobalOrientation() const override { return getGlobalPose().M; }
+    NxQuat getGlobalOrientationQuat() const override;
+    void moveGlobalPose(const NxMat34& pose) override;
+    void moveGlobalPosition(const NxVec3& position) override;
+    void moveGlobalOrientation(const NxMat33& orientation) override;
+    void moveGlobalOrientationQuat(const NxQuat& orientation) override;
+
+    void setCMassOffsetLocalPose(const NxMat34& pose) override;
+    void setCMassOffsetLocalPosition(const NxVec3& position) override;
+    void setCMassOffsetLocalOrientation(const NxMat33& orientation) override;
+    NxVec3 getCMassLocalPosition() const override { return m_MassFrame.t; }
+    NxMat33 getCMassLocalOrientation() const override { return m_MassFrame.M; }
+    NxVec3 getCMassGlobalPosition() const override;
+    void setMass(NxReal mass) override;
+    NxReal getMass() const override { return m_Dynamic ? m_Mass : 0.0f; }
+    void setMassSpaceInertiaTensor(const NxVec3& inertia) override;
+    NxVec3 getMassSpaceInertiaTensor() const override { return m_Inertia; }
+    bool updateMassFromShapes(NxReal density, NxReal totalMass) override;
+
+    void setLinearDamping(NxReal damping) override;
+    NxReal getLinearDamping() const override { return m_LinearDamping; }
+    void setAngularDamping(NxReal damping) override;
+    NxReal getAngularDamping() const override { return m_AngularDamping; }
+    void setLinearVelocity(const NxVec3& velocity) override;
+    NxVec3 getLinearVelocity() const override;
+    void setAngularVelocity(const NxVec3& velocity) override;
+    NxVec3 getAngularVelocity() const override;
+    void setMaxAngularVelocity(NxReal maximum) override;
+    NxReal getMaxAngularVelocity() const override { return m_MaxAngularVelocity; }
+    void setSolverIterationCount(NxU32 count) override;
+    NxU32 getSolverIterationCount() const override { return m_SolverIterations; }
+    void setSleepLinearVelocity(NxReal threshold) override;
+    NxReal getSleepLinearVelocity() const override { return m_SleepLinear; }
+    void setSleepAngularVelocity(NxReal threshold) override;
+    NxReal getSleepAngularVelocity() const override { return m_SleepAngular; }
+    void addForce(const NxVec3& force, NxForceMode mode, bool wakeup) override;
+    void addLocalForce(const NxVec3& force, NxForceMode mode, bool wakeup) override;
+    void addTorque(const NxVec3& torque, NxForceMode mode, bool wakeup) override;
+    void addLocalTorque(const NxVec3& torque, NxForceMode mode, bool wakeup) override;
+    void addForceAtPos(const NxVec3& force, const NxVec3& position, NxForceMode mode, bool wakeup) override;
+    NxVec3 getPointVelocity(const NxVec3& point) const override;
+    NxVec3 getLocalPointVelocity(const NxVec3& point) const override;
+
+    void raiseBodyFlag(NxU32 flag) override;
+    void clearBodyFlag(NxU32 flag) override;
+    bool readBodyFlag(NxU32 flag) const override { return m_Dynamic && (m_BodyFlags & flag) != 0; }
+    bool isSleeping() const override;
+    void wakeUp(NxReal wakeCounterValue) override;
+    void putToSleep() override;
+    bool saveBodyToDesc(NxBodyDesc& desc) override;
+
+    NxU32 linearSweep(const NxVec3& motion, NxU32 flags, void* userData, NxU32 maxHits, NxSweepQueryHit* hits,
+                      NxUserEntityReport<NxSweepQueryHit>* callback) override;
+
+    // --- The layer's own ---------------------------------------------------------------
+    SceneImpl& Scene() const { return m_Scene; }
+    btRigidBody& Body() const { return *m_Body; }
+    bool IsKinematic() const { return m_Dynamic && (m_BodyFlags & NX_BF_KINEMATIC) != 0; }
+    const std::vector<ShapeData*>& ShapeDatas() const { return m_Shapes; }
+    // The world pose of one of the actor's shapes.
+    NxMat34 ShapeGlobalPose(const ShapeData& shape) const { return getGlobalPose() * shape.localPose; }
+    // Called when a shape's kind, size or pose in the actor changed.
+    void ShapesChanged();
+    // Before a step or a query: the Bullet shape follows the kit shapes.
+    void RebuildIfNeeded();
+    // Before each step.
+    void PreStep(NxReal dt);
+    void ApplyDampingAndLimits(NxReal dt);
+    // The scene's gravity, unless the body is kinematic or has gravity switched off.
+    void ApplyGravity();
+    size_t m_SceneIndex = 0;
+
+private:
+    void ApplyMassToBody();
+    void ApplyFactors();
+    void SetBodyTransform(const NxMat34& actorPose, bool teleport);
+    void AddToWorld();
+    void RemoveFromWorld();
+    void AddShape(ShapeData* shape);
+    NxVec3 VelocityChange(const NxVec3& value, NxForceMode mode, bool linear) const;
+
+    SceneImpl& m_Scene;
+    bool m_Dynamic;
+    std::unique_ptr<btRigidBody> m_Body;
+    std::unique_ptr<btCompoundShape> m_Compound;
+    btEmptyShape m_Empty;
+    std::vector<ShapeData*> m_Shapes;
+    std::vector<NxShape*> m_ShapeList;
+    NxMat34 m_MassFrame;       // the centre-of-mass frame in the actor frame
+    NxReal m_Mass = 0;
+    NxVec3 m_Inertia;
+    NxU32 m_BodyFlags = 0;
+    NxU32 m_ActorFlags = 0;
+    NxActorGroup m_Group = 0;
+    NxReal m_LinearDamping = 0, m_AngularDamping = 0.05f;
+    NxReal m_MaxAngularVelocity = 7;
+    NxReal m_SleepLinear = 0, m_SleepAngular = 0;
+    NxU32 m_SolverIterations = 4;
+    bool m_InWorld = false;
+    bool m_ShapesDirty = true;
+    // Kinematic target of the next step.
+    bool m_HasTarget = false;
+    NxMat34 m_Target;
+    // Smooth impulses and velocity changes: spread over the next step.
+    NxVec3 m_SmoothLinear, m_SmoothAngular;
+};
+
+struct PairHash
+{
+    size_t operator()(const std::pair<const void*, const void*>& p) const
+    {
+        return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+    }
+};
+
+class SceneImpl : public NxScene
+{
+public:
+    explicit SceneImpl(const NxSceneDesc& desc);
+    ~SceneImpl() override;
+
+    void setGravity(const NxVec3& gravity) override;
+    void getGravity(NxVec3& gravity) const override { gravity = m_Gravity; }
+    void setTiming(NxReal maxTimestep, NxU32 maxIter, NxTimeStepMethod method) override;
+
+    NxActor* createActor(const NxActorDesc& desc) override;
+    void releaseActor(NxActor& actor) override;
+    NxU32 getNbActors() const override { return NxU32(m_Actors.size()); }
+    NxU32 getNbStaticShapes() const override;
+    NxU32 getNbDynamicShapes() const override;
+    NxU32 getNbJoints() const override { return 0; }
+
+    NxMaterial* createMaterial(const NxMaterialDesc& desc) override;
+    void releaseMaterial(NxMaterial& material) override;
+    NxMaterial* getMaterialFromIndex(NxMaterialIndex index) override;
+    NxU32 getNbMaterials() const override;
+
+    void setGroupCollisionFlag(NxCollisionGroup a, NxCollisionGroup b, bool enable) override;
+    bool getGroupCollisionFlag(NxCollisionGroup a, NxCollisionGroup b) const override;
+    void setActorGroupPairFlags(NxActorGroup a, NxActorGroup b, NxU32 flags) override;
+    NxU32 getActorGroupPairFlags(NxActorGroup a, NxActorGroup b) const override;
+    void setShapePairFlags(NxShape& a, NxShape& b, NxU32 flags) override;
+    NxU32 getShapePairFlags(NxShape& a, NxShape& b) const override;
+
+    void setUserContactReport(NxUserContactReport* report) override { m_ContactReport = report; }
+    NxUserContactReport* getUserContactReport() const override { return m_ContactReport; }
+    void setUserTriggerReport(NxUserTriggerReport* report) override { m_TriggerReport = report; }
+    NxUserTriggerReport* getUserTriggerReport() const override { return m_TriggerReport; }
+
+    void simulate(NxReal elapsedTime) override;
+    void flushStream() override {}
+    bool fetchResults(NxSimulationStatus, bool) override { return true; }
+    void flushCaches() override {}
+
+    // --- The layer's own ---------------------------------------------------------------
+    btDiscreteDynamicsWorld& World() { return *m_World; }
+    const MaterialImpl* Material(NxMaterialIndex index) const;
+    // Whether the two shapes may touch; a pair with a trigger is noted for the overlap test
+    // and does not touch.
+    bool ShapesMayCollide(ShapeData& a, ShapeData& b);
+    // Drops the cached contacts of the actor's pairs, so changed filters apply at once.
+    void RefilterActor(ActorImpl& actor);
+    void RefilterAll();
+    void ForgetShape(ShapeData& shape);
+    void ForgetActor(ActorImpl& actor);
+    void MarkDirty(ActorImpl& actor);
+    void RebuildDirtyActors();
+    void SetKinematicTargetPending(ActorImpl& actor) { m_KinematicTargets.push_back(&actor); }
+    NxReal LastStep() const { return m_LastStep; }
+    // The SDK-wide defaults of new bodies.
+    NxReal DefaultMaxAngularVelocity() const;
+    NxReal DefaultSleepLinearVelocity() const;
+    NxReal DefaultSleepAngularVelocity() const;
+    // Bullet iterates one count for the whole world: the largest of its bodies'.
+    void SolverIterationsChanged() { m_SolverIterationsDirty = true; }
+
+private:
+    static void PreTick(btDynamicsWorld* world, btScalar timeStep);
+    void ReportTriggers();
+    void ReportContacts();
+
+    std::unique_ptr<btDefaultCollisionConfiguration> m_Configuration;
+    std::unique_ptr<btCollisionDispatcher> m_Dispatcher;
+    std::unique_ptr<btDbvtBroadphase> m_Broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> m_Solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> m_World;
+    NxVec3 m_Gravity;
+    std::vector<ActorImpl*> m_Actors;
+    std::vector<ActorImpl*> m_Dirty;
+    std::vector<ActorImpl*> m_KinematicTargets;
+    std::vector<std::unique_ptr<MaterialImpl>> m_Materials;
+    NxU32 m_GroupCollision[32];
+    std::unordered_map<NxU32, NxU32> m_ActorGroupPairFlags;
+    std::unordered_map<std::pair<const void*, const void*>, NxU32, PairHash> m_ShapePairFlags;
+    NxUserContactReport* m_ContactReport = nullptr;
+    NxUserTriggerReport* m_TriggerReport = nullptr;
+    // Trigger pairs (trigger shape, other shape): the candidates of this step and the
+    // pairs found overlapping at the end of the last one.
+    std::vector<std::pair<ShapeData*, ShapeData*>> m_TriggerCandidates;
+    std::unordered_set<std::pair<const void*, const void*>, PairHash> m_Overlaps;
+    std::unordered_set<std::pair<const void*, const void*>, PairHash> m_Touching;
+    NxReal m_LastStep = 0.02f;
+    bool m_SolverIterationsDirty = true;
+};
+}

@@ -1,0 +1,244 @@
+#include "Kits/Physics/NxBulletShapes.h"
+
+#include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
+
+#include <algorithm>
+
+namespace nxbullet
+{
+namespace
+{
+const btScalar kBoxMargin = 0.04f;
+}
+
+template<class Base>
+void ShapeCommon<Base>::setLocalPose(const NxMat34& pose)
+{
+    localPose = pose;
+    actor->ShapesChanged();
+}
+
+template<class Base>
+NxMat34 ShapeCommon<Base>::getGlobalPose() const
+{
+    return actor->ShapeGlobalPose(*this);
+}
+
+template<class Base>
+void ShapeCommon<Base>::setGlobalPose(const NxMat34& pose)
+{
+    if (actor->isDynamic())
+    {
+        // The shape moves within its body.
+        localPose = actor->getGlobalPose().inverseRT() * pose;
+        actor->ShapesChanged();
+    }
+    else
+    {
+        actor->setGlobalPose(pose * localPose.inverseRT());
+    }
+}
+
+template<class Base>
+void ShapeCommon<Base>::setGroup(NxCollisionGroup newGroup)
+{
+    if (newGroup >= 32)
+    {
+        NX_REPORT(NXE_INVALID_PARAMETER, "NxShape::setGroup: the group must be below 32");
+        return;
+    }
+    group = newGroup;
+    actor->Scene().RefilterActor(*actor);
+}
+
+template<class Base>
+void ShapeCommon<Base>::setFlag(NxU32 flag, bool value)
+{
+    const NxU32 before = flags;
+    flags = value ? (flags | flag) : (flags & ~flag);
+    if ((before & NX_TRIGGER_ENABLE) != (flags & NX_TRIGGER_ENABLE))
+        actor->Scene().RefilterActor(*actor);
+}
+
+template<class Base>
+void ShapeCommon<Base>::getWorldBounds(NxBounds3& bounds) const
+{
+    btVector3 min, max;
+    const btTransform pose = ToBt(actor->ShapeGlobalPose(*this));
+    // The primitives' own bounds are exact: their margins lie inside them.
+    bt->getAabb(pose, min, max);
+    bounds.min = ToNx(min);
+    bounds.max = ToNx(max);
+}
+
+template<class Base>
+bool ShapeCommon<Base>::raycast(const NxRay& ray, NxReal maxDist, NxU32, NxRaycastHit& hit, bool) const
+{
+    if (!(maxDist > 0))
+        return false;
+    // Keep the far end finite: no hit can lie beyond the shape's bounds.
+    NxBounds3 bounds;
+    getWorldBounds(bounds);
+    NxVec3 centre, extents;
+    bounds.getCenter(centre);
+    bounds.getExtents(extents);
+    const NxReal reach = (centre - ray.orig).magnitude() + extents.magnitude() + 1.0f;
+    const NxReal length = std::min(maxDist, reach);
+    btTransform from, to;
+    from.setIdentity();
+    to.setIdentity();
+    from.setOrigin(ToBt(ray.orig));
+    to.setOrigin(ToBt(ray.orig + ray.dir * length));
+    btCollisionWorld::ClosestRayResultCallback result(from.getOrigin(), to.getOrigin());
+    btCollisionWorld::rayTestSingle(from, to, &actor->Body(), bt.get(), ToBt(actor->ShapeGlobalPose(*this)), result);
+    if (!result.hasHit())
+        return false;
+    const NxReal distance = result.m_closestHitFraction * length;
+    if (distance > maxDist)
+        return false;
+    hit.shape = const_cast<ShapeCommon*>(this);
+    hit.worldImpact = ToNx(result.m_hitPointWorld);
+    btVector3 normal = result.m_hitNormalWorld;
+    if (normal.length2() > 0)
+        normal.normalize();
+    hit.worldNormal = ToNx(normal);
+    hit.distance = distance;
+    hit.faceID = hit.internalFaceID = 0;
+    hit.u = hit.v = 0;
+    hit.materialIndex = material;
+    hit.flags = 0xFFFFFFFF;
+    return true;
+}
+
+template class ShapeCommon<NxBoxShape>;
+template class ShapeCommon<NxSphereShape>;
+template class ShapeCommon<NxCapsuleShape>;
+
+// --- Box --------------------------------------------------------------------------------
+
+BoxShapeImpl::BoxShapeImpl(ActorImpl& owner, const NxBoxShapeDesc& desc) : m_HalfSizes(desc.dimensions)
+{
+    Init(owner, desc);
+    RebuildBulletShape();
+}
+
+void BoxShapeImpl::RebuildBulletShape()
+{
+    auto box = std::make_unique<btBoxShape>(ToBt(m_HalfSizes));
+    // The margin lies inside the box; a thin box gets a thinner one.
+    const btScalar smallest = std::min(m_HalfSizes.x, std::min(m_HalfSizes.y, m_HalfSizes.z));
+    box->setMargin(std::min(kBoxMargin, std::max(smallest * 0.5f, 1e-6f)));
+    SetBulletShape(std::move(box));
+}
+
+void BoxShapeImpl::setDimensions(const NxVec3& halfSizes)
+{
+    if (!halfSizes.isFinite() || halfSizes.x < 0 || halfSizes.y < 0 || halfSizes.z < 0)
+    {
+        NX_REPORT(NXE_INVALID_PARAMETER, "NxBoxShape::setDimensions: the dimensions must be finite and not negative");
+        return;
+    }
+    m_HalfSizes = halfSizes;
+    RebuildBulletShape();
+    actor->ShapesChanged();
+}
+
+NxVec3 BoxShapeImpl::UnitInertia() const
+{
+    const NxReal x = 2 * m_HalfSizes.x, y = 2 * m_HalfSizes.y, z = 2 * m_HalfSizes.z;
+    return NxVec3((y * y + z * z) / 12, (x * x + z * z) / 12, (x * x + y * y) / 12);
+}
+
+// --- Sphere -----------------------------------------------------------------------------
+
+SphereShapeImpl::SphereShapeImpl(ActorImpl& owner, const NxSphereShapeDesc& desc) : m_Radius(desc.radius)
+{
+    Init(owner, desc);
+    RebuildBulletShape();
+}
+
+void SphereShapeImpl::RebuildBulletShape() { SetBulletShape(std::make_unique<btSphereShape>(m_Radius)); }
+
+void SphereShapeImpl::setRadius(NxReal radius)
+{
+    if (!std::isfinite(radius) || !(radius > 0))
+    {
+        NX_REPORT(NXE_INVALID_PARAMETER, "NxSphereShape::setRadius: the radius must be finite and positive");
+        return;
+    }
+    m_Radius = radius;
+    RebuildBulletShape();
+    actor->ShapesChanged();
+}
+
+NxVec3 SphereShapeImpl::UnitInertia() const
+{
+    const NxReal i = 0.4f * m_Radius * m_Radius;
+    return NxVec3(i, i, i);
+}
+
+// --- Capsule ----------------------------------------------------------------------------
+
+CapsuleShapeImpl::CapsuleShapeImpl(ActorImpl& owner, const NxCapsuleShapeDesc& desc)
+    : m_Radius(desc.radius), m_Height(desc.height), m_Flags(desc.flags)
+{
+    Init(owner, desc);
+    RebuildBulletShape();
+}
+
+void CapsuleShapeImpl::RebuildBulletShape() { SetBulletShape(std::make_unique<btCapsuleShape>(m_Radius, m_Height)); }
+
+void CapsuleShapeImpl::setRadius(NxReal radius)
+{
+    if (!std::isfinite(radius) || !(radius > 0))
+    {
+        NX_REPORT(NXE_INVALID_PARAMETER, "NxCapsuleShape::setRadius: the radius must be finite and positive");
+        return;
+    }
+    m_Radius = radius;
+    RebuildBulletShape();
+    actor->ShapesChanged();
+}
+
+void CapsuleShapeImpl::setHeight(NxReal height)
+{
+    if (!std::isfinite(height) || !(height > 0))
+    {
+        NX_REPORT(NXE_INVALID_PARAMETER, "NxCapsuleShape::setHeight: the height must be finite and positive");
+        return;
+    }
+    m_Height = height;
+    RebuildBulletShape();
+    actor->ShapesChanged();
+}
+
+NxReal CapsuleShapeImpl::Volume() const
+{
+    const NxReal r = m_Radius, h = m_Height;
+    return float(M_PI) * r * r * h + 4.0f / 3.0f * float(M_PI) * r * r * r;
+}
+
+NxVec3 CapsuleShapeImpl::UnitInertia() const
+{
+    // A cylinder of height h and two half spheres whose centres lie h/2 from the middle,
+    // as mass fractions of the whole.
+    const NxReal r = m_Radius, h = m_Height;
+    const NxReal cylinder = float(M_PI) * r * r * h, spheres = 4.0f / 3.0f * float(M_PI) * r * r * r;
+    const NxReal total = cylinder + spheres;
+    const NxReal mc = cylinder / total, ms = spheres / total;
+    const NxReal axial = mc * r * r / 2 + ms * 0.4f * r * r;
+    const NxReal across = mc * (r * r / 4 + h * h / 12) + ms * (0.4f * r * r + h * h / 4 + 3.0f * h * r / 8);
+    return NxVec3(across, axial, across);
+}
+
+ShapeData* CreateShape(ActorImpl& actor, const NxShapeDesc& desc)
+{
+    switch (desc.type)
+    {
+        case NX_SHAPE_BOX: return new BoxShapeImpl(actor, static_cast<const NxBoxShapeDesc&>(desc));
+        case NX_SHAPE_SPHERE: return new SphereShapeImpl(actor, static_cast<const NxSphereShapeDesc&>(desc));
+        case NX_SHAPE_CAPSULE: return new CapsuleShapeImpl(actor, static_cast<const NxCapsuleShapeDesc&>(desc));
+        default: NX_REPORT(NXE_INVALID_PARAMETER, "createShape: this shape type is not supported"); return nullptr;
+    }
+}
+}

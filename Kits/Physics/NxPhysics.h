@@ -1,0 +1,627 @@
+#pragma once
+// The physics kit as the engine calls it: an SDK with scenes, actors, shapes, materials,
+// joints and queries, described by descriptor records and reporting through callback
+// interfaces the engine implements. The implementation sits over Bullet (see README.md);
+// nothing of Bullet shows through this header.
+#include <cstddef>
+#include <cstdint>
+#include <cmath>
+#include <vector>
+
+typedef float NxReal;
+typedef uint32_t NxU32;
+typedef int32_t NxI32;
+typedef uint16_t NxU16;
+typedef uint16_t NxMaterialIndex;
+typedef uint16_t NxCollisionGroup;
+typedef uint16_t NxActorGroup;
+
+// The version number NxCreatePhysicsSDK accepts (major, minor, bugfix bytes).
+const NxU32 NX_PHYSICS_SDK_VERSION = 0x02080300;
+const NxReal NX_MAX_REAL = 3.402823466e38f;
+
+// --- Math -----------------------------------------------------------------------------
+
+struct NxVec3
+{
+    NxReal x = 0, y = 0, z = 0;
+    NxVec3() = default;
+    NxVec3(NxReal ax, NxReal ay, NxReal az) : x(ax), y(ay), z(az) {}
+    void set(NxReal ax, NxReal ay, NxReal az) { x = ax; y = ay; z = az; }
+    NxVec3 operator+(const NxVec3& v) const { return NxVec3(x + v.x, y + v.y, z + v.z); }
+    NxVec3 operator-(const NxVec3& v) const { return NxVec3(x - v.x, y - v.y, z - v.z); }
+    NxVec3 operator-() const { return NxVec3(-x, -y, -z); }
+    NxVec3 operator*(NxReal s) const { return NxVec3(x * s, y * s, z * s); }
+    NxVec3& operator+=(const NxVec3& v) { x += v.x; y += v.y; z += v.z; return *this; }
+    NxReal dot(const NxVec3& v) const { return x * v.x + y * v.y + z * v.z; }
+    NxVec3 cross(const NxVec3& v) const { return NxVec3(y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x); }
+    NxReal magnitude() const { return std::sqrt(dot(*this)); }
+    NxReal magnitudeSquared() const { return dot(*this); }
+    bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+};
+
+struct NxQuat
+{
+    NxReal x = 0, y = 0, z = 0, w = 1;
+    NxQuat() = default;
+    NxQuat(NxReal ax, NxReal ay, NxReal az, NxReal aw) : x(ax), y(ay), z(az), w(aw) {}
+    void setXYZW(NxReal ax, NxReal ay, NxReal az, NxReal aw) { x = ax; y = ay; z = az; w = aw; }
+    void id() { x = y = z = 0; w = 1; }
+    bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w); }
+};
+
+// Row-major 3x3: m[row][column].
+struct NxMat33
+{
+    NxReal m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    void id();
+    void fromQuat(const NxQuat& q);
+    void toQuat(NxQuat& q) const;
+    NxVec3 operator*(const NxVec3& v) const;
+    NxMat33 operator*(const NxMat33& b) const;
+    NxMat33 transposed() const;
+    bool isFinite() const;
+};
+
+// A rigid pose: rotation M, then translation t.
+struct NxMat34
+{
+    NxMat33 M;
+    NxVec3 t;
+    void id() { M.id(); t.set(0, 0, 0); }
+    NxVec3 operator*(const NxVec3& v) const { return M * v + t; }
+    NxMat34 operator*(const NxMat34& b) const;
+    // The inverse of a rigid pose.
+    NxMat34 inverseRT() const;
+    bool isFinite() const { return M.isFinite() && t.isFinite(); }
+};
+
+struct NxBounds3
+{
+    NxVec3 min, max;
+    void setEmpty() { min.set(NX_MAX_REAL, NX_MAX_REAL, NX_MAX_REAL); max.set(-NX_MAX_REAL, -NX_MAX_REAL, -NX_MAX_REAL); }
+    void getCenter(NxVec3& c) const { c = (min + max) * 0.5f; }
+    void getExtents(NxVec3& e) const { e = (max - min) * 0.5f; }
+};
+
+struct NxRay
+{
+    NxVec3 orig, dir;  // dir is a unit vector
+};
+
+class NxShape;
+class NxActor;
+class NxScene;
+
+struct NxRaycastHit
+{
+    NxShape* shape = nullptr;
+    NxVec3 worldImpact, worldNormal;
+    NxU32 faceID = 0, internalFaceID = 0;
+    NxReal distance = 0, u = 0, v = 0;
+    NxMaterialIndex materialIndex = 0;
+    NxU32 flags = 0;
+};
+
+struct NxSweepQueryHit
+{
+    NxReal t = 0;              // fraction of the motion
+    NxShape* hitShape = nullptr;
+    NxShape* sweepShape = nullptr;
+    void* userData = nullptr;
+    NxU32 internalFaceID = 0, faceID = 0;
+    NxVec3 point, normal;
+};
+
+// --- Enumerations and flags -----------------------------------------------------------
+
+enum NxErrorCode
+{
+    NXE_NO_ERROR = 0,
+    NXE_INVALID_PARAMETER = 1,
+    NXE_INVALID_OPERATION = 2,
+    NXE_OUT_OF_MEMORY = 3,
+    NXE_INTERNAL_ERROR = 4,
+    NXE_ASSERTION = 107,
+    NXE_DB_INFO = 205,
+    NXE_DB_WARNING = 206,
+    NXE_DB_PRINT = 208
+};
+
+enum NxAssertResponse { NX_AR_CONTINUE = 0, NX_AR_IGNORE = 1, NX_AR_BREAKPOINT = 2 };
+
+// SDK parameters (setParameter / getParameter).
+enum NxParameter
+{
+    NX_PENALTY_FORCE = 0,
+    NX_SKIN_WIDTH = 1,
+    NX_DEFAULT_SLEEP_LIN_VEL_SQUARED = 2,
+    NX_DEFAULT_SLEEP_ANG_VEL_SQUARED = 3,
+    NX_BOUNCE_THRESHOLD = 4,            // a negative speed: slower approaches do not bounce
+    NX_DYN_FRICT_SCALING = 5,
+    NX_STA_FRICT_SCALING = 6,
+    NX_MAX_ANGULAR_VELOCITY = 7,
+    NX_CONTINUOUS_CD = 8,
+    NX_CCD_EPSILON = 73,
+    NX_BACKGROUND_WORK = 98,            // kept only: this layer does no work in the background
+    NX_PARAMS_NUM_VALUES = 128
+};
+
+enum NxForceMode
+{
+    NX_FORCE = 0,
+    NX_IMPULSE = 1,
+    NX_VELOCITY_CHANGE = 2,
+    NX_SMOOTH_IMPULSE = 3,
+    NX_SMOOTH_VELOCITY_CHANGE = 4,
+    NX_ACCELERATION = 5
+};
+
+enum NxBodyFlag
+{
+    NX_BF_DISABLE_GRAVITY = 1 << 0,
+    NX_BF_FROZEN_POS_X = 1 << 1,
+    NX_BF_FROZEN_POS_Y = 1 << 2,
+    NX_BF_FROZEN_POS_Z = 1 << 3,
+    NX_BF_FROZEN_ROT_X = 1 << 4,
+    NX_BF_FROZEN_ROT_Y = 1 << 5,
+    NX_BF_FROZEN_ROT_Z = 1 << 6,
+    NX_BF_FROZEN = 0x7E,
+    NX_BF_KINEMATIC = 1 << 7,
+    NX_BF_VISUALIZATION = 1 << 8,
+    NX_BF_ENERGY_SLEEP_TEST = 1 << 11
+};
+
+enum NxActorFlag
+{
+    NX_AF_DISABLE_COLLISION = 1 << 0,
+    NX_AF_FORCE_CONE_FRICTION = 1 << 5
+};
+
+enum NxShapeFlag
+{
+    NX_TRIGGER_ON_ENTER = 1 << 0,
+    NX_TRIGGER_ON_LEAVE = 1 << 1,
+    NX_TRIGGER_ON_STAY = 1 << 2,
+    NX_TRIGGER_ENABLE = 7,
+    NX_SF_VISUALIZATION = 1 << 3,
+    NX_SF_DISABLE_RAYCASTING = 1 << 6,
+    NX_SF_DYNAMIC_DYNAMIC_CCD = 1 << 13,
+    NX_SF_DEFAULT = 0x120008            // what a fresh descriptor holds
+};
+
+enum NxShapeType
+{
+    NX_SHAPE_PLANE = 0,
+    NX_SHAPE_SPHERE = 1,
+    NX_SHAPE_BOX = 2,
+    NX_SHAPE_CAPSULE = 3,
+    NX_SHAPE_WHEEL = 4,
+    NX_SHAPE_CONVEX = 5,
+    NX_SHAPE_MESH = 6,
+    NX_SHAPE_HEIGHTFIELD = 7,
+    NX_SHAPE_COUNT = 9
+};
+
+enum NxCapsuleShapeFlag { NX_SWEPT_SHAPE = 1 << 0 };
+
+// Which contact events a pair of actor groups reports.
+enum NxContactPairFlag
+{
+    NX_IGNORE_PAIR = 1 << 0,
+    NX_NOTIFY_ON_START_TOUCH = 1 << 1,
+    NX_NOTIFY_ON_END_TOUCH = 1 << 2,
+    NX_NOTIFY_ON_TOUCH = 1 << 3
+};
+
+enum NxMaterialFlag { NX_MF_DISABLE_FRICTION = 1 << 4 };
+enum NxCombineMode { NX_CM_AVERAGE = 0, NX_CM_MIN = 1, NX_CM_MULTIPLY = 2, NX_CM_MAX = 3 };
+
+enum NxSceneFlag { NX_SF_SIMULATE_SEPARATE_THREAD = 1 << 2 };
+enum NxTimeStepMethod { NX_TIMESTEP_FIXED = 0, NX_TIMESTEP_VARIABLE = 1 };
+enum NxSimulationStatus { NX_RIGID_BODY_FINISHED = 1 };
+
+enum NxSweepFlags { NX_SF_STATICS = 1 << 0, NX_SF_DYNAMICS = 1 << 1, NX_SF_ALL_HITS = 1 << 3 };
+
+// --- Callbacks the engine implements ----------------------------------------------------
+
+class NxUserAllocator
+{
+public:
+    virtual ~NxUserAllocator() {}
+    virtual void* mallocDEBUG(size_t size, const char* fileName, int line) = 0;
+    virtual void* malloc(size_t size) = 0;
+    virtual void* realloc(void* memory, size_t size) = 0;
+    virtual void free(void* memory) = 0;
+    virtual void check() {}
+};
+
+class NxUserOutputStream
+{
+public:
+    virtual ~NxUserOutputStream() {}
+    virtual void reportError(NxErrorCode code, const char* message, const char* file, int line) = 0;
+    virtual NxAssertResponse reportAssertViolation(const char* message, const char* file, int line) = 0;
+    virtual void print(const char* message) = 0;
+};
+
+struct NxContactPair
+{
+    NxActor* actors[2] = {nullptr, nullptr};
+    NxVec3 sumNormalForce, sumFrictionForce;
+    bool isDeletedActor[2] = {false, false};
+};
+
+class NxUserContactReport
+{
+public:
+    virtual ~NxUserContactReport() {}
+    // events: NX_NOTIFY_ON_START_TOUCH, NX_NOTIFY_ON_END_TOUCH or NX_NOTIFY_ON_TOUCH.
+    virtual void onContactNotify(NxContactPair& pair, NxU32 events) = 0;
+};
+
+class NxUserTriggerReport
+{
+public:
+    virtual ~NxUserTriggerReport() {}
+    // status: NX_TRIGGER_ON_ENTER, NX_TRIGGER_ON_LEAVE or NX_TRIGGER_ON_STAY.
+    virtual void onTrigger(NxShape& triggerShape, NxShape& otherShape, NxU32 status) = 0;
+};
+
+template<class T>
+class NxUserEntityReport
+{
+public:
+    virtual ~NxUserEntityReport() {}
+    virtual bool onEvent(NxU32 count, T* entities) = 0;
+};
+
+// --- Descriptors ------------------------------------------------------------------------
+
+struct NxMaterialDesc
+{
+    NxReal dynamicFriction, staticFriction, restitution;
+    NxReal dynamicFrictionV, staticFrictionV;
+    NxVec3 dirOfAnisotropy;
+    NxU32 flags;
+    NxCombineMode frictionCombineMode, restitutionCombineMode;
+    NxMaterialDesc() { setToDefault(); }
+    void setToDefault();
+    bool isValid() const;
+};
+
+class NxCCDSkeleton;
+
+struct NxShapeDesc
+{
+    NxShapeType type;
+    NxMat34 localPose;
+    NxU32 shapeFlags;
+    NxCollisionGroup group;
+    NxMaterialIndex materialIndex;
+    NxCCDSkeleton* ccdSkeleton;
+    NxReal density, mass, skinWidth;
+    void* userData;
+    const char* name;
+    virtual ~NxShapeDesc() {}
+    virtual bool isValid() const;
+    virtual void setToDefault();
+
+protected:
+    explicit NxShapeDesc(NxShapeType shapeType) : type(shapeType) { NxShapeDesc::setToDefault(); }
+};
+
+struct NxBoxShapeDesc : NxShapeDesc
+{
+    NxVec3 dimensions;  // half sizes
+    NxBoxShapeDesc() : NxShapeDesc(NX_SHAPE_BOX) { setToDefault(); }
+    void setToDefault() override { NxShapeDesc::setToDefault(); dimensions.set(0, 0, 0); }
+    bool isValid() const override;
+};
+
+struct NxSphereShapeDesc : NxShapeDesc
+{
+    NxReal radius;
+    NxSphereShapeDesc() : NxShapeDesc(NX_SHAPE_SPHERE) { setToDefault(); }
+    void setToDefault() override { NxShapeDesc::setToDefault(); radius = 1; }
+    bool isValid() const override;
+};
+
+// A capsule along its local Y axis: height between the two sphere centres.
+struct NxCapsuleShapeDesc : NxShapeDesc
+{
+    NxReal radius, height;
+    NxU32 flags;
+    NxCapsuleShapeDesc() : NxShapeDesc(NX_SHAPE_CAPSULE) { setToDefault(); }
+    void setToDefault() override { NxShapeDesc::setToDefault(); radius = 1; height = 1; flags = 0; }
+    bool isValid() const override;
+};
+
+struct NxBodyDesc
+{
+    NxMat34 massLocalPose;
+    NxVec3 massSpaceInertia;
+    NxReal mass;
+    NxVec3 linearVelocity, angularVelocity;
+    NxReal wakeUpCounter;
+    NxReal linearDamping, angularDamping;
+    NxReal maxAngularVelocity;     // negative: the SDK's default
+    NxReal CCDMotionThreshold;
+    NxU32 flags;
+    NxReal sleepLinearVelocity, sleepAngularVelocity;  // negative: the SDK's defaults
+    NxU32 solverIterationCount;
+    NxReal sleepEnergyThreshold, sleepDamping;
+    NxReal contactReportThreshold;
+    NxBodyDesc() { setToDefault(); }
+    void setToDefault();
+    bool isValid() const;
+};
+
+struct NxActorDesc
+{
+    NxMat34 globalPose;
+    const NxBodyDesc* body;  // null: a static actor
+    NxReal density;
+    NxU32 flags;
+    NxActorGroup group;
+    std::vector<NxShapeDesc*> shapes;
+    void* userData;
+    const char* name;
+    NxActorDesc() { setToDefault(); }
+    void setToDefault();
+    bool isValid() const;
+};
+
+struct NxSceneDesc
+{
+    NxVec3 gravity;
+    NxU32 flags;
+    NxReal maxTimestep;
+    NxU32 maxIter;
+    NxTimeStepMethod timeStepMethod;
+    NxUserContactReport* userContactReport;
+    NxUserTriggerReport* userTriggerReport;
+    NxSceneDesc() { setToDefault(); }
+    void setToDefault();
+    bool isValid() const;
+};
+
+struct NxPhysicsSDKDesc
+{
+    NxU32 hwPageSize = 65536, hwPageMax = 256, hwConvexMax = 2048, threadMask = 0, flags = 0x80000000,
+          cookerThreadMask = 128, cacheSize = 0xFFFFFFFF;
+};
+
+struct NxSimpleTriangleMesh
+{
+    NxU32 numVertices = 0, numTriangles = 0;
+    NxU32 pointStrideBytes = 12, triangleStrideBytes = 12;
+    const void* points = nullptr;
+    const void* triangles = nullptr;
+    NxU32 flags = 0;
+};
+
+// --- Objects ----------------------------------------------------------------------------
+
+class NxMaterial
+{
+public:
+    virtual ~NxMaterial() {}
+    virtual NxMaterialIndex getMaterialIndex() const = 0;
+    virtual void loadFromDesc(const NxMaterialDesc& desc) = 0;
+    virtual void saveToDesc(NxMaterialDesc& desc) const = 0;
+    virtual NxScene& getScene() const = 0;
+};
+
+class NxCCDSkeleton
+{
+public:
+    virtual ~NxCCDSkeleton() {}
+    virtual NxU32 getNbVertices() const = 0;
+};
+
+class NxBoxShape;
+class NxSphereShape;
+class NxCapsuleShape;
+
+class NxShape
+{
+public:
+    void* userData = nullptr;
+    virtual ~NxShape() {}
+    virtual NxActor& getActor() const = 0;
+    virtual NxShapeType getType() const = 0;
+    virtual void setLocalPose(const NxMat34& pose) = 0;
+    virtual NxMat34 getLocalPose() const = 0;
+    // On a static actor's only shape this moves the actor.
+    virtual void setGlobalPose(const NxMat34& pose) = 0;
+    virtual NxMat34 getGlobalPose() const = 0;
+    virtual void setGroup(NxCollisionGroup group) = 0;
+    virtual NxCollisionGroup getGroup() const = 0;
+    virtual void setFlag(NxU32 flag, bool value) = 0;
+    // The bits of the flag that are raised.
+    virtual NxU32 getFlag(NxU32 flag) const = 0;
+    virtual void setMaterial(NxMaterialIndex index) = 0;
+    virtual NxMaterialIndex getMaterial() const = 0;
+    virtual void getWorldBounds(NxBounds3& bounds) const = 0;
+    virtual bool raycast(const NxRay& ray, NxReal maxDist, NxU32 hintFlags, NxRaycastHit& hit, bool firstHit) const = 0;
+    virtual NxCCDSkeleton* getCCDSkeleton() const = 0;
+    virtual NxBoxShape* isBox() { return nullptr; }
+    virtual NxSphereShape* isSphere() { return nullptr; }
+    virtual NxCapsuleShape* isCapsule() { return nullptr; }
+};
+
+class NxBoxShape : public NxShape
+{
+public:
+    virtual void setDimensions(const NxVec3& halfSizes) = 0;
+    virtual NxVec3 getDimensions() const = 0;
+};
+
+class NxSphereShape : public NxShape
+{
+public:
+    virtual void setRadius(NxReal radius) = 0;
+    virtual NxReal getRadius() const = 0;
+};
+
+class NxCapsuleShape : public NxShape
+{
+public:
+    virtual void setRadius(NxReal radius) = 0;
+    virtual void setHeight(NxReal height) = 0;
+    virtual NxReal getRadius() const = 0;
+    virtual NxReal getHeight() const = 0;
+    virtual NxU32 getFlags() const = 0;
+};
+
+class NxActor
+{
+public:
+    void* userData = nullptr;
+    virtual ~NxActor() {}
+    virtual NxScene& getScene() const = 0;
+    virtual bool isDynamic() const = 0;
+
+    // Shapes.
+    virtual NxShape* createShape(const NxShapeDesc& desc) = 0;
+    virtual void releaseShape(NxShape& shape) = 0;
+    virtual NxU32 getNbShapes() const = 0;
+    virtual NxShape* const* getShapes() const = 0;
+
+    virtual void setGroup(NxActorGroup group) = 0;
+    virtual NxActorGroup getGroup() const = 0;
+    virtual void raiseActorFlag(NxU32 flag) = 0;
+    virtual void clearActorFlag(NxU32 flag) = 0;
+    virtual bool readActorFlag(NxU32 flag) const = 0;
+
+    // Pose of the actor frame.
+    virtual void setGlobalPose(const NxMat34& pose) = 0;
+    virtual void setGlobalPosition(const NxVec3& position) = 0;
+    virtual void setGlobalOrientation(const NxMat33& orientation) = 0;
+    virtual void setGlobalOrientationQuat(const NxQuat& orientation) = 0;
+    virtual NxMat34 getGlobalPose() const = 0;
+    virtual NxVec3 getGlobalPosition() const = 0;
+    virtual NxMat33 getGlobalOrientation() const = 0;
+    virtual NxQuat getGlobalOrientationQuat() const = 0;
+    // Kinematic targets, reached during the next step.
+    virtual void moveGlobalPose(const NxMat34& pose) = 0;
+    virtual void moveGlobalPosition(const NxVec3& position) = 0;
+    virtual void moveGlobalOrientation(const NxMat33& orientation) = 0;
+    virtual void moveGlobalOrientationQuat(const NxQuat& orientation) = 0;
+
+    // Mass.
+    virtual void setCMassOffsetLocalPose(const NxMat34& pose) = 0;
+    virtual void setCMassOffsetLocalPosition(const NxVec3& position) = 0;
+    virtual void setCMassOffsetLocalOrientation(const NxMat33& orientation) = 0;
+    virtual NxVec3 getCMassLocalPosition() const = 0;
+    virtual NxMat33 getCMassLocalOrientation() const = 0;
+    virtual NxVec3 getCMassGlobalPosition() const = 0;
+    virtual void setMass(NxReal mass) = 0;
+    virtual NxReal getMass() const = 0;
+    virtual void setMassSpaceInertiaTensor(const NxVec3& inertia) = 0;
+    virtual NxVec3 getMassSpaceInertiaTensor() const = 0;
+    // From the solid shapes' volumes: with density 0 the total mass is spread over them.
+    virtual bool updateMassFromShapes(NxReal density, NxReal totalMass) = 0;
+
+    // Motion.
+    virtual void setLinearDamping(NxReal damping) = 0;
+    virtual NxReal getLinearDamping() const = 0;
+    virtual void setAngularDamping(NxReal damping) = 0;
+    virtual NxReal getAngularDamping() const = 0;
+    virtual void setLinearVelocity(const NxVec3& velocity) = 0;
+    virtual NxVec3 getLinearVelocity() const = 0;
+    virtual void setAngularVelocity(const NxVec3& velocity) = 0;
+    virtual NxVec3 getAngularVelocity() const = 0;
+    virtual void setMaxAngularVelocity(NxReal maximum) = 0;
+    virtual NxReal getMaxAngularVelocity() const = 0;
+    virtual void setSolverIterationCount(NxU32 count) = 0;
+    virtual NxU32 getSolverIterationCount() const = 0;
+    virtual void setSleepLinearVelocity(NxReal threshold) = 0;
+    virtual NxReal getSleepLinearVelocity() const = 0;
+    virtual void setSleepAngularVelocity(NxReal threshold) = 0;
+    virtual NxReal getSleepAngularVelocity() const = 0;
+    virtual void addForce(const NxVec3& force, NxForceMode mode = NX_FORCE, bool wakeup = true) = 0;
+    virtual void addLocalForce(const NxVec3& force, NxForceMode mode = NX_FORCE, bool wakeup = true) = 0;
+    virtual void addTorque(const NxVec3& torque, NxForceMode mode = NX_FORCE, bool wakeup = true) = 0;
+    virtual void addLocalTorque(const NxVec3& torque, NxForceMode mode = NX_FORCE, bool wakeup = true) = 0;
+    virtual void addForceAtPos(const NxVec3& force, const NxVec3& position, NxForceMode mode = NX_FORCE,
+                               bool wakeup = true) = 0;
+    virtual NxVec3 getPointVelocity(const NxVec3& point) const = 0;
+    virtual NxVec3 getLocalPointVelocity(const NxVec3& point) const = 0;
+
+    // Body flags, sleep.
+    virtual void raiseBodyFlag(NxU32 flag) = 0;
+    virtual void clearBodyFlag(NxU32 flag) = 0;
+    virtual bool readBodyFlag(NxU32 flag) const = 0;
+    virtual bool isSleeping() const = 0;
+    virtual void wakeUp(NxReal wakeCounterValue = 0.4f) = 0;
+    virtual void putToSleep() = 0;
+    virtual bool saveBodyToDesc(NxBodyDesc& desc) = 0;
+
+    // Sweeps every shape of the actor along motion; answers the number of hits written.
+    virtual NxU32 linearSweep(const NxVec3& motion, NxU32 flags, void* userData, NxU32 maxHits, NxSweepQueryHit* hits,
+                              NxUserEntityReport<NxSweepQueryHit>* callback) = 0;
+};
+
+class NxScene
+{
+public:
+    virtual ~NxScene() {}
+    virtual void setGravity(const NxVec3& gravity) = 0;
+    virtual void getGravity(NxVec3& gravity) const = 0;
+    virtual void setTiming(NxReal maxTimestep, NxU32 maxIter, NxTimeStepMethod method) = 0;
+
+    virtual NxActor* createActor(const NxActorDesc& desc) = 0;
+    virtual void releaseActor(NxActor& actor) = 0;
+    virtual NxU32 getNbActors() const = 0;
+    virtual NxU32 getNbStaticShapes() const = 0;
+    virtual NxU32 getNbDynamicShapes() const = 0;
+    virtual NxU32 getNbJoints() const = 0;
+
+    virtual NxMaterial* createMaterial(const NxMaterialDesc& desc) = 0;
+    virtual void releaseMaterial(NxMaterial& material) = 0;
+    // Material 0, the default, always exists.
+    virtual NxMaterial* getMaterialFromIndex(NxMaterialIndex index) = 0;
+    virtual NxU32 getNbMaterials() const = 0;
+
+    virtual void setGroupCollisionFlag(NxCollisionGroup a, NxCollisionGroup b, bool enable) = 0;
+    virtual bool getGroupCollisionFlag(NxCollisionGroup a, NxCollisionGroup b) const = 0;
+    virtual void setActorGroupPairFlags(NxActorGroup a, NxActorGroup b, NxU32 flags) = 0;
+    virtual NxU32 getActorGroupPairFlags(NxActorGroup a, NxActorGroup b) const = 0;
+    virtual void setShapePairFlags(NxShape& a, NxShape& b, NxU32 flags) = 0;
+    virtual NxU32 getShapePairFlags(NxShape& a, NxShape& b) const = 0;
+
+    virtual void setUserContactReport(NxUserContactReport* report) = 0;
+    virtual NxUserContactReport* getUserContactReport() const = 0;
+    virtual void setUserTriggerReport(NxUserTriggerReport* report) = 0;
+    virtual NxUserTriggerReport* getUserTriggerReport() const = 0;
+
+    // Advances by exactly elapsedTime. A zero-length step finds contacts and triggers
+    // and reports them without moving anything.
+    virtual void simulate(NxReal elapsedTime) = 0;
+    virtual void flushStream() = 0;
+    virtual bool fetchResults(NxSimulationStatus status, bool block = false) = 0;
+    virtual void flushCaches() = 0;
+};
+
+class NxPhysicsSDK
+{
+public:
+    virtual ~NxPhysicsSDK() {}
+    virtual NxScene* createScene(const NxSceneDesc& desc) = 0;
+    virtual void releaseScene(NxScene& scene) = 0;
+    virtual NxU32 getNbScenes() const = 0;
+    virtual bool setParameter(NxParameter parameter, NxReal value) = 0;
+    virtual NxReal getParameter(NxParameter parameter) const = 0;
+    virtual NxCCDSkeleton* createCCDSkeleton(const NxSimpleTriangleMesh& mesh) = 0;
+    virtual void releaseCCDSkeleton(NxCCDSkeleton& skeleton) = 0;
+    virtual void release() = 0;
+};
+
+// Null when the version is not this layer's or the SDK already exists.
+NxPhysicsSDK* NxCreatePhysicsSDK(NxU32 sdkVersion, NxUserAllocator* allocator, NxUserOutputStream* outputStream,
+                                 const NxPhysicsSDKDesc& desc = NxPhysicsSDKDesc());
+// Mesh cooking. This layer cooks nothing ahead of time; it only takes the error stream.
+bool NxInitCooking(NxUserAllocator* allocator, NxUserOutputStream* outputStream);
+void NxCloseCooking();
