@@ -61,6 +61,7 @@ bool LoadGLESFunctions()
     ok &= Find(*backend, f.materialfv, "glMaterialfv");
     ok &= Find(*backend, f.fogf, "glFogf");
     ok &= Find(*backend, f.fogfv, "glFogfv");
+    ok &= Find(*backend, f.fogx, "glFogx");
     ok &= Find(*backend, f.color4f, "glColor4f");
     ok &= Find(*backend, f.activeTexture, "glActiveTexture");
     ok &= Find(*backend, f.clientActiveTexture, "glClientActiveTexture");

@@ -58,6 +58,7 @@ struct GLESFunctions
     void (GL_APIENTRYP materialfv)(GLenum face, GLenum name, const GLfloat* values);
     void (GL_APIENTRYP fogf)(GLenum name, GLfloat value);
     void (GL_APIENTRYP fogfv)(GLenum name, const GLfloat* values);
+    void (GL_APIENTRYP fogx)(GLenum name, GLfixed value);
     void (GL_APIENTRYP color4f)(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha);
     void (GL_APIENTRYP activeTexture)(GLenum unit);
     void (GL_APIENTRYP clientActiveTexture)(GLenum unit);

@@ -7,6 +7,24 @@
 #include <memory>
 
 struct GLESFunctions;
+class GfxDevice;
+class PropertySheet;
+
+// What the device asks of the shader code while it sets up a pass's texture stages; the
+// shader code installs these. Until it does, stages bind nothing (logged once) and
+// every stage counts as usable.
+struct TextureStageServices
+{
+    // Whether the stage's texture can be used here (cube maps and 3D textures cannot).
+    bool (*isStageUsable)(const ShaderTextureStage& stage, const PropertySheet* sheet);
+    // Binds the stage's texture environment on the unit: SetTexture, SetTextureTransform
+    // and SetTextureBias.
+    void (*applyStageTexture)(GfxDevice& device, int unit, const ShaderTextureStage& stage,
+                              const PropertySheet* sheet);
+    // The stage's constant colour from the sheet.
+    void (*getConstantColor)(const ShaderTextureStage& stage, const PropertySheet* sheet, float out[4]);
+};
+void SetTextureStageServices(const TextureStageServices* services);
 
 // The one object through which the engine talks to OpenGL ES 1.1. It remembers the GL
 // state it last set and skips calls that would change nothing. Main thread only, except
@@ -17,6 +35,15 @@ public:
     enum
     {
         kRendererOpenGLES = 7
+    };
+
+    struct FogCache
+    {
+        int mode;
+        float color[4];
+        float start;
+        float end;
+        float density;
     };
 
     // Takes the active GL table; the caps must have been read.
@@ -61,6 +88,50 @@ public:
                             int batchedPrimitives);
     static void SetStatsTimer(GfxDeviceStats& stats, bool running);
 
+    // Immediate mode.
+    void ImmediateBegin(int mode);
+    void ImmediateVertex(float x, float y, float z);
+    // The normal is ours: lit immediate drawing needs one.
+    void ImmediateNormal(float x, float y, float z);
+    void ImmediateTexCoord(int unit, float s, float t);
+    void ImmediateTexCoordAll(float s, float t);
+    void ImmediateColor(float r, float g, float b, float a);
+    void ImmediateEnd();
+
+    // Fixed-function lighting, fog and material.
+    void SetLighting(bool on, int colorMaterial);
+    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
+                     const float emission[4], float shininess);
+    void SetColor(const float color[4]);
+    void SetAmbient(const float color[4]);
+    void SetLight(int index, const GfxVertexLight& light);
+    void DisableLights(int firstLight);
+    void SetFog(const GfxFogParams& fog);
+    void DisableFog();
+
+    // Texture units and stages.
+    void SetTexture(int unit, unsigned name, int dimension = 2);
+    void DisableTextureUnit(int unit);
+    void SetTextureParams(unsigned name, int dimension, int filter, int wrap, int anisotropy, bool hasMipMaps);
+    void SetTextureBias(int unit, float bias);
+    void SetTextureTransform(int unit, int dimension, int texGen, bool identity, const float matrix[16]);
+    TextureCombinersGLES* CreateTextureCombiners(int count, const ShaderTextureStage* stages,
+                                                 const PropertySheet* sheet);
+    static void DeleteTextureCombiners(TextureCombinersGLES*& combiners);
+    void SetTextureCombiners(const TextureCombinersGLES* combiners, const PropertySheet* sheet);
+    void InvalidateTextureCombiners();
+    // The forward render loop lets a pass drawn again with the same sheet skip its set-up.
+    void SetCombinerCacheAllowed(bool allowed) { m_CombinerCacheAllowed = allowed; }
+    void BeforeDrawCall() { ApplyTextureMatrices(); }
+    bool UnitUsesPositionTexGen(int unit) const { return (m_State.positionTexGen >> unit) & 1; }
+    bool UnitUsesNormalTexGen(int unit) const { return (m_State.normalTexGen >> unit) & 1; }
+    bool AnyPositionTexGen() const { return m_State.positionTexGen != 0; }
+    bool AnyNormalTexGen() const { return m_State.normalTexGen != 0; }
+    const FogCache& GetFogCache() const { return m_Fog; }
+
+    // Client vertex arrays, all off.
+    void DisableVertexArrays();
+
     // Textures.
     int CreateTextureID();
     void DeleteTexture(unsigned name);
@@ -82,19 +153,14 @@ public:
     bool UsesHalfTexelOffset() const { return m_UsesHalfTexelOffset; }
     const DeviceStateGLES& GetState() const { return m_State; }
 
-    struct FogCache
-    {
-        int mode;
-        float color[4];
-        float start;
-        float end;
-        float density;
-    };
-
 private:
     bool TargetHasColor() const;
     void ApplyBackfaceMode();
     void SetBlendingOff();
+    void ActivateTextureUnit(int unit);
+    void UpdateTexGenBits(int unit);
+    void ApplyTextureMatrices();
+    void SetTexEnvCombiners(int unit, uint32_t colorWord, uint32_t alphaWord);
 
     const GLESFunctions& m_GL;
     DeviceStateGLES m_State;
@@ -104,6 +170,7 @@ private:
     bool m_UsesOpenGLTextureCoords;
     bool m_UsesHalfTexelOffset;
     const RenderSurfaceGLES* m_ActiveColorSurface = nullptr;
+    bool m_CombinerCacheAllowed = false;
 };
 
 // The global device; null until the graphics start-up made it.

@@ -191,3 +191,87 @@ struct GfxDeviceStats
     void ResetFrame();
     void SetScreen(int width, int height, int samples);
 };
+
+enum TexGenMode
+{
+    kTexGenDisabled = 0,
+    kTexGenSphereMap = 1,
+    kTexGenObject = 2,
+    kTexGenEyeLinear = 3,
+    kTexGenCubeReflect = 4,
+    kTexGenCubeNormal = 5
+};
+
+enum FogMode
+{
+    kFogDisabled = 0,
+    kFogLinear = 1,
+    kFogExp = 2,
+    kFogExp2 = 3
+};
+
+enum TextureFilterMode
+{
+    kTexFilterNearest = 0,
+    kTexFilterBilinear = 1,
+    kTexFilterTrilinear = 2
+};
+
+enum TextureWrapMode
+{
+    kTexWrapRepeat = 0,
+    kTexWrapClamp = 1
+};
+
+enum ColorMaterialMode
+{
+    kColorMatDisabled = 0,
+    kColorMatEmission = 1,
+    kColorMatAmbientAndDiffuse = 2
+};
+
+// Immediate-mode primitives.
+enum GfxPrimitiveType
+{
+    kPrimitiveTriangles = 0,
+    kPrimitiveTriangleStripDeprecated = 1,
+    kPrimitiveQuads = 2,
+    kPrimitiveLines = 3
+};
+
+// A light as the light code hands it to the device.
+struct GfxVertexLight
+{
+    float position[4];       // w 0: a directional light; x, y, z the way it travels
+    float spotDirection[4];
+    float color[4];
+    float range;             // not read by this device
+    float quadAtten;
+    float spotAngle;         // degrees; -1 for a light that is not a spot light
+};
+
+struct GfxFogParams
+{
+    int mode;
+    float color[4];
+    float start;
+    float end;
+    float density;
+};
+
+// One texture stage of a pass, as the shader code builds it.
+struct ShaderTextureStage
+{
+    int texturePropertyID;
+    uint32_t colorCombiner;
+    uint32_t alphaCombiner;
+    int constantColorPropertyID;
+    bool hasConstantColor;
+};
+
+// A pass's stages, made once by the device.
+struct TextureCombinersGLES
+{
+    int count;
+    const ShaderTextureStage* stages;
+};

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <map>
+#include <vector>
 
 class DynamicGLESVBO;
 
@@ -17,22 +18,57 @@ enum
 // call GL.
 struct TextureUnitStateGLES
 {
-    unsigned texID;
-    int texDim;
-    int combineColor;
-    int combineAlpha;
+    int texID;
+    uint32_t combColor;
+    uint32_t combAlpha;
+    int texGen;
+    Matrix4x4f matrix;
     float bias;
     bool identityMatrix;
+    bool identityLoaded;  // GL's texture matrix of the unit already is the identity
+    bool enabled;
+    bool usesPositions;
+    bool usesNormals;
 
     void Invalidate()
     {
-        texID = unsigned(-1);
-        texDim = -1;
-        combineColor = -1;
-        combineAlpha = -1;
-        bias = -1.0e6f;
-        identityMatrix = false;
+        texID = -1;
+        combColor = combAlpha = uint32_t(-1);
+        texGen = -1;
+        matrix.SetIdentity();
+        bias = 1000000.0f;
+        identityMatrix = true;
+        identityLoaded = false;
+        enabled = false;
+        usesPositions = false;
+        usesNormals = false;
     }
+};
+
+// One vertex as the immediate-mode vertex arrays read it.
+struct ImmediateVertexGLES
+{
+    float position[3];
+    float normal[3];
+    uint8_t color[4];
+    float texCoords[8][2];
+};
+static_assert(sizeof(ImmediateVertexGLES) == 92);
+
+// Immediate-mode primitives collected in client memory, drawn when a batch ends.
+struct ImmediateModeBufferGLES
+{
+    enum
+    {
+        kQuadCount = 256
+    };
+    std::vector<ImmediateVertexGLES> vertices;
+    ImmediateVertexGLES current{};
+    int mode = 0;
+    // Quad k (first vertex v = 4k): v+1, v+2, v, v+2, v+3, v.
+    uint16_t quadIndices[kQuadCount * 6];
+
+    ImmediateModeBufferGLES();
 };
 
 struct LightStateGLES
@@ -90,6 +126,7 @@ struct DeviceStateGLES
     LightStateGLES lights[kMaxSupportedLightsGLES];
 
     DynamicGLESVBO* dynamicVBO = nullptr;
+    ImmediateModeBufferGLES immediate;
 
     int viewport[4];
     int scissorRect[4];

@@ -113,6 +113,36 @@ void DeviceStateGLES::Invalidate()
     projectionMatrix.SetIdentity();
 }
 
+ImmediateModeBufferGLES::ImmediateModeBufferGLES()
+{
+    for (int quad = 0; quad < kQuadCount; ++quad)
+    {
+        const uint16_t v = uint16_t(quad * 4);
+        uint16_t* out = quadIndices + quad * 6;
+        out[0] = v + 1;
+        out[1] = v + 2;
+        out[2] = v;
+        out[3] = v + 2;
+        out[4] = v + 3;
+        out[5] = v;
+    }
+}
+
+void GfxDevice::DisableVertexArrays()
+{
+    const GLESFunctions& gl = m_GL;
+    gl.disableClientState(GL_VERTEX_ARRAY);
+    gl.disableClientState(GL_NORMAL_ARRAY);
+    gl.disableClientState(GL_COLOR_ARRAY);
+    const int units = GetGraphicsCaps().maxTexUnits;
+    for (int i = 0; i < units; ++i)
+    {
+        gl.clientActiveTexture(GL_TEXTURE0 + i);
+        gl.disableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    gl.clientActiveTexture(GL_TEXTURE0);
+}
+
 GfxDevice::GfxDevice() : m_GL(GetGLESFunctions())
 {
     m_Stats.Initialize();
@@ -158,15 +188,7 @@ void GfxDevice::InvalidateState()
     // The dynamic vertex buffer is made again when next asked for.
     m_State.dynamicVBO = nullptr;
 
-    gl.disableClientState(GL_VERTEX_ARRAY);
-    gl.disableClientState(GL_NORMAL_ARRAY);
-    gl.disableClientState(GL_COLOR_ARRAY);
-    for (int i = 0; i < units; ++i)
-    {
-        gl.clientActiveTexture(GL_TEXTURE0 + i);
-        gl.disableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-    gl.clientActiveTexture(GL_TEXTURE0);
+    DisableVertexArrays();
 
     gl.fogf(GL_FOG_DENSITY, 0.0f);
     gl.disable(GL_FOG);
@@ -587,7 +609,7 @@ void GfxDevice::DeleteTexture(unsigned name)
     const int units = GetGraphicsCaps().maxTexUnits;
     for (int i = 0; i < units; ++i)
     {
-        if (m_State.textures[i].texID == name)
+        if (m_State.textures[i].texID == int(name))
             m_State.textures[i].Invalidate();
     }
 }

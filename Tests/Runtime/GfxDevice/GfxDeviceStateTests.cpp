@@ -316,7 +316,7 @@ TEST_F(GfxDeviceState, InvalidateStateResetsGLToTheKnownDefaults)
 TEST_F(GfxDeviceState, DeletedTextureNameIsForgottenByTheUnitsThatHeldIt)
 {
     device->DeleteTexture(5);
-    EXPECT_EQ(gl.Calls(), std::vector<Call>{GLCall("deleteTextures", {1, 0})});
+    EXPECT_EQ(gl.Calls(), std::vector<Call>{GLCall("deleteTextures", {1, 5})});
     EXPECT_TRUE(device->IsValidState());
 }
 

@@ -8,20 +8,28 @@ namespace
 RecordingGLES* g_Current = nullptr;
 GLuint g_NextName = 1;
 
+// Float vectors (colours, positions, directions) as their four values, a name list as its
+// first name, other pointers as 0.
 template<class T>
-double AsNumber(T value)
+void Append(std::vector<double>& out, T value)
 {
-    if constexpr (std::is_pointer_v<T>)
-        return 0.0;
+    if constexpr (std::is_same_v<T, const GLfloat*>)
+        out.insert(out.end(), value, value + 4);
+    else if constexpr (std::is_same_v<T, const GLuint*>)
+        out.push_back(double(*value));
+    else if constexpr (std::is_pointer_v<T>)
+        out.push_back(0.0);
     else
-        return double(value);
+        out.push_back(double(value));
 }
 
 template<const char* Name, class R, class... A>
 R GL_APIENTRY RecordCall(A... args)
 {
+    std::vector<double> values;
+    (Append(values, args), ...);
     if (g_Current)
-        g_Current->Add(Name, {AsNumber(args)...});
+        g_Current->Add(Name, std::move(values));
     if constexpr (!std::is_void_v<R>)
         return R{};
 }
@@ -131,6 +139,7 @@ RecordingGLES::RecordingGLES()
     RECORD(materialfv);
     RECORD(fogf);
     RECORD(fogfv);
+    RECORD(fogx);
     RECORD(color4f);
     RECORD(activeTexture);
     RECORD(clientActiveTexture);
