@@ -6,9 +6,14 @@
 // - Convert/RGBA32ToARGB4444 (floor 4MB) and Convert/RGB565ToRGBA32 (floor 2MB) for the
 //   path through RGBA words.
 //
-// The summary prints each conversion's speed as a fraction of memcpy's (memcpy time over
-// conversion time, each taken as the fastest repetition); the goal is at least 0.33.
+// - Decode/ETC1 and Decode/DXT1: software block decoding into 4 MB of RGBA32; floor
+//   Floor/Memcpy/4MB (the decoded bytes).
+//
+// The summary prints each one's speed as a fraction of memcpy's (memcpy time over its
+// time, each taken as the fastest repetition); the conversion goal is at least 0.33.
+#include "Runtime/Graphics/ETCDecompression.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/S3Decompression.h"
 
 #include "Common/RunRecorder.h"
 #include <benchmark/benchmark.h>
@@ -47,6 +52,28 @@ void Convert(benchmark::State& state, TextureFormat from, TextureFormat to)
     state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * GetBytesPerPixel(from));
 }
 
+// Random blocks: every ETC mode and DXT colour mode turns up.
+void Decode(benchmark::State& state, TextureFormat format)
+{
+    std::vector<uint8_t> blocks(size_t(CalculateImageSize(kSize, kSize, format)));
+    uint32_t seed = 11;
+    for (uint8_t& b : blocks)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        b = uint8_t(seed >> 24);
+    }
+    std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
+    for (auto _ : state)
+    {
+        if (format == kTexFormatETC_RGB4)
+            DecompressBlocks(format, kSize, kSize, blocks.data(), kSize, kSize, rgba.data());
+        else
+            DecompressDXTImage(format, kSize, kSize, blocks.data(), rgba.data(), kSize * 4);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rgba.size()));
+}
+
 void Memcpy(benchmark::State& state, int bytesPerPixel)
 {
     const size_t bytes = size_t(bytesPerPixel) * kSize * kSize;
@@ -69,6 +96,8 @@ BENCHMARK_CAPTURE(Convert, RGBA32ToARGB4444, kTexFormatRGBA32, kTexFormatARGB444
     ->Name("Convert/RGBA32ToARGB4444")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Convert, RGB565ToRGBA32, kTexFormatRGB565, kTexFormatRGBA32)
     ->Name("Convert/RGB565ToRGBA32")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Decode, ETC1, kTexFormatETC_RGB4)->Name("Decode/ETC1")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Decode, DXT1, kTexFormatDXT1)->Name("Decode/DXT1")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Memcpy, 2MB, 2)->Name("Floor/Memcpy/2MB")->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public RunRecorder
@@ -85,8 +114,10 @@ public:
         const Pair pairs[] = {{"Convert/ARGB32ToRGBA32", "Floor/Memcpy/4MB"},
                               {"Convert/RGB24ToRGB565", "Floor/Memcpy/3MB"},
                               {"Convert/RGBA32ToARGB4444", "Floor/Memcpy/4MB"},
-                              {"Convert/RGB565ToRGBA32", "Floor/Memcpy/2MB"}};
-        std::printf("\nspeed against memcpy of the source bytes (goal: at least 0.33):\n");
+                              {"Convert/RGB565ToRGBA32", "Floor/Memcpy/2MB"},
+                              {"Decode/ETC1", "Floor/Memcpy/4MB"},
+                              {"Decode/DXT1", "Floor/Memcpy/4MB"}};
+        std::printf("\nspeed against memcpy (conversion goal: at least 0.33):\n");
         for (const Pair& p : pairs)
         {
             if (!Has(p.conversion) || !Has(p.floor) || Seconds(p.conversion) <= 0)
