@@ -4,15 +4,7 @@ namespace TolvuEngine
     {
     }
 
-    public partial struct Vector3
-    {
-    }
-
     public partial struct Vector4
-    {
-    }
-
-    public partial struct Quaternion
     {
     }
 
@@ -25,6 +17,14 @@ namespace TolvuEngine
     }
 
     public partial struct Color
+    {
+    }
+
+    public partial struct Bounds
+    {
+    }
+
+    public partial struct Ray
     {
     }
 }

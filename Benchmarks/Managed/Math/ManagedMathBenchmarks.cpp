@@ -1,0 +1,210 @@
+// The managed math value types beside the engine's C++ math on the same data in one run:
+// Quaternion.Slerp (an internal call), Quaternion * Vector3 and Vector3.Normalize (managed
+// code). The summary prints each managed operation's time over its C++ peer, and for the
+// internal call also over its floor: an empty internal call of the same shape plus the
+// native slerp.
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoRuntime.h"
+
+#include "Common/RunRecorder.h"
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace
+{
+const int kCount = 1024;
+
+struct Data
+{
+    std::vector<Quaternionf> from, to;
+    std::vector<float> t;
+    std::vector<Vector3f> points;
+
+    Data()
+    {
+        std::mt19937 rng(77);
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        for (int i = 0; i < kCount; ++i)
+        {
+            from.push_back(Normalize(Quaternionf(u(rng), u(rng), u(rng), u(rng))));
+            to.push_back(Normalize(Quaternionf(u(rng), u(rng), u(rng), u(rng))));
+            t.push_back(0.5f + 0.5f * u(rng));
+            points.push_back(Vector3f(u(rng), u(rng), u(rng)) * 10.0f);
+        }
+    }
+};
+
+const Data& GetData()
+{
+    static Data data;
+    return data;
+}
+
+Quaternionf EmptyInternalCall(const Quaternionf* from, const Quaternionf*, float)
+{
+    return *from;
+}
+
+typedef float (*LoopThunk)(MonoException** exception);
+
+struct Loops
+{
+    LoopThunk slerp = nullptr;
+    LoopThunk emptyCall = nullptr;
+    LoopThunk rotate = nullptr;
+    LoopThunk normalize = nullptr;
+};
+
+MonoArray* NewArray(MonoClass* element, const void* data, size_t elementSize)
+{
+    MonoArray* array = mono_array_new(mono_domain_get(), element, kCount);
+    std::memcpy(mono_array_addr_with_size(array, int(elementSize), 0), data, elementSize * kCount);
+    return array;
+}
+
+const Loops& GetLoops()
+{
+    static Loops loops = [] {
+        if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR))
+        {
+            fprintf(stderr, "the script runtime did not start\n");
+            exit(1);
+        }
+        mono_add_internal_call("TolvuMathBench.Loops::INTERNAL_CALL_Empty",
+                               reinterpret_cast<const void*>(&EmptyInternalCall));
+        MonoAssembly* engine = mono_domain_assembly_open(mono_domain_get(), TOLVU_MANAGED_DIR "/TolvuEngine.dll");
+        MonoAssembly* bench = mono_domain_assembly_open(mono_domain_get(), TOLVU_MATH_BENCH_ASSEMBLY);
+        MonoImage* engineImage = engine ? mono_assembly_get_image(engine) : nullptr;
+        MonoClass* klass = bench ? mono_class_from_name(mono_assembly_get_image(bench), "TolvuMathBench", "Loops") : nullptr;
+        if (!engineImage || !klass)
+        {
+            fprintf(stderr, "cannot load %s\n", TOLVU_MATH_BENCH_ASSEMBLY);
+            exit(1);
+        }
+        const Data& data = GetData();
+        MonoClass* quaternion = mono_class_from_name(engineImage, "TolvuEngine", "Quaternion");
+        MonoClass* vector3 = mono_class_from_name(engineImage, "TolvuEngine", "Vector3");
+        void* args[] = {NewArray(quaternion, data.from.data(), sizeof(Quaternionf)),
+                        NewArray(quaternion, data.to.data(), sizeof(Quaternionf)),
+                        NewArray(mono_get_single_class(), data.t.data(), sizeof(float)),
+                        NewArray(vector3, data.points.data(), sizeof(Vector3f))};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(mono_class_get_method_from_name(klass, "Setup", 4), nullptr, args, &exception);
+        if (exception)
+        {
+            fprintf(stderr, "the benchmark set-up threw\n");
+            exit(1);
+        }
+        auto thunk = [&](const char* name) {
+            return reinterpret_cast<LoopThunk>(mono_method_get_unmanaged_thunk(mono_class_get_method_from_name(klass, name, 0)));
+        };
+        Loops l;
+        l.slerp = thunk("Slerp");
+        l.emptyCall = thunk("EmptyCall");
+        l.rotate = thunk("Rotate");
+        l.normalize = thunk("Normalize");
+        return l;
+    }();
+    return loops;
+}
+
+void RunManaged(benchmark::State& state, LoopThunk loop)
+{
+    for (auto _ : state)
+    {
+        MonoException* exception = nullptr;
+        benchmark::DoNotOptimize(loop(&exception));
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+void Slerp_Managed(benchmark::State& state) { RunManaged(state, GetLoops().slerp); }
+void EmptyCall_Managed(benchmark::State& state) { RunManaged(state, GetLoops().emptyCall); }
+void Rotate_Managed(benchmark::State& state) { RunManaged(state, GetLoops().rotate); }
+void Normalize_Managed(benchmark::State& state) { RunManaged(state, GetLoops().normalize); }
+
+void Slerp_Native(benchmark::State& state)
+{
+    const Data& d = GetData();
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < kCount; ++i)
+            sum += Slerp(d.from[size_t(i)], d.to[size_t(i)], d.t[size_t(i)]).w;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+void Rotate_Native(benchmark::State& state)
+{
+    const Data& d = GetData();
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < kCount; ++i)
+            sum += RotateVectorByQuat(d.from[size_t(i)], d.points[size_t(i)]).x;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+void Normalize_Native(benchmark::State& state)
+{
+    const Data& d = GetData();
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < kCount; ++i)
+            sum += NormalizeSafe(d.points[size_t(i)]).y;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+class RatioReporter : public RunRecorder
+{
+public:
+    RatioReporter() : RunRecorder({RunRecorder::Clock::kCpu, RunRecorder::Keep::kFastest, true}) {}
+    void PrintSummary() const override
+    {
+        std::printf("\n%-12s %12s %12s %14s\n", "operation", "managed ns", "C++ ns", "managed/C++");
+        for (const char* op : {"Slerp", "Rotate", "Normalize"})
+        {
+            const std::string managed = std::string(op) + "_Managed";
+            const std::string native = std::string(op) + "_Native";
+            if (!Has(managed) || !Has(native) || Time(native) <= 0)
+                continue;
+            std::printf("%-12s %12.2f %12.2f %13.2fx\n", op, Time(managed) / kCount, Time(native) / kCount,
+                        Time(managed) / Time(native));
+        }
+        if (Has("Slerp_Managed") && Has("EmptyCall_Managed") && Has("Slerp_Native"))
+        {
+            const double floor = Time("EmptyCall_Managed") + Time("Slerp_Native");
+            std::printf("Slerp over its floor (empty internal call %.2f ns + C++ slerp %.2f ns): %.2fx\n",
+                        Time("EmptyCall_Managed") / kCount, Time("Slerp_Native") / kCount, Time("Slerp_Managed") / floor);
+        }
+    }
+};
+}
+
+BENCHMARK(Slerp_Managed);
+BENCHMARK(EmptyCall_Managed);
+BENCHMARK(Slerp_Native);
+BENCHMARK(Rotate_Managed);
+BENCHMARK(Rotate_Native);
+BENCHMARK(Normalize_Managed);
+BENCHMARK(Normalize_Native);
+
+int main(int argc, char** argv)
+{
+    RatioReporter reporter;
+    return RunBenchmarks(argc, argv, reporter);
+}
