@@ -71,6 +71,7 @@ ActorImpl::ActorImpl(SceneImpl& scene, const NxActorDesc& desc) : m_Scene(scene)
             m_Body->setActivationState(ISLAND_SLEEPING);
     }
     ApplyGravity();
+    m_Constructing = false;
     RebuildIfNeeded();
 }
 
@@ -113,11 +114,11 @@ void ActorImpl::AddShape(ShapeData* shape)
 
 void ActorImpl::ShapesChanged()
 {
-    if (!m_ShapesDirty)
-    {
-        m_ShapesDirty = true;
-        m_Scene.MarkDirty(*this);
-    }
+    // At once: Bullet must never hold a shape the layer is about to free. While the actor
+    // is being made it is not in the world yet, and joins it once its mass is known.
+    m_ShapesDirty = true;
+    if (!m_Constructing)
+        RebuildIfNeeded();
 }
 
 void ActorImpl::RebuildIfNeeded()
@@ -194,10 +195,7 @@ void ActorImpl::releaseShape(NxShape& shape)
             m_Scene.ForgetShape(*data);
             m_Shapes.erase(m_Shapes.begin() + i);
             m_ShapeList.erase(m_ShapeList.begin() + i);
-            // The Bullet world must not see the shape again before it is rebuilt.
-            m_ShapesDirty = false;
             ShapesChanged();
-            RebuildIfNeeded();
             delete data;
             return;
         }

@@ -193,6 +193,7 @@ private:
     NxU32 m_SolverIterations = 4;
     bool m_InWorld = false;
     bool m_ShapesDirty = true;
+    bool m_Constructing = true;
     // Kinematic target of the next step.
     bool m_HasTarget = false;
     NxMat34 m_Target;

@@ -140,7 +140,6 @@ void BoxShapeImpl::setDimensions(const NxVec3& halfSizes)
     }
     m_HalfSizes = halfSizes;
     RebuildBulletShape();
-    actor->ShapesChanged();
 }
 
 NxVec3 BoxShapeImpl::UnitInertia() const
@@ -168,7 +167,6 @@ void SphereShapeImpl::setRadius(NxReal radius)
     }
     m_Radius = radius;
     RebuildBulletShape();
-    actor->ShapesChanged();
 }
 
 NxVec3 SphereShapeImpl::UnitInertia() const
@@ -197,7 +195,6 @@ void CapsuleShapeImpl::setRadius(NxReal radius)
     }
     m_Radius = radius;
     RebuildBulletShape();
-    actor->ShapesChanged();
 }
 
 void CapsuleShapeImpl::setHeight(NxReal height)
@@ -209,7 +206,6 @@ void CapsuleShapeImpl::setHeight(NxReal height)
     }
     m_Height = height;
     RebuildBulletShape();
-    actor->ShapesChanged();
 }
 
 NxReal CapsuleShapeImpl::Volume() const

@@ -35,10 +35,14 @@ protected:
         skeleton = desc.ccdSkeleton;
         Base::userData = desc.userData;
     }
+    // The actor takes the new shape before the old one is freed.
     void SetBulletShape(std::unique_ptr<btConvexShape> shape)
     {
         shape->setUserPointer(static_cast<ShapeData*>(this));
+        std::unique_ptr<btConvexShape> old = std::move(bt);
         bt = std::move(shape);
+        if (old)
+            actor->ShapesChanged();
     }
 };
 

@@ -6,4 +6,8 @@ class MeshCollider : public Collider
     REGISTER_DERIVED_CLASS(MeshCollider, Collider)
 public:
     MeshCollider(BaseAllocator* allocator, ObjectCreationMode mode);
+
+    // The shape of this collider is not built yet: a logged no-op.
+    void Create(const Rigidbody*) override { LogShapeNotBuilt(); }
+    void ScaleChanged() override {}
 };
