@@ -22,13 +22,11 @@ EngineExitFunction g_ExitFunction = nullptr;
 
 static_assert(sizeof(PlatformTouchID) == sizeof(uint64_t), "host touch identities are the platform's");
 
-// Without the graphics device the stage stands on the window surface alone.
 bool InitializeGfxDevice()
 {
     if (auto initialize = GetPlayerLifecycleHooks().initializeGfxDevice)
         return initialize();
-    EngineCreateWindow();
-    return HasMainWindowSurface();
+    return CreateWindowSurfaceAndDevice();
 }
 
 bool InitializeScriptRuntime(const std::string& managedFolder)
@@ -69,6 +67,12 @@ bool FailStage(const char* line)
     EngineExit(1);
     return false;
 }
+}
+
+bool CreateWindowSurfaceAndDevice()
+{
+    EngineCreateWindow();
+    return HasMainWindowSurface();
 }
 
 bool EngineStart(const char* bundlePath)

@@ -12,6 +12,9 @@
 // orientation. A failed stage prints its line and ends the process with status 1; the
 // answer is false only when the process was not ended (a test's exit function).
 bool EngineStart(const char* bundlePath);
+// The graphics stage's own work: the window surface, with the device the graphics
+// entries create (the player's initializeGfxDevice entry; tests replace it).
+bool CreateWindowSurfaceAndDevice();
 // Set as the last step of EngineStart.
 bool IsEngineInitialized();
 

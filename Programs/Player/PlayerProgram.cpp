@@ -8,6 +8,7 @@
 #include "Programs/Player/HeadlessHost.h"
 #include "Programs/Player/WindowedHost.h"
 #include "PlatformDependent/iPhonePlayer/AppController.h"
+#include "PlatformDependent/iPhonePlayer/EngineEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/FrameTimer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/Player.h"
@@ -166,6 +167,7 @@ void InstallSubsystems()
     // The script runtime. The assemblies are compiled just in time from the IL in the
     // managed folder, so there are no compiled modules to register.
     PlayerLifecycleHooks& lifecycle = GetPlayerLifecycleHooks();
+    lifecycle.initializeGfxDevice = &CreateWindowSurfaceAndDevice;
     lifecycle.registerAOTModules = [] {};
     lifecycle.initializeScriptRuntime = [](const std::vector<std::string>& managedFolders,
                                            const std::string& configFolder, int, const std::string&) {

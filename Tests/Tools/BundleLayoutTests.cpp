@@ -15,7 +15,7 @@ TEST_F(DataBuilderTest, TheLevelFilesWrittenAreThoseThePlayerLooksFor)
     ASSERT_TRUE(Build(TOLVU_CONTENT_DIR, bundle.Path()));
     const std::map<std::string, std::string> files = ReadFolder(bundle / "Data");
 
-    std::unique_ptr<SerializedFile> mainData = OpenDataFile(bundle / "Data" / BundleLayout::kMainDataFile);
+    std::unique_ptr<SerializedFile> mainData = OpenDataFile(bundle / (std::string("Data/") + BundleLayout::kMainDataFile));
     ASSERT_TRUE(mainData);
     BuildSettings* settings = nullptr;
     for (const ObjectInfo& info : mainData->GetObjectTable())

@@ -1,4 +1,5 @@
 #pragma once
+#include "Runtime/Serialize/BundleLayout.h"
 #include <string>
 
 // The data builder: turns the sources of a content folder into a bundle's "Data" folder
@@ -48,8 +49,8 @@ struct DataBuildOptions
 bool BuildBundleData(const DataBuildOptions& options);
 
 // The names of the data files, as the player looks for them.
-std::string LevelFileName(int levelIndex);
-std::string SharedAssetsFileName(int levelIndex);
+using BundleLayout::LevelFileName;
+using BundleLayout::SharedAssetsFileName;
 extern const char* const kDefaultResourcesFileName;
 // The path other files' external references give for the default resources; the
 // player reads it from the data folder.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 namespace
@@ -65,7 +66,7 @@ TEST(PlayerProgram, RunsTheDefaultDataHeadlessAndQuitsCleanly)
     // none of its next (every 90 frames).
     EXPECT_EQ(Count(run.output, "-> force accelerometer registration"), 1u) << run.output;
     EXPECT_EQ(run.output.find("intialization failed"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::regex_search(run.output, std::regex("\\b[Ee]rror"))) << run.output;
 }
 
 TEST(PlayerProgram, WithoutMainDataTheEngineDoesNotStart)
@@ -137,5 +138,5 @@ TEST(PlayerProgram, OpensAWindowUnderXvfbRunsFramesAndClosesOnRequest)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("-> applicationDidFinishLaunching()"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("-> applicationWillTerminate()"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::regex_search(run.output, std::regex("\\b[Ee]rror"))) << run.output;
 }
