@@ -5,10 +5,20 @@
 #include <span>
 
 // One touch of a touch set, as the window back-end or an input script reports it.
+// A touch's phase, numbered as the phone's touch records number it.
+enum HostTouchRecordPhase : int32_t
+{
+    kHostTouchBegan = 0,
+    kHostTouchMoved = 1,
+    kHostTouchStationary = 2,
+    kHostTouchEnded = 3,
+    kHostTouchCancelled = 4
+};
+
 struct HostTouch
 {
     uint64_t id;                 // the touch's identity while the finger is down; never 0
-    int32_t phase;               // 0 began, 1 moved, 2 stationary, 3 ended, 4 cancelled
+    int32_t phase;               // HostTouchRecordPhase
     float location[2];           // points in the window, origin at the top left
     float previousLocation[2];   // where the previous event of this touch was
     int32_t tapCount;

@@ -50,7 +50,8 @@ struct PhaseName
     int32_t phase;
 };
 
-const PhaseName kPhases[] = {{"began", 0}, {"moved", 1}, {"ended", 3}, {"cancelled", 4}};
+const PhaseName kPhases[] = {
+    {"began", kHostTouchBegan}, {"moved", kHostTouchMoved}, {"ended", kHostTouchEnded}, {"cancelled", kHostTouchCancelled}};
 
 // One line's event; false with the reason.
 bool ParseLine(const std::vector<std::string>& words, InputScriptEvent& event, std::string& reason)

@@ -1,4 +1,6 @@
 #pragma once
+#include "Host/HostTouches.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -30,7 +32,7 @@ struct InputScriptEvent
     int line = 0;
     // kTouch
     uint64_t touch = 0;
-    int32_t phase = 0;  // 0 began, 1 moved, 3 ended, 4 cancelled
+    int32_t phase = kHostTouchBegan;  // HostTouchRecordPhase: began, moved, ended or cancelled
     float location[2] = {0.0f, 0.0f};
     int32_t tapCount = 1;
     // kAccelerate

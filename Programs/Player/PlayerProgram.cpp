@@ -30,11 +30,11 @@ HostTouchPhase SetPhase(int32_t phase)
 {
     switch (phase)
     {
-    case 0:
+    case kHostTouchBegan:
         return HostTouchPhase::kBegan;
-    case 3:
+    case kHostTouchEnded:
         return HostTouchPhase::kEnded;
-    case 4:
+    case kHostTouchCancelled:
         return HostTouchPhase::kCancelled;
     default:
         return HostTouchPhase::kMoved;
@@ -120,7 +120,7 @@ void PlayerFrameDriver::DeliverTouch(const InputScriptEvent& event, double times
         found->location[0] = event.location[0];
         found->location[1] = event.location[1];
     }
-    else if (event.phase == 0)
+    else if (event.phase == kHostTouchBegan)
     {
         m_Touches.push_back(ActiveTouch{event.touch, {event.location[0], event.location[1]}});
     }
@@ -128,7 +128,7 @@ void PlayerFrameDriver::DeliverTouch(const InputScriptEvent& event, double times
     std::vector<uint64_t> all;
     for (const ActiveTouch& active : m_Touches)
         all.push_back(active.id);
-    if (event.phase == 3 || event.phase == 4)
+    if (event.phase == kHostTouchEnded || event.phase == kHostTouchCancelled)
         m_Touches.erase(std::remove_if(m_Touches.begin(), m_Touches.end(),
                                        [&](const ActiveTouch& t) { return t.id == event.touch; }),
                         m_Touches.end());

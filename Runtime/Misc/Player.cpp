@@ -134,7 +134,7 @@ bool PlayerLoop(bool batchMode, bool performRendering)
         input->InputProcess();
 
     // 4. Delayed calls of the frame start; frozen time tells physics every frame.
-    CallDelayedCalls(hooks, 4);
+    CallDelayedCalls(hooks, DelayedCallManager::kPassFrameStart);
     if (time && std::fabs(time->GetTimeScale()) < 1e-6f)
         if (GameManager* physics = Physics())
             physics->PhysicsTimeFrozen();
@@ -160,7 +160,7 @@ bool PlayerLoop(bool batchMode, bool performRendering)
                 ScopedTiming timing(g_Timings.physics);
                 physics->PhysicsSimulationStep();
             }
-            CallDelayedCalls(hooks, 1);
+            CallDelayedCalls(hooks, DelayedCallManager::kPassFixedStep);
         }
         ++steps;
     }
@@ -177,7 +177,7 @@ bool PlayerLoop(bool batchMode, bool performRendering)
         ScopedTiming timing(g_Timings.behaviourManager);
         hooks.updateBehaviours();
     }
-    CallDelayedCalls(hooks, 2);
+    CallDelayedCalls(hooks, DelayedCallManager::kPassFrame);
     if (playing)
     {
         UpdateAnimation(hooks);
@@ -195,7 +195,7 @@ bool PlayerLoop(bool batchMode, bool performRendering)
         ScopedTiming timing(g_Timings.behaviourManager);
         hooks.updateLateBehaviours();
     }
-    CallDelayedCalls(hooks, 2);
+    CallDelayedCalls(hooks, DelayedCallManager::kPassFrame);
     Call(hooks.audioUpdate);
     Call(hooks.updateAllParticleEmitters);
 
@@ -345,7 +345,7 @@ void PlayerLoadFirstLevel()
     Call(hooks.rebuildManagerTable);
     // Mode 2 loads the level as the main data.
     if (hooks.loadLevelAndWait)
-        hooks.loadLevelAndWait(BundleLayout::LevelFileName(0), BundleLayout::SharedAssetsFileName(0), 0, 2, true);
+        hooks.loadLevelAndWait(BundleLayout::LevelFileName(0), BundleLayout::SharedAssetsFileName(0), 0, kLoadMainData, true);
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResetTime();
 }
