@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace nxbullet
 {
@@ -36,6 +37,7 @@ ActorImpl::ActorImpl(SceneImpl& scene, const NxActorDesc& desc) : m_Scene(scene)
     {
         const NxBodyDesc& body = *desc.body;
         m_MassFrame = body.massLocalPose;
+        UpdateMassFrameIsIdentity();
         m_Mass = body.mass;
         m_Inertia = body.massSpaceInertia;
         m_BodyFlags = body.flags;
@@ -262,15 +264,21 @@ void ActorImpl::setGlobalOrientationQuat(const NxQuat& orientation)
 NxMat34 ActorImpl::getGlobalPose() const
 {
     const NxMat34 body = ToNx(m_Body->getWorldTransform());
-    return body * m_MassFrame.inverseRT();
+    return m_MassFrameIsIdentity ? body : body * m_MassFrame.inverseRT();
 }
 
-NxVec3 ActorImpl::getGlobalPosition() const { return getGlobalPose().t; }
+NxVec3 ActorImpl::getGlobalPosition() const
+{
+    // Most bodies have their centre of mass at their origin: the body's origin is the answer.
+    if (m_MassFrameIsIdentity)
+        return ToNx(m_Body->getWorldTransform().getOrigin());
+    return getGlobalPose().t;
+}
 
 NxQuat ActorImpl::getGlobalOrientationQuat() const
 {
     NxQuat q;
-    if (m_MassFrame.M.m[0][0] == 1 && m_MassFrame.M.m[1][1] == 1 && m_MassFrame.M.m[2][2] == 1)
+    if (m_MassFrameIsIdentity || (m_MassFrame.M.m[0][0] == 1 && m_MassFrame.M.m[1][1] == 1 && m_MassFrame.M.m[2][2] == 1))
     {
         const btQuaternion r = m_Body->getWorldTransform().getRotation();
         q.setXYZW(r.x(), r.y(), r.z(), r.w());
@@ -327,8 +335,16 @@ void ActorImpl::setCMassOffsetLocalPose(const NxMat34& pose)
         return;
     const NxMat34 actorPose = getGlobalPose();
     m_MassFrame = pose;
+    UpdateMassFrameIsIdentity();
     SetBodyTransform(actorPose, true);
     ShapesChanged();
+}
+
+void ActorImpl::UpdateMassFrameIsIdentity()
+{
+    NxMat34 identity;
+    identity.id();
+    m_MassFrameIsIdentity = std::memcmp(&identity, &m_MassFrame, sizeof(NxMat34)) == 0;
 }
 
 void ActorImpl::setCMassOffsetLocalPosition(const NxVec3& position)

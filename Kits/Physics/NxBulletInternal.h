@@ -181,7 +181,9 @@ private:
     btEmptyShape m_Empty;
     std::vector<ShapeData*> m_Shapes;
     std::vector<NxShape*> m_ShapeList;
+    void UpdateMassFrameIsIdentity();
     NxMat34 m_MassFrame;       // the centre-of-mass frame in the actor frame
+    bool m_MassFrameIsIdentity = true;
     NxReal m_Mass = 0;
     NxVec3 m_Inertia;
     NxU32 m_BodyFlags = 0;

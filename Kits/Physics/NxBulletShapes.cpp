@@ -3,6 +3,7 @@
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace nxbullet
 {
@@ -14,6 +15,9 @@ const btScalar kBoxMargin = 0.04f;
 template<class Base>
 void ShapeCommon<Base>::setLocalPose(const NxMat34& pose)
 {
+    // The body's shape is rebuilt for a new pose; the same pose changes nothing.
+    if (std::memcmp(&pose, &localPose, sizeof(NxMat34)) == 0)
+        return;
     localPose = pose;
     actor->ShapesChanged();
 }
