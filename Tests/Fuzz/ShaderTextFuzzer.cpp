@@ -1,15 +1,19 @@
-// Fuzz target for the shader language: random and mutated shader texts are scanned to the
-// end. Besides the sanitizers' findings, a scanner that returns more tokens than the text has
-// bytes (it would never end) or leaves the active error set behind aborts the run.
+// Fuzz target for the shader language: random and mutated shader texts are scanned to the end,
+// then parsed as this device's renderer kind and as another one that filters sub-programs.
+// Besides the sanitizers' findings, a scanner that returns more tokens than the text has bytes
+// (it would never end), a parse that fails without saying why, or one that leaves an error set
+// installed aborts the run.
 //
 // Built with TOLVU_FUZZ_SEED_WRITER, the same source is a program that writes seed shaders
 // into the folder it is given.
 #include "External/kesrel/Library/ShaderErrors.h"
+#include "External/kesrel/Library/ShaderParser.h"
 #include "External/kesrel/Library/ShaderScanner.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace
@@ -102,6 +106,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         scanner.End();
     }
     SetActiveShaderErrors(nullptr);
+
+    for (int rendererKind : {7, 8})
+    {
+        ShaderErrors parseErrors;
+        std::unique_ptr<Kesrel::ParserShader> tree = Kesrel::ParseShaderText(text, size, rendererKind, parseErrors);
+        if ((!tree && !parseErrors.HasErrors()) || GetActiveShaderErrors() != nullptr)
+        {
+            std::fprintf(stderr, "a failed parse without an error, or an error set left installed\n");
+            std::abort();
+        }
+    }
     return 0;
 }
 
