@@ -1,4 +1,5 @@
-// Writes the C# extern declarations of every internal call from the binding tables.
+// Writes the C# extern declarations of every internal call, and the hash of the rows, from
+// the binding tables.
 #include "Runtime/Export/InternalCallRegistry.h"
 
 #include <cstdio>
