@@ -8,6 +8,9 @@
 
 struct GLESFunctions;
 class GfxDevice;
+class VBO;
+class DynamicVBO;
+struct ChannelBindingsView;
 class PropertySheet;
 
 // What the device asks of the shader code while it sets up a pass's texture stages; the
@@ -129,8 +132,19 @@ public:
     bool AnyNormalTexGen() const { return m_State.normalTexGen != 0; }
     const FogCache& GetFogCache() const { return m_Fog; }
 
-    // Client vertex arrays, all off.
+    // Client vertex arrays: pointed at the streams for the bindings' targets (without the
+    // missing channels), or all off. The mask has a bit per target that is on.
+    void SetVertexArrays(const ChannelBindingsView& bindings, void* const channels[6], const uint16_t strides[6],
+                         uint32_t missingChannels);
     void DisableVertexArrays();
+    uint32_t GetEnabledArrays() const { return m_EnabledArrays; }
+    void SetEnabledArrays(uint32_t mask) { m_EnabledArrays = mask; }
+
+    // Vertex buffers.
+    VBO* CreateVBO();
+    void DeleteVBO(VBO* vbo);
+    // Made on first use, and again after InvalidateState dropped it.
+    DynamicVBO& GetDynamicVBO();
 
     // Textures.
     int CreateTextureID();
@@ -171,6 +185,7 @@ private:
     bool m_UsesHalfTexelOffset;
     const RenderSurfaceGLES* m_ActiveColorSurface = nullptr;
     bool m_CombinerCacheAllowed = false;
+    uint32_t m_EnabledArrays = 0;
 };
 
 // The global device; null until the graphics start-up made it.

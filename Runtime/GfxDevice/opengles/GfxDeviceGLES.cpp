@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "PlatformDependent/iPhonePlayer/GLESFunctions.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/DynamicGLESVBO.h"
+#include "Runtime/GfxDevice/opengles/GLESVBO.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -131,6 +133,9 @@ ImmediateModeBufferGLES::ImmediateModeBufferGLES()
 void GfxDevice::DisableVertexArrays()
 {
     const GLESFunctions& gl = m_GL;
+    if (GetGraphicsCaps().hasVertexArrayObject && gl.bindVertexArray)
+        gl.bindVertexArray(0);
+    m_EnabledArrays = 0;
     gl.disableClientState(GL_VERTEX_ARRAY);
     gl.disableClientState(GL_NORMAL_ARRAY);
     gl.disableClientState(GL_COLOR_ARRAY);
@@ -186,6 +191,7 @@ void GfxDevice::InvalidateState()
     ApplyBackfaceMode();
 
     // The dynamic vertex buffer is made again when next asked for.
+    delete m_State.dynamicVBO;
     m_State.dynamicVBO = nullptr;
 
     DisableVertexArrays();
@@ -677,4 +683,137 @@ Matrix4x4f CalculateGPUProjectionMatrix(const Matrix4x4f& matrix, bool openGLCon
     (void)openGLConventions;
     (void)flip;
     return matrix;
+}
+
+VBO* GfxDevice::CreateVBO()
+{
+    return new GLESVBO();
+}
+
+void GfxDevice::DeleteVBO(VBO* vbo)
+{
+    delete vbo;
+}
+
+DynamicVBO& GfxDevice::GetDynamicVBO()
+{
+    if (!m_State.dynamicVBO)
+        m_State.dynamicVBO = new DynamicGLESVBO();
+    return *m_State.dynamicVBO;
+}
+
+namespace
+{
+// Vertex input targets of the channel bindings.
+enum
+{
+    kTargetPosition = 1,
+    kTargetColor = 2,
+    kTargetNormal = 3,
+    kTargetTexCoord0 = 5,
+    kTargetLastTexCoord = 12
+};
+
+struct ChannelFormat
+{
+    GLint components;
+    GLenum type;
+};
+const ChannelFormat kChannelFormats[kVertexChannelCount] = {{3, GL_FLOAT}, {3, GL_FLOAT}, {4, GL_UNSIGNED_BYTE},
+                                                             {2, GL_FLOAT}, {2, GL_FLOAT}, {4, GL_FLOAT}};
+}
+
+void GfxDevice::SetVertexArrays(const ChannelBindingsView& bindings, void* const channels[6], const uint16_t strides[6],
+                                uint32_t missingChannels)
+{
+    const GLESFunctions& gl = m_GL;
+    uint32_t targets = bindings.targetMask;
+    const struct
+    {
+        int channel;
+        int target;
+    } kDropped[] = {{kVertexChannelPosition, kTargetPosition}, {kVertexChannelColor, kTargetColor},
+                    {kVertexChannelNormal, kTargetNormal}, {kVertexChannelUV, kTargetTexCoord0},
+                    {kVertexChannelUV1, kTargetTexCoord0 + 1}};
+    for (const auto& dropped : kDropped)
+        if (missingChannels & (1u << dropped.channel))
+            targets &= ~(1u << dropped.target);
+    const int units = GetGraphicsCaps().maxTexUnits;
+    // Texture targets of units the device lacks, and anything past unit 7, are not ours.
+    uint32_t handled = (1u << kTargetPosition) | (1u << kTargetColor) | (1u << kTargetNormal);
+    for (int unit = 0; unit < units && kTargetTexCoord0 + unit <= kTargetLastTexCoord; ++unit)
+        handled |= 1u << (kTargetTexCoord0 + unit);
+    targets &= handled;
+    const uint32_t toEnable = targets & ~m_EnabledArrays;
+    const uint32_t toDisable = m_EnabledArrays & handled & ~targets;
+
+    for (int target = kTargetPosition; target <= kTargetLastTexCoord; ++target)
+    {
+        const uint32_t bit = 1u << target;
+        if (!(handled & bit))
+            continue;
+        const bool texture = target >= kTargetTexCoord0;
+        const GLenum array = target == kTargetPosition ? GL_VERTEX_ARRAY
+                             : target == kTargetColor  ? GL_COLOR_ARRAY
+                             : target == kTargetNormal ? GL_NORMAL_ARRAY
+                                                       : GL_TEXTURE_COORD_ARRAY;
+        if (targets & bit)
+        {
+            const int source = bindings.sources[target];
+            if (source < 0 || source >= kVertexChannelCount)
+                continue;
+            const GLsizei stride = strides[source] ? strides[source] : GetVertexChannelSize(source);
+            const ChannelFormat format = kChannelFormats[source];
+            const void* pointer = channels[source];
+            if (texture)
+                gl.clientActiveTexture(GL_TEXTURE0 + (target - kTargetTexCoord0));
+            if (toEnable & bit)
+                gl.enableClientState(array);
+            switch (target)
+            {
+            case kTargetPosition:
+                gl.vertexPointer(format.components, format.type, stride, pointer);
+                break;
+            case kTargetColor:
+                gl.colorPointer(format.components, format.type, stride, pointer);
+                break;
+            case kTargetNormal:
+                gl.normalPointer(format.type, stride, pointer);
+                break;
+            default:
+                gl.texCoordPointer(format.components, format.type, stride, pointer);
+                break;
+            }
+        }
+        else if (toDisable & bit)
+        {
+            if (texture)
+                gl.clientActiveTexture(GL_TEXTURE0 + (target - kTargetTexCoord0));
+            gl.disableClientState(array);
+        }
+    }
+    m_EnabledArrays = targets;
+
+    // Texture-coordinate generation OpenGL ES lacks: positions or normals go in as the
+    // coordinates, and the texture matrix does the rest.
+    const struct
+    {
+        uint32_t units;
+        int channel;
+    } kTexGenSources[] = {{m_State.positionTexGen, kVertexChannelPosition}, {m_State.normalTexGen, kVertexChannelNormal}};
+    for (const auto& texGen : kTexGenSources)
+    {
+        if (!texGen.units || !(bindings.sourceMask & (1u << texGen.channel)))
+            continue;
+        const GLsizei stride = strides[texGen.channel] ? strides[texGen.channel] : GetVertexChannelSize(texGen.channel);
+        for (int unit = 0; unit < units; ++unit)
+        {
+            if (!(texGen.units & (1u << unit)))
+                continue;
+            gl.clientActiveTexture(GL_TEXTURE0 + unit);
+            gl.enableClientState(GL_TEXTURE_COORD_ARRAY);
+            gl.texCoordPointer(3, GL_FLOAT, stride, channels[texGen.channel]);
+            m_EnabledArrays |= 1u << (kTargetTexCoord0 + unit);
+        }
+    }
 }

@@ -22,6 +22,24 @@ GLint QueryInteger(const GLESFunctions& gl, GLenum name, GLint fallback)
     return value;
 }
 
+// Mesa names the vertex-array-object extension on OpenGL ES 1.1 but answers its entry
+// points with stubs that only raise an error; an object that cannot be made counts as no
+// extension.
+bool VertexArrayObjectsWork(const GLESFunctions& gl)
+{
+    if (!gl.genVertexArrays || !gl.bindVertexArray || !gl.deleteVertexArrays || !gl.getError)
+        return false;
+    for (int i = 0; i < 16 && gl.getError() != GL_NO_ERROR; ++i)
+    {
+    }
+    GLuint name = 0;
+    gl.genVertexArrays(1, &name);
+    const bool made = gl.getError() == GL_NO_ERROR && name != 0;
+    if (made)
+        gl.deleteVertexArrays(1, &name);
+    return made;
+}
+
 // Whether an 8x8 texture of the format can be rendered into with a 16-bit depth buffer.
 void ProbeRenderTextureFormats(const GLESFunctions& gl, GraphicsCaps& caps)
 {
@@ -115,7 +133,7 @@ void InitGraphicsCaps(GraphicsCaps& caps)
     caps.hasMipMaxLevel = has("GL_APPLE_texture_max_level");
     caps.hasVertexPrograms = false;
     caps.canCompressTexturesOnLoad = false;
-    caps.hasVertexArrayObject = has("GL_OES_vertex_array_object");
+    caps.hasVertexArrayObject = has("GL_OES_vertex_array_object") && VertexArrayObjectsWork(gl);
 
     bool* formats = caps.supportsTextureFormat;
     formats[kTexFormatAlpha8] = formats[kTexFormatARGB4444] = formats[kTexFormatRGB24] = formats[kTexFormatRGBA32] = true;

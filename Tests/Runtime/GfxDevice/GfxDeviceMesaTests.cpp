@@ -123,7 +123,19 @@ TEST_F(GfxDeviceMesa, CapsMatchWhatTheDriverReports)
         EXPECT_EQ(caps.maxAnisoLevel, int(anisotropy));
     }
     EXPECT_EQ(caps.hasMipLevelBias, ExtensionStringHas(extensions, "GL_EXT_texture_lod_bias"));
-    EXPECT_EQ(caps.hasVertexArrayObject, ExtensionStringHas(extensions, "GL_OES_vertex_array_object"));
+    // Named by Mesa, but its OpenGL ES 1.1 entry points are stubs that raise
+    // GL_INVALID_OPERATION: the caps see through that.
+    if (ExtensionStringHas(extensions, "GL_OES_vertex_array_object"))
+    {
+        GLuint name = 0;
+        gl.genVertexArrays(1, &name);
+        const bool works = gl.getError() == GL_NO_ERROR && name != 0;
+        EXPECT_EQ(caps.hasVertexArrayObject, works);
+    }
+    else
+    {
+        EXPECT_FALSE(caps.hasVertexArrayObject);
+    }
     EXPECT_EQ(caps.supportsTextureFormat[34], ExtensionStringHas(extensions, "GL_OES_compressed_ETC1_RGB8_texture"));
     EXPECT_EQ(caps.supportsTextureFormat[11], ExtensionStringHas(extensions, "GL_EXT_texture_compression_s3tc"));
 

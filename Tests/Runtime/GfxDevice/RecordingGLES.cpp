@@ -11,14 +11,17 @@ GLuint g_NextName = 1;
 // Float vectors (colours, positions, directions) as their four values, a name list as its
 // first name, other pointers as 0.
 template<class T>
-void Append(std::vector<double>& out, T value)
+void Append(std::vector<double>& out, std::vector<const void*>& pointers, T value)
 {
     if constexpr (std::is_same_v<T, const GLfloat*>)
         out.insert(out.end(), value, value + 4);
     else if constexpr (std::is_same_v<T, const GLuint*>)
         out.push_back(double(*value));
     else if constexpr (std::is_pointer_v<T>)
+    {
         out.push_back(0.0);
+        pointers.push_back(value);
+    }
     else
         out.push_back(double(value));
 }
@@ -27,9 +30,10 @@ template<const char* Name, class R, class... A>
 R GL_APIENTRY RecordCall(A... args)
 {
     std::vector<double> values;
-    (Append(values, args), ...);
+    std::vector<const void*> pointers;
+    (Append(values, pointers, args), ...);
     if (g_Current)
-        g_Current->Add(Name, std::move(values));
+        g_Current->Add(Name, std::move(values), std::move(pointers));
     if constexpr (!std::is_void_v<R>)
         return R{};
 }

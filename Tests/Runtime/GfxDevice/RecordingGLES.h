@@ -15,7 +15,8 @@ public:
     struct Call
     {
         std::string name;
-        std::vector<double> args;
+        std::vector<double> args;  // pointers other than float vectors and name lists as 0
+        std::vector<const void*> pointers;  // those pointers, in order
         bool operator==(const Call& other) const { return name == other.name && args == other.args; }
     };
 
@@ -38,7 +39,10 @@ public:
     bool noExtensionString = false;
     GLenum framebufferStatus = GL_FRAMEBUFFER_COMPLETE_OES;
 
-    void Add(const char* name, std::vector<double> args) { m_Calls.push_back({name, std::move(args)}); }
+    void Add(const char* name, std::vector<double> args, std::vector<const void*> pointers = {})
+    {
+        m_Calls.push_back({name, std::move(args), std::move(pointers)});
+    }
     static RecordingGLES* Current();
 
 private:
