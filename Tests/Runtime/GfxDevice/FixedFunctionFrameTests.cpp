@@ -3,6 +3,8 @@
 #include "ReferenceImage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Camera/VertexChannelBindings.h"
+#include "Runtime/GfxDevice/VBO.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +119,42 @@ TEST_F(FixedFunctionFrame, FoggedQuad)
     // Linear fog at eye distance 5 of 0..10: half red, half the blue fog colour.
     ExpectCentre(frame, 128, 0, 128, 2);
     EXPECT_EQ(CompareWithReference("fogged_quad", frame, 2), "");
+}
+
+// A mesh-like buffer of two sub-meshes, each a quad of its own colour, drawn sub-mesh by
+// sub-mesh from a GL buffer object; a third, out-of-range index draws the last again.
+TEST_F(FixedFunctionFrame, MeshBufferDrawnBySubMesh)
+{
+    SetGfxDevice(device.get());
+    const float positions[] = {-0.9f, -0.9f, -1, -0.1f, -0.9f, -1, -0.1f, -0.1f, -1, -0.9f, -0.1f, -1,
+                               0.1f,  0.1f,  -1, 0.9f,  0.1f,  -1, 0.9f,  0.9f,  -1, 0.1f,  0.9f,  -1};
+    const uint8_t colors[] = {255, 0,   0,   255, 255, 0,   0,   255, 255, 0,   0,   255, 255, 0,   0,   255,
+                              0,   128, 255, 255, 0,   128, 255, 255, 0,   128, 255, 255, 0,   128, 255, 255};
+    uint16_t indices[] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    VBOData data;
+    data.channels[kVertexChannelPosition] = const_cast<float*>(positions);
+    data.channels[kVertexChannelColor] = const_cast<uint8_t*>(colors);
+    data.vertexCount = 8;
+    data.indices = indices;
+    data.indexCount = 12;
+    VBO* vbo = device->CreateVBO();
+    vbo->UpdateVertexData(data);
+    vbo->UpdateIndexData(data);
+    VertexChannelBindings bindings;
+    bindings.Bind(kSourcePosition, kTargetVertex);
+    bindings.Bind(kSourceColor, kTargetColor);
+    const ChannelBindingsView view = {bindings.GetSources(), bindings.GetTargetMask(), bindings.GetSourceMask(),
+                                      bindings.IsValid()};
+    const SubMeshRange subMeshes[2] = {{0, 6, false, 2, 0, 4}, {12, 6, false, 2, 4, 4}};
+    DrawVBOSubMesh(*vbo, subMeshes, 2, view, 0, 0);
+    DrawVBOSubMesh(*vbo, subMeshes, 2, view, 1, 0);
+    DrawVBOSubMesh(*vbo, subMeshes, 2, view, 5, 0);
+    EXPECT_EQ(device->GetFrameStats().draw.calls, 3);
+    EXPECT_EQ(GetGLESFunctions().getError(), GLenum(GL_NO_ERROR));
+    const RGBAImage frame = ReadFramebuffer(kSize, kSize);
+    EXPECT_EQ(CompareWithReference("mesh_submeshes", frame, 0), "");
+    device->DeleteVBO(vbo);
+    SetGfxDevice(nullptr);
 }
 
 TEST_F(FixedFunctionFrame, ImmediateModeStrip)
