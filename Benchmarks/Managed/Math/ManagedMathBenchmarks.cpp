@@ -1,8 +1,9 @@
 // The managed math value types beside the engine's C++ math on the same data in one run:
 // Quaternion.Slerp (an internal call), Quaternion * Vector3 and Vector3.Normalize (managed
-// code). The summary prints each managed operation's time over its C++ peer, and for the
-// internal call also over its floor: an empty internal call of the same shape plus the
-// native slerp.
+// code). The summary prints each managed operation's time over its C++ peer; for the
+// internal call also over its floors, an empty internal call of the same shape plus the C++
+// slerp, and the C++ slerp behind an internal call registered directly (no binding row);
+// and the managed loop's own cost per element.
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -52,6 +53,11 @@ Quaternionf EmptyInternalCall(const Quaternionf* from, const Quaternionf*, float
     return *from;
 }
 
+Quaternionf DirectSlerp(const Quaternionf* from, const Quaternionf* to, float t)
+{
+    return Slerp(*from, *to, t);
+}
+
 typedef float (*LoopThunk)(MonoException** exception);
 
 struct Loops
@@ -60,6 +66,8 @@ struct Loops
     LoopThunk emptyCall = nullptr;
     LoopThunk rotate = nullptr;
     LoopThunk normalize = nullptr;
+    LoopThunk touch = nullptr;
+    LoopThunk directSlerp = nullptr;
 };
 
 MonoArray* NewArray(MonoClass* element, const void* data, size_t elementSize)
@@ -79,6 +87,8 @@ const Loops& GetLoops()
         }
         mono_add_internal_call("TolvuMathBench.Loops::INTERNAL_CALL_Empty",
                                reinterpret_cast<const void*>(&EmptyInternalCall));
+        mono_add_internal_call("TolvuMathBench.Loops::INTERNAL_CALL_DirectSlerp",
+                               reinterpret_cast<const void*>(&DirectSlerp));
         MonoAssembly* engine = mono_domain_assembly_open(mono_domain_get(), TOLVU_MANAGED_DIR "/TolvuEngine.dll");
         MonoAssembly* bench = mono_domain_assembly_open(mono_domain_get(), TOLVU_MATH_BENCH_ASSEMBLY);
         MonoImage* engineImage = engine ? mono_assembly_get_image(engine) : nullptr;
@@ -110,6 +120,8 @@ const Loops& GetLoops()
         l.emptyCall = thunk("EmptyCall");
         l.rotate = thunk("Rotate");
         l.normalize = thunk("Normalize");
+        l.touch = thunk("Touch");
+        l.directSlerp = thunk("DirectSlerpCall");
         return l;
     }();
     return loops;
@@ -129,6 +141,8 @@ void Slerp_Managed(benchmark::State& state) { RunManaged(state, GetLoops().slerp
 void EmptyCall_Managed(benchmark::State& state) { RunManaged(state, GetLoops().emptyCall); }
 void Rotate_Managed(benchmark::State& state) { RunManaged(state, GetLoops().rotate); }
 void Normalize_Managed(benchmark::State& state) { RunManaged(state, GetLoops().normalize); }
+void Touch_Managed(benchmark::State& state) { RunManaged(state, GetLoops().touch); }
+void DirectSlerp_Managed(benchmark::State& state) { RunManaged(state, GetLoops().directSlerp); }
 
 void Slerp_Native(benchmark::State& state)
 {
@@ -185,23 +199,29 @@ public:
             std::printf("%-12s %12.2f %12.2f %13.2fx\n", op, Time(managed) / kCount, Time(native) / kCount,
                         Time(managed) / Time(native));
         }
-        if (Has("Slerp_Managed") && Has("EmptyCall_Managed") && Has("Slerp_Native"))
+        if (Has("Slerp_Managed") && Has("EmptyCall_Managed") && Has("DirectSlerp_Managed") && Has("Slerp_Native"))
         {
-            const double floor = Time("EmptyCall_Managed") + Time("Slerp_Native");
-            std::printf("Slerp over its floor (empty internal call %.2f ns + C++ slerp %.2f ns): %.2fx\n",
-                        Time("EmptyCall_Managed") / kCount, Time("Slerp_Native") / kCount, Time("Slerp_Managed") / floor);
+            const double sum = Time("EmptyCall_Managed") + Time("Slerp_Native");
+            std::printf("Slerp over an empty call of its shape (%.2f ns) plus the C++ slerp: %.2fx\n",
+                        Time("EmptyCall_Managed") / kCount, Time("Slerp_Managed") / sum);
+            std::printf("Slerp over the C++ slerp behind a direct internal call (%.2f ns): %.2fx\n",
+                        Time("DirectSlerp_Managed") / kCount, Time("Slerp_Managed") / Time("DirectSlerp_Managed"));
         }
+        if (Has("Touch_Managed"))
+            std::printf("managed loop and checksum alone: %.2f ns per element\n", Time("Touch_Managed") / kCount);
     }
 };
 }
 
 BENCHMARK(Slerp_Managed);
 BENCHMARK(EmptyCall_Managed);
+BENCHMARK(DirectSlerp_Managed);
 BENCHMARK(Slerp_Native);
 BENCHMARK(Rotate_Managed);
 BENCHMARK(Rotate_Native);
 BENCHMARK(Normalize_Managed);
 BENCHMARK(Normalize_Native);
+BENCHMARK(Touch_Managed);
 
 int main(int argc, char** argv)
 {

@@ -192,10 +192,13 @@ namespace TolvuEngine
 
         public static Vector3 Normalize(Vector3 value)
         {
-            float m = Magnitude(value);
+            // Magnitude and the division operator written out (the same roundings): the
+            // runtime does not inline them.
+            float sqrMagnitude = value.x * value.x + value.y * value.y + value.z * value.z;
+            float m = (float)Math.Sqrt(sqrMagnitude);
             if (m > kNormalizeEpsilon)
-                return value / m;
-            return zero;
+                return new Vector3(value.x / m, value.y / m, value.z / m);
+            return new Vector3(0F, 0F, 0F);
         }
 
         public static float Dot(Vector3 lhs, Vector3 rhs) { return lhs.x * rhs.x + lhs.y * rhs.y + lhs.z * rhs.z; }

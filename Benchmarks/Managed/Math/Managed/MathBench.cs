@@ -33,16 +33,51 @@ namespace TolvuMathBench
             return sum;
         }
 
+        // Shaped like Quaternion.Slerp: the by-value arguments copied and passed by reference.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        static Quaternion Empty(Quaternion from, Quaternion to, float t)
+        {
+            return INTERNAL_CALL_Empty(ref from, ref to, t);
+        }
+
         public static float EmptyCall()
         {
             float sum = 0F;
             Quaternion[] from = s_From, to = s_To;
             float[] t = s_T;
             for (int i = 0; i < from.Length; i++)
-            {
-                Quaternion a = from[i], b = to[i];
-                sum += INTERNAL_CALL_Empty(ref a, ref b, t[i]).w;
-            }
+                sum += Empty(from[i], to[i], t[i]).w;
+            return sum;
+        }
+
+        // The engine's slerp behind an internal call registered directly, without the binding
+        // row's wrapper and parameter clamp: the call plus the native operation.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Quaternion INTERNAL_CALL_DirectSlerp(ref Quaternion from, ref Quaternion to, float t);
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        static Quaternion DirectSlerp(Quaternion from, Quaternion to, float t)
+        {
+            return INTERNAL_CALL_DirectSlerp(ref from, ref to, t);
+        }
+
+        public static float DirectSlerpCall()
+        {
+            float sum = 0F;
+            Quaternion[] from = s_From, to = s_To;
+            float[] t = s_T;
+            for (int i = 0; i < from.Length; i++)
+                sum += DirectSlerp(from[i], to[i], t[i]).w;
+            return sum;
+        }
+
+        // Reads only: the loop and its checksum.
+        public static float Touch()
+        {
+            float sum = 0F;
+            Vector3[] points = s_Points;
+            for (int i = 0; i < points.Length; i++)
+                sum += points[i].y;
             return sum;
         }
 
