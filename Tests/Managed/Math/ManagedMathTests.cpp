@@ -1,5 +1,5 @@
 // The managed math value types in the runtime as the player runs it: the C# case tables,
-// the internal calls against the engine's math, the look-rotation message and the layouts.
+// the internal calls against the engine's math and the look-rotation message.
 #include "ManagedMathSupport.h"
 
 #include "Common/LogCapture.h"
