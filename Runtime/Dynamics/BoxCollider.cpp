@@ -5,7 +5,11 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Math/GameObjectBounds.h"
 
-BoxCollider::BoxCollider(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+// The stored sizes start at their reset values, so a fresh collider is never undefined.
+BoxCollider::BoxCollider(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Super(allocator, mode), m_Center(0, 0, 0), m_Size(1, 1, 1)
+{
+}
 
 BoxCollider::~BoxCollider() = default;
 

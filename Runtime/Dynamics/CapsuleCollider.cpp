@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <cmath>
 
-CapsuleCollider::CapsuleCollider(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+// The stored sizes start at their reset values, so a fresh collider is never undefined.
+CapsuleCollider::CapsuleCollider(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Super(allocator, mode), m_Radius(0.5f), m_Height(1), m_Direction(1), m_Center(0, 0, 0)
+{
+}
 
 CapsuleCollider::~CapsuleCollider() = default;
 

@@ -236,61 +236,72 @@ void PhysicsManager::SetBounceThreshold(float value)
 {
     if (gSDK != nullptr)
         gSDK->setParameter(NX_BOUNCE_THRESHOLD, -value);
+    else
+        m_KitSettingsWithoutSDK.bounceThreshold = value;
 }
 
 float PhysicsManager::GetBounceThreshold() const
 {
-    return gSDK != nullptr ? -gSDK->getParameter(NX_BOUNCE_THRESHOLD) : 0.0f;
+    return gSDK != nullptr ? -gSDK->getParameter(NX_BOUNCE_THRESHOLD) : m_KitSettingsWithoutSDK.bounceThreshold;
 }
 
 void PhysicsManager::SetSleepVelocity(float value)
 {
     if (gSDK != nullptr)
         gSDK->setParameter(NX_DEFAULT_SLEEP_LIN_VEL_SQUARED, value * value);
+    else
+        m_KitSettingsWithoutSDK.sleepVelocity = value;
 }
 
 float PhysicsManager::GetSleepVelocity() const
 {
-    return gSDK != nullptr ? std::sqrt(gSDK->getParameter(NX_DEFAULT_SLEEP_LIN_VEL_SQUARED)) : 0.0f;
+    return gSDK != nullptr ? std::sqrt(gSDK->getParameter(NX_DEFAULT_SLEEP_LIN_VEL_SQUARED))
+                           : m_KitSettingsWithoutSDK.sleepVelocity;
 }
 
 void PhysicsManager::SetSleepAngularVelocity(float value)
 {
     if (gSDK != nullptr)
         gSDK->setParameter(NX_DEFAULT_SLEEP_ANG_VEL_SQUARED, value * value);
+    else
+        m_KitSettingsWithoutSDK.sleepAngularVelocity = value;
 }
 
 float PhysicsManager::GetSleepAngularVelocity() const
 {
-    return gSDK != nullptr ? std::sqrt(gSDK->getParameter(NX_DEFAULT_SLEEP_ANG_VEL_SQUARED)) : 0.0f;
+    return gSDK != nullptr ? std::sqrt(gSDK->getParameter(NX_DEFAULT_SLEEP_ANG_VEL_SQUARED))
+                           : m_KitSettingsWithoutSDK.sleepAngularVelocity;
 }
 
 void PhysicsManager::SetMaxAngularVelocity(float value)
 {
     if (gSDK != nullptr)
         gSDK->setParameter(NX_MAX_ANGULAR_VELOCITY, value);
+    else
+        m_KitSettingsWithoutSDK.maxAngularVelocity = value;
 }
 
 float PhysicsManager::GetMaxAngularVelocity() const
 {
-    return gSDK != nullptr ? gSDK->getParameter(NX_MAX_ANGULAR_VELOCITY) : 0.0f;
+    return gSDK != nullptr ? gSDK->getParameter(NX_MAX_ANGULAR_VELOCITY) : m_KitSettingsWithoutSDK.maxAngularVelocity;
 }
 
 void PhysicsManager::SetMinPenetrationForPenalty(float value)
 {
     if (gSDK != nullptr)
         gSDK->setParameter(NX_SKIN_WIDTH, value);
+    else
+        m_KitSettingsWithoutSDK.minPenetrationForPenalty = value;
 }
 
 float PhysicsManager::GetMinPenetrationForPenalty() const
 {
-    return gSDK != nullptr ? gSDK->getParameter(NX_SKIN_WIDTH) : 1.0f;
+    return gSDK != nullptr ? gSDK->getParameter(NX_SKIN_WIDTH) : m_KitSettingsWithoutSDK.minPenetrationForPenalty;
 }
 
 void PhysicsManager::SetSolverIterationCount(int count)
 {
-    if (gSDK == nullptr)
-        return;
+    // Also without an SDK, so that a stored count survives the tools that have none.
     m_SolverIterationCount = count <= 0 ? 1 : count >= 100 ? 100 : count;
 }
 

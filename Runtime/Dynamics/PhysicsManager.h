@@ -82,7 +82,7 @@ public:
     float GetMaxAngularVelocity() const;
     void SetMinPenetrationForPenalty(float value);
     float GetMinPenetrationForPenalty() const;
-    // Within 1 .. 100; only with an SDK.
+    // Within 1 .. 100.
     void SetSolverIterationCount(int count);
     int GetSolverIterationCount() const { return m_SolverIterationCount; }
     bool GetRaycastsHitTriggers() const { return m_RaycastsHitTriggers; }
@@ -122,6 +122,13 @@ private:
     List<InterpolationRecord> m_InterpolationList;
     RigidbodyList m_DepthBuckets[kDepthBuckets];
     std::vector<UInt32> m_LayerCollisionMatrix;
+    // The kit's settings while there is no SDK (the data builder, a failed start-up), so
+    // that what is read is written again; with an SDK the SDK holds them.
+    struct KitSettings
+    {
+        float bounceThreshold = 2, sleepVelocity = 0.15f, sleepAngularVelocity = 0.14f, maxAngularVelocity = 7,
+              minPenetrationForPenalty = 0.01f;
+    } m_KitSettingsWithoutSDK;
 };
 
 PhysicsManager& GetPhysicsManager();

@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <cmath>
 
-RaycastCollider::RaycastCollider(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+// The stored sizes start at their reset values, so a fresh collider is never undefined.
+RaycastCollider::RaycastCollider(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Super(allocator, mode), m_Center(0, 0, 0), m_Length(1)
+{
+}
 
 RaycastCollider::~RaycastCollider() = default;
 

@@ -7,7 +7,11 @@
 
 #include <algorithm>
 
-SphereCollider::SphereCollider(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+// The stored sizes start at their reset values, so a fresh collider is never undefined.
+SphereCollider::SphereCollider(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Super(allocator, mode), m_Radius(0.5f), m_Center(0, 0, 0)
+{
+}
 
 SphereCollider::~SphereCollider() = default;
 

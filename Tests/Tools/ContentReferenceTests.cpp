@@ -268,8 +268,9 @@ TEST_F(ContentReferenceTest, EveryReferenceOfTheDefaultContentIsALiveObjectOfIts
     size_t references = 0, acrossFiles = 0;
     CheckEveryReference(references, acrossFiles);
     // The game objects' components, the components' game objects, the transforms' parent
-    // and children; the default content refers to nothing in another file.
-    EXPECT_EQ(references, 14u);
+    // and children (with the falling box's three components and the ground's collider);
+    // the default content refers to nothing in another file.
+    EXPECT_EQ(references, 22u);
     EXPECT_EQ(acrossFiles, 0u);
     EXPECT_EQ(log.Count(), 0u) << log.Entries()[0].message;
 }
@@ -305,6 +306,6 @@ TEST_F(ContentReferenceTest, ReferencesIntoSharedAssetsAndTheDefaultResourcesRes
     // Across files: Spinner's crate, material and ground material, the crate's record's
     // material, Far's asset and material.
     EXPECT_EQ(acrossFiles, 6u + 2u);   // and the two the preload list names
-    EXPECT_EQ(references, 14u + 9u + 2u);
+    EXPECT_EQ(references, 22u + 9u + 2u);
     EXPECT_EQ(log.Count(), 0u) << log.Entries()[0].message;
 }
