@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ETCDecompression.h"
 #include "Runtime/Graphics/S3Decompression.h"
+#include "Runtime/Graphics/TextureUploadGLES.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/BitUtility.h"
@@ -18,17 +19,23 @@ namespace
 Mutex g_PendingUploadsMutex;
 std::vector<Texture2D*> g_PendingUploads;
 
-void MissingUpload(const Texture2DUpload&)
+// Through the device's GL; without a device (tools, tests) there is nowhere to upload to.
+void UploadToDevice(const Texture2DUpload& upload)
 {
+    if (GetGfxDevicePtr() != nullptr)
+    {
+        UploadTexture2DGLES(upload);
+        return;
+    }
     static bool logged = false;
     if (!logged)
     {
         logged = true;
-        ErrorString("Texture upload is not available: the graphics device has no 2D texture upload installed");
+        ErrorString("Textures are not uploaded: there is no graphics device");
     }
 }
 
-UploadTexture2DFunction g_UploadTexture2D = &MissingUpload;
+UploadTexture2DFunction g_UploadTexture2D = &UploadToDevice;
 
 bool IsPowerOfTwoOrZero(int value)
 {
@@ -54,7 +61,7 @@ bool DecodeLevel(TextureFormat format, const uint8_t* level, int width, int heig
 
 void SetUploadTexture2DFunction(UploadTexture2DFunction function)
 {
-    g_UploadTexture2D = function != nullptr ? function : &MissingUpload;
+    g_UploadTexture2D = function != nullptr ? function : &UploadToDevice;
 }
 
 Texture2D::Texture2D(BaseAllocator* allocator, ObjectCreationMode mode)

@@ -20,8 +20,8 @@ struct Texture2DUpload
     int masterTextureLimit;
     int lightmapFormat;
 };
-// The device's 2D upload. Until one is installed, uploads are logged once as missing and
-// leave the texture not uploaded. Null restores that stand-in.
+// Where uploads go: the device's GL (logged once as impossible while there is no device).
+// Tests put a recorder here; null restores the device upload.
 typedef void (*UploadTexture2DFunction)(const Texture2DUpload& upload);
 void SetUploadTexture2DFunction(UploadTexture2DFunction function);
 
