@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ETCDecompression.h"
+#include "Runtime/Graphics/PVRTCDecompression.h"
 #include "Runtime/Graphics/S3Decompression.h"
 #include "Runtime/Graphics/TextureUploadGLES.h"
 #include "Runtime/Serialize/SerializeMacros.h"
@@ -55,6 +56,8 @@ bool DecodeLevel(TextureFormat format, const uint8_t* level, int width, int heig
         DecompressDXTImage(format, w4, h4, level, decoded.GetImageData(), decoded.GetRowBytes());
         return true;
     }
+    if (format >= kTexFormatPVRTC_RGB2 && format <= kTexFormatPVRTC_RGBA4)
+        return DecompressPVRTC(format, width, height, level, w4, decoded.GetImageData());
     return DecompressBlocks(format, width, height, level, w4, h4, decoded.GetImageData());
 }
 }

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/ETCDecompression.h"
+#include "Runtime/Graphics/PVRTCDecompression.h"
 #include "Runtime/Graphics/S3Decompression.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Color.h"
@@ -85,6 +86,8 @@ bool IsSupportedByDevice(TextureFormat format)
 bool DecodeToRGBA32(TextureFormat format, const uint8_t* source, int width, int height, std::vector<uint8_t>& blocks,
                     uint8_t* destination)
 {
+    if (format >= kTexFormatPVRTC_RGB2 && format <= kTexFormatPVRTC_RGBA4)
+        return DecompressPVRTC(format, width, height, source, width, destination);
     const int w4 = (width + 3) / 4 * 4, h4 = (height + 3) / 4 * 4;
     blocks.resize(size_t(w4) * h4 * 4);
     if (IsAnyDXTFormat(format))

@@ -443,3 +443,103 @@ TEST_F(TextureTest, PendingUploadsKeepTheListLockedAbove512KB)
     }
 }
 }
+
+namespace
+{
+// Every byte of an upload is read, so that a level handed over short shows under the
+// sanitizers.
+volatile uint32_t gUploadSum = 0;
+void ReadEveryUploadByte(const Texture2DUpload& u)
+{
+    const int64_t bytes = CalculateMipMapOffset64(u.width, u.height, u.format, u.mipCount);
+    uint32_t sum = 0;
+    for (int64_t i = 0; i < bytes; ++i)
+        sum += u.data[i];
+    gUploadSum = gUploadSum + sum;
+}
+
+TEST_F(TextureTest, MutatedStoredFormsAreRefusedOrReadWhole)
+{
+    // Valid stored forms, then each header word set to hostile values and random bytes
+    // flipped anywhere: every read either refuses (no pixels) or yields a texture whose
+    // pixels match its size rules, which is then walked, extracted and uploaded.
+    SetUploadTexture2DFunction(&ReadEveryUploadByte);
+    struct Seed
+    {
+        int width, height;
+        TextureFormat format;
+        bool mips;
+    };
+    const Seed seeds[] = {{4, 4, kTexFormatRGBA32, false}, {5, 3, kTexFormatRGB24, true},
+                          {8, 8, kTexFormatDXT1, true},    {12, 4, kTexFormatDXT5, false},
+                          {8, 4, kTexFormatETC_RGB4, false}};
+    const uint32_t hostile[] = {0, 1, 2, 3, 7, 16, 255, 10000, 10001, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    LogCapture quiet;
+    int accepted = 0, refused = 0;
+    for (const Seed& s : seeds)
+    {
+        Texture2D* original = Make();
+        ASSERT_TRUE(original->InitTexture(s.width, s.height, s.format, s.mips ? Texture2D::kMipmapMask : 0));
+        for (int i = 0; i < original->GetCompleteImageSize(); ++i)
+            original->GetRawImageData()[i] = uint8_t(i * 37 + 11);
+        const StoredFormTest::Bytes valid = StoredFormTest::Write(*original);
+        std::vector<StoredFormTest::Bytes> inputs;
+        for (size_t word = 4; word + 4 <= 56; word += 4)
+            for (uint32_t value : hostile)
+            {
+                StoredFormTest::Bytes b = valid;
+                std::memcpy(&b[word], &value, 4);
+                inputs.push_back(b);
+            }
+        for (int i = 0; i < 200; ++i)
+        {
+            StoredFormTest::Bytes b = valid;
+            for (int flips = 1 + next() % 4; flips > 0; --flips)
+                b[next() % b.size()] = uint8_t(next());
+            if (next() % 4 == 0)
+                b.resize(next() % b.size());
+            inputs.push_back(b);
+        }
+        for (const StoredFormTest::Bytes& input : inputs)
+        {
+            Texture2D* t = Make();
+            StoredFormTest::Read(*t, input);
+            t->CheckConsistency();
+            if (t->GetRawImageData() == nullptr)
+            {
+                ++refused;
+                continue;
+            }
+            ++accepted;
+            ASSERT_EQ(t->GetCompleteImageSize(),
+                      t->HasMipMap() ? CalculateImageMipMapSize(t->GetDataWidth(), t->GetDataHeight(), t->GetTextureFormat())
+                                     : CalculateImageSize(t->GetDataWidth(), t->GetDataHeight(), t->GetTextureFormat()));
+            for (int image = 0; image < t->GetImageCount(); ++image)
+            {
+                for (int level = 0; level < t->CountMipMaps(); ++level)
+                {
+                    ImageReference reference;
+                    if (t->GetWriteImageReference(&reference, image, level))
+                        reference.ClearImage(ColorRGBA32(1, 2, 3, 4), ImageReference::CLEAR_ALPHA);
+                }
+                ImageBuffer small(7, 5, kTexFormatRGBA32);
+                t->ExtractImage(&small, true, image);
+                t->ExtractImage(&small, false, image);
+            }
+            if (int64_t(t->GetGLWidth()) * t->GetGLHeight() <= 512 * 512)
+                t->UploadTexture(false);
+        }
+        // Destroy this seed's textures as we go.
+        for (Object* o : made)
+            DestroySingleObject(o);
+        made.clear();
+    }
+    EXPECT_GT(accepted, 0);
+    EXPECT_GT(refused, 0);
+}
+}
