@@ -202,6 +202,51 @@ TEST_F(VertexBuffers, InterleavingReadsEachChannelWithItsOwnStride)
     EXPECT_EQ(InterleaveVertexChannels(mesh.Data(true, true, true, true, true), sink), 60);
 }
 
+// Every one of the 64 channel sets against a plain vertex-by-vertex copy: the sets with
+// the position have a routine, except both uv sets with a tangent and no normal.
+TEST_F(VertexBuffers, EverySupportedChannelSetInterleavesLikeAPlainCopy)
+{
+    const int sizes[6] = {12, 12, 4, 8, 8, 16};
+    const int n = 5;
+    MeshChannels mesh = MakeMesh(n);
+    std::vector<uint8_t> out(size_t(n) * 60), expected(size_t(n) * 60);
+    int supported = 0;
+    for (uint32_t mask = 0; mask < 64; ++mask)
+    {
+        SCOPED_TRACE(mask);
+        VBOData data = mesh.Data(mask & 2, mask & 4, mask & 8, mask & 32, mask & 16);
+        if (!(mask & 1))
+            data.channels[kVertexChannelPosition] = nullptr;
+        const bool bothUVsAndTangentWithoutNormal = (mask & 8) && (mask & 16) && (mask & 32) && !(mask & 2);
+        const bool hasRoutine = (mask & 1) && !bothUVsAndTangentWithoutNormal;
+        int stride = 0;
+        for (int c = 0; c < 6; ++c)
+            if (mask & (1u << c))
+                stride += sizes[c];
+        uint8_t* at = expected.data();
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 6; ++c)
+                if (mask & (1u << c))
+                {
+                    std::memcpy(at, static_cast<const uint8_t*>(data.channels[c]) + i * sizes[c], size_t(sizes[c]));
+                    at += sizes[c];
+                }
+        std::fill(out.begin(), out.end(), 0xCD);
+        const int result = InterleaveVertexChannels(data, out.data());
+        if (!hasRoutine)
+        {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(out[0], 0xCD);  // nothing copied
+            continue;
+        }
+        ++supported;
+        ASSERT_EQ(result, stride);
+        EXPECT_EQ(GetVertexChannelSizesSum(data), size_t(n * stride));
+        EXPECT_EQ(std::memcmp(out.data(), expected.data(), size_t(n * stride)), 0);
+    }
+    EXPECT_EQ(supported, 30);
+}
+
 TEST_F(VertexBuffers, ClientMemoryBuffersGiveGLAbsoluteAddresses)
 {
     MeshChannels mesh = MakeMesh(4);
