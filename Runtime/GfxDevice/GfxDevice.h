@@ -51,6 +51,8 @@ public:
 
     // Takes the active GL table; the caps must have been read.
     GfxDevice();
+    // The player's device lives until the process ends; tests make and drop devices.
+    ~GfxDevice();
     GfxDevice(const GfxDevice&) = delete;
     GfxDevice& operator=(const GfxDevice&) = delete;
 

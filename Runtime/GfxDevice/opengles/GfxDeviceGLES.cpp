@@ -164,6 +164,11 @@ GfxDevice::GfxDevice() : m_GL(GetGLESFunctions())
     m_State.rasterState = nullptr;
 }
 
+GfxDevice::~GfxDevice()
+{
+    delete m_State.dynamicVBO;
+}
+
 void GfxDevice::InvalidateState()
 {
     const GLESFunctions& gl = m_GL;
