@@ -462,6 +462,13 @@ int LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& identifie
     return gPersistentObjectProvider->LocalIdentifierToInstanceID(identifier);
 }
 
+int LocalIdentifierToInstanceIDOfClass(const LocalSerializedObjectIdentifier& identifier, int expectedClassID)
+{
+    if (gPersistentObjectProvider == nullptr)
+        return 0;
+    return gPersistentObjectProvider->LocalIdentifierToInstanceIDOfClass(identifier, expectedClassID);
+}
+
 LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(int instanceID)
 {
     if (gPersistentObjectProvider == nullptr)

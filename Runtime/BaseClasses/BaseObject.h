@@ -265,6 +265,7 @@ Object* ReadObjectFromPersistentManager(int instanceID);
 Object* InstanceIDToObjectThreadSafe(int instanceID);
 
 int LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& identifier);
+int LocalIdentifierToInstanceIDOfClass(const LocalSerializedObjectIdentifier& identifier, int expectedClassID);
 LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(int instanceID);
 
 // Ends one object without messages: unlinks it from its file when it came from one,
@@ -284,6 +285,7 @@ template<class T>
 class PPtr
 {
 public:
+    typedef T ReferencedType;
     PPtr() : m_InstanceID(0) {}
     PPtr(const T* object) : m_InstanceID(object != nullptr ? InstanceIDOf(object) : 0) {}
     template<class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
@@ -306,7 +308,8 @@ public:
     void SetInstanceID(int instanceID) { m_InstanceID = instanceID; }
     bool IsNull() const { return m_InstanceID == 0; }
 
-    // The object is taken as a T without a class check.
+    // Null unless the object is a T: stored data may name an object of any class, and
+    // using it as a T would read memory of the wrong type.
     operator T*() const
     {
         if (m_InstanceID == 0)
@@ -314,7 +317,10 @@ public:
         Object* object = FindLoadedObjectByInstanceID(m_InstanceID);
         if (object == nullptr)
             object = ReadObjectFromPersistentManager(m_InstanceID);
-        return static_cast<T*>(object);
+        if constexpr (std::is_same_v<std::remove_cv_t<T>, Object>)
+            return object;
+        else
+            return dynamic_pptr_cast<T>(object);
     }
     T* operator->() const { return *this; }
     T& operator*() const { return *static_cast<T*>(*this); }
@@ -335,6 +341,7 @@ template<class T>
 class LazyPPtr
 {
 public:
+    typedef T ReferencedType;
     LazyPPtr() : m_Word(0) {}
     LazyPPtr(T* object) : m_Word(reinterpret_cast<uintptr_t>(object)) {}
 

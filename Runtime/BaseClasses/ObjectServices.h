@@ -29,6 +29,13 @@ public:
     // mode 1: the object is marked destroyed in its file; mode 0: it only leaves the file.
     virtual void MakeObjectNonPersistent(int instanceID, int mode) = 0;
     virtual int LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& identifier) = 0;
+    // The same for a stored reference that must name an object of expectedClassID or of a
+    // class derived from it: a reference to an object of another class reads as 0.
+    virtual int LocalIdentifierToInstanceIDOfClass(const LocalSerializedObjectIdentifier& identifier,
+                                                   int expectedClassID)
+    {
+        return LocalIdentifierToInstanceID(identifier);
+    }
     virtual LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(int instanceID) = 0;
     // The path of the file the object belongs to; empty when it belongs to none.
     virtual std::string GetPathName(int instanceID) { return std::string(); }

@@ -90,7 +90,13 @@ public:
         m_Cache.Read(identifier.fileID);
         m_Cache.Read(identifier.pathID);
         if (NeedsInstanceIDRemapping())
-            data.SetInstanceID(LocalIdentifierToInstanceID(identifier));
+        {
+            if constexpr (requires { Reference::ReferencedType::GetClassIDStatic(); })
+                data.SetInstanceID(LocalIdentifierToInstanceIDOfClass(
+                    identifier, Reference::ReferencedType::GetClassIDStatic()));
+            else
+                data.SetInstanceID(LocalIdentifierToInstanceID(identifier));
+        }
         else
             data.SetInstanceID(identifier.fileID);
     }

@@ -342,6 +342,52 @@ int PersistentManager::LocalIdentifierToInstanceID(const LocalSerializedObjectId
     return m_Remapper->GetOrCreateInstanceID(SerializedObjectIdentifier(fileIndex, identifier.pathID));
 }
 
+int PersistentManager::LocalIdentifierToInstanceIDOfClass(const LocalSerializedObjectIdentifier& identifier,
+                                                          int expectedClassID)
+{
+    int instanceID = LocalIdentifierToInstanceID(identifier);
+    if (instanceID == 0 || expectedClassID == ClassID(Object))
+        return instanceID;
+    MutexAutoLock lock(m_Mutex);
+    int classID = -1;
+    SerializedObjectIdentifier target;
+    if (m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, target) && ValidIndex(target.serializedFileIndex))
+    {
+        // Only a file already open: a check must not open files the load does not need.
+        SerializedFile* stream = m_Streams[target.serializedFileIndex].stream;
+        if (stream != nullptr && stream->IsAvailable(target.localIdentifierInFile))
+            classID = stream->GetClassID(target.localIdentifierInFile);
+    }
+    if (classID < 0)
+    {
+        if (Object* live = Object::IDToPointerLocked(instanceID))
+            classID = live->GetClassID();
+    }
+    if (classID < 0 || Object::IsDerivedFromClassID(classID, expectedClassID))
+        return instanceID;
+
+    const int active = m_ActiveFiles.back();
+    const SInt32 readingLocalID = m_ReadingLocalIDs.empty() ? 0 : m_ReadingLocalIDs.back();
+    SerializedFile* activeStream = ValidIndex(active) ? m_Streams[active].stream : nullptr;
+    const int readingClassID = activeStream != nullptr && activeStream->IsAvailable(readingLocalID)
+                                   ? activeStream->GetClassID(readingLocalID)
+                                   : -1;
+    ErrorString(Format("Object %d (%s) of \"%s\" refers to object %d of file %d, a %s where a %s is expected; "
+                       "the reference is cleared.",
+                       readingLocalID, Object::ClassIDToString(readingClassID).c_str(),
+                       GetPathNameOfIndex(active).c_str(), identifier.pathID, identifier.fileID,
+                       Object::ClassIDToString(classID).c_str(), Object::ClassIDToString(expectedClassID).c_str()));
+    return 0;
+}
+
+void PersistentManager::ReadStreamObject(SerializedFile& stream, SInt32 localID, int instanceID,
+                                         ObjectCreationMode mode, bool isPersistent, Object*& object)
+{
+    m_ReadingLocalIDs.push_back(localID);
+    stream.ReadObject(localID, instanceID, mode, isPersistent, object);
+    m_ReadingLocalIDs.pop_back();
+}
+
 SerializedFile* PersistentManager::ActiveFileForReferences()
 {
     int active = m_ActiveFiles.back();
@@ -455,7 +501,7 @@ Object* PersistentManager::ReadObject(int instanceID)
         return nullptr;
 
     PushActiveFile(identifier.serializedFileIndex);
-    stream->ReadObject(identifier.localIdentifierInFile, instanceID, kCreateDefault, true, object);
+    ReadStreamObject(*stream, identifier.localIdentifierInFile, instanceID, kCreateDefault, true, object);
     PopActiveFile();
     if (object != nullptr)
         CallAwake(*object, kDidLoadFromDisk);
@@ -480,7 +526,7 @@ bool PersistentManager::ReloadFromDisk(Object* object)
         return false;
     }
     PushActiveFile(identifier.serializedFileIndex);
-    stream->ReadObject(identifier.localIdentifierInFile, object->GetInstanceID(), kCreateDefault, true, object);
+    ReadStreamObject(*stream, identifier.localIdentifierInFile, object->GetInstanceID(), kCreateDefault, true, object);
     PopActiveFile();
     CallAwake(*object, kDidLoadFromDisk);
     return true;
@@ -546,7 +592,7 @@ Object* PersistentManager::ReadThreaded(SerializedFile& stream, SInt32 localID, 
     // The record stays put until it is ready: the main thread integrates only ready
     // records and takes one over by ID only under the main lock, which this read holds.
     Object* object = nullptr;
-    stream.ReadObject(localID, instanceID, kCreateFromLoadingThread, isPersistent, object);
+    ReadStreamObject(stream, localID, instanceID, kCreateFromLoadingThread, isPersistent, object);
     MarkReady(record, object);
     return object;
 }

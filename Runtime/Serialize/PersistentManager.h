@@ -89,6 +89,11 @@ public:
     std::string GetPathName(int instanceID) override;
     // Relative to the active file (the one being read); called by every reference read.
     int LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& identifier) override;
+    // A reference to an object whose class (from its file's table when that file is open,
+    // else from the live object) is not the expected one reads as 0 and is reported with
+    // the file and the object being read.
+    int LocalIdentifierToInstanceIDOfClass(const LocalSerializedObjectIdentifier& identifier,
+                                           int expectedClassID) override;
     // Relative to the active file (the one being written); an object of a file the active
     // file does not list yet adds that file as its next external reference.
     LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(int instanceID) override;
@@ -202,6 +207,9 @@ private:
 
     void PushActiveFile(int fileIndex) { m_ActiveFiles.push_back(fileIndex); }
     void PopActiveFile() { m_ActiveFiles.pop_back(); }
+    // Reads one object of the stream, noting its local ID for the reports of its read.
+    void ReadStreamObject(SerializedFile& stream, SInt32 localID, int instanceID, ObjectCreationMode mode,
+                          bool isPersistent, Object*& object);
 
     int m_Options;
     int m_MaxCachedBlocks;
@@ -216,6 +224,7 @@ private:
     std::vector<FileIDMap> m_FileIDToFileIndex;
     std::unique_ptr<Remapper> m_Remapper;
     std::vector<int> m_ActiveFiles;
+    std::vector<SInt32> m_ReadingLocalIDs;
     SerializedFile* m_WritingFile = nullptr;
     int m_WritingFileIndex = -1;
 

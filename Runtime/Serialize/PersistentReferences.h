@@ -7,4 +7,5 @@
 // while none is installed nothing lives in a file, so a stored reference reads as null
 // and every reference is written as (0, 0).
 int LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& identifier);
+int LocalIdentifierToInstanceIDOfClass(const LocalSerializedObjectIdentifier& identifier, int expectedClassID);
 LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(int instanceID);
