@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
 
 #include <algorithm>
 #include <cstring>
@@ -77,10 +78,60 @@ GameObject::GameObject(BaseAllocator* allocator, ObjectCreationMode mode)
 
 GameObject::~GameObject() { m_ActiveGONode.RemoveFromList(); }
 
-void GameObject::Awake(int)
+void GameObject::Awake(int awakeMode)
 {
+    if ((awakeMode & kDidLoadFromDisk) != 0)
+        RepairLoadedComponents();
     SupportedMessagesChanged();
     RelinkActiveList();
+}
+
+// Stored data need not agree with itself, and every walk over the components (messages,
+// destruction) trusts the list: each entry must be a component that names this game
+// object as its owner, listed once, under its own class ID.
+void GameObject::RepairLoadedComponents()
+{
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        ComponentPair& pair = m_Component[i];
+        const int componentID = pair.component.GetInstanceID();
+        Component* component = pair.component;
+        const char* fault = nullptr;
+        if (component == nullptr)
+            fault = "is missing or is not a component";
+        else if (component->GetGameObjectInstanceID() != GetInstanceID())
+            fault = "belongs to another game object";
+        else
+        {
+            for (size_t j = 0; j < i && fault == nullptr; ++j)
+                if (m_Component[j].component.GetInstanceID() == componentID)
+                    fault = "is listed twice";
+        }
+        if (fault != nullptr)
+        {
+            TOLVU_LOG(Format("The component %d listed by the game object \"%s\" %s; the entry is dropped.", componentID,
+                             m_Name.c_str(), fault),
+                      kError, GetInstanceID());
+            m_Component.erase(m_Component.begin() + i);
+            continue;
+        }
+        // Finding and sending decide by the stored class ID without resolving.
+        if (pair.classID != component->GetClassID())
+        {
+            TOLVU_LOG(Format("The component %d listed by the game object \"%s\" is stored under the class ID %d; it is a %s.",
+                             componentID, m_Name.c_str(), int(pair.classID), component->GetClassName().c_str()),
+                      kError, GetInstanceID());
+            pair.classID = component->GetClassID();
+        }
+        ++i;
+    }
+    if (m_Layer >= 32)
+    {
+        TOLVU_LOG(Format("The game object \"%s\" is stored in layer %u; it is put in layer 0.", m_Name.c_str(),
+                         unsigned(m_Layer)),
+                  kError, GetInstanceID());
+        m_Layer = 0;
+    }
 }
 
 void GameObject::Reset()
@@ -353,6 +404,29 @@ void RegisterAllMessagesHandler(int classID, MessageCallback* handler, CanHandle
 // --- Component ------------------------------------------------------------------------------------
 
 Component::Component(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+
+void Component::Awake(int awakeMode)
+{
+    Super::Awake(awakeMode);
+    if ((awakeMode & kDidLoadFromDisk) == 0 || m_GameObject.GetInstanceID() == 0)
+        return;
+    // A stored owner that does not list the component would leave it pointing at a freed
+    // game object once that one is destroyed.
+    GameObject* gameObject = m_GameObject;
+    bool listed = false;
+    if (gameObject != nullptr)
+    {
+        for (const GameObject::ComponentPair& pair : gameObject->GetComponentContainerInternal())
+            listed = listed || pair.component.GetInstanceID() == GetInstanceID();
+    }
+    if (!listed)
+    {
+        TOLVU_LOG(Format("The %s %d names a game object that does not list it; it is detached.",
+                         GetClassName().c_str(), GetInstanceID()),
+                  kError, GetInstanceID());
+        m_GameObject = nullptr;
+    }
+}
 
 Component::~Component()
 {

@@ -49,7 +49,9 @@ public:
 
     GameObject(BaseAllocator* allocator, ObjectCreationMode mode);
 
-    // Recomputes the supported messages and files the game object in the active lists.
+    // Recomputes the supported messages and files the game object in the active lists;
+    // after loading, first drops the component entries that disagree with their
+    // components (logged) and moves a layer out of range to 0.
     void Awake(int awakeMode) override;
     void Reset() override;
     const char* GetName() const override { return m_Name.c_str(); }
@@ -141,6 +143,8 @@ protected:
     ~GameObject() override;
 
 private:
+    void RepairLoadedComponents();
+
     Container m_Component;
     UInt32 m_Layer;
     UInt16 m_Tag;
@@ -158,6 +162,9 @@ class Component : public EditorExtension
     DECLARE_OBJECT_SERIALIZE(Component)
 public:
     Component(BaseAllocator* allocator, ObjectCreationMode mode);
+
+    // After loading, a component whose stored owner does not list it is detached (logged).
+    void Awake(int awakeMode) override;
 
     // The engine messages the component needs (kSupportsTransformChanged ...).
     virtual int GetSupportedMessages() { return 0; }

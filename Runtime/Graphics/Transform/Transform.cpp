@@ -538,13 +538,39 @@ void Transform::RepairLoadedHierarchy()
         }
     }
 
+    // A father that does not list this transform would be freed while it still points at it.
+    if (Transform* father = m_Father; father != nullptr && father->FindChildEntry(this) == father->m_Children.end())
+    {
+        TOLVU_LOG(Format("The transform \"%s\" names \"%s\" as its father, which does not list it; it is made a root.",
+                         GetName(), father->GetName()),
+                  kError, GetInstanceID());
+        m_Father = nullptr;
+    }
+
     for (size_t i = 0; i < m_Children.size();)
     {
+        const int childID = m_Children[i].GetInstanceID();
         Transform* child = m_Children[i];
         if (child != nullptr && child->m_Father.GetInstanceID() != GetInstanceID())
         {
             TOLVU_LOG(Format("The transform \"%s\" lists \"%s\" as a child, but it is not its father; the entry is dropped.",
                              GetName(), child->GetName()),
+                      kError, GetInstanceID());
+            m_Children.erase(m_Children.begin() + i);
+            continue;
+        }
+        const char* fault = nullptr;
+        if (child == nullptr)
+            fault = "a child that is missing or is not a transform";
+        else
+        {
+            for (size_t j = 0; j < i && fault == nullptr; ++j)
+                if (m_Children[j].GetInstanceID() == childID)
+                    fault = "a child twice";
+        }
+        if (fault != nullptr)
+        {
+            TOLVU_LOG(Format("The transform \"%s\" lists %s (%d); the entry is dropped.", GetName(), fault, childID),
                       kError, GetInstanceID());
             m_Children.erase(m_Children.begin() + i);
             continue;

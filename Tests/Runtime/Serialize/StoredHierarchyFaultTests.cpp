@@ -109,3 +109,102 @@ TEST_F(StoredHierarchyTest, AReferenceResolvesOnlyToAnObjectOfItsClass)
     lazy.SetInstanceID(gameObjectID);
     EXPECT_EQ(static_cast<Transform*>(lazy), nullptr);
 }
+
+// Game object A lists its transform under the camera's class ID and game object B as a
+// component; the transform lists B as a child. Each stored reference of the wrong class
+// is reported once, naming the file and the object being read, and reads as null; what
+// the lists then hold is repaired.
+TEST_F(StoredHierarchyTest, AStoredReferenceOfTheWrongClassIsReportedOnceAndReadAsNull)
+{
+    GameObject* a = MakeGameObject(1, "A");
+    Transform* transform = Make<Transform>(2);
+    GameObject* b = MakeGameObject(3, "B");
+    List(*a, 20, transform->GetInstanceID());
+    List(*a, ClassID(Transform), b->GetInstanceID());
+    transform->SetGameObjectInternal(a);
+    ListChild(*transform, b->GetInstanceID());
+    LogCapture log;
+    WriteAndLoad(3);
+    EXPECT_EQ(Messages(log),
+              (std::vector<std::string>{
+                  "Object 1 (GameObject) of \"level\" refers to object 3 of file 0, a GameObject where a Component is "
+                  "expected; the reference is cleared.",
+                  "Object 2 (Transform) of \"level\" refers to object 3 of file 0, a GameObject where a Transform is "
+                  "expected; the reference is cleared.",
+                  "The component " + std::to_string(ID(2)) +
+                      " listed by the game object \"A\" is stored under the class ID 20; it is a Transform.",
+                  "The component 0 listed by the game object \"A\" is missing or is not a component; the entry is "
+                  "dropped.",
+                  "The transform \"A\" lists a child that is missing or is not a transform (0); the entry is dropped.",
+              }));
+
+    GameObject* loaded = Loaded<GameObject>(1);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->GetComponentCount(), 1);
+    EXPECT_EQ(loaded->GetComponentClassIDAtIndex(0), ClassID(Transform));
+    EXPECT_EQ(loaded->GetComponentPtrAtIndex(0), Loaded<Transform>(2));
+    EXPECT_EQ(Loaded<Transform>(2)->GetChildrenCount(), 0);
+    // Using them again reports nothing more.
+    log.Clear();
+    loaded->SupportedMessagesChanged();
+    EXPECT_EQ(&Loaded<Transform>(2)->GetRoot(), Loaded<Transform>(2));
+    EXPECT_EQ(log.Count(), 0u);
+    DestroyGameObjects({1, 3});
+}
+
+// The four disagreements the player used to trust: a child its father does not list (freed
+// father used at quit), a component listed twice (destroyed twice), one component listed
+// by two game objects (freed with the first), and a list that names another object's
+// transform whose child leads back (a destruction walk without end).
+TEST_F(StoredHierarchyTest, StoredHierarchiesThatDisagreeAreRepairedWithOneMessageEach)
+{
+    GameObject* a = MakeGameObject(1, "A");
+    Transform* ta = Make<Transform>(2);
+    GameObject* b = MakeGameObject(3, "B");
+    Transform* tb = Make<Transform>(4);
+    GameObject* c = MakeGameObject(5, "C");
+    Transform* tc = Make<Transform>(6);
+    ta->SetGameObjectInternal(a);
+    tb->SetGameObjectInternal(b);
+    tc->SetGameObjectInternal(c);
+    // A lists its transform twice and B's transform; B lists A's transform too.
+    List(*a, ClassID(Transform), ta->GetInstanceID());
+    List(*a, ClassID(Transform), ta->GetInstanceID());
+    List(*a, ClassID(Transform), tb->GetInstanceID());
+    List(*b, ClassID(Transform), tb->GetInstanceID());
+    List(*b, ClassID(Transform), ta->GetInstanceID());
+    List(*c, ClassID(Transform), tc->GetInstanceID());
+    // B's transform has A's transform as its child, and A's transform names C's transform
+    // as its father, which does not list it.
+    ASSERT_TRUE(ta->SetParent(tb, 0));
+    ASSERT_TRUE(tc->SetParent(ta, 0));
+    ta->GetChildrenInternal().clear();
+    ASSERT_TRUE(tc->GetParent() == ta);
+    LogCapture log;
+    WriteAndLoad(6);
+    const std::vector<std::string> messages = Messages(log);
+    ASSERT_EQ(messages.size(), 4u) << log.Console();
+    EXPECT_EQ(messages[0], "The component " + std::to_string(ID(2)) +
+                               " listed by the game object \"A\" is listed twice; the entry is dropped.");
+    EXPECT_EQ(messages[1], "The component " + std::to_string(ID(4)) +
+                               " listed by the game object \"A\" belongs to another game object; the entry is dropped.");
+    EXPECT_EQ(messages[2], "The component " + std::to_string(ID(2)) +
+                               " listed by the game object \"B\" belongs to another game object; the entry is dropped.");
+    EXPECT_EQ(messages[3], "The transform \"C\" names \"A\" as its father, which does not list it; it is made a root.");
+
+    for (SInt32 localID : {1, 3, 5})
+    {
+        GameObject* gameObject = Loaded<GameObject>(localID);
+        ASSERT_NE(gameObject, nullptr);
+        ASSERT_EQ(gameObject->GetComponentCount(), 1) << gameObject->GetName();
+        EXPECT_EQ(gameObject->GetComponentPtrAtIndex(0), Loaded<Transform>(localID + 1)) << gameObject->GetName();
+    }
+    EXPECT_EQ(Loaded<Transform>(6)->GetParent(), nullptr);
+    EXPECT_EQ(Loaded<Transform>(2)->GetParent(), Loaded<Transform>(4));
+
+    // Destroying B takes A's transform with it (its child); A and C follow without a
+    // double destruction or a walk that does not end.
+    DestroyGameObjects({3, 1, 5});
+    for (SInt32 localID = 1; localID <= 6; ++localID)
+        EXPECT_EQ(FindLoadedObjectByInstanceID(ID(localID)), nullptr) << localID;
+}
