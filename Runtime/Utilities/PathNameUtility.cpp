@@ -89,7 +89,7 @@ bool PathStartsWith(std::string_view path, std::string_view prefix)
     for (size_t i = 0; i < prefix.size(); ++i)
         if (ToLower(path[i]) != ToLower(prefix[i]))
             return false;
-    return path.size() == prefix.size() || prefix.empty() || prefix.back() == '/' || path[prefix.size()] == '/';
+    return path.size() == prefix.size() || prefix.empty() || path[prefix.size()] == '/';
 }
 
 void ConvertBackslashesToSlashes(std::string& path)

@@ -21,8 +21,9 @@ std::string AppendPathExtension(std::string_view path, std::string_view extensio
 void AppendPathWithSeparator(std::string_view a, std::string_view b, char separator, std::string& out);
 std::string JoinPath(std::string_view a, std::string_view b);
 
-// True when path begins with prefix, ignoring ASCII case, and the match ends at a
-// component boundary: 'Assets/Foo' starts with 'assets' and 'Assets/', not with 'Ass'.
+// True when path begins with prefix, ignoring ASCII case, and the match ends where the
+// path ends or before a '/': 'Assets/Foo' starts with 'assets', not with 'Ass' nor with
+// 'Assets/' (the path's next character would have to be another '/').
 bool PathStartsWith(std::string_view path, std::string_view prefix);
 
 void ConvertBackslashesToSlashes(std::string& path);

@@ -91,7 +91,7 @@ TEST(PathNames, StartsWith)
     const Case cases[] = {
         {"Assets/Foo", "assets", true},  {"Assets/Foo", "Ass", false},    {"Assets", "ASSETS", true},
         {"As", "Assets", false},         {"anything", "", true},          {"", "", true},
-        {"Assets/Foo", "Assets/", true}, {"Assets/Foo/Bar", "assets/foo", true},
+        {"Assets/Foo", "Assets/", false}, {"Assets//Foo", "Assets/", true}, {"Assets/Foo/Bar", "assets/foo", true},
         {"AssetsX", "Assets", false},    {"Other/Foo", "assets", false},
     };
     for (const Case& c : cases)
