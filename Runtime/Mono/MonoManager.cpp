@@ -22,9 +22,12 @@ AssemblyReloadHooks g_ReloadHooks;
 
 const char* const kEngineNamespace = "TolvuEngine";
 
-// A whole file, silently: a missing assembly or symbol file is reported by the caller.
+// A whole regular file, silently: a missing assembly or symbol file is reported by the
+// caller. Anything else (a folder, a FIFO) is not opened: it would fail or block.
 bool ReadWholeFile(std::string& contents, const std::string& path)
 {
+    if (!IsRegularFile(path))
+        return false;
     std::ifstream file(PathToAbsolute(path), std::ios::binary);
     if (!file)
         return false;
@@ -110,7 +113,7 @@ AssemblySelection MonoManager::GetAvailableAssemblies() const
     selection.Set(0);
     for (size_t i = 2; i < m_AssemblyNames.size(); ++i)
     {
-        if (IsRegularFile(GetAssemblyPath(int(i))))
+        if (IsPlainFileName(m_AssemblyNames[i]) && IsRegularFile(GetAssemblyPath(int(i))))
             selection.Set(uint32_t(i));
     }
     return selection;
@@ -131,6 +134,14 @@ void MonoManager::LoadAssemblies(const AssemblySelection& selection)
             m_ScriptImages.resize(i + 1, nullptr);
         m_ScriptImages[i] = nullptr;
 
+        // The names come from the stored script manager: one that is not a file name
+        // would make the path the folder itself or one outside it.
+        if (!IsPlainFileName(m_AssemblyNames[i]))
+        {
+            ErrorString(Format("The script assembly name \"%s\" is not a file name inside \"Managed\"; it is not loaded.",
+                               m_AssemblyNames[i].c_str()));
+            continue;
+        }
         std::string path = GetAssemblyPath(int(i));
         std::string bytes;
         if (!ReadWholeFile(bytes, path))

@@ -92,6 +92,12 @@ bool PathStartsWith(std::string_view path, std::string_view prefix)
     return path.size() == prefix.size() || prefix.empty() || path[prefix.size()] == '/';
 }
 
+bool IsPlainFileName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
 void ConvertBackslashesToSlashes(std::string& path)
 {
     for (char& c : path)

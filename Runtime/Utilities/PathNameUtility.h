@@ -26,6 +26,11 @@ std::string JoinPath(std::string_view a, std::string_view b);
 // 'Assets/' (the path's next character would have to be another '/').
 bool PathStartsWith(std::string_view path, std::string_view prefix);
 
+// A name that stands for one entry inside a folder: not empty, not "." or "..", and
+// without a separator ('/' or '\\') or a NUL. Stored names are joined to folders only
+// when they pass.
+bool IsPlainFileName(std::string_view name);
+
 void ConvertBackslashesToSlashes(std::string& path);
 
 // The non-empty pieces between separators, in order.

@@ -4,6 +4,7 @@
 #include "Runtime/Mono/MonoManager.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -165,4 +166,41 @@ TEST(AssemblyLoading, ReloadRunsTheEngineStepsInOrder)
     }
     EXPECT_EQ(calls, (std::vector<std::string>{"stop", "release", "unlink", "rebind", "recreate2", "gui"}));
     SetAssemblyReloadHooks(saved);
+}
+
+// Stored assembly names that are not a file name inside Managed/ (the folder itself, the
+// folder above, a path) or name a FIFO are refused without being opened: reading the
+// folder as a file used to abort, a FIFO to block.
+TEST(AssemblyLoading, StoredNamesThatAreNotRegularFilesInsideManagedAreRefused)
+{
+    ScratchDataFolder data;
+    data.AddAssembly(StagedManagedPath("TolvuEngine.dll"), "TolvuEngine.dll");
+    const std::string fifo = data.Path() + "/Managed/Pipe.dll";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    const char* const refusedNames[] = {"", "..", ".", "../Managed/TolvuEngine.dll"};
+    for (const char* name : refusedNames)
+    {
+        ScopedMonoManager manager;
+        manager->SetAssemblyNames({name, "TolvuEditor.dll", name, "Pipe.dll"});
+        EXPECT_EQ(SelectedBits(manager->GetAvailableAssemblies()), (std::vector<int>{0})) << "'" << name << "'";
+        LogCapture log;
+        EXPECT_EQ(manager->ReloadAssemblies(manager->GetAvailableAssemblies()), kEngineAssemblyMissing);
+        ASSERT_EQ(log.Count(), 2u) << "'" << name << "'";
+        EXPECT_EQ(log.Entries()[0].message,
+                  "The script assembly name \"" + std::string(name) + "\" is not a file name inside \"Managed\"; it is not loaded.");
+        EXPECT_EQ(log.Entries()[1].message, "Loading script assembly \"" + manager->GetAssemblyPath(0) + "\" failed!");
+    }
+
+    // A FIFO under a plain name is not selected, and reading it when asked does not block.
+    ScopedMonoManager manager;
+    manager->SetAssemblyNames({"TolvuEngine.dll", "TolvuEditor.dll", "Pipe.dll"});
+    EXPECT_EQ(SelectedBits(manager->GetAvailableAssemblies()), (std::vector<int>{0}));
+    AssemblySelection all(3);
+    all.Set(0);
+    all.Set(2);
+    LogCapture log;
+    EXPECT_EQ(manager->ReloadAssemblies(all), kAssemblyFailed);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Loading script assembly \"Managed/Pipe.dll\" failed!");
 }

@@ -98,6 +98,23 @@ TEST(PathNames, StartsWith)
         EXPECT_EQ(PathStartsWith(c.path, c.prefix), c.expected) << "'" << c.path << "' / '" << c.prefix << "'";
 }
 
+TEST(PathNames, PlainFileNames)
+{
+    using namespace std::string_view_literals;
+    struct Case
+    {
+        std::string_view name;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"Assembly-CSharp.dll", true}, {".hidden", true},  {"a..b", true},       {"", false},
+        {".", false},                  {"..", false},      {"../x.dll", false},  {"sub/x.dll", false},
+        {"/abs.dll", false},           {"a\\b", false},    {"x\0.dll"sv, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPlainFileName(c.name), c.plain) << "'" << c.name << "'";
+}
+
 TEST(PathNames, SplitAndSlashes)
 {
     typedef std::vector<std::string> Pieces;
