@@ -163,6 +163,28 @@ bool ReadAll(int fd, std::string& bytes)
     }
 }
 
+// Up to size bytes; fewer only at the end of the file.
+bool ReadAtMost(int fd, std::string& bytes, size_t size)
+{
+    bytes.assign(size, '\0');
+    size_t done = 0;
+    while (done < size)
+    {
+        ssize_t n = read(fd, &bytes[done], size - done);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    bytes.resize(done);
+    return true;
+}
+
 std::string ParentFolder(const std::string& path)
 {
     size_t slash = path.rfind('/');
@@ -330,39 +352,87 @@ HostUserDefaults::LoadReport HostUserDefaults::Load()
     m_Dirty = false;
     m_WriteBlocked = false;
 
-    int fd = open(m_Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
+    struct stat entry;
+    if (lstat(m_Path.c_str(), &entry) != 0)
     {
-        report.status = kNoFile;
+        if (errno == ENOENT)
+            report.status = kNoFile;
+        else
+        {
+            // A folder on the way that is a file, or one that cannot be searched.
+            report.status = kUnreadable;
+            report.reason = ErrnoText("cannot reach", m_Path);
+        }
     }
     else
     {
         std::string bytes;
-        bool read = fd >= 0 && ReadAll(fd, bytes);
-        if (!read)
-        {
-            report.status = kUnreadable;
-            report.reason = ErrnoText("cannot read", m_Path);
-        }
-        if (fd >= 0)
-            close(fd);
-        if (read)
-        {
-            Dictionary values;
-            if (Decode(bytes, values, report.reason))
-            {
-                report.status = kLoaded;
-                m_Values = std::move(values);
-            }
-            else
-                report.status = kDamaged;
-        }
-        if (report.status != kLoaded && !SetAside(report))
-            m_WriteBlocked = true;
+        report.status = ReadRegularFile(bytes, report.reason);
+        Dictionary values;
+        if (report.status == kLoaded && !Decode(bytes, values, report.reason))
+            report.status = kDamaged;
+        if (report.status == kLoaded)
+            m_Values = std::move(values);
     }
+    if (report.status != kLoaded && report.status != kNoFile && !SetAside(report))
+        m_WriteBlocked = true;
     m_LastReport = report;
     m_ReportPending = true;
     return report;
+}
+
+// Opens without blocking (a FIFO would wait for a writer) and reads only a regular file;
+// the header is checked before the rest is read, so a large file of something else costs
+// one small read.
+HostUserDefaults::LoadStatus HostUserDefaults::ReadRegularFile(std::string& bytes, std::string& reason) const
+{
+    bytes.clear();
+    int fd = open(m_Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+    {
+        reason = errno == ENOENT ? "'" + m_Path + "' is a link that leads nowhere" : ErrnoText("cannot open", m_Path);
+        return kUnreadable;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+    {
+        reason = ErrnoText("cannot examine", m_Path);
+        close(fd);
+        return kUnreadable;
+    }
+    if (!S_ISREG(info.st_mode))
+    {
+        const char* kind = S_ISDIR(info.st_mode)    ? "a folder"
+                           : S_ISFIFO(info.st_mode) ? "a FIFO"
+                           : S_ISSOCK(info.st_mode) ? "a socket"
+                                                    : "a device";
+        reason = "'" + m_Path + "' is not a regular file but " + kind;
+        close(fd);
+        return kUnreadable;
+    }
+    // Back to blocking reads: a regular file never waits, and EAGAIN is then not a case.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    const size_t headerSize = sizeof(kHeader) - 1;
+    std::string header;
+    bool read = ReadAtMost(fd, header, headerSize);
+    if (read && header != std::string(kHeader, headerSize))
+    {
+        reason = "unknown header";
+        close(fd);
+        return kDamaged;
+    }
+    if (read)
+    {
+        bytes = std::move(header);
+        std::string rest;
+        read = ReadAll(fd, rest);
+        bytes += rest;
+    }
+    if (!read)
+        reason = ErrnoText("cannot read", m_Path);
+    close(fd);
+    return read ? kLoaded : kUnreadable;
 }
 
 bool HostUserDefaults::TakeLoadReport(LoadReport& report)

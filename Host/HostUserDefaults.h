@@ -89,6 +89,9 @@ public:
     static void SetWriteStageHook(WriteStageHook hook);
 
 private:
+    // kLoaded with the whole file when it is a regular file with our header; else the
+    // status and its reason.
+    LoadStatus ReadRegularFile(std::string& bytes, std::string& reason) const;
     bool SetAside(LoadReport& report);
 
     std::string m_Path;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -262,6 +263,68 @@ TEST(HostUserDefaults, AnUnreadableFileIsSetAsideToo)
     EXPECT_EQ(report.setAsidePath, path + ".damaged");
     defaults.SetInteger("x", 1);
     EXPECT_TRUE(defaults.Synchronize());
+}
+
+// What stands in the file's place may be no file at all: each is reported, set aside when
+// it can be, and none is waited on (a FIFO without a writer would block an ordinary open).
+TEST(HostUserDefaults, OnlyARegularFileIsReadAnythingElseIsReportedAndSetAside)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool(const std::string& path)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }, "is not a regular file but a FIFO"},
+        {"dangling link", [](const std::string& p) { return symlink("nowhere", p.c_str()) == 0; },
+         "is a link that leads nowhere"},
+        {"folder", [](const std::string& p) { return mkdir(p.c_str(), 0755) == 0; }, "is not a regular file but a folder"},
+    };
+    for (const Case& c : cases)
+    {
+        TemporaryFolder folder;
+        const std::string path = folder / "UserDefaults";
+        ASSERT_TRUE(c.make(path)) << c.what;
+        HostUserDefaults defaults(path);
+        HostUserDefaults::LoadReport report = defaults.Load();
+        EXPECT_EQ(report.status, HostUserDefaults::kUnreadable) << c.what;
+        EXPECT_EQ(report.reason, "'" + path + "' " + c.reason) << c.what;
+        EXPECT_EQ(report.setAsidePath, path + ".damaged") << c.what;
+        struct stat info;
+        EXPECT_NE(lstat(path.c_str(), &info), 0) << c.what;
+        defaults.SetInteger("x", 1);
+        EXPECT_TRUE(defaults.Synchronize()) << c.what;
+    }
+
+    // The folder that should hold the file is a file: reported, and nothing is written over it.
+    TemporaryFolder folder;
+    ASSERT_TRUE(WriteFileBytes(folder / "Documents", "not a folder"));
+    const std::string path = folder / "Documents/UserDefaults";
+    HostUserDefaults defaults(path);
+    HostUserDefaults::LoadReport report = defaults.Load();
+    EXPECT_EQ(report.status, HostUserDefaults::kUnreadable);
+    EXPECT_EQ(report.reason.rfind("cannot reach '" + path + "': Not a directory", 0), 0u) << report.reason;
+    EXPECT_TRUE(report.setAsidePath.empty());
+    std::string kept;
+    ASSERT_TRUE(ReadFileBytes(folder / "Documents", kept));
+    EXPECT_EQ(kept, "not a folder");
+}
+
+// A file of another kind is judged by its header alone: a 64 GiB sparse file (far more
+// than the process could hold) is refused at once instead of being read whole.
+TEST(HostUserDefaults, TheHeaderIsCheckedBeforeTheRestIsRead)
+{
+    TemporaryFolder folder;
+    const std::string path = folder / "UserDefaults";
+    ASSERT_TRUE(WriteFileBytes(path, "NotUserDefaults 1\n"));
+    if (truncate(path.c_str(), off_t(64) << 30) != 0)
+        GTEST_SKIP() << "the temporary folder does not hold sparse files this large";
+    HostUserDefaults defaults(path);
+    HostUserDefaults::LoadReport report = defaults.Load();
+    EXPECT_EQ(report.status, HostUserDefaults::kDamaged);
+    EXPECT_EQ(report.reason, "unknown header");
+    EXPECT_EQ(report.setAsidePath, path + ".damaged");
 }
 
 TEST(HostUserDefaults, AFailedWriteIsReportedAndKeptForTheNextTry)

@@ -159,7 +159,15 @@ TEST_F(PlayerPrefsTest, AFailedSyncIsLogged)
     LogCapture log;
     PlayerPrefs::SetInt("x", 1);
     PlayerPrefs::Sync();
-    ASSERT_EQ(log.Count(), 1u);
-    EXPECT_TRUE(log.Contains("Player preferences could not be saved: ")) << log.Entries()[0].message;
+    // The folder that should hold the file is a file: reported when the preferences are
+    // first used, then the write fails.
+    ASSERT_EQ(log.Count(), 2u);
+    const std::string path = m_Folder / "not a folder/Documents/UserDefaults";
+    EXPECT_EQ(log.Entries()[0].message.rfind("Player preferences in '" + path + "' could not be read (cannot reach '" +
+                                                 path + "': Not a directory",
+                                             0),
+              0u)
+        << log.Entries()[0].message;
+    EXPECT_EQ(log.Entries()[1].message.rfind("Player preferences could not be saved: ", 0), 0u) << log.Entries()[1].message;
     EXPECT_EQ(PlayerPrefs::GetInt("x"), 1);
 }
