@@ -11,6 +11,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/BundleLayout.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
 
@@ -44,6 +45,47 @@ int ExpectedClass(int index)
 Object* Resolve(int instanceID)
 {
     return PPtr<Object>::FromInstanceID(instanceID);
+}
+
+std::string ClassNameOrNumber(int classID)
+{
+    if (classID < 0)
+        return "none";
+    const std::string& name = Object::ClassIDToString(classID);
+    return name.empty() ? Format("class %d", classID) : name;
+}
+
+// The start-up refusals name only the table index; this says which file, which object and
+// why, so that a damaged "mainData" can be told from one built for another player.
+void LogManagerFault(const std::string& path, int index, const Object* object)
+{
+    PersistentManager& persistent = GetPersistentManager();
+    const SInt32 localID = index + 1;
+    const int expected = ExpectedClass(index);
+    const int stored = persistent.GetClassIDFromPathAndLocalID(path, localID);
+    persistent.Lock();
+    const bool opens = persistent.GetStream(path) != nullptr;
+    persistent.Unlock();
+
+    std::string why;
+    if (!IsRegularFile(persistent.GetRemappedPath(path)))
+        why = "the file is missing or is not a regular file";
+    else if (!opens)
+        why = "the file is not a serialized file this player reads (its header or object table is damaged)";
+    else if (stored < 0)
+        why = "the file holds no object of that local ID";
+    else if (Object::FindRTTIByClassID(stored) == nullptr)
+        why = "this player knows no class of that ID";
+    else if (!Object::IsDerivedFromClassID(stored, expected))
+        why = "it is stored as a " + ClassNameOrNumber(stored) + " where a " + ClassNameOrNumber(expected) +
+              " is expected";
+    else if (object == nullptr)
+        why = "its stored data could not be read as a " + ClassNameOrNumber(expected);
+    else
+        why = "it was read as a " + ClassNameOrNumber(object->GetClassID()) + " where a " +
+              ClassNameOrNumber(expected) + " is expected";
+    ErrorString(Format("Global game manager #%d of \"%s\", local ID %d (%s): %s.", index, path.c_str(), int(localID),
+                       ClassNameOrNumber(stored).c_str(), why.c_str()));
 }
 
 void AwakePhysicsManager()
@@ -122,7 +164,10 @@ std::string PreloadGlobalManagers(const std::string& path)
         Object* object = Resolve(persistent.GetInstanceIDFromPathAndLocalID(path, index + 1));
         GameManager* manager = dynamic_pptr_cast<GameManager>(object);
         if (manager == nullptr || !IsDerivedFromClassID(manager, ExpectedClass(index)))
+        {
+            LogManagerFault(path, index, object);
             return Format("Could not preload global game manager #%i", index);
+        }
         table.m_Managers[index] = manager;
     }
     return std::string();
@@ -140,9 +185,13 @@ std::string PlayerLoadGlobalManagers(const std::string& path)
             const int storedClass = persistent.GetClassIDFromPathAndLocalID(path, i + 1);
             if (storedClass != -1 && Object::IsDerivedFromClassID(storedClass, ClassID(GlobalGameManager)))
             {
-                manager = dynamic_pptr_cast<GameManager>(Resolve(persistent.GetInstanceIDFromPathAndLocalID(path, i + 1)));
+                Object* object = Resolve(persistent.GetInstanceIDFromPathAndLocalID(path, i + 1));
+                manager = dynamic_pptr_cast<GameManager>(object);
                 if (manager == nullptr || !IsDerivedFromClassID(manager, ExpectedClass(i)))
+                {
+                    LogManagerFault(path, i, object);
                     return Format("Could not load global game manager #%i\n", i);
+                }
             }
             else
             {

@@ -7,6 +7,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/File.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
 #include <algorithm>
@@ -76,6 +77,42 @@ TEST_F(LoadingTest, MissingMandatoryManagersAreNamedByIndex)
     // A file without managers, and a file whose first object is of another kind.
     EXPECT_EQ(PreloadGlobalManagers("nothing here"), "Could not preload global game manager #0");
     EXPECT_EQ(PreloadGlobalManagers(SharedAssetsFileName(0)), "Could not preload global game manager #0");
+}
+
+// Before the line that names only the index, the log says which file, which object and why.
+TEST_F(LoadingTest, ManagerRefusalsNameTheFileTheObjectAndWhy)
+{
+    BuildBundle({Level({"First"})});
+    StartEngine();
+    // Twelve bytes of header that announce a file longer than it is.
+    ASSERT_TRUE(WriteBytesToFile("\0\0\0\x10\0\0\0\x40\0\0\0\x09", 12, DataFolder() + "/cut"));
+    const int sharedFirstClass = GetPersistentManager().GetClassIDFromPathAndLocalID(SharedAssetsFileName(0), 1);
+    const std::string sharedFirstName =
+        sharedFirstClass < 0 ? "none" : Object::ClassIDToString(sharedFirstClass);
+    struct Case
+    {
+        std::string path;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"nothing here", "Global game manager #0 of \"nothing here\", local ID 1 (none): the file is missing or is not "
+                         "a regular file."},
+        {"cut", "Global game manager #0 of \"cut\", local ID 1 (none): the file is not a serialized file this player "
+                "reads (its header or object table is damaged)."},
+        {SharedAssetsFileName(0), "Global game manager #0 of \"" + SharedAssetsFileName(0) + "\", local ID 1 (" +
+                                      sharedFirstName + "): " +
+                                      (sharedFirstClass < 0 ? std::string("the file holds no object of that local ID")
+                                                            : "it is stored as a " + sharedFirstName +
+                                                                  " where a PlayerSettings is expected") +
+                                      "."},
+    };
+    for (const Case& c : cases)
+    {
+        m_Log->Clear();
+        EXPECT_EQ(PreloadGlobalManagers(c.path), "Could not preload global game manager #0");
+        ASSERT_EQ(m_Log->Count(), 1u) << c.path << "\n" << m_Log->Console();
+        EXPECT_EQ(m_Log->Entries()[0].message, c.detail);
+    }
 }
 
 TEST_F(LoadingTest, ManagerTableReportsMissingAndSurplusManagers)
