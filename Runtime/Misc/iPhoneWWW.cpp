@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <cmath>
 #include <limits>
 
 namespace
@@ -98,6 +99,13 @@ void ConnectionDelegate::DidReceiveResponse(int64_t expectedLength)
     // An unknown length (-1) counts as none, so progress stays 0 rather than tiny.
     estimated_size = expectedLength > 0 ? uint64_t(expectedLength) : 0;
     uploadFinished = true;
+    // Refused now rather than after buffering up to the limit for nothing.
+    if (expectedLength > int64_t(kMaxDownloadSize))
+    {
+        SetError(kTooLargeMessage);
+        estimated_size = 0;
+        connection->Cancel();
+    }
 }
 
 void ConnectionDelegate::DidReceiveData(const uint8_t* bytes, size_t length)
@@ -305,7 +313,11 @@ float iPhoneWWW::GetProgress()
 {
     if (m_Delegate->estimated_size == 0)
         return 0.0f;
-    return float(double(m_Delegate->size) / double(m_Delegate->estimated_size));
+    const float fraction = float(double(m_Delegate->size) / double(m_Delegate->estimated_size));
+    // 1 tells a script the whole body is there; a request that failed never says so.
+    if (m_Delegate->error != nullptr)
+        return std::min(fraction, std::nextafter(1.0f, 0.0f));
+    return fraction;
 }
 
 float iPhoneWWW::GetUploadProgress()

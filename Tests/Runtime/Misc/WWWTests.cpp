@@ -107,6 +107,17 @@ struct Routes
             c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n");
             c.Send(std::string(400, 'c'));
         }
+        else if (t == "/huge")
+        {
+            // Announces one byte more than a download may hold (2^31 - 1), then sends some.
+            c.Send("HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\nConnection: close\r\n\r\n");
+            c.Send(std::string(4096, 'x'));
+        }
+        else if (t == "/largest")
+        {
+            c.Send("HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\nConnection: close\r\n\r\n");
+            c.Send(std::string(400, 'l'));
+        }
         else if (t == "/hang")
         {
             c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n");
@@ -223,6 +234,31 @@ TEST_F(WWWTest, BodyCutOffKeepsWhatArrived)
     EXPECT_NE(r.Error(), "");
     EXPECT_EQ(r.Text(), std::string(400, 'c'));
     EXPECT_TRUE(r->IsDone());
+}
+
+// A body announced larger than a download may hold is refused when its header arrives,
+// before any of it is kept; the largest allowed length is accepted (and then cut here).
+TEST_F(WWWTest, ABodyAnnouncedOverTheLimitIsRefusedAtItsHeader)
+{
+    Request huge(server->URL("/huge"));
+    ASSERT_TRUE(huge.Finish());
+    EXPECT_EQ(huge.Error(), "The download is too large to be held in memory.");
+    EXPECT_EQ(huge->GetSize(), 0u);
+    EXPECT_EQ(huge->GetProgress(), 0.0f);
+
+    Request largest(server->URL("/largest"));
+    ASSERT_TRUE(largest.Finish());
+    EXPECT_NE(largest.Error(), "The download is too large to be held in memory.");
+    EXPECT_EQ(largest.Text(), std::string(400, 'l'));
+}
+
+// Progress 1 means the whole body arrived: a failed request reports what it received.
+TEST_F(WWWTest, AFailedRequestDoesNotReportProgressOne)
+{
+    Request cut(server->URL("/cut"));
+    ASSERT_TRUE(cut.Finish());
+    EXPECT_NE(cut.Error(), "");
+    EXPECT_FLOAT_EQ(cut->GetProgress(), 0.4f);
 }
 
 TEST_F(WWWTest, PostSendsFormDataAndHeaders)
