@@ -325,3 +325,86 @@ TEST_F(DataBuilderTest, RefusesBrokenDescriptionsAndWritesNothing)
         EXPECT_EQ(1, std::distance(fs::directory_iterator(bundle.Path()), fs::directory_iterator())) << test.name;
     }
 }
+
+// Sources the composer accepts field by field but whose objects disagree with each other,
+// or hold names and numbers the player would have to repair, are refused with the source,
+// the object and the field.
+TEST_F(DataBuilderTest, RefusesSourcesWhoseObjectsThePlayerWouldHaveToRepair)
+{
+    const json hero = json::parse(R"({"id": "Hero", "class": "GameObject",
+        "fields": {"m_Name": "Hero", "m_Component": [[4, {"ref": "Hero/Transform"}]]}})");
+    const json heroTransform = json::parse(R"({"id": "Hero/Transform", "class": "Transform",
+        "fields": {"m_GameObject": {"ref": "Hero"}}})");
+    const std::string heroName = "Levels/Second.json: object \"Hero\" (GameObject)";
+    const std::string transformName = "Levels/Second.json: object \"Hero/Transform\" (Transform)";
+    struct Case
+    {
+        const char* name;
+        std::function<void(json& hero, json& transform, TestContent&)> change;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a component listed twice",
+         [](json& h, json&, TestContent&) { h["fields"]["m_Component"].push_back(h["fields"]["m_Component"][0]); },
+         heroName + ", field \"m_Component\": lists " + transformName + " twice"},
+        {"a component listed by two game objects",
+         [](json& h, json&, TestContent& c) {
+             json twin = h;
+             twin["id"] = "Twin";
+             c.second["objects"].push_back(twin);
+         },
+         "Levels/Second.json: object \"Twin\" (GameObject), field \"m_Component\": lists " + transformName +
+             ", which belongs to " + heroName},
+        {"a component its game object does not list",
+         [](json& h, json&, TestContent&) { h["fields"]["m_Component"] = json::array(); },
+         transformName + ", field \"m_GameObject\": " + heroName + " does not list the component"},
+        {"a component listed under another class ID",
+         [](json& h, json&, TestContent&) { h["fields"]["m_Component"][0][0] = 20; },
+         heroName + ", field \"m_Component\": gives the class ID 20 to " + transformName},
+        {"a layer of 40", [](json& h, json&, TestContent&) { h["fields"]["m_Layer"] = 40; },
+         heroName + ", field \"m_Layer\": the layer 40 is not in [0...31]"},
+        {"an empty assembly name",
+         [](json&, json&, TestContent& c) {
+             c.managers["objects"].push_back({{"class", "MonoManager"},
+                                              {"fields", {{"m_AssemblyNames", {"", "TolvuEditor.dll"}}}}});
+         },
+         "GlobalManagers.json: objects[1] (MonoManager), field \"m_AssemblyNames\": entry 0, \"\", is not a file "
+         "name inside \"Managed\""},
+        {"an assembly name \"..\"",
+         [](json&, json&, TestContent& c) {
+             c.managers["objects"].push_back(
+                 {{"class", "MonoManager"}, {"fields", {{"m_AssemblyNames", {"TolvuEngine.dll", "x", ".."}}}}});
+         },
+         "GlobalManagers.json: objects[1] (MonoManager), field \"m_AssemblyNames\": entry 2, \"..\", is not a "
+         "file name inside \"Managed\""},
+    };
+
+    // The sources without a change build.
+    {
+        TemporaryFolder source, bundle;
+        ContentFolder folder(source.Path());
+        TestContent content;
+        content.second["objects"].push_back(hero);
+        content.second["objects"].push_back(heroTransform);
+        content.WriteTo(folder);
+        LogCapture log;
+        EXPECT_TRUE(Build(source.Path(), bundle.Path())) << (log.Count() ? log.Entries()[0].message : "");
+    }
+    for (const Case& test : cases)
+    {
+        TemporaryFolder source, bundle;
+        ContentFolder folder(source.Path());
+        TestContent content;
+        json h = hero, t = heroTransform;
+        test.change(h, t, content);
+        content.second["objects"].push_back(h);
+        content.second["objects"].push_back(t);
+        content.WriteTo(folder);
+
+        LogCapture log;
+        EXPECT_FALSE(Build(source.Path(), bundle.Path())) << test.name;
+        ASSERT_EQ(log.Count(), 1u) << test.name << ": " << log.Console();
+        EXPECT_EQ(log.Entries()[0].message, test.message) << test.name;
+        EXPECT_FALSE(PathExists(bundle / "Data/mainData")) << test.name;
+    }
+}

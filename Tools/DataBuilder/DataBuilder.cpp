@@ -2,12 +2,16 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/BundleLayout.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/StringUtility.h"
 #include "Tools/DataBuilder/BundleFileTable.h"
 #include "Tools/DataBuilder/StoredFormComposer.h"
@@ -216,6 +220,8 @@ private:
     ClassTemplate& TemplateOf(ObjectPlan& plan);
     bool ComposeObjects();
     bool ComposeObject(ObjectPlan& plan);
+    // Refuses composed objects that the player would have to repair or drop when loading.
+    bool CheckConsistency();
     void PlanPreloadAssets();
     bool WriteData(const fs::path& staging);
     bool MoveIntoPlace(const fs::path& staging, const fs::path& data);
@@ -811,6 +817,94 @@ bool Builder::ComposeObject(ObjectPlan& plan)
     return true;
 }
 
+bool Builder::CheckConsistency()
+{
+    std::unordered_map<int, const ObjectPlan*> byInstanceID;
+    for (const auto& plan : m_Plans)
+        if (plan->object != nullptr)
+            byInstanceID[plan->object->GetInstanceID()] = plan.get();
+    auto describe = [&](int instanceID) {
+        auto found = byInstanceID.find(instanceID);
+        return found != byInstanceID.end() ? Describe(*found->second) : Format("object %d", instanceID);
+    };
+    auto lists = [](const GameObject& gameObject, int componentID) {
+        for (const GameObject::ComponentPair& pair : gameObject.GetComponentContainerInternal())
+            if (pair.component.GetInstanceID() == componentID)
+                return true;
+        return false;
+    };
+
+    for (const auto& plan : m_Plans)
+    {
+        Object* object = plan->object;
+        if (GameObject* gameObject = dynamic_pptr_cast<GameObject>(object))
+        {
+            std::set<int> seen;
+            for (const GameObject::ComponentPair& pair : gameObject->GetComponentContainerInternal())
+            {
+                const int id = pair.component.GetInstanceID();
+                Component* component = dynamic_pptr_cast<Component>(FindLoadedObjectByInstanceID(id));
+                std::string fault;
+                if (!seen.insert(id).second)
+                    fault = "lists " + describe(id) + " twice";
+                else if (component == nullptr)
+                    fault = "lists " + describe(id) + ", which is not a component";
+                else if (component->GetGameObjectInstanceID() != gameObject->GetInstanceID())
+                    fault = "lists " + describe(id) + ", which belongs to " + describe(component->GetGameObjectInstanceID());
+                else if (pair.classID != component->GetClassID())
+                    fault = Format("gives the class ID %d to %s", int(pair.classID), describe(id).c_str());
+                if (!fault.empty())
+                    Refuse(Format("%s, field \"m_Component\": %s", Describe(*plan).c_str(), fault.c_str()));
+            }
+            if (gameObject->GetLayer() >= 32)
+                Refuse(Format("%s, field \"m_Layer\": the layer %u is not in [0...31]", Describe(*plan).c_str(),
+                              unsigned(gameObject->GetLayer())));
+        }
+        if (Component* component = dynamic_pptr_cast<Component>(object))
+        {
+            const int owner = component->GetGameObjectInstanceID();
+            GameObject* gameObject = dynamic_pptr_cast<GameObject>(FindLoadedObjectByInstanceID(owner));
+            if (owner != 0 && (gameObject == nullptr || !lists(*gameObject, component->GetInstanceID())))
+                Refuse(Format("%s, field \"m_GameObject\": %s does not list the component", Describe(*plan).c_str(),
+                              describe(owner).c_str()));
+        }
+        if (Transform* transform = dynamic_pptr_cast<Transform>(object))
+        {
+            std::set<int> seen;
+            for (const LazyPPtr<Transform>& child : transform->GetChildrenInternal())
+            {
+                Transform* resolved = dynamic_pptr_cast<Transform>(FindLoadedObjectByInstanceID(child.GetInstanceID()));
+                if (!seen.insert(child.GetInstanceID()).second || resolved == nullptr || resolved->GetParent() != transform)
+                    Refuse(Format("%s, field \"m_Children\": %s is listed twice, is not a transform or has another father",
+                                  Describe(*plan).c_str(), describe(child.GetInstanceID()).c_str()));
+            }
+            if (Transform* father = transform->GetParent())
+            {
+                if (father->FindChildEntry(transform) == father->GetChildrenInternal().end())
+                    Refuse(Format("%s, field \"m_Father\": %s does not list it in \"m_Children\"",
+                                  Describe(*plan).c_str(), describe(father->GetInstanceID()).c_str()));
+                for (Transform* up = father; up != nullptr; up = up->GetParent())
+                    if (up == transform)
+                    {
+                        Refuse(Format("%s, field \"m_Father\": the fathers lead back to the transform",
+                                      Describe(*plan).c_str()));
+                        break;
+                    }
+            }
+        }
+        if (MonoManager* scripts = dynamic_pptr_cast<MonoManager>(object))
+        {
+            const std::vector<std::string>& names = scripts->GetAssemblyNames();
+            for (size_t i = 0; i < names.size(); ++i)
+                if (!IsPlainFileName(names[i]))
+                    Refuse(Format("%s, field \"m_AssemblyNames\": entry %d, \"%s\", is not a file name inside "
+                                  "\"Managed\"",
+                                  Describe(*plan).c_str(), int(i), names[i].c_str()));
+        }
+    }
+    return !m_Failed;
+}
+
 void Builder::PlanPreloadAssets()
 {
     // What a level uses from other files: every described object that the level's scene
@@ -871,7 +965,7 @@ bool Builder::ComposeObjects()
     for (auto& plan : m_Plans)
         if (plan->object != nullptr && plan->classID != ClassID(PreloadData))
             ComposeObject(*plan);
-    if (m_Failed)
+    if (m_Failed || !CheckConsistency())
         return false;
     PlanPreloadAssets();
     for (ObjectPlan* preload : m_PreloadData)
