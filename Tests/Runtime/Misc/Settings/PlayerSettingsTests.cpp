@@ -48,10 +48,10 @@ TEST_F(PlayerSettingsTest, StoredFieldsAreNamedInStoredOrder)
 {
     PlayerSettings& settings = Make<PlayerSettings>();
     EXPECT_EQ((std::vector<std::string>{
-                  "AndroidProfiler:bool", "defaultScreenOrientation:int", "targetDevice:int", "targetPlatform:int",
-                  "targetResolution:int", "companyName:string", "productName:string", "unusedText:string",
-                  "defaultScreenWidth:int", "defaultScreenHeight:int", "defaultScreenWidthWeb:int",
-                  "defaultScreenHeightWeb:int", "m_RenderingPath:int", "displayResolutionDialog:int",
+                  "AndroidProfiler:bool", "defaultScreenOrientation:SInt32", "targetDevice:SInt32", "targetPlatform:SInt32",
+                  "targetResolution:SInt32", "companyName:string", "productName:string", "unusedText:string",
+                  "defaultScreenWidth:SInt32", "defaultScreenHeight:SInt32", "defaultScreenWidthWeb:SInt32",
+                  "defaultScreenHeightWeb:SInt32", "m_RenderingPath:SInt32", "displayResolutionDialog:SInt32",
                   "defaultIsFullScreen:bool", "useAlphaInDashboard:bool", "runInBackground:bool",
                   "captureSingleScreen:bool", "unusedFlag:bool", "Override IPod Music:bool", "usePlayerLog:bool",
                   "m_SupportedAspectRatios:AspectRatios"}),
