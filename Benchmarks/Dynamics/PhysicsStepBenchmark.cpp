@@ -1,3 +1,4 @@
+// The physics benchmarks' summary is printed here (this file holds the program's main).
 // One fixed step of boxes dropped onto a floor until they settle, through the engine (the
 // physics manager stepping the kit, the bodies' poses written back to their transforms)
 // beside the same scene built and stepped with Bullet directly. Each iteration drops the
@@ -244,6 +245,17 @@ public:
             std::printf("  %3s boxes: engine %8.1f us/step, raw %8.1f us/step, %5.2fx\n", boxes,
                         Counter(engine, "per_step") * 1e6, Counter(raw, "per_step") * 1e6,
                         Counter(engine, "per_step") / Counter(raw, "per_step"));
+        }
+        // RigidbodyBenchmark.cpp: the same operation through the engine and through Bullet.
+        std::printf("\nrigid body operations, the engine against raw Bullet:\n");
+        for (const char* operation : {"AddForceAndStep", "SweepTest"})
+        {
+            const std::string engine = std::string(operation) + "/Engine/repeats:3";
+            const std::string raw = std::string(operation) + "/RawBullet/repeats:3";
+            if (!Has(engine) || !Has(raw) || Seconds(raw) <= 0)
+                continue;
+            std::printf("  %-16s engine %8.2f us, raw %8.2f us, %5.2fx\n", operation, Seconds(engine) * 1e6,
+                        Seconds(raw) * 1e6, Seconds(engine) / Seconds(raw));
         }
     }
 };

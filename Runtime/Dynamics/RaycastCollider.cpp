@@ -89,8 +89,11 @@ void RaycastCollider::ScaleChanged()
 void RaycastCollider::SetLength(float length)
 {
     m_Length = length;
-    if (m_Shape != nullptr)
-        m_Shape->isCapsule()->setHeight(GetKitLength());
+    if (m_Shape == nullptr)
+        return;
+    m_Shape->isCapsule()->setHeight(GetKitLength());
+    // The probe hangs from the game object: a new length moves its middle too.
+    TransformChanged(kPositionChanged | kRotationChanged);
 }
 
 void RaycastCollider::SetCenter(const Vector3f& center)
