@@ -185,7 +185,7 @@ TEST_F(GfxDeviceMesa, ARenderTextureTakesTheProjectionUnrotated)
         ExpectNear(ReadGLMatrix(GL_PROJECTION_MATRIX), p);
     }
     RenderTexture::SetActivePointer(nullptr);
-    UnlinkAndDestroyObject(texture->GetInstanceID());
+    DestroySingleObject(texture);
 }
 
 TEST_F(GfxDeviceMesa, ModelViewIsTheViewTimesEachWorldMatrix)
