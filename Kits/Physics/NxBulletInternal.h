@@ -149,6 +149,7 @@ public:
 
     // --- The layer's own ---------------------------------------------------------------
     SceneImpl& Scene() const { return m_Scene; }
+    const NxMat34& MassFrame() const { return m_MassFrame; }
     btRigidBody& Body() const { return *m_Body; }
     bool IsKinematic() const { return m_Dynamic && (m_BodyFlags & NX_BF_KINEMATIC) != 0; }
     const std::vector<ShapeData*>& ShapeDatas() const { return m_Shapes; }
@@ -211,6 +212,37 @@ struct PairHash
     }
 };
 
+// A Bullet constraint with the layer's own break test: force and torque apart.
+class JointImpl : public NxJoint
+{
+public:
+    // anchorInA: the joint's anchor in the first body's frame.
+    JointImpl(SceneImpl& scene, const NxJointDesc& desc, std::unique_ptr<btTypedConstraint> constraint,
+              const btVector3& anchorInA);
+    ~JointImpl() override;
+    NxJointType getType() const override { return m_Type; }
+    NxJointState getState() const override { return m_State; }
+    NxActor* getActor(int index) const override { return index == 0 || index == 1 ? m_Actors[index] : nullptr; }
+    void setBreakable(NxReal maxForce, NxReal maxTorque) override;
+    void getBreakable(NxReal& maxForce, NxReal& maxTorque) const override;
+    NxScene& getScene() const override;
+
+    void BeforeStep();
+    // True when the step's force or torque exceeded its limit; the joint then no longer acts.
+    bool CheckBreak(NxReal dt, NxReal& impulse);
+    bool Joins(const ActorImpl& actor) const { return m_Actors[0] == &actor || m_Actors[1] == &actor; }
+
+private:
+    SceneImpl& m_Scene;
+    NxJointType m_Type;
+    NxJointState m_State = NX_JS_SIMULATING;
+    NxActor* m_Actors[2];
+    NxReal m_MaxForce, m_MaxTorque;
+    std::unique_ptr<btTypedConstraint> m_Constraint;
+    btVector3 m_AnchorInA;
+    btJointFeedback m_Feedback;
+};
+
 class SceneImpl : public NxScene
 {
 public:
@@ -226,7 +258,11 @@ public:
     NxU32 getNbActors() const override { return NxU32(m_Actors.size()); }
     NxU32 getNbStaticShapes() const override;
     NxU32 getNbDynamicShapes() const override;
-    NxU32 getNbJoints() const override { return 0; }
+    NxU32 getNbJoints() const override { return NxU32(m_Joints.size()); }
+    NxJoint* createJoint(const NxJointDesc& desc) override;
+    void releaseJoint(NxJoint& joint) override;
+    void setUserNotify(NxUserNotify* notify) override { m_Notify = notify; }
+    NxUserNotify* getUserNotify() const override { return m_Notify; }
 
     NxMaterial* createMaterial(const NxMaterialDesc& desc) override;
     void releaseMaterial(NxMaterial& material) override;
@@ -244,6 +280,17 @@ public:
     NxUserContactReport* getUserContactReport() const override { return m_ContactReport; }
     void setUserTriggerReport(NxUserTriggerReport* report) override { m_TriggerReport = report; }
     NxUserTriggerReport* getUserTriggerReport() const override { return m_TriggerReport; }
+
+    bool raycastAnyShape(const NxRay& ray, NxShapesType shapes, NxU32 groups, NxReal maxDist) override;
+    NxShape* raycastClosestShape(const NxRay& ray, NxShapesType shapes, NxRaycastHit& hit, NxU32 groups,
+                                 NxReal maxDist, NxU32 hintFlags) override;
+    NxU32 raycastAllShapes(const NxRay& ray, NxUserRaycastReport& report, NxShapesType shapes, NxU32 groups,
+                           NxReal maxDist, NxU32 hintFlags) override;
+    NxU32 overlapSphereShapes(const NxSphere& sphere, NxShapesType shapes, NxU32 maxShapes, NxShape** buffer,
+                              NxUserEntityReport<NxShape*>* callback, NxU32 activeGroups) override;
+    NxU32 linearCapsuleSweep(const NxCapsule& capsule, const NxVec3& motion, NxU32 flags, void* userData,
+                             NxU32 maxHits, NxSweepQueryHit* hits, NxUserEntityReport<NxSweepQueryHit>* callback,
+                             NxU32 activeGroups) override;
 
     void simulate(NxReal elapsedTime) override;
     void flushStream() override {}
@@ -272,8 +319,17 @@ public:
     // Bullet iterates one count for the whole world: the largest of its bodies'.
     void SolverIterationsChanged() { m_SolverIterationsDirty = true; }
 
+    // Calls visit(shape data, hit) for each shape the ray meets within maxDist, in no order;
+    // visit answers false to stop.
+    template<class Visit>
+    void RayTest(const NxRay& ray, NxShapesType shapes, NxU32 groups, NxReal maxDist, const char* operation, Visit visit);
+
+    // The joints of an actor that goes: released with it.
+    void ReleaseJointsOf(ActorImpl& actor);
+
 private:
     static void PreTick(btDynamicsWorld* world, btScalar timeStep);
+    void BreakJoints(NxReal dt);
     void ReportTriggers();
     void ReportContacts();
 
@@ -297,6 +353,8 @@ private:
     std::vector<std::pair<ShapeData*, ShapeData*>> m_TriggerCandidates;
     std::unordered_set<std::pair<const void*, const void*>, PairHash> m_Overlaps;
     std::unordered_set<std::pair<const void*, const void*>, PairHash> m_Touching;
+    std::vector<class JointImpl*> m_Joints;
+    NxUserNotify* m_Notify = nullptr;
     NxReal m_LastStep = 0.02f;
     bool m_SolverIterationsDirty = true;
 };

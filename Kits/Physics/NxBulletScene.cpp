@@ -299,6 +299,8 @@ SceneImpl::SceneImpl(const NxSceneDesc& desc) : m_Gravity(desc.gravity)
 
 SceneImpl::~SceneImpl()
 {
+    for (JointImpl* joint : m_Joints)
+        delete joint;
     for (ActorImpl* actor : m_Actors)
         delete actor;
 }
@@ -353,6 +355,7 @@ void SceneImpl::releaseActor(NxActor& actor)
         return;
     }
     ForgetActor(impl);
+    ReleaseJointsOf(impl);
     ActorImpl* last = m_Actors.back();
     m_Actors[impl.m_SceneIndex] = last;
     last->m_SceneIndex = impl.m_SceneIndex;
@@ -609,8 +612,11 @@ void SceneImpl::simulate(NxReal elapsedTime)
     m_TriggerCandidates.clear();
     if (elapsedTime > 0)
     {
+        for (JointImpl* joint : m_Joints)
+            joint->BeforeStep();
         m_World->stepSimulation(elapsedTime, 0, elapsedTime);
         m_LastStep = elapsedTime;
+        BreakJoints(elapsedTime);
     }
     else
     {

@@ -22,6 +22,7 @@ public:
     void getWorldBounds(NxBounds3& bounds) const override;
     bool raycast(const NxRay& ray, NxReal maxDist, NxU32 hintFlags, NxRaycastHit& hit, bool firstHit) const override;
     NxCCDSkeleton* getCCDSkeleton() const override { return skeleton; }
+    bool checkOverlapSphere(const NxSphere& sphere) const override;
 
 protected:
     void Init(ActorImpl& owner, const NxShapeDesc& desc)

@@ -89,6 +89,19 @@ struct NxRay
     NxVec3 orig, dir;  // dir is a unit vector
 };
 
+struct NxSphere
+{
+    NxVec3 center;
+    NxReal radius = 0;
+};
+
+// A segment from p0 to p1, swept by a sphere of the radius.
+struct NxCapsule
+{
+    NxVec3 p0, p1;
+    NxReal radius = 0;
+};
+
 class NxShape;
 class NxActor;
 class NxScene;
@@ -223,6 +236,9 @@ enum NxSimulationStatus { NX_RIGID_BODY_FINISHED = 1 };
 
 enum NxSweepFlags { NX_SF_STATICS = 1 << 0, NX_SF_DYNAMICS = 1 << 1, NX_SF_ALL_HITS = 1 << 3 };
 
+// Which shapes a scene query looks at.
+enum NxShapesType { NX_STATIC_SHAPES = 1, NX_DYNAMIC_SHAPES = 2, NX_ALL_SHAPES = 3 };
+
 // --- Callbacks the engine implements ----------------------------------------------------
 
 class NxUserAllocator
@@ -268,12 +284,30 @@ public:
     virtual void onTrigger(NxShape& triggerShape, NxShape& otherShape, NxU32 status) = 0;
 };
 
+class NxUserRaycastReport
+{
+public:
+    virtual ~NxUserRaycastReport() {}
+    // false stops the query.
+    virtual bool onHit(const NxRaycastHit& hit) = 0;
+};
+
 template<class T>
 class NxUserEntityReport
 {
 public:
     virtual ~NxUserEntityReport() {}
     virtual bool onEvent(NxU32 count, T* entities) = 0;
+};
+
+class NxJoint;
+
+class NxUserNotify
+{
+public:
+    virtual ~NxUserNotify() {}
+    // A joint broke; true asks the scene to release it at once.
+    virtual bool onJointBreak(NxReal breakingImpulse, NxJoint& brokenJoint) = 0;
 };
 
 // --- Descriptors ------------------------------------------------------------------------
@@ -372,6 +406,56 @@ struct NxActorDesc
     bool isValid() const;
 };
 
+enum NxJointType
+{
+    NX_JOINT_PRISMATIC = 0,
+    NX_JOINT_REVOLUTE = 1,
+    NX_JOINT_CYLINDRICAL = 2,
+    NX_JOINT_SPHERICAL = 3,
+    NX_JOINT_POINT_ON_LINE = 4,
+    NX_JOINT_POINT_IN_PLANE = 5,
+    NX_JOINT_DISTANCE = 6,
+    NX_JOINT_PULLEY = 7,
+    NX_JOINT_FIXED = 8,
+    NX_JOINT_D6 = 9
+};
+
+enum NxJointState { NX_JS_UNBOUND = 0, NX_JS_SIMULATING = 1, NX_JS_BROKEN = 2 };
+enum NxJointFlag { NX_JF_COLLISION_ENABLED = 1 << 0 };
+
+// Two actors (one may be null: the world) joined at anchors given in each actor's frame;
+// the axis and normal say how the joint turns. maxForce and maxTorque break it.
+struct NxJointDesc
+{
+    NxJointType type;
+    NxActor* actor[2];
+    NxVec3 localNormal[2], localAxis[2], localAnchor[2];
+    NxReal maxForce, maxTorque;
+    NxU32 jointFlags;
+    void* userData;
+    const char* name;
+    virtual ~NxJointDesc() {}
+    // The anchor and axis in world space, turned into both actors' frames.
+    void setGlobalAnchor(const NxVec3& anchor);
+    void setGlobalAxis(const NxVec3& axis);
+    virtual void setToDefault();
+    virtual bool isValid() const;
+
+protected:
+    explicit NxJointDesc(NxJointType jointType) : type(jointType) { NxJointDesc::setToDefault(); }
+};
+
+struct NxFixedJointDesc : NxJointDesc
+{
+    NxFixedJointDesc() : NxJointDesc(NX_JOINT_FIXED) {}
+};
+
+// Turns about the axis only.
+struct NxRevoluteJointDesc : NxJointDesc
+{
+    NxRevoluteJointDesc() : NxJointDesc(NX_JOINT_REVOLUTE) {}
+};
+
 struct NxSceneDesc
 {
     NxVec3 gravity;
@@ -420,6 +504,20 @@ public:
     virtual NxU32 getNbVertices() const = 0;
 };
 
+class NxJoint
+{
+public:
+    void* userData = nullptr;
+    virtual ~NxJoint() {}
+    virtual NxJointType getType() const = 0;
+    virtual NxJointState getState() const = 0;
+    virtual NxActor* getActor(int index) const = 0;
+    // Infinite limits never break; the force and the torque each have their own.
+    virtual void setBreakable(NxReal maxForce, NxReal maxTorque) = 0;
+    virtual void getBreakable(NxReal& maxForce, NxReal& maxTorque) const = 0;
+    virtual NxScene& getScene() const = 0;
+};
+
 class NxBoxShape;
 class NxSphereShape;
 class NxCapsuleShape;
@@ -446,6 +544,8 @@ public:
     virtual void getWorldBounds(NxBounds3& bounds) const = 0;
     virtual bool raycast(const NxRay& ray, NxReal maxDist, NxU32 hintFlags, NxRaycastHit& hit, bool firstHit) const = 0;
     virtual NxCCDSkeleton* getCCDSkeleton() const = 0;
+    // Whether the shape and the sphere overlap (exactly).
+    virtual bool checkOverlapSphere(const NxSphere& sphere) const = 0;
     virtual NxBoxShape* isBox() { return nullptr; }
     virtual NxSphereShape* isSphere() { return nullptr; }
     virtual NxCapsuleShape* isCapsule() { return nullptr; }
@@ -578,6 +678,10 @@ public:
     virtual NxU32 getNbStaticShapes() const = 0;
     virtual NxU32 getNbDynamicShapes() const = 0;
     virtual NxU32 getNbJoints() const = 0;
+    virtual NxJoint* createJoint(const NxJointDesc& desc) = 0;
+    virtual void releaseJoint(NxJoint& joint) = 0;
+    virtual void setUserNotify(NxUserNotify* notify) = 0;
+    virtual NxUserNotify* getUserNotify() const = 0;
 
     virtual NxMaterial* createMaterial(const NxMaterialDesc& desc) = 0;
     virtual void releaseMaterial(NxMaterial& material) = 0;
@@ -599,6 +703,28 @@ public:
 
     // Advances by exactly elapsedTime. A zero-length step finds contacts and triggers
     // and reports them without moving anything.
+    // Queries. groups is a mask of collision groups (bit n for group n); shapes in other
+    // groups, and shapes that disable raycasting for the raycasts, are left out.
+    virtual bool raycastAnyShape(const NxRay& ray, NxShapesType shapes, NxU32 groups = 0xFFFFFFFF,
+                                 NxReal maxDist = NX_MAX_REAL) = 0;
+    // The closest hit's shape, or null.
+    virtual NxShape* raycastClosestShape(const NxRay& ray, NxShapesType shapes, NxRaycastHit& hit,
+                                         NxU32 groups = 0xFFFFFFFF, NxReal maxDist = NX_MAX_REAL,
+                                         NxU32 hintFlags = 0xFFFFFFFF) = 0;
+    // Every hit in no particular order; answers how many were reported.
+    virtual NxU32 raycastAllShapes(const NxRay& ray, NxUserRaycastReport& report, NxShapesType shapes,
+                                   NxU32 groups = 0xFFFFFFFF, NxReal maxDist = NX_MAX_REAL,
+                                   NxU32 hintFlags = 0xFFFFFFFF) = 0;
+    // The shapes whose bounds touch the sphere's (candidates, not tested exactly), to the
+    // buffer and, in batches, to the callback; answers how many there were.
+    virtual NxU32 overlapSphereShapes(const NxSphere& sphere, NxShapesType shapes, NxU32 maxShapes,
+                                      NxShape** buffer, NxUserEntityReport<NxShape*>* callback,
+                                      NxU32 activeGroups = 0xFFFFFFFF) = 0;
+    virtual NxU32 linearCapsuleSweep(const NxCapsule& capsule, const NxVec3& motion, NxU32 flags, void* userData,
+                                     NxU32 maxHits, NxSweepQueryHit* hits,
+                                     NxUserEntityReport<NxSweepQueryHit>* callback,
+                                     NxU32 activeGroups = 0xFFFFFFFF) = 0;
+
     virtual void simulate(NxReal elapsedTime) = 0;
     virtual void flushStream() = 0;
     virtual bool fetchResults(NxSimulationStatus status, bool block = false) = 0;

@@ -7,6 +7,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/Ray.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
@@ -489,6 +490,17 @@ void PhysicsManager::PhysicsTimeFrozen()
     gScene->simulate(0);
     gScene->flushStream();
     gScene->fetchResults(NX_RIGID_BODY_FINISHED, true);
+}
+
+bool PhysicsManager::PhysicsRaycast(const Ray& ray, float distance, int layerMask)
+{
+    if (gScene == nullptr)
+        return false;
+    NxRay kitRay;
+    kitRay.orig = ToNx(ray.origin);
+    kitRay.dir = ToNx(ray.direction);
+    const float maxDistance = std::isinf(distance) && distance > 0 ? NX_MAX_REAL : distance;
+    return gScene->raycastAnyShape(kitRay, NX_ALL_SHAPES, NxU32(layerMask), maxDistance);
 }
 
 void PhysicsManager::PhysicsLevelDestroyed()

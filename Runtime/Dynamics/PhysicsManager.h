@@ -61,6 +61,8 @@ public:
     void PhysicsAfterSteps() override;
     void PhysicsLevelDestroyed() override;
     void PhysicsTimeFrozen() override;
+    // Whether the ray (unit direction) meets any shape of the layers within the distance.
+    bool PhysicsRaycast(const Ray& ray, float distance, int layerMask) override;
 
     // Steps the main scene by dt, writes the poses back and dispatches the events.
     void Simulate(float dt);

@@ -399,3 +399,174 @@ TEST_F(KitTest, SweepsFindTheClosestAndEveryHit)
               2u);
     EXPECT_EQ(mover->linearSweep(NxVec3(0, 0, 20), NX_SF_DYNAMICS, nullptr, 8, hits, nullptr), 0u);
 }
+
+namespace
+{
+struct CollectHits : NxUserRaycastReport
+{
+    std::vector<NxRaycastHit> hits;
+    bool onHit(const NxRaycastHit& hit) override
+    {
+        hits.push_back(hit);
+        return true;
+    }
+};
+}
+
+// Unit boxes at z = 5 (group 1), 10 (group 2, no raycasts in a second case) and a
+// dynamic one at 15.
+TEST_F(KitTest, SceneRaycastsSelectByShapeTypeAndGroup)
+{
+    NxActor* a = Box(NxVec3(0, 0, 5), NxVec3(0.5f, 0.5f, 0.5f), false, 1);
+    NxActor* b = Box(NxVec3(0, 0, 10), NxVec3(0.5f, 0.5f, 0.5f), false, 2);
+    NxActor* c = Box(NxVec3(0, 0, 15), NxVec3(0.5f, 0.5f, 0.5f), true, 1);
+    scene->setGravity(NxVec3(0, 0, 0));
+    NxRay ray;
+    ray.dir.set(0, 0, 1);
+    NxRaycastHit hit;
+    EXPECT_EQ(scene->raycastClosestShape(ray, NX_ALL_SHAPES, hit), a->getShapes()[0]);
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3);
+    EXPECT_EQ(scene->raycastClosestShape(ray, NX_ALL_SHAPES, hit, 1u << 2), b->getShapes()[0]);
+    EXPECT_NEAR(hit.distance, 9.5f, 1e-3);
+    EXPECT_EQ(scene->raycastClosestShape(ray, NX_DYNAMIC_SHAPES, hit), c->getShapes()[0]);
+    EXPECT_EQ(scene->raycastClosestShape(ray, NX_ALL_SHAPES, hit, 0xFFFFFFFF, 4.0f), nullptr);
+    EXPECT_TRUE(scene->raycastAnyShape(ray, NX_STATIC_SHAPES));
+    EXPECT_FALSE(scene->raycastAnyShape(ray, NX_ALL_SHAPES, 1u << 7));
+
+    CollectHits all;
+    EXPECT_EQ(scene->raycastAllShapes(ray, all, NX_ALL_SHAPES, 0xFFFFFFFF, NX_MAX_REAL), 3u);
+    EXPECT_EQ(all.hits.size(), 3u);
+    b->getShapes()[0]->setFlag(NX_SF_DISABLE_RAYCASTING, true);
+    all.hits.clear();
+    EXPECT_EQ(scene->raycastAllShapes(ray, all, NX_ALL_SHAPES), 2u);
+
+    EXPECT_EQ(scene->raycastClosestShape(ray, NX_ALL_SHAPES, hit, 0xFFFFFFFF, 0), nullptr);
+    ASSERT_FALSE(stream.errors.empty());
+    EXPECT_EQ(stream.errors.back().second, "Scene::raycastClosestShape: The maximum distance must be greater than zero!");
+}
+
+TEST_F(KitTest, SphereOverlapsAndCapsuleSweeps)
+{
+    NxActor* near = Box(NxVec3(0, 0, 2), NxVec3(0.5f, 0.5f, 0.5f), false);
+    Box(NxVec3(0, 0, 6), NxVec3(0.5f, 0.5f, 0.5f), false);
+    NxSphere sphere;
+    sphere.center.set(0, 0, 0);
+    sphere.radius = 1.6f;
+    NxShape* found[4];
+    ASSERT_EQ(scene->overlapSphereShapes(sphere, NX_ALL_SHAPES, 4, found, nullptr), 1u);
+    EXPECT_EQ(found[0], near->getShapes()[0]);
+    EXPECT_TRUE(found[0]->checkOverlapSphere(sphere));
+    // The sphere reaches the box's bounds only diagonally: a candidate, not an overlap.
+    sphere.center.set(1.3f, 1.3f, 2);
+    sphere.radius = 1.0f;
+    EXPECT_EQ(scene->overlapSphereShapes(sphere, NX_ALL_SHAPES, 4, found, nullptr), 1u);
+    EXPECT_FALSE(found[0]->checkOverlapSphere(sphere));
+
+    // A capsule from y = -1 to 1 of radius 0.25 swept 10 along z meets the first box
+    // after 2 - 0.5 - 0.25 = 1.25.
+    NxCapsule capsule;
+    capsule.p0.set(0, -1, 0);
+    capsule.p1.set(0, 1, 0);
+    capsule.radius = 0.25f;
+    NxSweepQueryHit hits[8];
+    ASSERT_EQ(scene->linearCapsuleSweep(capsule, NxVec3(0, 0, 10), NX_SF_STATICS | NX_SF_DYNAMICS, nullptr, 8, hits,
+                                        nullptr),
+              1u);
+    EXPECT_NEAR(hits[0].t * 10, 1.25f, 0.02f);
+    EXPECT_EQ(hits[0].hitShape, near->getShapes()[0]);
+    EXPECT_EQ(scene->linearCapsuleSweep(capsule, NxVec3(0, 0, 10), NX_SF_STATICS | NX_SF_ALL_HITS, nullptr, 8, hits,
+                                        nullptr),
+              2u);
+}
+
+namespace
+{
+struct RecordingNotify : NxUserNotify
+{
+    std::vector<NxJoint*> broken;
+    bool release = false;
+    bool onJointBreak(NxReal, NxJoint& joint) override
+    {
+        broken.push_back(&joint);
+        return release;
+    }
+};
+}
+
+TEST_F(KitTest, AFixedJointHoldsABodyAndARevoluteJointSwingsItAboutItsAxis)
+{
+    NxActor* held = Box(NxVec3(0, 5, 0), NxVec3(0.5f, 0.5f, 0.5f), true);
+    NxFixedJointDesc fixed;
+    fixed.actor[0] = held;
+    fixed.setGlobalAnchor(NxVec3(0, 5, 0));
+    NxJoint* joint = scene->createJoint(fixed);
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(scene->getNbJoints(), 1u);
+    EXPECT_EQ(joint->getType(), NX_JOINT_FIXED);
+
+    // An arm of length 1 hinged at (10, 5, 0) about z, starting level.
+    NxActor* arm = Box(NxVec3(11, 5, 0), NxVec3(0.1f, 0.1f, 0.1f), true);
+    NxRevoluteJointDesc hinge;
+    hinge.actor[0] = arm;
+    hinge.setGlobalAnchor(NxVec3(10, 5, 0));
+    hinge.setGlobalAxis(NxVec3(0, 0, 1));
+    ASSERT_NE(scene->createJoint(hinge), nullptr);
+    Step(25);
+    EXPECT_NEAR(held->getGlobalPosition().y, 5, 0.01f);
+    const NxVec3 offset = arm->getGlobalPosition() - NxVec3(10, 5, 0);
+    EXPECT_NEAR(offset.magnitude(), 1, 0.02f);
+    EXPECT_LT(offset.y, -0.3f) << "it swung down";
+    EXPECT_NEAR(offset.z, 0, 0.01f) << "in the plane of the axis";
+
+    // Releasing the held body's actor takes its joint with it.
+    scene->releaseActor(*held);
+    EXPECT_EQ(scene->getNbJoints(), 1u);
+}
+
+// A box of mass 1 held against gravity: the joint bears 9.81 N; at the box's centre it
+// bears no torque, one metre to the side 9.81 N m. Each limit breaks the joint alone.
+TEST_F(KitTest, JointsBreakOnTheirForceAndTorqueLimitsApart)
+{
+    RecordingNotify notify;
+    scene->setUserNotify(&notify);
+    const struct
+    {
+        float side;
+        float maxForce, maxTorque;
+        bool breaks;
+    } cases[] = {
+        {0, 5, NX_MAX_REAL, true},     // force 9.81 > 5
+        {0, 20, 0.5f, false},          // no torque at the centre
+        {1, 20, 5, true},              // torque 9.81 > 5
+        {1, 20, 20, false},
+    };
+    for (const auto& c : cases)
+    {
+        notify.broken.clear();
+        NxActor* box = Box(NxVec3(0, 5, 0), NxVec3(0.5f, 0.5f, 0.5f), true);
+        NxFixedJointDesc desc;
+        desc.actor[0] = box;
+        desc.setGlobalAnchor(NxVec3(c.side, 5, 0));
+        NxJoint* joint = scene->createJoint(desc);
+        ASSERT_NE(joint, nullptr);
+        joint->setBreakable(c.maxForce, c.maxTorque);
+        Step(10);
+        EXPECT_EQ(joint->getState() == NX_JS_BROKEN, c.breaks) << c.side << " " << c.maxForce << " " << c.maxTorque;
+        EXPECT_EQ(notify.broken.size(), c.breaks ? 1u : 0u);
+        if (c.breaks)
+            EXPECT_LT(box->getGlobalPosition().y, 4.9f) << "falls once broken";
+        else
+            EXPECT_NEAR(box->getGlobalPosition().y, 5, 0.02f);
+        scene->releaseActor(*box);
+    }
+    EXPECT_EQ(scene->getNbJoints(), 0u);
+    // A notify that answers true has the scene release the broken joint.
+    notify.release = true;
+    NxActor* box = Box(NxVec3(0, 5, 0), NxVec3(0.5f, 0.5f, 0.5f), true);
+    NxFixedJointDesc desc;
+    desc.actor[0] = box;
+    desc.maxForce = 1;
+    ASSERT_NE(scene->createJoint(desc), nullptr);
+    Step(1);
+    EXPECT_EQ(scene->getNbJoints(), 0u);
+}

@@ -4,6 +4,7 @@
 #include "Runtime/Dynamics/NxConversions.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -139,4 +140,18 @@ TEST_F(PhysicsTest, AZeroTimeScaleFrameMovesNothing)
     m_Manager->PhysicsTimeFrozen();
     EXPECT_EQ(body.GetPosition(), Vector3f(0, 1, 0));
     EXPECT_EQ(body.GetVelocity(), Vector3f(0, 0, 0));
+}
+
+// Other modules ask through the manager's virtual hook, by layer mask.
+TEST_F(PhysicsTest, TheRaycastHookAnswersByLayerMask)
+{
+    GameObject& wall = Make("Wall", Vector3f(0, 0, 5));
+    Add<BoxCollider>(wall);
+    wall.SetLayer(4);
+    GameManager& manager = *m_Manager;
+    const Ray ray(Vector3f(0, 0, 0), Vector3f(0, 0, 1));
+    EXPECT_TRUE(manager.PhysicsRaycast(ray, std::numeric_limits<float>::infinity(), 1 << 4));
+    EXPECT_FALSE(manager.PhysicsRaycast(ray, std::numeric_limits<float>::infinity(), ~(1 << 4)));
+    EXPECT_FALSE(manager.PhysicsRaycast(ray, 4, 1 << 4));
+    EXPECT_TRUE(manager.PhysicsRaycast(ray, 4.6f, 1 << 4));
 }

@@ -1,0 +1,279 @@
+#include "Kits/Physics/NxBulletShapes.h"
+
+#include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace nxbullet
+{
+namespace
+{
+bool TypeWanted(const ActorImpl& actor, NxU32 types)
+{
+    return actor.isDynamic() ? (types & NX_DYNAMIC_SHAPES) != 0 : (types & NX_STATIC_SHAPES) != 0;
+}
+
+bool GroupWanted(const ShapeData& shape, NxU32 groups) { return (groups & (1u << shape.group)) != 0; }
+
+// The shape a query result names: the child of a compound, or the object's own shape.
+ShapeData* ResultShape(const btCollisionObject* object, int childIndex)
+{
+    const btCollisionShape* shape = object->getCollisionShape();
+    if (shape->isCompound())
+    {
+        const btCompoundShape* compound = static_cast<const btCompoundShape*>(shape);
+        if (childIndex < 0 || childIndex >= compound->getNumChildShapes())
+            return nullptr;
+        shape = compound->getChildShape(childIndex);
+    }
+    return ShapeOf(shape);
+}
+
+struct RayVisitor : btCollisionWorld::RayResultCallback
+{
+    NxU32 types;
+    btVector3 from, to;
+    NxReal length;
+    std::vector<std::pair<ShapeData*, NxRaycastHit>> hits;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const ActorImpl* actor = static_cast<const ActorImpl*>(object->getUserPointer());
+        return actor != nullptr && TypeWanted(*actor, types);
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
+    {
+        const int child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
+        ShapeData* shape = ResultShape(result.m_collisionObject, child);
+        if (shape == nullptr)
+            return m_closestHitFraction;
+        btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                              : result.m_collisionObject->getWorldTransform().getBasis() *
+                                                    result.m_hitNormalLocal;
+        if (normal.length2() > 0)
+            normal.normalize();
+        NxRaycastHit hit;
+        hit.shape = shape->self;
+        hit.worldImpact = ToNx(from.lerp(to, result.m_hitFraction));
+        hit.worldNormal = ToNx(normal);
+        hit.distance = result.m_hitFraction * length;
+        hit.materialIndex = shape->material;
+        hit.flags = 0xFFFFFFFF;
+        hits.emplace_back(shape, hit);
+        // Every hit: the whole ray stays open.
+        return m_closestHitFraction;
+    }
+};
+
+bool ConvexOverlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb)
+{
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver depth;
+    btGjkPairDetector detector(&a, &b, &simplex, &depth);
+    btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+    input.m_transformA = ta;
+    input.m_transformB = tb;
+    btPointCollector output;
+    detector.getClosestPoints(input, output, nullptr);
+    return output.m_hasResult && output.m_distance <= 0;
+}
+}
+
+template<class Base>
+bool ShapeCommon<Base>::checkOverlapSphere(const NxSphere& sphere) const
+{
+    btSphereShape probe(std::max(sphere.radius, 1e-6f));
+    btTransform at;
+    at.setIdentity();
+    at.setOrigin(ToBt(sphere.center));
+    return ConvexOverlap(*bt, ToBt(actor->ShapeGlobalPose(*this)), probe, at);
+}
+
+template bool ShapeCommon<NxBoxShape>::checkOverlapSphere(const NxSphere&) const;
+template bool ShapeCommon<NxSphereShape>::checkOverlapSphere(const NxSphere&) const;
+template bool ShapeCommon<NxCapsuleShape>::checkOverlapSphere(const NxSphere&) const;
+
+template<class Visit>
+void SceneImpl::RayTest(const NxRay& ray, NxShapesType shapes, NxU32 groups, NxReal maxDist, const char* operation,
+                        Visit visit)
+{
+    if (!(maxDist > 0))
+    {
+        const std::string message = std::string("Scene::") + operation + ": The maximum distance must be greater than zero!";
+        NX_REPORT(NXE_INVALID_PARAMETER, message.c_str());
+        return;
+    }
+    RebuildDirtyActors();
+    // No hit lies beyond the world's bounds: the far end stays finite.
+    btVector3 min, max;
+    m_Broadphase->getBroadphaseAabb(min, max);
+    const btVector3 origin = ToBt(ray.orig);
+    const btScalar reach = std::max((origin - min).length(), (origin - max).length()) + 1;
+    RayVisitor visitor;
+    visitor.types = NxU32(shapes);
+    visitor.length = std::min(maxDist, NxReal(reach));
+    visitor.from = origin;
+    visitor.to = origin + ToBt(ray.dir) * visitor.length;
+    m_World->rayTest(visitor.from, visitor.to, visitor);
+    for (auto& [shape, hit] : visitor.hits)
+    {
+        if (!GroupWanted(*shape, groups) || (shape->flags & NX_SF_DISABLE_RAYCASTING) || hit.distance > maxDist)
+            continue;
+        if (!visit(*shape, hit))
+            return;
+    }
+}
+
+bool SceneImpl::raycastAnyShape(const NxRay& ray, NxShapesType shapes, NxU32 groups, NxReal maxDist)
+{
+    bool found = false;
+    RayTest(ray, shapes, groups, maxDist, "raycastAnyShape", [&](ShapeData&, const NxRaycastHit&) {
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+NxShape* SceneImpl::raycastClosestShape(const NxRay& ray, NxShapesType shapes, NxRaycastHit& hit, NxU32 groups,
+                                        NxReal maxDist, NxU32)
+{
+    NxShape* closest = nullptr;
+    RayTest(ray, shapes, groups, maxDist, "raycastClosestShape", [&](ShapeData& shape, const NxRaycastHit& found) {
+        if (closest == nullptr || found.distance < hit.distance)
+        {
+            hit = found;
+            closest = shape.self;
+        }
+        return true;
+    });
+    return closest;
+}
+
+NxU32 SceneImpl::raycastAllShapes(const NxRay& ray, NxUserRaycastReport& report, NxShapesType shapes, NxU32 groups,
+                                  NxReal maxDist, NxU32)
+{
+    NxU32 count = 0;
+    RayTest(ray, shapes, groups, maxDist, "raycastAllShapes", [&](ShapeData&, const NxRaycastHit& hit) {
+        ++count;
+        return report.onHit(hit);
+    });
+    return count;
+}
+
+NxU32 SceneImpl::overlapSphereShapes(const NxSphere& sphere, NxShapesType shapes, NxU32 maxShapes, NxShape** buffer,
+                                     NxUserEntityReport<NxShape*>* callback, NxU32 activeGroups)
+{
+    RebuildDirtyActors();
+    const NxVec3 reach(sphere.radius, sphere.radius, sphere.radius);
+    const NxVec3 low = sphere.center - reach, high = sphere.center + reach;
+    std::vector<NxShape*> found;
+    for (ActorImpl* actor : m_Actors)
+    {
+        if (!TypeWanted(*actor, NxU32(shapes)))
+            continue;
+        for (ShapeData* shape : actor->ShapeDatas())
+        {
+            if (!GroupWanted(*shape, activeGroups))
+                continue;
+            NxBounds3 bounds;
+            shape->self->getWorldBounds(bounds);
+            if (bounds.min.x <= high.x && bounds.max.x >= low.x && bounds.min.y <= high.y && bounds.max.y >= low.y &&
+                bounds.min.z <= high.z && bounds.max.z >= low.z)
+                found.push_back(shape->self);
+        }
+    }
+    for (NxU32 i = 0; i < found.size() && i < maxShapes && buffer != nullptr; ++i)
+        buffer[i] = found[i];
+    if (callback != nullptr && !found.empty())
+        callback->onEvent(NxU32(found.size()), found.data());
+    return NxU32(found.size());
+}
+
+namespace
+{
+struct CapsuleSweepCollector : btCollisionWorld::ConvexResultCallback
+{
+    NxU32 flags;
+    NxU32 groups;
+    std::vector<NxSweepQueryHit> hits;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const ActorImpl* actor = static_cast<const ActorImpl*>(object->getUserPointer());
+        if (actor == nullptr)
+            return false;
+        return actor->isDynamic() ? (flags & NX_SF_DYNAMICS) != 0 : (flags & NX_SF_STATICS) != 0;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
+    {
+        const int child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
+        ShapeData* shape = ResultShape(result.m_hitCollisionObject, child);
+        if (shape == nullptr || shape->IsTrigger() || !GroupWanted(*shape, groups))
+            return m_closestHitFraction;
+        NxSweepQueryHit hit;
+        hit.t = result.m_hitFraction;
+        hit.hitShape = shape->self;
+        hit.point = ToNx(result.m_hitPointLocal);
+        hit.normal = ToNx(normalInWorldSpace ? result.m_hitNormalLocal
+                                             : result.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                                   result.m_hitNormalLocal);
+        hits.push_back(hit);
+        return m_closestHitFraction;
+    }
+};
+}
+
+NxU32 SceneImpl::linearCapsuleSweep(const NxCapsule& capsule, const NxVec3& motion, NxU32 flags, void* userData,
+                                    NxU32 maxHits, NxSweepQueryHit* hits, NxUserEntityReport<NxSweepQueryHit>* callback,
+                                    NxU32 activeGroups)
+{
+    RebuildDirtyActors();
+    // Bullet's capsule lies along Y: turn Y onto the segment.
+    const btVector3 p0 = ToBt(capsule.p0), p1 = ToBt(capsule.p1);
+    btVector3 axis = p1 - p0;
+    const btScalar height = axis.length();
+    btQuaternion turn = btQuaternion::getIdentity();
+    if (height > 1e-6f)
+    {
+        axis /= height;
+        btVector3 up(0, 1, 0);
+        turn = shortestArcQuatNormalize2(up, axis);
+    }
+    btCapsuleShape shape(std::max(capsule.radius, 1e-6f), std::max(height, btScalar(1e-6f)));
+    const btTransform from(turn, (p0 + p1) * 0.5f);
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + ToBt(motion));
+    CapsuleSweepCollector collector;
+    collector.flags = flags;
+    collector.groups = activeGroups;
+    m_World->convexSweepTest(&shape, from, to, collector);
+    std::vector<NxSweepQueryHit>& found = collector.hits;
+    if (!(flags & NX_SF_ALL_HITS) && found.size() > 1)
+    {
+        auto nearest = std::min_element(found.begin(), found.end(),
+                                        [](const NxSweepQueryHit& a, const NxSweepQueryHit& b) { return a.t < b.t; });
+        found = {*nearest};
+    }
+    NxU32 written = 0;
+    for (NxSweepQueryHit& hit : found)
+    {
+        hit.userData = userData;
+        if (written < maxHits && hits != nullptr)
+            hits[written++] = hit;
+    }
+    if (callback != nullptr && !found.empty())
+        callback->onEvent(NxU32(found.size()), found.data());
+    return written;
+}
+}
