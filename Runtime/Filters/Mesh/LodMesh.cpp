@@ -1,5 +1,794 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 
-Mesh::Mesh(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Filters/Mesh/TriStripper.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+const char* const kMeshLogSource = "Runtime/Filters/Mesh/LodMesh";
+
+void MeshError(const char* message, int line)
+{
+    LogMessage(message, 0, kMeshLogSource, line, kError, 0, 0);
+}
+#define MESH_ERROR(message) MeshError(message, __LINE__)
+
+// --- The stubs of the services of layers not built yet -------------------------------------
+
+void LogMissingOnce(bool& logged, const char* what)
+{
+    if (logged)
+        return;
+    logged = true;
+    MESH_ERROR(what);
+}
+
+void* StubCreateCollisionMesh(Mesh&, bool, const Matrix4x4f&, int)
+{
+    static bool logged = false;
+    LogMissingOnce(logged, "Mesh collision meshes are not available: the physics layer does not cook meshes yet");
+    return nullptr;
+}
+
+void StubReleaseTriangleMesh(void*)
+{
+    static bool logged = false;
+    LogMissingOnce(logged, "A mesh's triangle collision mesh was not released: the physics layer does not release meshes yet");
+}
+
+void StubReleaseConvexMesh(void*)
+{
+    static bool logged = false;
+    LogMissingOnce(logged, "A mesh's convex collision mesh was not released: the physics layer does not release meshes yet");
+}
+
+void StubNotifyIntermediateRenderer(IntermediateRenderer&, Mesh&, MeshNotice)
+{
+    static bool logged = false;
+    LogMissingOnce(logged, "A mesh notice was not delivered: one-frame renderers are not built yet");
+}
+
+const MeshServices kStubServices = {&StubCreateCollisionMesh, &StubReleaseTriangleMesh, &StubReleaseConvexMesh,
+                                    &StubNotifyIntermediateRenderer};
+MeshServices gServices = kStubServices;
+
+const ColorRGBA32 kOpaqueWhite(255, 255, 255, 255);
+
+template<class T, class Source>
+void Assign(Mesh::Array<T>& array, const Source* source, int count)
+{
+    array.assign(source, source + count);
+}
+
+// Grows with copies of the last element, or shrinks; an empty array stays empty.
+template<class T>
+void ResizeRepeatingLast(Mesh::Array<T>& array, size_t count)
+{
+    if (array.empty())
+        return;
+    const T last = array.back();
+    array.resize(count, last);
+}
+
+template<class T>
+void ResizeWith(Mesh::Array<T>& array, size_t count, const T& fill)
+{
+    if (!array.empty())
+        array.resize(count, fill);
+}
+
+template<class Index>
+bool IndicesInRange(const Index* indices, size_t count, int vertexCount)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (int64_t(indices[i]) >= int64_t(vertexCount))
+            return false;
+    return true;
+}
+
+uint32_t ReadIndex(const uint8_t* data, int indexSize, size_t i)
+{
+    if (indexSize == 2)
+    {
+        uint16_t v;
+        std::memcpy(&v, data + i * 2, 2);
+        return v;
+    }
+    uint32_t v;
+    std::memcpy(&v, data + i * 4, 4);
+    return v;
+}
+
+AABB BoxOf(const MinMaxAABB& box) { return AABB(box); }
+
+MinMaxAABB EmptyMinMax()
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    return MinMaxAABB(Vector3f(inf, inf, inf), Vector3f(-inf, -inf, -inf));
+}
+}
+
+void SetMeshServices(const MeshServices* services)
+{
+    gServices = kStubServices;
+    if (services == nullptr)
+        return;
+    if (services->createCollisionMesh)
+        gServices.createCollisionMesh = services->createCollisionMesh;
+    if (services->releaseTriangleMesh)
+        gServices.releaseTriangleMesh = services->releaseTriangleMesh;
+    if (services->releaseConvexMesh)
+        gServices.releaseConvexMesh = services->releaseConvexMesh;
+    if (services->notifyIntermediateRenderer)
+        gServices.notifyIntermediateRenderer = services->notifyIntermediateRenderer;
+}
+
+// --- Life cycle --------------------------------------------------------------------------------
+
+Mesh::Mesh(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Super(allocator, mode),
+      m_MeshCompression(0),
+      m_Use16BitIndices(1),
+      m_MeshUsageFlags(0),
+      m_IndexBuffer(StlAllocator<uint8_t>(allocator)),
+      m_SubMeshes(StlAllocator<SubMesh>(allocator)),
+      m_BindPose(StlAllocator<Matrix4x4f>(allocator)),
+      m_Vertices(StlAllocator<Vector3f>(allocator)),
+      m_Skin(StlAllocator<BoneInfluence>(allocator)),
+      m_TwoBoneCache(StlAllocator<BoneInfluence2>(allocator)),
+      m_OneBoneCache(StlAllocator<int32_t>(allocator)),
+      m_UV(StlAllocator<Vector2f>(allocator)),
+      m_UV1(StlAllocator<Vector2f>(allocator)),
+      m_Colors(StlAllocator<ColorRGBA32>(allocator)),
+      m_Normals(StlAllocator<Vector3f>(allocator)),
+      m_Tangents(StlAllocator<Vector4f>(allocator)),
+      m_LocalAABB(Vector3f::zero, Vector3f::zero),
+      m_CollisionVertexCount(0),
+      m_CollisionTriangles(StlAllocator<uint32_t>(allocator)),
+      m_Owner(0),
+      m_VBO(nullptr),
+      m_SharedConvexMesh(nullptr),
+      m_SharedTriangleMesh(nullptr),
+      m_BufferChannels(0),
+      m_BufferMissingChannels(0),
+      m_VertexDataDirty(true),
+      m_IndexDataDirty(true),
+      m_CollisionDataStale(false)
+{
+    m_SubMeshes.push_back(SubMesh());
+    // Meshes made without graphics (tools, tests, the loading before the device exists)
+    // have no buffer.
+    if (GfxDevice* device = GetGfxDevicePtr())
+        m_VBO = device->CreateVBO();
+}
+
+Mesh::~Mesh()
+{
+    NotifyObjectUsers(kDidModifyMeshDelete);
+    NotifyIntermediateRenderers(kMeshNoticeDeleted);
+    if (m_SharedTriangleMesh != nullptr)
+        gServices.releaseTriangleMesh(m_SharedTriangleMesh);
+    if (m_SharedConvexMesh != nullptr)
+        gServices.releaseConvexMesh(m_SharedConvexMesh);
+    if (m_VBO != nullptr)
+    {
+        // A device torn down before its meshes leaves the buffer to its own destructor.
+        if (GfxDevice* device = GetGfxDevicePtr())
+            device->DeleteVBO(m_VBO);
+        else
+            delete m_VBO;
+        m_VBO = nullptr;
+    }
+    m_ObjectUsers.clear();
+    m_IntermediateUsers.clear();
+}
+
+void Mesh::Awake(int awakeMode)
+{
+    Super::Awake(awakeMode);
+    ClearBoneInfluenceCaches();
+    // Kit meshes made before this wake-up no longer match a mesh that was not just read.
+    const bool hasShared = m_SharedConvexMesh != nullptr || m_SharedTriangleMesh != nullptr;
+    if (hasShared && (awakeMode & kDidLoadFromDisk) == 0)
+        m_CollisionDataStale = true;
+}
+
+// --- Accessors ----------------------------------------------------------------------------------
+
+uint32_t Mesh::GetAvailableChannels() const
+{
+    uint32_t channels = kPositionChannelMask;
+    if (!m_Normals.empty())
+        channels |= kNormalChannelMask;
+    if (!m_Colors.empty())
+        channels |= kColorChannelMask;
+    if (!m_UV.empty())
+        channels |= kUVChannelMask;
+    if (!m_UV1.empty())
+        channels |= kUV1ChannelMask;
+    return channels;
+}
+
+const void* Mesh::GetBoneInfluences(int bonesPerVertex)
+{
+    if (m_Skin.empty())
+        return nullptr;
+    if (bonesPerVertex == 4)
+        return m_Skin.data();
+
+    // Built over the skin records, which match the positions in number.
+    const size_t count = m_Skin.size();
+    if (bonesPerVertex == 2)
+    {
+        if (m_TwoBoneCache.empty())
+        {
+            m_TwoBoneCache.resize(count + 1);
+            for (size_t i = 0; i < count; ++i)
+            {
+                const BoneInfluence& skin = m_Skin[i];
+                const float sum = skin.weight[0] + skin.weight[1];
+                BoneInfluence2& out = m_TwoBoneCache[i];
+                if (sum != 0.0f)
+                {
+                    const float k = 1.0f / sum;
+                    out.weight[0] = skin.weight[0] * k;
+                    out.weight[1] = skin.weight[1] * k;
+                }
+                else
+                {
+                    // No weight on the two bones kept: the vertex follows the first
+                    // rather than becoming not-a-number.
+                    out.weight[0] = 1.0f;
+                    out.weight[1] = 0.0f;
+                }
+                out.boneIndex[0] = skin.boneIndex[0];
+                out.boneIndex[1] = skin.boneIndex[1];
+            }
+            BoneInfluence2& extra = m_TwoBoneCache[count];
+            extra.weight[0] = 0.0f;
+            extra.weight[1] = 0.0f;
+            extra.boneIndex[0] = m_Skin[0].boneIndex[0];
+            extra.boneIndex[1] = m_Skin[0].boneIndex[1];
+        }
+        return m_TwoBoneCache.data();
+    }
+
+    if (m_OneBoneCache.empty())
+    {
+        m_OneBoneCache.resize(count + 1);
+        for (size_t i = 0; i < count; ++i)
+            m_OneBoneCache[i] = m_Skin[i].boneIndex[0];
+        // The one-bone routines read the record after the last vertex.
+        m_OneBoneCache[count] = m_Skin[count - 1].boneIndex[0];
+    }
+    return m_OneBoneCache.data();
+}
+
+// --- Users ----------------------------------------------------------------------------------------
+
+void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
+{
+    MessageData data;
+    UserNode* root = &m_ObjectUsers.root();
+    for (UserNode* node = root->GetNext(); node != root && node != nullptr;)
+    {
+        UserNode* next = node->GetNext();
+        if (Component* component = dynamic_pptr_cast<Component>(node->GetData()))
+            SendMessageToComponent(*component, message, data);
+        // A handler that unlinked another user than itself left no way forward.
+        if (next != root && !next->IsInList())
+            break;
+        node = next;
+    }
+}
+
+void Mesh::NotifyIntermediateRenderers(MeshNotice notice)
+{
+    IntermediateNode* root = &m_IntermediateUsers.root();
+    for (IntermediateNode* node = root->GetNext(); node != root && node != nullptr;)
+    {
+        IntermediateNode* next = node->GetNext();
+        if (node->GetData() != nullptr)
+            gServices.notifyIntermediateRenderer(*node->GetData(), *this, notice);
+        if (next != root && !next->IsInList())
+            break;
+        node = next;
+    }
+}
+
+// --- Channels ------------------------------------------------------------------------------------
+
+void Mesh::SetChannelsDirty(bool vertexDataChanged, bool indexDataChanged)
+{
+    m_VertexDataDirty |= vertexDataChanged;
+    m_IndexDataDirty |= indexDataChanged;
+    NotifyObjectUsers(kDidModifyMesh);
+}
+
+void Mesh::MarkCollisionDataStaleIfShared()
+{
+    if (m_SharedConvexMesh != nullptr || m_SharedTriangleMesh != nullptr)
+        m_CollisionDataStale = true;
+}
+
+void Mesh::ClearBoneInfluenceCaches()
+{
+    m_TwoBoneCache.clear();
+    m_OneBoneCache.clear();
+}
+
+bool Mesh::SetVertices(const Vector3f* positions, int count)
+{
+    if (count < 0 || (positions == nullptr && count > 0))
+        count = 0;
+    if (count == GetVertexCount())
+    {
+        Assign(m_Vertices, positions, count);
+        SetChannelsDirty(true, false);
+        MarkCollisionDataStaleIfShared();
+        return true;
+    }
+    if (count > kMaxVertexCount)
+    {
+        MESH_ERROR("Mesh.vertices is too large. A mesh may not have more than 65000 vertices.");
+        return false;
+    }
+    if (!ValidateIndices(count, nullptr, 0, 0))
+    {
+        MESH_ERROR("Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by the "
+                   "triangles array.");
+        return false;
+    }
+
+    const size_t n = size_t(count);
+    ResizeWith(m_UV, n, Vector2f(0.0f, 0.0f));
+    ResizeWith(m_UV1, n, Vector2f(0.0f, 0.0f));
+    ResizeWith(m_Colors, n, kOpaqueWhite);
+    if (!m_Skin.empty())
+    {
+        ResizeRepeatingLast(m_Skin, n);
+        ClearBoneInfluenceCaches();
+    }
+    ResizeRepeatingLast(m_Tangents, n);
+    ResizeRepeatingLast(m_Normals, n);
+
+    const bool wasEmpty = m_Vertices.empty();
+    Assign(m_Vertices, positions, count);
+    if (wasEmpty)
+        RecalculateBounds();
+    SetChannelsDirty(true, true);
+    MarkCollisionDataStaleIfShared();
+    return true;
+}
+
+namespace
+{
+// The rule the per-vertex setters share: nothing given empties the channel quietly;
+// anything else must match the positions in number.
+template<class T>
+int CheckChannelCount(const Mesh& mesh, const T* elements, int count, const char* message)
+{
+    if (count <= 0 || elements == nullptr)
+        return 0;
+    if (count != mesh.GetVertexCount())
+    {
+        MeshError(message, __LINE__);
+        return -1;
+    }
+    return 1;
+}
+}
+
+#define MESH_SET_CHANNEL(array, elements, count, message)           \
+    switch (CheckChannelCount(*this, elements, count, message))      \
+    {                                                                \
+        case 0: array.clear(); return true;                          \
+        case -1: return false;                                       \
+        default: break;                                              \
+    }
+
+bool Mesh::SetNormals(const Vector3f* normals, int count)
+{
+    MESH_SET_CHANNEL(m_Normals, normals, count,
+                     "Mesh.normals is out of bounds. The supplied array needs to be the same size as the Mesh.vertices "
+                     "array.");
+    Assign(m_Normals, normals, count);
+    SetChannelsDirty(true, false);
+    return true;
+}
+
+bool Mesh::SetTangents(const Vector4f* tangents, int count)
+{
+    MESH_SET_CHANNEL(m_Tangents, tangents, count,
+                     "Mesh.tangents is out of bounds. The supplied array needs to be the same size as the Mesh.vertices "
+                     "array.");
+    Assign(m_Tangents, tangents, count);
+    SetChannelsDirty(true, false);
+    return true;
+}
+
+bool Mesh::SetUV(const Vector2f* uv, int count)
+{
+    MESH_SET_CHANNEL(m_UV, uv, count,
+                     "Mesh.uv is out of bounds. The supplied array needs to be the same size as the Mesh.vertices "
+                     "array.");
+    Assign(m_UV, uv, count);
+    SetChannelsDirty(true, false);
+    return true;
+}
+
+bool Mesh::SetUV1(const Vector2f* uv, int count)
+{
+    MESH_SET_CHANNEL(m_UV1, uv, count,
+                     "Mesh.uv1 is out of bounds. The supplied array needs to be the same size as the Mesh.vertices "
+                     "array.");
+    Assign(m_UV1, uv, count);
+    SetChannelsDirty(true, false);
+    return true;
+}
+
+bool Mesh::SetColors(const ColorRGBA* colors, int count)
+{
+    MESH_SET_CHANNEL(m_Colors, colors, count,
+                     "Mesh.colors is out of bounds. The supplied array needs to be the same size as the Mesh.vertices "
+                     "array.");
+    m_Colors.resize(size_t(count));
+    for (int i = 0; i < count; ++i)
+    {
+        const ColorRGBA& c = colors[i];
+        ConvertColorToRGBA32(c.r, c.g, c.b, c.a, &m_Colors[i].r);
+    }
+    SetChannelsDirty(true, false);
+    return true;
+}
+
+bool Mesh::SetBoneWeights(const BoneInfluence* weights, int count)
+{
+    // Emptying leaves the caches: they are only read while there are weights.
+    MESH_SET_CHANNEL(m_Skin, weights, count,
+                     "Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the "
+                     "Mesh.vertices array.");
+    Assign(m_Skin, weights, count);
+    ClearBoneInfluenceCaches();
+    SetChannelsDirty(false, false);
+    return true;
+}
+
+#undef MESH_SET_CHANNEL
+
+void Mesh::SetBindPoses(const Matrix4x4f* poses, int count)
+{
+    if (poses == nullptr || count <= 0)
+        m_BindPose.clear();
+    else
+        Assign(m_BindPose, poses, count);
+}
+
+// --- Indices and sub-meshes ----------------------------------------------------------------------
+
+bool Mesh::ValidateIndices(int vertexCount, const void* indices, int count, int options) const
+{
+    if (indices == nullptr)
+    {
+        if (m_Use16BitIndices)
+            return IndicesInRange(reinterpret_cast<const uint16_t*>(m_IndexBuffer.data()), m_IndexBuffer.size() / 2,
+                                  vertexCount);
+        return IndicesInRange(reinterpret_cast<const uint32_t*>(m_IndexBuffer.data()), m_IndexBuffer.size() / 4,
+                              vertexCount);
+    }
+    if (count <= 0)
+        return true;
+    if (options & kIndices16Bit)
+        return IndicesInRange(static_cast<const uint16_t*>(indices), size_t(count), vertexCount);
+    return IndicesInRange(static_cast<const uint32_t*>(indices), size_t(count), vertexCount);
+}
+
+bool Mesh::SetIndices(const void* indices, int count, int subMesh, int options)
+{
+    if (count < 0)
+        count = 0;
+    if (count != 0 && indices == nullptr && (options & kIndicesResizeOnly) == 0)
+    {
+        MESH_ERROR("failed setting triangles. triangles is NULL");
+        return false;
+    }
+    if (subMesh < 0 || subMesh >= GetSubMeshCount())
+    {
+        MESH_ERROR("Failed setting triangles. Submesh index is out of bounds.");
+        return false;
+    }
+    if ((options & kIndicesTriangleStrip) == 0 && count % 3 != 0)
+    {
+        MESH_ERROR("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.");
+        return false;
+    }
+    if ((options & kIndicesResizeOnly) == 0 && !ValidateIndices(GetVertexCount(), indices, count, options))
+    {
+        MESH_ERROR("Failed setting triangles. Some indices are referencing out of bounds vertices.");
+        return false;
+    }
+
+    const int size = GetIndexSize();
+    SubMesh& target = m_SubMeshes[subMesh];
+    const size_t oldBytes = size_t(target.indexCount) * size_t(size);
+    const size_t newBytes = size_t(count) * size_t(size);
+    if (newBytes > oldBytes)
+        m_IndexBuffer.insert(m_IndexBuffer.begin() + ptrdiff_t(target.firstByte + oldBytes), newBytes - oldBytes, 0);
+    else if (newBytes < oldBytes)
+        m_IndexBuffer.erase(m_IndexBuffer.begin() + ptrdiff_t(target.firstByte),
+                            m_IndexBuffer.begin() + ptrdiff_t(target.firstByte + (oldBytes - newBytes)));
+    target.indexCount = uint32_t(count);
+    target.isTriStrip = uint32_t(options & kIndicesTriangleStrip);
+    for (size_t j = size_t(subMesh) + 1; j < m_SubMeshes.size(); ++j)
+        m_SubMeshes[j].firstByte = m_SubMeshes[j - 1].firstByte + m_SubMeshes[j - 1].indexCount * uint32_t(size);
+
+    uint8_t* destination = m_IndexBuffer.data() + target.firstByte;
+    if ((options & kIndicesResizeOnly) == 0 && count > 0)
+    {
+        const bool source16 = (options & kIndices16Bit) != 0;
+        if (source16 == (size == 2))
+        {
+            std::memcpy(destination, indices, newBytes);
+        }
+        else if (source16)
+        {
+            const uint16_t* source = static_cast<const uint16_t*>(indices);
+            for (int i = 0; i < count; ++i)
+            {
+                const uint32_t v = source[i];
+                std::memcpy(destination + size_t(i) * 4, &v, 4);
+            }
+        }
+        else
+        {
+            const uint32_t* source = static_cast<const uint32_t*>(indices);
+            for (int i = 0; i < count; ++i)
+            {
+                const uint16_t v = uint16_t(source[i]);
+                std::memcpy(destination + size_t(i) * 2, &v, 2);
+            }
+        }
+    }
+
+    if (target.isTriStrip == 0)
+        target.triangleCount = uint32_t(count / 3);
+    else if (size == 2)
+        target.triangleCount = uint32_t(CountStripTriangles(reinterpret_cast<const uint16_t*>(destination), count));
+    else
+        target.triangleCount = uint32_t(CountStripTriangles(reinterpret_cast<const uint32_t*>(destination), count));
+
+    if (options & kIndicesWholeMeshRange)
+    {
+        SubMesh& first = m_SubMeshes[0];
+        first.firstVertex = 0;
+        first.vertexCount = uint32_t(GetVertexCount());
+        first.localAABB = m_LocalAABB;
+    }
+    else
+    {
+        RecalculateSubMeshVertexRange(subMesh);
+        RecalculateSubMeshBoundsAndNotify(subMesh);
+    }
+    if (options & kIndicesRebuildCollisionTriangles)
+        RecalculateCollisionTriangles();
+    SetChannelsDirty(false, true);
+    return true;
+}
+
+void Mesh::RecalculateSubMeshVertexRange(int subMesh)
+{
+    SubMesh& range = m_SubMeshes[subMesh];
+    if (range.indexCount == 0)
+    {
+        range.firstVertex = 0;
+        range.vertexCount = 0;
+        return;
+    }
+    const int size = GetIndexSize();
+    uint32_t lowest = size == 2 ? 65535u : 2147483647u;
+    uint32_t highest = 0;
+    const uint8_t* data = m_IndexBuffer.data() + range.firstByte;
+    for (size_t i = 0; i < range.indexCount; ++i)
+    {
+        const uint32_t index = ReadIndex(data, size, i);
+        lowest = std::min(lowest, index);
+        highest = std::max(highest, index);
+    }
+    range.firstVertex = lowest;
+    range.vertexCount = highest + 1 - lowest;
+}
+
+void Mesh::SetSubMeshCount(int count)
+{
+    if (count < 0)
+        count = 0;
+    const size_t c = size_t(count);
+    if (c == 0)
+    {
+        m_IndexBuffer.clear();
+        m_SubMeshes.clear();
+    }
+    else if (c < m_SubMeshes.size())
+    {
+        m_IndexBuffer.resize(m_SubMeshes[c].firstByte);
+        m_SubMeshes.resize(c);
+    }
+    else
+    {
+        while (m_SubMeshes.size() < c)
+        {
+            SubMesh appended;
+            appended.firstByte = uint32_t(m_IndexBuffer.size());
+            m_SubMeshes.push_back(appended);
+        }
+    }
+}
+
+void Mesh::AppendSubMeshTriangles(std::vector<uint32_t>& triangles, int subMesh) const
+{
+    if (subMesh < 0 || subMesh >= GetSubMeshCount())
+    {
+        MESH_ERROR("Failed getting triangles. Submesh index is out of bounds.");
+        return;
+    }
+    const SubMesh& range = m_SubMeshes[subMesh];
+    const void* data = m_IndexBuffer.data() + range.firstByte;
+    const int count = int(range.indexCount);
+    if (range.isTriStrip != 0)
+    {
+        if (m_Use16BitIndices)
+            StripToTriangleList(static_cast<const uint16_t*>(data), count, triangles);
+        else
+            StripToTriangleList(static_cast<const uint32_t*>(data), count, triangles);
+        return;
+    }
+    const int size = GetIndexSize();
+    triangles.reserve(triangles.size() + size_t(count));
+    for (int i = 0; i < count; ++i)
+        triangles.push_back(ReadIndex(static_cast<const uint8_t*>(data), size, size_t(i)));
+}
+
+void Mesh::GetSubMeshTriangles(std::vector<uint32_t>& triangles, int subMesh) const
+{
+    triangles.clear();
+    AppendSubMeshTriangles(triangles, subMesh);
+}
+
+int Mesh::GetTriangles(std::vector<uint32_t>& triangles) const
+{
+    triangles.clear();
+    for (int i = 0; i < GetSubMeshCount(); ++i)
+        AppendSubMeshTriangles(triangles, i);
+    return GetSubMeshCount();
+}
+
+void Mesh::RecalculateCollisionTriangles()
+{
+    std::vector<uint32_t> triangles;
+    GetTriangles(triangles);
+    m_CollisionTriangles.assign(triangles.begin(), triangles.end());
+    uint32_t highest = 0;
+    for (uint32_t index : triangles)
+        highest = std::max(highest, index);
+    m_CollisionVertexCount = triangles.empty() ? 0 : int32_t(highest + 1);
+    MarkCollisionDataStaleIfShared();
+}
+
+// --- Bounds -----------------------------------------------------------------------------------------
+
+void Mesh::SendBoundsChanged()
+{
+    NotifyObjectUsers(kDidModifyMeshBounds);
+    NotifyIntermediateRenderers(kMeshNoticeBoundsChanged);
+}
+
+void Mesh::SetBounds(const AABB& bounds)
+{
+    m_LocalAABB = bounds;
+    SendBoundsChanged();
+}
+
+void Mesh::RecalculateSubMeshBounds(int subMesh)
+{
+    SubMesh& range = m_SubMeshes[subMesh];
+    if (range.indexCount == 0)
+    {
+        range.localAABB = AABB(Vector3f::zero, Vector3f::zero);
+        return;
+    }
+    const int size = GetIndexSize();
+    const int vertexCount = GetVertexCount();
+    const uint8_t* data = m_IndexBuffer.data() + range.firstByte;
+    MinMaxAABB box = EmptyMinMax();
+    bool any = false;
+    for (size_t i = 0; i < range.indexCount; ++i)
+    {
+        const uint32_t index = ReadIndex(data, size, i);
+        // Indices set without validation may name vertices that do not exist.
+        if (index >= uint32_t(vertexCount))
+            continue;
+        box.Encapsulate(m_Vertices[index]);
+        any = true;
+    }
+    range.localAABB = any ? BoxOf(box) : AABB(Vector3f::zero, Vector3f::zero);
+}
+
+void Mesh::RecalculateSubMeshBoundsAndNotify(int subMesh)
+{
+    RecalculateSubMeshBounds(subMesh);
+    SendBoundsChanged();
+}
+
+void Mesh::RecalculateAllBounds()
+{
+    if (m_Vertices.empty())
+    {
+        m_LocalAABB = AABB(Vector3f::zero, Vector3f::zero);
+    }
+    else
+    {
+        MinMaxAABB box = EmptyMinMax();
+        for (const Vector3f& p : m_Vertices)
+            box.Encapsulate(p);
+        m_LocalAABB = BoxOf(box);
+    }
+    for (int i = 0; i < GetSubMeshCount(); ++i)
+        RecalculateSubMeshBounds(i);
+}
+
+void Mesh::RecalculateBounds()
+{
+    RecalculateAllBounds();
+    SendBoundsChanged();
+}
+
+// --- Whole mesh ---------------------------------------------------------------------------------------
+
+void Mesh::Clear()
+{
+    m_SubMeshes.clear();
+    m_SubMeshes.push_back(SubMesh());
+    m_IndexBuffer.clear();
+    m_Use16BitIndices = 1;
+    m_Vertices.clear();
+    m_UV.clear();
+    m_UV1.clear();
+    m_Colors.clear();
+    m_Normals.clear();
+    m_Tangents.clear();
+    m_Skin.clear();
+    m_CollisionVertexCount = 0;
+    m_CollisionTriangles.clear();
+    SetChannelsDirty(true, true);
+    MarkCollisionDataStaleIfShared();
+}
+
+// --- Collision meshes ------------------------------------------------------------------------------------
+
+void* Mesh::CreateCollisionMesh(bool convex, const Matrix4x4f& matrix, int transformFlags)
+{
+    return gServices.createCollisionMesh(*this, convex, matrix, transformFlags);
+}
+
+void* Mesh::GetSharedConvexMesh()
+{
+    if (m_SharedConvexMesh == nullptr)
+        m_SharedConvexMesh = CreateCollisionMesh(true, Matrix4x4f::identity, 1);
+    return m_SharedConvexMesh;
+}
+
+void* Mesh::GetSharedTriangleMesh()
+{
+    if (m_SharedTriangleMesh == nullptr)
+        m_SharedTriangleMesh = CreateCollisionMesh(false, Matrix4x4f::identity, 1);
+    return m_SharedTriangleMesh;
+}
 
 IMPLEMENT_CLASS(Mesh)

@@ -1,9 +1,266 @@
 #pragma once
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Utilities/StlAllocator.h"
 
+#include <cstdint>
+#include <vector>
+
+class IntermediateRenderer;
+class MessageIdentifier;
+
+// Channel masks: the bit of a vertex channel (VBO.h) is 1 << channel.
+enum VertexChannelMask : uint32_t
+{
+    kPositionChannelMask = 1u << kVertexChannelPosition,  // 1
+    kNormalChannelMask = 1u << kVertexChannelNormal,      // 2
+    kColorChannelMask = 1u << kVertexChannelColor,        // 4
+    kUVChannelMask = 1u << kVertexChannelUV,              // 8
+    kUV1ChannelMask = 1u << kVertexChannelUV1,            // 16
+    kTangentChannelMask = 1u << kVertexChannelTangent     // 32
+};
+
+// One range of the shared index buffer, drawn on its own.
+struct SubMesh
+{
+    uint32_t firstByte = 0;      // offset of the first index in the index buffer
+    uint32_t indexCount = 0;
+    uint32_t isTriStrip = 0;     // 0: triangle list; SetIndices stores 2 for a strip
+    uint32_t triangleCount = 0;  // triangles drawn (degenerate strip triangles left out)
+    uint32_t firstVertex = 0;    // smallest index used
+    uint32_t vertexCount = 0;    // largest - smallest + 1; 0 when empty
+    AABB localAABB;              // box of the vertices the indices reference
+};
+
+// The four bones that move a vertex, and their weights.
+struct BoneInfluence
+{
+    float weight[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    int32_t boneIndex[4] = {0, 0, 0, 0};
+};
+
+// The two strongest bones of a vertex, their weights scaled to sum to 1.
+struct BoneInfluence2
+{
+    float weight[2];
+    int32_t boneIndex[2];
+};
+
+// Bits of the mesh's usage flags; the mesh ignores the others.
+enum MeshUsageFlags
+{
+    kMeshUsedAsConvexCollider = 2,
+    kMeshUsedAsTriangleCollider = 4
+};
+
+// Option bits of Mesh::SetIndices.
+enum SetIndicesOptions
+{
+    kIndices16Bit = 1,
+    kIndicesTriangleStrip = 2,
+    kIndicesRebuildCollisionTriangles = 4,
+    kIndicesResizeOnly = 8,
+    kIndicesWholeMeshRange = 16
+};
+
+// What a one-frame renderer is told about the mesh it draws.
+enum MeshNotice
+{
+    kMeshNoticeDeleted = 0,
+    kMeshNoticeBoundsChanged = 1
+};
+
+class Mesh;
+
+// What the mesh needs of layers above it that are not built yet. The physics layer cooks
+// and releases the kit's collision meshes; the one-frame renderers hear of deletion and
+// new bounds. Until an entry is installed its stub logs once what is missing.
+struct MeshServices
+{
+    // The kit mesh made from the mesh's collision triangles, or null.
+    void* (*createCollisionMesh)(Mesh& mesh, bool convex, const Matrix4x4f& matrix, int transformFlags);
+    void (*releaseTriangleMesh)(void* kitMesh);
+    void (*releaseConvexMesh)(void* kitMesh);
+    void (*notifyIntermediateRenderer)(IntermediateRenderer& renderer, Mesh& mesh, MeshNotice notice);
+};
+// Null entries (or null) fall back to the logging stubs.
+void SetMeshServices(const MeshServices* services);
+
+// The engine's geometry asset: one array per vertex channel, bone influences and bind
+// poses, sub-meshes over one index buffer, bounds, and the lists of the objects that use
+// it. Per-vertex arrays are empty or exactly as long as the positions. Main thread.
 class Mesh : public NamedObject
 {
     REGISTER_DERIVED_CLASS(Mesh, NamedObject)
 public:
+    template<class T>
+    using Array = std::vector<T, StlAllocator<T>>;
+    typedef ListNode<Object> UserNode;
+    typedef ListNode<IntermediateRenderer> IntermediateNode;
+
+    // The position array's limit: 65535 vertices, so 16-bit indices reach every one.
+    enum
+    {
+        kMaxVertexCount = 65535
+    };
+
     Mesh(BaseAllocator* allocator, ObjectCreationMode mode);
+
+    void Awake(int awakeMode) override;
+    bool SkipsReferenceTraversal() const override { return true; }
+    int GetMemorySize() const override { return 0; }
+
+    // --- Read-only accessors ----------------------------------------------------------------
+    int GetSubMeshCount() const { return int(m_SubMeshes.size()); }
+    const SubMesh& GetSubMesh(int index) const { return m_SubMeshes[index]; }
+    int GetVertexCount() const { return int(m_Vertices.size()); }
+    int GetIndexSize() const { return m_Use16BitIndices ? 2 : 4; }
+    int GetTotalIndexCount() const { return int(m_IndexBuffer.size() / size_t(GetIndexSize())); }
+    // The sub-mesh's first index, 16- or 32-bit by the index format. No range check.
+    const void* GetSubMeshIndexData(int index) const { return m_IndexBuffer.data() + m_SubMeshes[index].firstByte; }
+    // Position always; normal, colour and the two UV sets when present; never tangents.
+    uint32_t GetAvailableChannels() const;
+    // The bone weights in the form of the skinning routines: 4 gives the records, 2 the
+    // two-bone cache, any other value the one-bone cache (bone indices). Caches are built
+    // on first request and hold one element past the last vertex. Null without weights.
+    const void* GetBoneInfluences(int bonesPerVertex);
+
+    bool GetUse16BitIndices() const { return m_Use16BitIndices != 0; }
+    int GetMeshCompression() const { return m_MeshCompression; }
+    int GetMeshUsageFlags() const { return m_MeshUsageFlags; }
+    void SetMeshUsageFlags(int flags) { m_MeshUsageFlags = flags; }
+    // The object this mesh was instantiated for; 0 for a shared mesh.
+    int GetOwner() const { return m_Owner; }
+    void SetOwner(int instanceID) { m_Owner = instanceID; }
+
+    const Array<uint8_t>& GetIndexBuffer() const { return m_IndexBuffer; }
+    const Array<Matrix4x4f>& GetBindPose() const { return m_BindPose; }
+    const Array<Vector3f>& GetVertices() const { return m_Vertices; }
+    const Array<BoneInfluence>& GetSkin() const { return m_Skin; }
+    const Array<Vector2f>& GetUV() const { return m_UV; }
+    const Array<Vector2f>& GetUV1() const { return m_UV1; }
+    const Array<ColorRGBA32>& GetColors() const { return m_Colors; }
+    const Array<Vector3f>& GetNormals() const { return m_Normals; }
+    const Array<Vector4f>& GetTangents() const { return m_Tangents; }
+    const AABB& GetBounds() const { return m_LocalAABB; }
+    int GetCollisionVertexCount() const { return m_CollisionVertexCount; }
+    const Array<uint32_t>& GetCollisionTriangles() const { return m_CollisionTriangles; }
+
+    VBO* GetVertexBuffer() const { return m_VBO; }
+    uint32_t GetBufferChannels() const { return m_BufferChannels; }
+    uint32_t GetBufferMissingChannels() const { return m_BufferMissingChannels; }
+    bool IsVertexDataDirty() const { return m_VertexDataDirty; }
+    bool IsIndexDataDirty() const { return m_IndexDataDirty; }
+    bool IsCollisionDataStale() const { return m_CollisionDataStale; }
+
+    // --- Users --------------------------------------------------------------------------------
+    // Users own their nodes; a node leaves the list when its owner drops it or dies.
+    void AddObjectUser(UserNode& node) { m_ObjectUsers.push_back(node); }
+    void AddIntermediateUser(IntermediateNode& node) { m_IntermediateUsers.push_back(node); }
+    const List<Object>& GetObjectUsers() const { return m_ObjectUsers; }
+    // Sends the message, without data, to every user in list order. A user may unlink
+    // itself while it handles it.
+    void NotifyObjectUsers(const MessageIdentifier& message);
+    void NotifyIntermediateRenderers(MeshNotice notice);
+
+    // --- Changes --------------------------------------------------------------------------
+    // Marks the buffer's data for refilling and sends "OnDidModifyMesh", also when both
+    // flags are false.
+    void SetChannelsDirty(bool vertexDataChanged, bool indexDataChanged);
+
+    // At most kMaxVertexCount positions, and no fewer than the indices reference. A new
+    // count resizes the other channels; the first positions of an empty mesh set its bounds.
+    bool SetVertices(const Vector3f* positions, int count);
+    // Each takes exactly one element per vertex; no elements (or none given) empty the
+    // channel without telling the users.
+    bool SetNormals(const Vector3f* normals, int count);
+    bool SetTangents(const Vector4f* tangents, int count);
+    bool SetUV(const Vector2f* uv, int count);
+    bool SetUV1(const Vector2f* uv, int count);
+    bool SetColors(const ColorRGBA* colors, int count);
+    // The vertex buffer holds no bone data: the users are told, no buffer data is dirty.
+    bool SetBoneWeights(const BoneInfluence* weights, int count);
+    void SetBindPoses(const Matrix4x4f* poses, int count);
+
+    // Replaces the indices of one sub-mesh (SetIndicesOptions), moving the later
+    // sub-meshes so that all stay back to back in the one index buffer.
+    bool SetIndices(const void* indices, int count, int subMesh, int options);
+    // Whether every index is below vertexCount: the given indices (16-bit with option
+    // kIndices16Bit), or the mesh's own when none are given.
+    bool ValidateIndices(int vertexCount, const void* indices, int count, int options) const;
+    // Fewer sub-meshes cut the index buffer; more append empty ones at its end.
+    void SetSubMeshCount(int count);
+    void RecalculateSubMeshVertexRange(int subMesh);
+
+    // The triangles of a sub-mesh as a list (strips converted); an index out of range
+    // logs and appends nothing.
+    void AppendSubMeshTriangles(std::vector<uint32_t>& triangles, int subMesh) const;
+    void GetSubMeshTriangles(std::vector<uint32_t>& triangles, int subMesh) const;
+    // Every sub-mesh's triangles in order; answers the sub-mesh count.
+    int GetTriangles(std::vector<uint32_t>& triangles) const;
+    void RecalculateCollisionTriangles();
+
+    // Bounds: set or recomputed boxes are announced with "OnDidModifyMeshBounds" and to the
+    // one-frame renderers, except by the two plain Recalculate... forms.
+    void SetBounds(const AABB& bounds);
+    void RecalculateSubMeshBounds(int subMesh);
+    void RecalculateSubMeshBoundsAndNotify(int subMesh);
+    void RecalculateAllBounds();
+    void RecalculateBounds();
+
+    // Empties the geometry; bind poses, bounds, usage flags and owner stay.
+    void Clear();
+
+    // --- Collision meshes -----------------------------------------------------------------------
+    // Through the physics layer (MeshServices); null when it makes none.
+    void* CreateCollisionMesh(bool convex, const Matrix4x4f& matrix, int transformFlags);
+    // Made once with the identity and kept until the mesh ends; a null result is tried
+    // again on the next call.
+    void* GetSharedConvexMesh();
+    void* GetSharedTriangleMesh();
+
+protected:
+    ~Mesh() override;
+
+private:
+    void MarkCollisionDataStaleIfShared();
+    void ClearBoneInfluenceCaches();
+    void SendBoundsChanged();
+
+    uint8_t m_MeshCompression;
+    int32_t m_Use16BitIndices;
+    int32_t m_MeshUsageFlags;
+    Array<uint8_t> m_IndexBuffer;
+    Array<SubMesh> m_SubMeshes;
+    Array<Matrix4x4f> m_BindPose;
+    Array<Vector3f> m_Vertices;
+    Array<BoneInfluence> m_Skin;
+    Array<BoneInfluence2> m_TwoBoneCache;
+    Array<int32_t> m_OneBoneCache;
+    Array<Vector2f> m_UV;
+    Array<Vector2f> m_UV1;
+    Array<ColorRGBA32> m_Colors;
+    Array<Vector3f> m_Normals;
+    Array<Vector4f> m_Tangents;
+    AABB m_LocalAABB;
+    int32_t m_CollisionVertexCount;
+    Array<uint32_t> m_CollisionTriangles;
+    List<Object> m_ObjectUsers;
+    List<IntermediateRenderer> m_IntermediateUsers;
+    int32_t m_Owner;
+    VBO* m_VBO;
+    void* m_SharedConvexMesh;
+    void* m_SharedTriangleMesh;
+    uint32_t m_BufferChannels;
+    uint32_t m_BufferMissingChannels;
+    bool m_VertexDataDirty;
+    bool m_IndexDataDirty;
+    bool m_CollisionDataStale;
 };
