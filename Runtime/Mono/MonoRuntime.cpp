@@ -40,6 +40,26 @@ void RuntimeLogHandler(const char* domain, const char* level, const char* messag
     else
         LogMessage(text, 0, __FILE__, __LINE__, kLog, 0, 0);
 }
+
+// The class library's native half (float formatting, files, time) is mapped by the system's
+// runtime configuration into the runtime's library folder, which mono_set_dirs points at the
+// engine's managed folder; it is mapped back to where the system keeps it.
+void MapNativeSupportLibrary()
+{
+    const char* const candidates[] = {"/usr/lib/libmono-native.so", "/usr/lib/libmono-native.so.0",
+                                      "/usr/lib/x86_64-linux-gnu/libmono-native.so", "/usr/local/lib/libmono-native.so"};
+    for (const char* path : candidates)
+    {
+        if (IsRegularFile(path))
+        {
+            mono_dllmap_insert(nullptr, "System.Native", nullptr, path, nullptr);
+            return;
+        }
+    }
+    LogMessage("The class library's native support library libmono-native.so was not found: float formatting and "
+               "file access of scripts will fail",
+               0, __FILE__, __LINE__, kWarning, 0, 0);
+}
 }
 
 ScriptRuntimePaths MakeScriptRuntimePaths(const std::vector<std::string>& managedFolders,
@@ -99,6 +119,7 @@ bool StartScriptRuntime(const std::vector<std::string>& managedFolders, const st
     mono_set_assemblies_path(paths.assembliesPath.c_str());
     SetPlatformDirectories(managedFolders);
     mono_config_parse(nullptr);
+    MapNativeSupportLibrary();
     // File and line in managed stack traces, from the .mdb files beside the assemblies.
     mono_debug_init(MONO_DEBUG_FORMAT_MONO);
     mono_set_defaults(0, mono_parse_default_optimizations(kOptimizations));

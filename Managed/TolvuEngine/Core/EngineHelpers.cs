@@ -26,44 +26,42 @@ namespace TolvuEngine
     // Reflection the engine asks for about script classes.
     internal sealed partial class AttributeHelperEngine
     {
-        // The component types a script class requires; null when it requires none.
+        // The component types a script class requires; null when it requires none. One
+        // attribute on a class right below MonoBehaviour gives its three entries as they are
+        // (nulls included); anything else gives the non-null entries of every attribute.
         public static Type[] GetRequiredComponents(Type klass)
         {
-            return null;
+            System.Collections.Generic.List<Type> list = null;
+            for (Type type = klass; type != null && type != typeof(MonoBehaviour); type = type.BaseType)
+            {
+                object[] attributes = type.GetCustomAttributes(typeof(RequiredComponentsAttribute), false);
+                foreach (object entry in attributes)
+                {
+                    RequiredComponentsAttribute required = (RequiredComponentsAttribute)entry;
+                    if (list == null && attributes.Length == 1 && type == klass && type.BaseType == typeof(MonoBehaviour))
+                        return new Type[] { required.first, required.second, required.third };
+                    if (list == null)
+                        list = new System.Collections.Generic.List<Type>();
+                    if (required.first != null)
+                        list.Add(required.first);
+                    if (required.second != null)
+                        list.Add(required.second);
+                    if (required.third != null)
+                        list.Add(required.third);
+                }
+            }
+            return list == null ? null : list.ToArray();
         }
 
+        // Whether the class or a base below MonoBehaviour carries the editor marker.
         public static bool CheckIsEditorScript(Type klass)
         {
+            for (Type type = klass; type != null && type != typeof(MonoBehaviour); type = type.BaseType)
+            {
+                if (type.GetCustomAttributes(typeof(MarkerAttribute), false).Length != 0)
+                    return true;
+            }
             return false;
-        }
-    }
-
-    public static partial class StackTraceUtility
-    {
-        static string projectFolder = "";
-
-        internal static void SetProjectFolder(string folder)
-        {
-            projectFolder = folder;
-        }
-
-        public static string ExtractStackTrace()
-        {
-            return PostprocessStacktrace(new System.Diagnostics.StackTrace(1, true).ToString(), false);
-        }
-
-        internal static void ExtractStringFromExceptionInternal(object exception, out string message, out string stackTrace)
-        {
-            Exception e = exception as Exception;
-            message = e != null ? e.GetType().Name + ": " + e.Message : "";
-            stackTrace = e != null && e.StackTrace != null ? PostprocessStacktrace(e.StackTrace, true) : "";
-        }
-
-        internal static string PostprocessStacktrace(string trace, bool strip)
-        {
-            if (trace == null)
-                return "";
-            return projectFolder.Length != 0 ? trace.Replace(projectFolder, "") : trace;
         }
     }
 
@@ -84,11 +82,6 @@ namespace TolvuEngine
         static void CallLogCallback(string message, string stackTrace, LogType type)
         {
         }
-    }
-
-    // Managed console output; the engine prints what it is given.
-    public sealed partial class TolvuLogWriter
-    {
     }
 
     public sealed partial class CacheIndex

@@ -13,3 +13,9 @@ tolvu_add_managed_assembly(tolvu_mono_binding_tests OUTPUT ${mono_test_managed}/
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/Mono/Managed/BindingTests.cs
   REFERENCES ${TOLVU_ENGINE_DLL} DEPENDS tolvu_managed_engine)
 add_dependencies(${name} tolvu_mono_binding_tests)
+# Script classes of the invocation, method-cache and behaviour tests.
+tolvu_add_managed_assembly(tolvu_mono_script_tests OUTPUT ${mono_test_managed}/ScriptTests.dll
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/Mono/Managed/ScriptTests.cs
+  REFERENCES ${TOLVU_ENGINE_DLL} DEPENDS tolvu_managed_engine)
+add_dependencies(${name} tolvu_mono_script_tests)
+target_compile_definitions(${name} PRIVATE TOLVU_MONO_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Runtime/Mono")

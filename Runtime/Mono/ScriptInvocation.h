@@ -1,0 +1,59 @@
+#pragma once
+// How native code calls managed methods and survives what they throw, and how internal-call
+// bodies raise managed exceptions.
+#include "Runtime/Mono/MonoIncludes.h"
+
+#include <string>
+
+// --- Raising ----------------------------------------------------------------------------------
+// Each marks the exception pending and returns: the internal call's body returns normally and
+// the runtime throws when the call gets back to managed code, after every C++ object of the
+// body is gone. The formatted forms cut the message to 5119 characters.
+void RaiseNullReferenceExceptionFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void RaiseIndexOutOfRangeException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void RaiseSecurityException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// TolvuEngine.TolvuException of the scripting API (image 0 of the script manager).
+void RaiseTolvuException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// --- Invocation -------------------------------------------------------------------------------
+// Calls the method with at most one argument; every failure is logged as an error with the
+// context object's instance ID and gives null. An instance method takes its class from the
+// instance; a static one ignores the instance. An argument that does not match the parameter
+// goes through the managed binder (SetupCoroutine.InvokeMember / InvokeStatic).
+MonoObject* InvokeScriptMethod(MonoClass* klass, MonoObject* instance, MonoMethod* method, MonoObject* argument,
+                               MonoObject* context);
+// The first non-static method of the name in the instance's class and its bases.
+MonoObject* CallMethodByName(MonoObject* instance, const char* methodName, MonoObject* argument, MonoObject* context);
+// Static call; a thrown exception is logged and gives null.
+MonoObject* CallStaticManagedMethod(MonoMethod* method, void** arguments);
+// A static method of a class of the engine's namespaces.
+MonoObject* CallStaticMethodByName(const char* className, const char* methodName, void** arguments);
+// Runs the object's own parameterless constructor (not its bases'); the exception it threw,
+// or null (also when there is no such constructor).
+MonoException* InvokeDefaultConstructor(MonoObject* object);
+void InvokeDefaultConstructorLogged(MonoObject* object);
+
+// --- Method lookups, the class first, then its bases ------------------------------------------
+MonoMethod* FindMethodByName(MonoClass* klass, const char* name, bool isStatic);
+MonoMethod* FindInstanceMethodWithoutParameters(MonoClass* klass, const char* name);
+// An explicitly implemented interface method carries the interface's name in front.
+MonoMethod* FindMethodBySuffix(MonoClass* klass, const char* suffix);
+
+// --- Exceptions in the log --------------------------------------------------------------------
+// One log record (mode 0x20104) with the exception's message (after the prefix), its compact
+// stack trace and the script file and line it points to. When the exception cannot be turned
+// into text because formatting it threw, only that is logged.
+void LogManagedException(MonoException* exception, int objectInstanceID = 0, const char* prefix = nullptr);
+// The compact form of a raw runtime stack trace; trace stays unchanged when the managed
+// formatter is missing or fails.
+void PostprocessStackTrace(const char* rawTrace, std::string& trace);
+// The file and line of the first frame in the compact trace that is the game's: the first
+// frame when it is local (relative, or under the current directory) or when it is the only
+// one; else the first later frame with a relative path; else the first frame. Line -1 and
+// an empty file when the trace has no location.
+void ExtractFileAndLine(const char* trace, int& line, std::string& file);
+
+class MonoManager;
+// Makes TolvuLogWriter the class library console's output, so that what scripts write
+// with Console reaches the engine console unchanged.
+void InstallManagedConsoleWriter(MonoManager& manager);

@@ -1,0 +1,141 @@
+using System;
+using TolvuEngine;
+
+// Script classes for the invocation, method-cache and behaviour tests. Lines marked
+// "// line:NAME" are found by the tests in this file's text, never hard-coded.
+namespace TolvuScriptTests
+{
+    public class Target
+    {
+    }
+
+    public class DerivedTarget : Target
+    {
+    }
+
+    public struct Pair
+    {
+        public int a;
+        public int b;
+    }
+
+    public class Invocations
+    {
+        public static int calls;
+        public static string last = "";
+
+        public static void Reset()
+        {
+            calls = 0;
+            last = "";
+        }
+
+        public void NoParameter() { calls++; last = "NoParameter"; }
+        public void TakesObject(object value) { calls++; last = "TakesObject:" + (value == null ? "null" : value.GetType().Name); }
+        public void TakesTarget(Target value) { calls++; last = "TakesTarget:" + value.GetType().Name; }
+        public void TakesInt(int value) { calls++; last = "TakesInt:" + value; }
+        public void TakesString(string value) { calls++; last = "TakesString:" + value; }
+        public void TakesPair(Pair value) { calls++; last = "TakesPair:" + (value.a + value.b); }
+        public void TakesTwo(int a, int b) { calls++; }
+        public static void StaticNoParameter() { calls++; last = "StaticNoParameter"; }
+        public void TakesFloat(float value) { calls++; last = "TakesFloat:" + value; }
+        public static void StaticTakesFloat(float value) { calls++; last = "StaticTakesFloat:" + value; }
+        public int Answer() { return 42; }
+
+        public void Throws()
+        {
+            throw new InvalidOperationException("thrown on purpose"); // line:Throws
+        }
+
+        public void ThrowsInner()
+        {
+            try
+            {
+                throw new ArgumentException("the inner one"); // line:Inner
+            }
+            catch (Exception e)
+            {
+                throw new InvalidOperationException("the outer one", e);
+            }
+        }
+
+        public void ThrowsBlank()
+        {
+            throw new InvalidOperationException("   ");
+        }
+
+        public void ThrowsUnformattable()
+        {
+            throw new UnformattableException();
+        }
+
+        public static void WritesToConsole()
+        {
+            Console.Write("plain ");
+            Console.Write('c');
+            Console.WriteLine("line {0}", 7);
+            Console.Write(1.5f);
+        }
+    }
+
+    // Asking for its stack trace throws, which the engine's exception logging must survive.
+    public class UnformattableException : Exception
+    {
+        public override string StackTrace
+        {
+            get { throw new NotSupportedException("no trace for you"); }
+        }
+    }
+
+    public class Overloads
+    {
+        public static string last = "";
+        void Go() { last = "Go()"; }
+        void Go(int value) { last = "Go(int)"; }
+    }
+
+    [RequiredComponents(typeof(Camera))]
+    public class RequiresOne : MonoBehaviour
+    {
+    }
+
+    [RequiredComponents(typeof(Behaviour), null, typeof(Component))]
+    public class RequiresBelow : RequiresOne
+    {
+    }
+
+    public class RequiresThroughBase : RequiresOne
+    {
+    }
+
+    [RequiredComponents(typeof(Camera))]
+    [RequiredComponents(typeof(Behaviour))]
+    public class RequiresTwice : MonoBehaviour
+    {
+    }
+
+    public class RequiresNothing : MonoBehaviour
+    {
+    }
+
+    [Marker]
+    public class EditorBase : MonoBehaviour
+    {
+    }
+
+    public class EditorDerived : EditorBase
+    {
+    }
+}
+
+namespace TolvuScriptTests
+{
+    // Internal calls registered by the invocation tests themselves.
+    public partial class Raises
+    {
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        public static extern void RaiseLong(int length);
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        public static extern void RaiseFormattedKinds(int kind);
+    }
+}
