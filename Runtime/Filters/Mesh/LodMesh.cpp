@@ -106,8 +106,6 @@ uint32_t ReadIndex(const uint8_t* data, int indexSize, size_t i)
     return v;
 }
 
-AABB BoxOf(const MinMaxAABB& box) { return AABB(box); }
-
 MinMaxAABB EmptyMinMax()
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -717,7 +715,7 @@ void Mesh::RecalculateSubMeshBounds(int subMesh)
         box.Encapsulate(m_Vertices[index]);
         any = true;
     }
-    range.localAABB = any ? BoxOf(box) : AABB(Vector3f::zero, Vector3f::zero);
+    range.localAABB = any ? AABB(box) : AABB(Vector3f::zero, Vector3f::zero);
 }
 
 void Mesh::RecalculateSubMeshBoundsAndNotify(int subMesh)
@@ -737,7 +735,7 @@ void Mesh::RecalculateAllBounds()
         MinMaxAABB box = EmptyMinMax();
         for (const Vector3f& p : m_Vertices)
             box.Encapsulate(p);
-        m_LocalAABB = BoxOf(box);
+        m_LocalAABB = AABB(box);
     }
     for (int i = 0; i < GetSubMeshCount(); ++i)
         RecalculateSubMeshBounds(i);
