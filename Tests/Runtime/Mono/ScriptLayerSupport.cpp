@@ -1,6 +1,8 @@
 #include "ScriptLayerSupport.h"
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectTestUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -42,6 +44,14 @@ MonoManager& ScriptTestManager()
     }();
     GetGlobalManagerTable().m_Managers[kMonoManagerIndex] = manager;
     return *manager;
+}
+
+void EnsureMessageHandler()
+{
+    if (GetMessageHandler().GetMessageCount() != 0)
+        return;
+    GameObject::InitializeMessageIdentifiers();
+    GameObject::BuildMessageHandlerTable();
 }
 
 MonoImage* ScriptTestsImage()

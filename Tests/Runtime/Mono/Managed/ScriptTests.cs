@@ -139,3 +139,83 @@ namespace TolvuScriptTests
         public static extern void RaiseFormattedKinds(int kind);
     }
 }
+
+// Script classes of the method-cache tests.
+namespace TolvuScriptTests
+{
+    using System.Collections;
+
+    public class PlainBehaviour : MonoBehaviour
+    {
+        void Update() { }
+        public void LateUpdate() { }
+        void FixedUpdate() { }
+        void Awake() { }
+        void OnEnable() { }
+        void OnDisable() { }
+        void OnDestroy() { }
+        void Start() { }
+        void OnBecameVisible() { }
+        void OnApplicationPause(bool paused) { }
+        void OnTriggerEnter(Component other) { }
+        void OnJointBreak(float force) { }
+        void OnLevelWasLoaded(int level) { }
+        void OnParticleCollision(object other) { }
+        public static void Static() { }
+    }
+
+    public class PlainAsset : ScriptableObject
+    {
+        void OnEnable() { }
+    }
+
+    public class NotAScript
+    {
+        void Update() { }
+    }
+
+    public abstract class AbstractBehaviour : MonoBehaviour
+    {
+        void Update() { }
+    }
+
+    public class CoroutineStart : MonoBehaviour
+    {
+        IEnumerator Start() { yield return null; }
+    }
+
+    public class BaseScript : MonoBehaviour
+    {
+        protected void Update() { }
+        void FixedUpdate() { }
+    }
+
+    public class DerivedScript : BaseScript
+    {
+        new void Update() { }
+    }
+
+    // Each method is a signature the cache refuses, with the text the test expects.
+    public class BadSignatures : MonoBehaviour
+    {
+        void Update(int x) { }
+        IEnumerator OnEnable() { yield return null; }
+        IEnumerator OnDisable() { yield return null; }
+        IEnumerator Main() { yield return null; }
+        void OnBecameVisible(int x) { }
+        void OnBecameInvisible(int a, int b) { }
+        void OnApplicationPause(float value) { }
+        void OnTriggerEnter(Camera other) { }
+        void OnCollisionEnter(int value) { }
+        void OnSerializeNetworkView(int a, int b, int c) { }
+        void OnNetworkInstantiate() { }
+        void OnRenderImage(int a) { }
+        void LateUpdate() { }
+    }
+
+    public class BadImageEffect : MonoBehaviour
+    {
+        void OnRenderImage(RenderTexture source, int destination) { }
+        void OnSerializeNetworkView(object stream) { }
+    }
+}
