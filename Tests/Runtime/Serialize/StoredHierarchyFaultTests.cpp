@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/TransferUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -207,4 +208,26 @@ TEST_F(StoredHierarchyTest, StoredHierarchiesThatDisagreeAreRepairedWithOneMessa
     DestroyGameObjects({3, 1, 5});
     for (SInt32 localID = 1; localID <= 6; ++localID)
         EXPECT_EQ(FindLoadedObjectByInstanceID(ID(localID)), nullptr) << localID;
+}
+
+// A stored layer of 32 or more would shift a layer mask past its width.
+TEST_F(StoredHierarchyTest, AStoredLayerOutOfRangeIsMovedToLayerZero)
+{
+    GameObject* stored = MakeGameObject(1, "Deep");
+    std::vector<UInt8> bytes;
+    WriteObjectToVector(*stored, &bytes);
+    // The stored form begins with the component count (0) and the layer, 4 bytes each.
+    ASSERT_GE(bytes.size(), 8u);
+    ASSERT_EQ(std::vector<UInt8>(bytes.begin(), bytes.begin() + 8), std::vector<UInt8>(8, 0));
+    bytes[4] = 40;
+
+    GameObject* loaded = MakeGameObject(2, "");
+    ReadObjectFromVector(loaded, bytes);
+    ASSERT_EQ(loaded->GetLayer(), 40u);
+    LogCapture log;
+    loaded->Awake(kDidLoadFromDisk);
+    EXPECT_EQ(Messages(log),
+              std::vector<std::string>{"The game object \"Deep\" is stored in layer 40; it is put in layer 0."});
+    EXPECT_EQ(loaded->GetLayer(), 0u);
+    EXPECT_EQ(loaded->GetLayerMask(), 1u);
 }
