@@ -345,3 +345,26 @@ TEST_F(ColliderTest, ARayColliderHangsDownAndChangesNoBodyMass)
     TransformOf(scaled).SetLocalScale(Vector3f(1, 3, 1));
     EXPECT_FLOAT_EQ(Add<RaycastCollider>(scaled).GetKitShape()->isCapsule()->getHeight(), 3);
 }
+
+TEST_F(ColliderTest, IgnoringAPairOfCollidersNeedsBothShapes)
+{
+    BoxCollider& floor = Add<BoxCollider>(Make("Floor", Vector3f(0, -0.5f, 0)));
+    floor.SetSize(Vector3f(10, 1, 10));
+    GameObject& falling = Make("Falling", Vector3f(0, 1, 0));
+    BoxCollider& box = Add<BoxCollider>(falling);
+    Rigidbody& body = Add<Rigidbody>(falling);
+    m_Manager->IgnoreCollision(floor, box, true);
+    EXPECT_EQ(GetPhysicsScene()->getShapePairFlags(*floor.GetKitShape(), *box.GetKitShape()), NxU32(NX_IGNORE_PAIR));
+    for (int i = 0; i < 40; ++i)
+        m_Manager->Simulate(0.02f);
+    EXPECT_LT(body.GetPosition().y, 0);
+
+    GameObject& inactive = Make("Inactive");
+    BoxCollider& off = Add<BoxCollider>(inactive);
+    inactive.Deactivate(kNormalDeactivate);
+    LogCapture log;
+    m_Manager->IgnoreCollision(floor, off, true);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entries()[0].message,
+              "Ignore collision failed. Both colliders need to be activated when calling this IgnoreCollision");
+}

@@ -368,3 +368,38 @@ TEST_F(RigidbodyTest, EveryOperationOnABodyWithoutAnActorIsALoggedNoOp)
     EXPECT_EQ(log.Count(), 14u);
     EXPECT_TRUE(log.Contains("AddForce: the rigidbody has no physics actor"));
 }
+
+// A new collision detection mode re-makes the body's shapes once, with a skeleton for the
+// continuous modes and the dynamic-dynamic flag for mode 2; the same mode again changes nothing.
+TEST_F(RigidbodyTest, ACollisionDetectionModeRebuildsTheShapesOnce)
+{
+    Rigidbody& body = Body();
+    BoxCollider& box = *body.GetGameObject().QueryComponent<BoxCollider>();
+    NxShape* discrete = box.GetKitShape();
+    ASSERT_NE(discrete, nullptr);
+    EXPECT_EQ(discrete->getCCDSkeleton(), nullptr);
+    body.SetCollisionDetectionMode(kContinuousDynamicCollision);
+    NxShape* continuous = box.GetKitShape();
+    ASSERT_NE(continuous, nullptr);
+    EXPECT_NE(continuous->getCCDSkeleton(), nullptr);
+    EXPECT_NE(continuous->getFlag(NX_SF_DYNAMIC_DYNAMIC_CCD), 0u);
+    EXPECT_EQ(box.GetAttachedRigidbody(), &body);
+    body.SetCollisionDetectionMode(kContinuousDynamicCollision);
+    EXPECT_EQ(box.GetKitShape(), continuous);
+    body.SetCollisionDetectionMode(kContinuousCollision);
+    EXPECT_EQ(box.GetKitShape()->getFlag(NX_SF_DYNAMIC_DYNAMIC_CCD), 0u);
+    EXPECT_NE(box.GetKitShape()->getCCDSkeleton(), nullptr);
+    EXPECT_EQ(body.GetCollisionDetectionMode(), kContinuousCollision);
+}
+
+// The kit's refusals reach the engine's log as errors, through the manager's error stream.
+TEST_F(RigidbodyTest, TheKitsErrorsAreLoggedThroughTheEnginesLog)
+{
+    Rigidbody& body = Body();
+    body.SetIsKinematic(true);
+    LogCapture log;
+    body.SetVelocity(Vector3f(1, 0, 0));
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "setLinearVelocity: the actor is kinematic");
+    EXPECT_EQ(log.Entries()[0].logType, kLogTypeError);
+}
