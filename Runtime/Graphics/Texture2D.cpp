@@ -169,7 +169,9 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, int fla
         return false;
     }
     m_CompleteImageSize = int(image);
-    m_TexData = static_cast<uint8_t*>(std::malloc(size_t(total + spare)));
+    // Without area or images there are no pixels to hold (or upload).
+    if (width > 0 && height > 0 && imageCount > 0)
+        m_TexData = static_cast<uint8_t*>(std::malloc(size_t(total + spare)));
     DeriveSizes();
     return true;
 }

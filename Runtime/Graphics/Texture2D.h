@@ -157,6 +157,13 @@ void Texture2D::Transfer(TransferFunction& transfer)
             DeriveSizes();
             return;
         }
+        // A texture without area or images keeps no block: there is nothing to upload.
+        if (m_Width == 0 || m_Height == 0 || m_ImageCount == 0)
+        {
+            transfer.TransferTypelessData(byteCount, nullptr);
+            DeriveSizes();
+            return;
+        }
         const int spare = IsCompressedTextureFormat(m_TextureFormat) ? 0 : GetBytesPerPixel(m_TextureFormat);
         m_TexData = static_cast<uint8_t*>(std::malloc(size_t(byteCount) + spare));
         transfer.TransferTypelessData(byteCount, m_TexData);

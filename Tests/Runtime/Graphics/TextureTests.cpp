@@ -193,6 +193,7 @@ TEST_F(TextureTest, SizesOfANonPowerOfTwoTexture)
     EXPECT_FALSE(t->GetWriteImageReference(&level2, 1, 0));
 
     ASSERT_TRUE(t->InitTexture(0, 0, kTexFormatRGBA32, 0));
+    EXPECT_EQ(t->GetRawImageData(), nullptr);  // no area: no pixels to hold or upload
     EXPECT_TRUE(t->IsPowerOfTwo());
 }
 
