@@ -4,6 +4,7 @@
 #include "Runtime/Utilities/TimeSinceStartup.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/StringUtility.h"
 
 #include <algorithm>
@@ -157,6 +158,18 @@ SerializedFile* PersistentManager::OpenStream(int fileIndex)
     std::string path = GetPathNameOfIndex(fileIndex);
     if (path.empty())
         return nullptr;
+    // Stored files name other files: one that climbs out of the data folder is not read.
+    if (m_PathRemap.find(path) == m_PathRemap.end() && !IsAbsolutePath(path))
+    {
+        const std::vector<std::string> components = Split(path, '/');
+        if (std::find(components.begin(), components.end(), "..") != components.end())
+        {
+            if (!m_Streams[fileIndex].refused)
+                ErrorString(Format("The file \"%s\" lies outside the data folder; it is not read.", path.c_str()));
+            m_Streams[fileIndex].refused = true;
+            return nullptr;
+        }
+    }
     std::string realPath = GetRemappedPath(path);
     if (!IsRegularFile(realPath))
         return nullptr;

@@ -168,6 +168,8 @@ private:
     {
         SerializedFile* stream = nullptr;
         SInt32 highestLocalID = 0;
+        // Its path leaves the data folder: reported once, never opened.
+        bool refused = false;
     };
 
     struct ThreadLoadedObject

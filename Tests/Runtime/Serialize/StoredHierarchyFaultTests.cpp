@@ -8,6 +8,8 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -230,4 +232,27 @@ TEST_F(StoredHierarchyTest, AStoredLayerOutOfRangeIsMovedToLayerZero)
               std::vector<std::string>{"The game object \"Deep\" is stored in layer 40; it is put in layer 0."});
     EXPECT_EQ(loaded->GetLayer(), 0u);
     EXPECT_EQ(loaded->GetLayerMask(), 1u);
+}
+
+// A stored file may name another file by any path: one that climbs out of the data
+// folder is not read, even when a serialized file lies there, and is reported once.
+TEST_F(PersistentManagerTest, AStoredPathOutsideTheDataFolderIsNotRead)
+{
+    const std::string outside = "../" + GetLastPathComponent(m_Folder.Path()) + "-outside.assets";
+    PersistentTestProbe* far = MakeProbe(outside, 1, 99);
+    MakeProbe("level", 1, 1)->m_Other = far;
+    WriteProbes(outside, {1});
+    WriteProbes("level", {1});
+    ASSERT_TRUE(IsRegularFile(outside));
+    RestartManager();
+
+    LogCapture log;
+    PersistentTestProbe* near = Resolve<PersistentTestProbe>(Manager().GetInstanceIDFromPathAndLocalID("level", 1));
+    ASSERT_NE(near, nullptr);
+    EXPECT_EQ(Manager().GetPathName(near->m_Other.GetInstanceID()), outside);
+    EXPECT_EQ(static_cast<PersistentTestProbe*>(near->m_Other), nullptr);
+    EXPECT_EQ(static_cast<PersistentTestProbe*>(near->m_Other), nullptr);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "The file \"" + outside + "\" lies outside the data folder; it is not read.");
+    DeleteFileOrDirectory(outside);
 }
