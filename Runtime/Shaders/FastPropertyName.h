@@ -73,6 +73,8 @@ struct FastPropertyName
     bool operator<(const FastPropertyName& other) const { return index < other.index; }
     bool operator==(const FastPropertyName& other) const { return index == other.index; }
 
+    static const char* GetTypeString() { return "FastPropertyName"; }
+    static constexpr bool MightContainPPtr() { return false; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 };

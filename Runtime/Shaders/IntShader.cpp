@@ -574,6 +574,7 @@ IntShader::~IntShader()
 IntShader* IntShader::Build(const Kesrel::ParserShader& tree, ShaderErrors& errors)
 {
     IntShader* shader = new IntShader();
+    shader->m_Name = tree.name;
     if (tree.fallbackName.empty() || tree.fallbackName != tree.name)
         shader->m_FallbackName = tree.fallbackName;
     else
@@ -621,7 +622,7 @@ void IntShader::ResolveFallback()
     }
     else
     {
-        ConsolePrintf("Shader '%s': fallback shader '%s' not found\n", Kesrel::GetCurrentShaderName().c_str(),
+        ConsolePrintf("Shader '%s': fallback shader '%s' not found\n", m_Name.c_str(),
                       m_FallbackName.c_str());
     }
 }
@@ -636,7 +637,7 @@ void IntShader::ResolveDependencies()
             m_UsedShaders.push_back(shaderID);
         else
             ConsolePrintf("Shader '%s': dependency '%s' shader '%s' not found\n",
-                          Kesrel::GetCurrentShaderName().c_str(), dependency.first.c_str(), dependency.second.c_str());
+                          m_Name.c_str(), dependency.first.c_str(), dependency.second.c_str());
     }
     for (int i = int(m_SubShaders.size()) - 1; i >= 0; --i)
     {

@@ -166,6 +166,7 @@ public:
     const VertexChannelBindings& GetChannelBindings() const { return m_ChannelBindings; }
 
 private:
+    std::string m_Name;  // for the messages of the building
     std::vector<SubShader*> m_SubShaders;
     int m_ActiveSubShader[4] = {-1, -1, -1, -1};
     int m_RenderQueue = 2000;

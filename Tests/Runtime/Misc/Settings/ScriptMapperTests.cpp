@@ -181,8 +181,8 @@ TEST_F(ScriptMapperTest, TheParsedShaderIsLookedUpThroughTheMapper)
     Shader& shader = MakeShader();
     Load({{shader.GetInstanceID(), "Transparent/Diffuse"}});
     SInt32 id = -1;
-    // Nothing parses shader sources yet: the shader is found, its parsed form is empty.
-    EXPECT_EQ(nullptr, FindParsedShaderByName("Alpha/Diffuse", &id));
+    // The shader is found; its empty source parses into nothing usable: the error shader.
+    EXPECT_EQ(Shader::GetErrorShader(), FindParsedShaderByName("Alpha/Diffuse", &id));
     EXPECT_EQ(shader.GetInstanceID(), id);
     EXPECT_FALSE(shader.IsParsePending());
     EXPECT_EQ(nullptr, FindParsedShaderByName("Missing", &id));
