@@ -79,6 +79,10 @@ bool HostSDLWindow::Open(const std::string& title, std::string& error)
 {
     if (m_Window)
         return true;
+    // The frames reach the window through the engine's own GL context: the window surface
+    // must not be given a GL context of SDL's, which would contest the drawable (an X error
+    // at the first present under Xvfb).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     {
         error = std::string("SDL could not open the display: ") + SDL_GetError();

@@ -10,6 +10,8 @@
 #include "PlatformDependent/iPhonePlayer/AppController.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/FrameTimer.h"
+#include "PlatformDependent/iPhonePlayer/WindowSurface.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerHooks.h"
@@ -163,6 +165,7 @@ void InstallSubsystems()
 {
     InstallEngineHooks();     // the player and loading
     InstallGraphicsDevice();  // the graphics device
+    SetGfxDevicePresentFunction(&EnginePresentFrame);  // frames are shown on the window surface
 
     // The script runtime. The assemblies are compiled just in time from the IL in the
     // managed folder, so there are no compiled modules to register.
