@@ -50,20 +50,28 @@ void DecompressETCBlock(const uint8_t* block, uint8_t out[64])
     }
     const int table[2] = {int((high >> 5) & 7), int((high >> 2) & 7)};
 
-    // Index bits run down the columns: bit i is texel (i / 4, i % 4). The value
-    // (msb, lsb) picks +small (00), +large (01), -small (10) or -large (11).
+    // Each half's four colours, by index value (msb, lsb): +small (00), +large (01),
+    // -small (10), -large (11).
+    uint8_t palette[2][4][4];
+    for (int half = 0; half < 2; ++half)
+    {
+        const int small = kModifiers[table[half]][0], large = kModifiers[table[half]][1];
+        const int modifiers[4] = {small, large, -small, -large};
+        for (int index = 0; index < 4; ++index)
+        {
+            for (int c = 0; c < 3; ++c)
+                palette[half][index][c] = Clamp255(base[half][c] + modifiers[index]);
+            palette[half][index][3] = 255;
+        }
+    }
+
+    // Index bits run down the columns: bit i is texel (i / 4, i % 4).
     for (int i = 0; i < 16; ++i)
     {
         const int x = i / 4, y = i % 4;
         const int half = flip ? (y >= 2) : (x >= 2);
         const int index = int((low >> (16 + i)) & 1) << 1 | int((low >> i) & 1);
-        const int magnitude = kModifiers[table[half]][index & 1];
-        const int modifier = index & 2 ? -magnitude : magnitude;
-        uint8_t* texel = out + (y * 4 + x) * 4;
-        texel[0] = Clamp255(base[half][0] + modifier);
-        texel[1] = Clamp255(base[half][1] + modifier);
-        texel[2] = Clamp255(base[half][2] + modifier);
-        texel[3] = 255;
+        std::memcpy(out + (y * 4 + x) * 4, palette[half][index], 4);
     }
 }
 
