@@ -91,6 +91,7 @@ void GameObject::Awake(int awakeMode)
 // object as its owner, listed once, under its own class ID.
 void GameObject::RepairLoadedComponents()
 {
+    bool hasTransform = false;
     for (size_t i = 0; i < m_Component.size();)
     {
         ComponentPair& pair = m_Component[i];
@@ -106,6 +107,12 @@ void GameObject::RepairLoadedComponents()
             for (size_t j = 0; j < i && fault == nullptr; ++j)
                 if (m_Component[j].component.GetInstanceID() == componentID)
                     fault = "is listed twice";
+            if (fault == nullptr && hasTransform && Object::IsDerivedFromClassID(component->GetClassID(), ClassID(Transform)))
+            {
+                fault = "is a second Transform";
+                // It leaves the game object for good: no second message when it awakes.
+                component->SetGameObjectInternal(nullptr);
+            }
         }
         if (fault != nullptr)
         {
@@ -123,7 +130,16 @@ void GameObject::RepairLoadedComponents()
                       kError, GetInstanceID());
             pair.classID = component->GetClassID();
         }
+        hasTransform = hasTransform || Object::IsDerivedFromClassID(component->GetClassID(), ClassID(Transform));
         ++i;
+    }
+    // Every component may take its game object's Transform for granted: one without it
+    // stays inactive, so that none of its components acts on it.
+    if (!hasTransform && m_IsActive)
+    {
+        TOLVU_LOG(Format("The game object \"%s\" has no Transform; it is deactivated.", m_Name.c_str()), kError,
+                  GetInstanceID());
+        m_IsActive = false;
     }
     if (m_Layer >= 32)
     {

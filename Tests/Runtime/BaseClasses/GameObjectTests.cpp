@@ -322,10 +322,11 @@ TEST_F(GameObjectTest, StoredFormIsClassIDAndComponentPairsLayerNameTagAndActive
     EXPECT_TRUE(copy->IsActive());
     EXPECT_EQ(Write(*copy), stored);
 
-    // Read active, it is filed in the active lists by its Awake.
+    // Read active, it is filed in the active lists by its Awake. (Not with the mode of a
+    // load from disk: that would drop the components, which name the original as theirs.)
     std::vector<GameObject*> tagged = Members(GetActiveGameObjectLists().tagged);
     EXPECT_EQ(std::count(tagged.begin(), tagged.end(), copy), 0);
-    copy->Awake(kDidLoadFromDisk);
+    copy->Awake(kDefaultAwakeFromLoad);
     tagged = Members(GetActiveGameObjectLists().tagged);
     EXPECT_EQ(tagged.back(), copy);
 

@@ -5,6 +5,7 @@
 
 #include "Common/LogCapture.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -255,4 +256,39 @@ TEST_F(PersistentManagerTest, AStoredPathOutsideTheDataFolderIsNotRead)
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.Entries()[0].message, "The file \"" + outside + "\" lies outside the data folder; it is not read.");
     DeleteFileOrDirectory(outside);
+}
+
+// Components take their game object's Transform for granted (a collider sizes its shape
+// by it when awoken): an active game object stored without one is loaded inactive, and a
+// second Transform is dropped.
+TEST_F(StoredHierarchyTest, AGameObjectStoredWithoutATransformIsLoadedInactive)
+{
+    GameObject* loose = MakeGameObject(1, "Loose");
+    BoxCollider* box = Make<BoxCollider>(2);
+    GameObject* twice = MakeGameObject(3, "Twice");
+    Transform* first = Make<Transform>(4);
+    Transform* second = Make<Transform>(5);
+    // Stored active; activated before the lists are filled, so that nothing acts on them.
+    loose->Activate();
+    twice->Activate();
+    box->SetGameObjectInternal(loose);
+    first->SetGameObjectInternal(twice);
+    second->SetGameObjectInternal(twice);
+    List(*loose, ClassID(BoxCollider), box->GetInstanceID());
+    List(*twice, ClassID(Transform), first->GetInstanceID());
+    List(*twice, ClassID(Transform), second->GetInstanceID());
+    LogCapture log;
+    WriteAndLoad(5);
+
+    EXPECT_EQ(Messages(log),
+              (std::vector<std::string>{
+                  "The game object \"Loose\" has no Transform; it is deactivated.",
+                  "The component " + std::to_string(ID(5)) +
+                      " listed by the game object \"Twice\" is a second Transform; the entry is dropped.",
+              }));
+    EXPECT_FALSE(Loaded<GameObject>(1)->IsActive());
+    EXPECT_FALSE(Loaded<BoxCollider>(2)->IsActive());
+    EXPECT_TRUE(Loaded<GameObject>(3)->IsActive());
+    EXPECT_EQ(Loaded<GameObject>(3)->GetComponentCount(), 1);
+    DestroyGameObjects({1, 3});
 }
