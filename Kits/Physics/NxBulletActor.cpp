@@ -852,7 +852,6 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback
 NxU32 ActorImpl::linearSweep(const NxVec3& motion, NxU32 flags, void* userData, NxU32 maxHits, NxSweepQueryHit* hits,
                              NxUserEntityReport<NxSweepQueryHit>* callback)
 {
-    m_Scene.RebuildDirtyActors();
     std::vector<NxSweepQueryHit> found;
     NxSweepQueryHit closest;
     bool haveClosest = false;

@@ -157,7 +157,7 @@ public:
     NxMat34 ShapeGlobalPose(const ShapeData& shape) const { return getGlobalPose() * shape.localPose; }
     // Called when a shape's kind, size or pose in the actor changed.
     void ShapesChanged();
-    // Before a step or a query: the Bullet shape follows the kit shapes.
+    // The Bullet shape follows the kit shapes (after ShapesChanged).
     void RebuildIfNeeded();
     // Before each step.
     void PreStep(NxReal dt);
@@ -308,8 +308,6 @@ public:
     void RefilterAll();
     void ForgetShape(ShapeData& shape);
     void ForgetActor(ActorImpl& actor);
-    void MarkDirty(ActorImpl& actor);
-    void RebuildDirtyActors();
     void SetKinematicTargetPending(ActorImpl& actor) { m_KinematicTargets.push_back(&actor); }
     NxReal LastStep() const { return m_LastStep; }
     // The SDK-wide defaults of new bodies.
@@ -340,7 +338,6 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> m_World;
     NxVec3 m_Gravity;
     std::vector<ActorImpl*> m_Actors;
-    std::vector<ActorImpl*> m_Dirty;
     std::vector<ActorImpl*> m_KinematicTargets;
     std::vector<std::unique_ptr<MaterialImpl>> m_Materials;
     NxU32 m_GroupCollision[32];

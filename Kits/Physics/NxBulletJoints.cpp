@@ -162,7 +162,6 @@ NxJoint* SceneImpl::createJoint(const NxJointDesc& desc)
             NX_REPORT(NXE_INVALID_PARAMETER, "createJoint: the actors belong to another scene");
             return nullptr;
         }
-    RebuildDirtyActors();
     // The constraint's first body is an actor; the world stands in for a missing one.
     NxJointDesc placed = desc;
     if (placed.actor[0] == nullptr)

@@ -112,7 +112,6 @@ void SceneImpl::RayTest(const NxRay& ray, NxShapesType shapes, NxU32 groups, NxR
         NX_REPORT(NXE_INVALID_PARAMETER, message.c_str());
         return;
     }
-    RebuildDirtyActors();
     // No hit lies beyond the world's bounds: the far end stays finite.
     btVector3 min, max;
     m_Broadphase->getBroadphaseAabb(min, max);
@@ -172,7 +171,6 @@ NxU32 SceneImpl::raycastAllShapes(const NxRay& ray, NxUserRaycastReport& report,
 NxU32 SceneImpl::overlapSphereShapes(const NxSphere& sphere, NxShapesType shapes, NxU32 maxShapes, NxShape** buffer,
                                      NxUserEntityReport<NxShape*>* callback, NxU32 activeGroups)
 {
-    RebuildDirtyActors();
     const NxVec3 reach(sphere.radius, sphere.radius, sphere.radius);
     const NxVec3 low = sphere.center - reach, high = sphere.center + reach;
     std::vector<NxShape*> found;
@@ -238,7 +236,6 @@ NxU32 SceneImpl::linearCapsuleSweep(const NxCapsule& capsule, const NxVec3& moti
                                     NxU32 maxHits, NxSweepQueryHit* hits, NxUserEntityReport<NxSweepQueryHit>* callback,
                                     NxU32 activeGroups)
 {
-    RebuildDirtyActors();
     // Bullet's capsule lies along Y: turn Y onto the segment.
     const btVector3 p0 = ToBt(capsule.p0), p1 = ToBt(capsule.p1);
     btVector3 axis = p1 - p0;

@@ -360,7 +360,6 @@ void SceneImpl::releaseActor(NxActor& actor)
     m_Actors[impl.m_SceneIndex] = last;
     last->m_SceneIndex = impl.m_SceneIndex;
     m_Actors.pop_back();
-    m_Dirty.erase(std::remove(m_Dirty.begin(), m_Dirty.end(), &impl), m_Dirty.end());
     m_KinematicTargets.erase(std::remove(m_KinematicTargets.begin(), m_KinematicTargets.end(), &impl),
                              m_KinematicTargets.end());
     delete &impl;
@@ -552,15 +551,6 @@ void SceneImpl::ForgetActor(ActorImpl& actor)
         it = (it->first == &actor || it->second == &actor) ? m_Touching.erase(it) : std::next(it);
 }
 
-void SceneImpl::MarkDirty(ActorImpl& actor) { m_Dirty.push_back(&actor); }
-
-void SceneImpl::RebuildDirtyActors()
-{
-    for (ActorImpl* actor : m_Dirty)
-        actor->RebuildIfNeeded();
-    m_Dirty.clear();
-}
-
 NxReal SceneImpl::DefaultMaxAngularVelocity() const
 {
     return gSdk != nullptr ? gSdk->getParameter(NX_MAX_ANGULAR_VELOCITY) : 7.0f;
@@ -594,7 +584,6 @@ void SceneImpl::simulate(NxReal elapsedTime)
         NX_REPORT(NXE_INVALID_PARAMETER, "simulate: the elapsed time must be finite and not negative");
         return;
     }
-    RebuildDirtyActors();
     if (m_SolverIterationsDirty)
     {
         NxU32 iterations = 1;
