@@ -403,3 +403,22 @@ TEST_F(RigidbodyTest, TheKitsErrorsAreLoggedThroughTheEnginesLog)
     EXPECT_EQ(log.Entries()[0].message, "setLinearVelocity: the actor is kinematic");
     EXPECT_EQ(log.Entries()[0].logType, kLogTypeError);
 }
+
+// Moved by its transform a kinematic body teleports and gets the target; moved by an
+// animation that animates physics (mask bit 0x10) it only gets the target and reaches it
+// in the next step.
+TEST_F(RigidbodyTest, AKinematicBodyMovedByAPhysicsAnimationOnlyGetsATarget)
+{
+    Rigidbody& body = Body();
+    body.SetIsKinematic(true);
+    Transform& transform = TransformOf(body.GetGameObject());
+    transform.SetPosition(Vector3f(1, 0, 0));
+    EXPECT_EQ(body.GetPosition(), Vector3f(1, 0, 0));
+    EXPECT_TRUE(body.GetKinematicPoseFromTransform());
+
+    transform.SetPositionWithoutNotification(Vector3f(3, 0, 0));
+    body.TransformChanged(kPositionChanged | 0x10);
+    EXPECT_EQ(body.GetPosition(), Vector3f(1, 0, 0));
+    m_Manager->Simulate(0.02f);
+    EXPECT_EQ(body.GetPosition(), Vector3f(3, 0, 0));
+}
