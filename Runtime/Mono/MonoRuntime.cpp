@@ -3,6 +3,7 @@
 #include "Runtime/Export/InternalCallRegistry.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptingObjectLink.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -136,6 +137,8 @@ bool StartScriptRuntime(const std::vector<std::string>& managedFolders, const st
     // This runtime has no unhandled-exception policy switch: an exception left uncaught on
     // a thread other than the main one is reported by the runtime, as under the legacy policy.
     RegisterAllInternalCalls();
+    // Engine objects keep their wrappers through the runtime's GC handles.
+    InstallScriptObjectLink();
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "Runtime/Mono/ScriptingBinding.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
 
 #include <cstring>
 
@@ -98,6 +100,20 @@ void WriteManagedWrapperLink(MonoObject* wrapper, Object* object)
     FieldAt<Object*>(wrapper, layout->cachedPointerOffset) = object;
     if (object)
         FieldAt<int32_t>(wrapper, layout->instanceIDOffset) = object->GetInstanceID();
+}
+
+bool ObjectDerivesFromClassID(Object* object, int classID)
+{
+    return object != nullptr && IsDerivedFromClassID(object, classID);
+}
+
+void ReportWrapperClassMismatch(MonoObject* wrapper, Object* object, int expectedClassID)
+{
+    MonoClass* klass = wrapper ? mono_object_get_class(wrapper) : nullptr;
+    ErrorStringObject(Format("A %s reference names object %d of class %s, which is not a %s: it is taken as null",
+                             klass ? mono_class_get_name(klass) : "script", object->GetInstanceID(),
+                             object->GetClassName().c_str(), Object::ClassIDToString(expectedClassID).c_str()),
+                      object);
 }
 
 void RaiseManagedException(MonoException* exception)

@@ -84,6 +84,10 @@ int ManagedWrapperInstanceID(MonoObject* wrapper);
 // Writes the link fields of a wrapper: with an object, its instance ID and address; with
 // null, only the address is cleared, so the wrapper keeps naming the destroyed object.
 void WriteManagedWrapperLink(MonoObject* wrapper, Object* object);
+// Class checks of the conversions, out of line so that this header needs no engine classes.
+bool ObjectDerivesFromClassID(Object* object, int classID);
+// Logs that the wrapper's engine object is not of the expected class.
+void ReportWrapperClassMismatch(MonoObject* wrapper, Object* object, int expectedClassID);
 
 // A strict engine-object parameter: a null wrapper or a gone engine object raises
 // System.NullReferenceException and the body does not run. Use it for the receiver.
@@ -245,6 +249,30 @@ struct ScriptingMarshal<T*, std::enable_if_t<std::is_arithmetic_v<T> && !std::is
     static T* In(Abi value, bool&) { return value; }
 };
 
+namespace ScriptingBindingDetail
+{
+// The object as the body's class T, or null. A wrapper's instance ID may come from stored or
+// downloaded data and name an object of another class than the managed type declares; such
+// an object is refused with an error rather than handed to the body as a T.
+template <class T>
+T* AsBodyClass(MonoObject* wrapper, Object* object)
+{
+    if constexpr (std::is_same_v<std::remove_cv_t<T>, Object>)
+        return object;
+    else
+    {
+        if (object == nullptr)
+            return nullptr;
+        if (!ObjectDerivesFromClassID(object, T::GetClassIDStatic()))
+        {
+            ReportWrapperClassMismatch(wrapper, object, T::GetClassIDStatic());
+            return nullptr;
+        }
+        return static_cast<T*>(object);
+    }
+}
+} // namespace ScriptingBindingDetail
+
 template <class T>
 struct ScriptingMarshal<StrictObject<T>>
 {
@@ -252,7 +280,7 @@ struct ScriptingMarshal<StrictObject<T>>
     static constexpr ScriptingTypeInfo info = ScriptingBindingDetail::Plain<T>(ScriptingKind::kEngineObject);
     static StrictObject<T> In(Abi value, bool& failed)
     {
-        T* native = static_cast<T*>(ManagedWrapperToObject(value));
+        T* native = ScriptingBindingDetail::AsBodyClass<T>(value, ManagedWrapperToObject(value));
         if (!native)
             failed = true;
         return StrictObject<T>{value, native};
@@ -266,12 +294,20 @@ struct ScriptingMarshal<LenientObject<T>>
     static constexpr ScriptingTypeInfo info = ScriptingBindingDetail::Plain<T>(ScriptingKind::kEngineObject);
     static LenientObject<T> In(Abi value, bool&)
     {
-        return LenientObject<T>{value, static_cast<T*>(ManagedWrapperToObject(value))};
+        return LenientObject<T>{value, ScriptingBindingDetail::AsBodyClass<T>(value, ManagedWrapperToObject(value))};
     }
 };
 
-// Engine-object results: the wrapper the body made or found (null for none).
-// (Creating wrappers on demand belongs to the managed object link.)
+// An engine-object result (any class deriving from Object, by pointer): its wrapper, made on
+// first use (ScriptingObjectLink.h); null for none.
+MonoObject* EngineObjectToManaged(Object* object);
+template <class T>
+struct ScriptingMarshal<T*, std::enable_if_t<std::is_base_of_v<Object, T>>>
+{
+    using Abi = MonoObject*;
+    static constexpr ScriptingTypeInfo info = ScriptingBindingDetail::Plain<T>(ScriptingKind::kEngineObject);
+    static Abi Out(T* value) { return EngineObjectToManaged(value); }
+};
 
 // --- Signatures and wrappers ---------------------------------------------------------------
 

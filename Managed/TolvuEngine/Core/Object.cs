@@ -9,6 +9,103 @@ namespace TolvuEngine
         private int instanceID;
         private System.IntPtr cachedNativePointer;
 #pragma warning restore 0169, 0649
+
+        public Object()
+        {
+        }
+
+        // An object whose engine object is gone equals null and nothing else that is alive.
+        public override bool Equals(object o)
+        {
+            return CompareBaseObjects(this, o as Object);
+        }
+
+        public override int GetHashCode()
+        {
+            return instanceID;
+        }
+
+        public int GetInstanceID()
+        {
+            return instanceID;
+        }
+
+        private static Object Internal_InstantiateSingle(Object data, Vector3 pos, Quaternion rot)
+        {
+            return INTERNAL_CALL_Internal_InstantiateSingle(data, ref pos, ref rot);
+        }
+
+        public static Object Instantiate(Object original, Vector3 position, Quaternion rotation)
+        {
+            RequireNonNullArgument(original, "The thing you want to instantiate is null.");
+            return Internal_InstantiateSingle(original, position, rotation);
+        }
+
+        public static Object Instantiate(Object original)
+        {
+            RequireNonNullArgument(original, "The thing you want to instantiate is null.");
+            return Internal_CloneSingle(original);
+        }
+
+        // Only a null reference is refused here: a destroyed object reaches the engine, which
+        // raises the null-reference exception.
+        private static void RequireNonNullArgument(object o, string message)
+        {
+            if ((object)o == null)
+                throw new System.ArgumentException(message);
+        }
+
+        public static void Destroy(Object obj)
+        {
+            Destroy(obj, 0.0f);
+        }
+
+        public static void DestroyImmediate(Object obj)
+        {
+            DestroyImmediate(obj, false);
+        }
+
+        public static Object FindObjectOfType(System.Type type)
+        {
+            Object[] objects = FindObjectsOfType(type);
+            if (objects.Length > 0)
+                return objects[0];
+            return null;
+        }
+
+        public static void DestroyObject(Object obj)
+        {
+            DestroyObject(obj, 0.0f);
+        }
+
+        public static Object[] FindObjectsOfTypeAll(System.Type type)
+        {
+            return Resources.FindObjectsOfTypeAll(type);
+        }
+
+        public static implicit operator bool(Object exists)
+        {
+            return !CompareBaseObjects(exists, null);
+        }
+
+        public static bool operator ==(Object x, Object y)
+        {
+            return CompareBaseObjects(x, y);
+        }
+
+        public static bool operator !=(Object x, Object y)
+        {
+            return !CompareBaseObjects(x, y);
+        }
+    }
+
+    // Bits of an object's hide flags; they combine.
+    public enum HideFlags
+    {
+        HideInHierarchy = 1,
+        HideInInspector = 2,
+        DontSave = 4,
+        NotEditable = 8
     }
 
     public partial class Component : Object

@@ -1,0 +1,442 @@
+// The managed object link and the managed Object: identity of wrappers, destroyed objects,
+// the conversions of internal calls, and Object's static services.
+#include "ObjectTestSupport.h"
+
+#include "Common/LogCapture.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectTestUtility.h"
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptingObjectLink.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+MonoObject* Wrap(Object* object)
+{
+    return NativeObjectToManaged(object);
+}
+
+MonoReflectionType* TypeOf(const char* engineClass)
+{
+    return mono_type_get_object(mono_domain_get(), mono_class_get_type(EngineClass(engineClass)));
+}
+
+std::string Names(MonoObject* array)
+{
+    std::string names;
+    MonoArray* objects = reinterpret_cast<MonoArray*>(array);
+    for (uintptr_t i = 0; objects && i < mono_array_length(objects); ++i)
+    {
+        Object* object = ManagedWrapperToObject(mono_array_get(objects, MonoObject*, i));
+        names += std::string(names.empty() ? "" : ",") + (object ? object->GetName() : "?");
+    }
+    return names;
+}
+
+void DestroyAll(std::initializer_list<GameObject*> roots)
+{
+    for (GameObject* root : roots)
+        if (root)
+            DestroyObjectImmediateChecked(root);
+}
+
+TEST(ObjectLink, TheSameWrapperComesBackAlsoAfterACollection)
+{
+    GameObject* go = MakeGameObject("Held");
+    MonoObject* first = Wrap(go);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(mono_object_get_class(first), EngineClass("GameObject"));
+    uint32_t weak = mono_gchandle_new_weakref(first, false);
+    first = nullptr;
+    mono_gc_collect(mono_gc_max_generation());
+    // Only the engine's pinned handle keeps it alive.
+    MonoObject* survivor = mono_gchandle_get_target(weak);
+    EXPECT_NE(survivor, nullptr);
+    EXPECT_EQ(Wrap(go), survivor);
+    EXPECT_EQ(ManagedWrapperToObject(survivor), go);
+    EXPECT_EQ(ManagedWrapperInstanceID(survivor), go->GetInstanceID());
+    mono_gchandle_free(weak);
+    DestroyAll({go});
+}
+
+TEST(ObjectLink, AnEngineClassWithoutItsOwnManagedClassIsWrappedAsItsNearestBase)
+{
+    GameObject* go = MakeGameObject("Base");
+    Transform* transform = go->QueryComponent<Transform>();
+    MonoObject* wrapper = Wrap(transform);
+    ASSERT_NE(wrapper, nullptr);
+    // Transform has its own managed class once the Transform API exists; until then Component.
+    MonoClass* klass = mono_object_get_class(wrapper);
+    EXPECT_TRUE(mono_class_is_subclass_of(klass, EngineClass("Component"), false));
+    DestroyAll({go});
+}
+
+TEST(ObjectLink, AScriptComponentWithoutInstanceHasNoWrapper)
+{
+    MonoBehaviour* behaviour = NewObject<MonoBehaviour>();
+    EXPECT_EQ(Wrap(behaviour), nullptr);
+    EXPECT_EQ(Wrap(nullptr), nullptr);
+    DestroySingleObject(behaviour);
+}
+
+// Both threads wrap each object at the same moment; exactly one wrapper may be linked.
+TEST(ObjectLink, TwoThreadsLinkingOneObjectGetOneWrapper)
+{
+    constexpr int kObjects = 64;
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < kObjects; ++i)
+        objects.push_back(MakeGameObject("Shared"));
+    std::vector<MonoObject*> fromWorker(kObjects, nullptr);
+    std::vector<uint32_t> workerHandles(kObjects, 0);
+    std::atomic<int> ready{-1};
+    std::atomic<int> done{-1};
+    std::thread worker([&] {
+        MonoThread* thread = AttachThreadToScriptRuntime();
+        for (int i = 0; i < kObjects; ++i)
+        {
+            while (ready.load() < i)
+            {
+            }
+            fromWorker[i] = NativeObjectToManaged(objects[i]);
+            // Held so the collector cannot move or drop it before the comparison.
+            workerHandles[i] = mono_gchandle_new(fromWorker[i], 1);
+            done.store(i);
+        }
+        DetachThreadFromScriptRuntime(thread);
+    });
+    std::vector<MonoObject*> fromMain(kObjects, nullptr);
+    for (int i = 0; i < kObjects; ++i)
+    {
+        ready.store(i);
+        fromMain[i] = NativeObjectToManaged(objects[i]);
+        while (done.load() < i)
+        {
+        }
+    }
+    worker.join();
+    for (int i = 0; i < kObjects; ++i)
+    {
+        EXPECT_EQ(fromMain[i], fromWorker[i]) << i;
+        EXPECT_EQ(objects[i]->GetCachedScriptObject(), fromMain[i]) << i;
+        mono_gchandle_free(workerHandles[i]);
+        DestroyAll({objects[i]});
+    }
+}
+
+TEST(ObjectLink, AReloadUnlinksEveryWrapperWhichKeepsItsInstanceID)
+{
+    GameObject* go = MakeGameObject("Reloaded");
+    MonoObject* wrapper = Wrap(go);
+    UnlinkAllManagedWrappers();
+    EXPECT_EQ(go->GetCachedScriptObject(), nullptr);
+    EXPECT_EQ(ManagedWrapperInstanceID(wrapper), go->GetInstanceID());
+    // The instance ID still finds the live object; a new wrapper is made on the next request.
+    EXPECT_EQ(ManagedWrapperToObject(wrapper), go);
+    EXPECT_NE(Wrap(go), wrapper);
+    DestroyAll({go});
+}
+
+// The two words after the runtime's object header, as the engine writes them.
+TEST(ObjectLink, TheLinkFieldsFollowTheObjectHeaderOnThisPlatform)
+{
+    MonoClass* object = EngineClass("Object");
+    MonoClassField* id = mono_class_get_field_from_name(object, "instanceID");
+    MonoClassField* pointer = mono_class_get_field_from_name(object, "cachedNativePointer");
+    ASSERT_NE(id, nullptr);
+    ASSERT_NE(pointer, nullptr);
+    const uint32_t header = 2 * sizeof(void*); // vtable and synchronisation words
+    EXPECT_EQ(mono_field_get_offset(id), header);
+    EXPECT_EQ(mono_field_get_offset(pointer), header + sizeof(void*)); // the int padded to a pointer
+}
+
+TEST(ManagedObject, ADestroyedObjectEqualsNullAndKeepsItsInstanceID)
+{
+    GameObject* go = MakeGameObject("Doomed");
+    const int id = go->GetInstanceID();
+    MonoObject* wrapper = Wrap(go);
+    uint32_t handle = mono_gchandle_new(wrapper, 1);
+    EXPECT_FALSE(CallProbeBool("IsNull", wrapper));
+    EXPECT_TRUE(CallProbeBool("Truth", wrapper));
+    EXPECT_FALSE(CallProbeBool("EqualsNull", wrapper));
+
+    DestroyObjectImmediateChecked(go);
+    EXPECT_TRUE(CallProbeBool("IsNull", wrapper));
+    EXPECT_FALSE(CallProbeBool("IsNotNull", wrapper));
+    EXPECT_FALSE(CallProbeBool("Truth", wrapper));
+    EXPECT_TRUE(CallProbeBool("EqualsNull", wrapper));
+    void* args[] = {wrapper};
+    EXPECT_EQ(*static_cast<int*>(mono_object_unbox(CallProbe("InstanceID", 1, args))), id);
+    EXPECT_EQ(*static_cast<int*>(mono_object_unbox(CallProbe("HashCode", 1, args))), id);
+    // Lenient: ToString gives "null"; strict: reading the name raises.
+    EXPECT_EQ(ManagedText(CallProbe("Text", 1, args)), "null");
+    MonoObject* thrown = nullptr;
+    CallProbe("Name", 1, args, &thrown);
+    EXPECT_EQ(ExceptionClassName(thrown), "System.NullReferenceException");
+    mono_gchandle_free(handle);
+}
+
+TEST(ManagedObject, EqualsFollowsLifeAndInstanceID)
+{
+    GameObject* a = MakeGameObject("A");
+    GameObject* b = MakeGameObject("B");
+    MonoObject* wa = Wrap(a);
+    MonoObject* wb = Wrap(b);
+    MonoObject* text = reinterpret_cast<MonoObject*>(NewManagedStringFromUtf8("A"));
+    // A second managed reference to A, as one made before a reload would be.
+    MonoObject* stale = mono_object_new(mono_domain_get(), EngineClass("GameObject"));
+    WriteManagedWrapperLink(stale, a);
+    WriteManagedWrapperLink(stale, nullptr);
+    struct Row
+    {
+        const char* what;
+        MonoObject* lhs;
+        MonoObject* rhs;
+        bool equal;
+    } rows[] = {
+        {"itself", wa, wa, true},
+        {"another object", wa, wb, false},
+        {"another reference to the same ID", wa, stale, true},
+        {"a live object and a string", wa, text, false},
+    };
+    for (const Row& row : rows)
+    {
+        void* args[] = {row.lhs, row.rhs};
+        EXPECT_EQ(*static_cast<MonoBoolean*>(mono_object_unbox(CallProbe("EqualsObject", 2, args))) != 0, row.equal)
+            << row.what;
+    }
+    DestroyAll({a});
+    void* deadAndText[] = {wa, text};
+    EXPECT_TRUE(*static_cast<MonoBoolean*>(mono_object_unbox(CallProbe("EqualsObject", 2, deadAndText))))
+        << "a dead object equals anything that is not an engine object";
+    DestroyAll({b});
+}
+
+TEST(ManagedObject, NameHideFlagsAndToString)
+{
+    GameObject* go = MakeGameObject("Crate");
+    MonoObject* wrapper = Wrap(go);
+    void* toString[] = {Wrap(go->QueryComponent<Transform>())};
+    EXPECT_EQ(ManagedText(CallProbe("Text", 1, toString)), "Crate (TolvuEngine.Transform)");
+    void* setNull[] = {wrapper, nullptr};
+    CallProbe("SetName", 2, setNull);
+    EXPECT_STREQ(go->GetName(), "");
+    int flags = 5;
+    void* hide[] = {wrapper, &flags};
+    EXPECT_EQ(*static_cast<int*>(mono_object_unbox(CallProbe("HideFlagsRoundTrip", 2, hide))), 5);
+    EXPECT_EQ(go->GetHideFlags(), 5);
+    DestroyAll({go});
+}
+
+TEST(ManagedObject, InstantiateAppendsCloneToTheNameEachTime)
+{
+    GameObject* enemy = MakeGameObject("Enemy");
+    void* first[] = {Wrap(enemy)};
+    MonoObject* clone = CallProbe("Clone", 1, first);
+    GameObject* cloned = dynamic_pptr_cast<GameObject>(ManagedWrapperToObject(clone));
+    ASSERT_NE(cloned, nullptr);
+    EXPECT_STREQ(cloned->GetName(), "Enemy(Clone)");
+    EXPECT_EQ(Wrap(cloned), clone);
+    float x = 1, y = 2, z = 3;
+    void* second[] = {clone, &x, &y, &z};
+    GameObject* again = dynamic_pptr_cast<GameObject>(ManagedWrapperToObject(CallProbe("CloneAt", 4, second)));
+    ASSERT_NE(again, nullptr);
+    EXPECT_STREQ(again->GetName(), "Enemy(Clone)(Clone)");
+    EXPECT_EQ(again->QueryComponent<Transform>()->GetPosition(), Vector3f(1, 2, 3));
+    DestroyAll({enemy, cloned, again});
+}
+
+TEST(ManagedObject, InstantiateOfNullThrowsBeforeTheEngineAndOfADestroyedObjectInIt)
+{
+    MonoObject* thrown = nullptr;
+    void* none[] = {nullptr};
+    CallProbe("Clone", 1, none, &thrown);
+    EXPECT_EQ(ExceptionClassName(thrown), "System.ArgumentException");
+    GameObject* go = MakeGameObject("Gone");
+    MonoObject* wrapper = Wrap(go);
+    DestroyAll({go});
+    void* dead[] = {wrapper};
+    CallProbe("Clone", 1, dead, &thrown);
+    EXPECT_EQ(ExceptionClassName(thrown), "System.NullReferenceException");
+}
+
+TEST(ManagedObject, CaptureScreenshotIsRefusedOutsideDevelopmentBuilds)
+{
+    MonoObject* thrown = nullptr;
+    CallProbe("Screenshot", 0, nullptr, &thrown);
+    EXPECT_EQ(ExceptionClassName(thrown), "TolvuEngine.TolvuException");
+    EXPECT_EQ(ExceptionMessage(thrown), "This method only works with internal development builds.");
+}
+
+class DestroyFromScript : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!GetDelayedCallManagerPtr())
+            GetGlobalManagerTable().m_Managers[kDelayedCallManagerIndex] = NewObject<DelayedCallManager>();
+    }
+
+    // root -> child -> grandchild, each with a behaviour.
+    void MakeHierarchy()
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            m_Objects[i] = CreateGameObject(kNames[i], "Transform", "Skybox", nullptr);
+            m_Behaviours[i] = m_Objects[i]->QueryComponent<Behaviour>();
+            if (i > 0)
+                m_Objects[i]->QueryComponent<Transform>()->SetParent(m_Objects[i - 1]->QueryComponent<Transform>());
+        }
+        for (int i = 0; i < 3; ++i)
+            m_IDs[i] = m_Objects[i]->GetInstanceID();
+    }
+    bool Alive(int i) const { return FindLoadedObjectByInstanceID(m_IDs[i]) != nullptr; }
+
+    static constexpr const char* kNames[3] = {"Root", "Child", "Grandchild"};
+    GameObject* m_Objects[3] = {};
+    Behaviour* m_Behaviours[3] = {};
+    int m_IDs[3] = {};
+};
+
+TEST_F(DestroyFromScript, WithoutDelayDisablesTheObjectAndItsChildrenAtOnceAndDestroysLater)
+{
+    MakeHierarchy();
+    void* args[] = {Wrap(m_Objects[0])};
+    CallProbe("Destroy", 1, args);
+    EXPECT_FALSE(m_Behaviours[0]->GetEnabled());
+    EXPECT_FALSE(m_Behaviours[1]->GetEnabled());
+    EXPECT_TRUE(m_Behaviours[2]->GetEnabled()) << "grandchildren are not disabled early";
+    EXPECT_TRUE(Alive(0) && Alive(1) && Alive(2));
+    GetDelayedCallManager().Update(DelayedCallManager::kPassFrame);
+    EXPECT_FALSE(Alive(0) || Alive(1) || Alive(2));
+}
+
+TEST_F(DestroyFromScript, WithADelayDisablesNothingEarly)
+{
+    MakeHierarchy();
+    float delay = 100;
+    void* args[] = {Wrap(m_Objects[0]), &delay};
+    CallProbe("DestroyLater", 2, args);
+    EXPECT_TRUE(m_Behaviours[0]->GetEnabled());
+    EXPECT_TRUE(m_Behaviours[1]->GetEnabled());
+    GetDelayedCallManager().Update(DelayedCallManager::kPassFrame);
+    EXPECT_TRUE(Alive(0));
+    DestroyAll({m_Objects[0]});
+}
+
+TEST_F(DestroyFromScript, ABehaviourIsDisabledAndNullOrDestroyedObjectsDoNothing)
+{
+    MakeHierarchy();
+    void* behaviour[] = {Wrap(m_Behaviours[2])};
+    CallProbe("Destroy", 1, behaviour);
+    EXPECT_FALSE(m_Behaviours[2]->GetEnabled());
+    GetDelayedCallManager().Update(DelayedCallManager::kPassFrame);
+    EXPECT_EQ(m_Objects[2]->QueryComponent<Behaviour>(), nullptr);
+    void* none[] = {nullptr};
+    CallProbe("Destroy", 1, none);
+    void* dead[] = {behaviour[0]};
+    CallProbe("Destroy", 1, dead);
+    DestroyAll({m_Objects[0]});
+}
+
+TEST_F(DestroyFromScript, DestroyImmediateIgnoresTheAssetFlag)
+{
+    for (bool assets : {false, true})
+    {
+        MakeHierarchy();
+        void* args[] = {Wrap(m_Objects[1]), &assets};
+        CallProbe("DestroyNow", 2, args);
+        EXPECT_TRUE(Alive(0));
+        EXPECT_FALSE(Alive(1) || Alive(2)) << assets;
+        DestroyAll({m_Objects[0]});
+    }
+    void* none[] = {nullptr, nullptr};
+    bool flag = false;
+    none[1] = &flag;
+    CallProbe("DestroyNow", 2, none);
+}
+
+TEST(ManagedObject, DontDestroyOnLoadAddsTheObjectToTheSurvivors)
+{
+    GameObject* keeper = MakeGameObject("Keeper");
+    void* args[] = {Wrap(keeper)};
+    CallProbe("KeepAcrossLoads", 1, args);
+    EXPECT_EQ(GetLoadedLevelState().dontDestroyOnLoad.count(keeper->GetInstanceID()), 1u);
+    void* none[] = {nullptr};
+    CallProbe("KeepAcrossLoads", 1, none);
+    EXPECT_EQ(GetLoadedLevelState().dontDestroyOnLoad.count(0), 0u);
+    DestroyAll({keeper});
+}
+
+// Which objects each search mode returns, in ascending instance-ID order (run-time IDs count
+// down, so the object made last comes first).
+TEST(ManagedObject, FindObjectsOfTypeByMode)
+{
+    GameObject* active = MakeGameObject("Active");
+    GameObject* inactive = MakeGameObject("Inactive");
+    inactive->Deactivate(0);
+    GameObject* hidden = MakeGameObject("Hidden");
+    hidden->SetHideFlags(kDontSave);
+    struct Row
+    {
+        int mode;
+        const char* what;
+        const char* expected;
+    } rows[] = {
+        {0, "FindObjectsOfTypeIncludingAssets", "Inactive,Active"},
+        {1, "FindObjectsOfType", "Active"},
+        {2, "FindObjectsOfTypeAll", "Hidden,Inactive,Active"},
+        {3, "FindSceneObjectsOfType", "Active"},
+    };
+    for (const Row& row : rows)
+    {
+        int mode = row.mode;
+        void* args[] = {TypeOf("GameObject"), &mode};
+        EXPECT_EQ(Names(CallProbe("FindAll", 2, args)), row.expected) << row.what;
+    }
+    void* one[] = {TypeOf("GameObject")};
+    EXPECT_EQ(ManagedWrapperToObject(CallProbe("FindOne", 1, one)), active);
+    DestroyAll({active, inactive, hidden});
+    EXPECT_EQ(CallProbe("FindOne", 1, one), nullptr);
+}
+
+TEST(ManagedObject, FindObjectsOfTypeRefusesNullAndNonEngineTypes)
+{
+    LogCapture log;
+    int mode = 1;
+    void* none[] = {nullptr, &mode};
+    EXPECT_EQ(CallProbe("FindAll", 2, none), nullptr);
+    EXPECT_TRUE(log.Contains("FindAllObjectsOfType: Invalid Type"));
+    void* text[] = {mono_type_get_object(mono_domain_get(), mono_class_get_type(mono_get_string_class())), &mode};
+    EXPECT_EQ(CallProbe("FindAll", 2, text), nullptr);
+    EXPECT_TRUE(log.Contains("FindAllObjectsOfType: The type has to be derived from TolvuEngine.Object. Type is String."));
+}
+
+// Mend: a wrapper whose instance ID came from stored data may name an object of another class
+// than the managed type; the body must never see it as its own class.
+TEST(ManagedObject, AWrapperNamingAnObjectOfAnotherClassIsRefused)
+{
+    GameObject* go = MakeGameObject("NotABehaviour");
+    MonoObject* forged = mono_object_new(mono_domain_get(), EngineClass("Behaviour"));
+    WriteManagedWrapperLink(forged, go->QueryComponent<Transform>());
+    WriteManagedWrapperLink(forged, nullptr); // only the instance ID of the Transform is left
+    LogCapture log;
+    void* args[] = {forged};
+    MonoObject* thrown = nullptr;
+    CallProbe("Enabled", 1, args, &thrown);
+    EXPECT_EQ(ExceptionClassName(thrown), "System.NullReferenceException");
+    EXPECT_TRUE(log.Contains("which is not a Behaviour")) << (log.Count() ? log.Entries()[0].message : "");
+    DestroyAll({go});
+}
+}
