@@ -3,6 +3,7 @@
 // value types of the same layout.
 #include "Runtime/Mono/ScriptingBinding.h"
 
+struct Vector2f;
 struct Vector3f;
 struct Quaternionf;
 class Matrix4x4f;
@@ -14,6 +15,7 @@ class RectT;
 struct ColorRGBA;
 struct ColorRGBA32;
 
+TOLVU_MANAGED_STRUCT(Vector2f, "TolvuEngine.Vector2");
 TOLVU_MANAGED_STRUCT(Vector3f, "TolvuEngine.Vector3");
 TOLVU_MANAGED_STRUCT(Quaternionf, "TolvuEngine.Quaternion");
 TOLVU_MANAGED_STRUCT(Matrix4x4f, "TolvuEngine.Matrix4x4");

@@ -1,0 +1,27 @@
+using TolvuEngine;
+
+namespace StaticApiTests
+{
+    // Struct results as a script's code receives them (the runtime's own invoke of an internal
+    // call does not follow the native return convention of small structures).
+    public static class Probe
+    {
+        public static Vector3 MousePosition() { return Input.mousePosition; }
+        public static Vector3 Acceleration() { return Input.acceleration; }
+        public static Vector3 Position(int device) { return Input.GetPosition(device); }
+        public static Quaternion Rotation(int device) { return Input.GetRotation(device); }
+    }
+
+    // What a script reads of the input in one frame, as one text line.
+    public static class InputView
+    {
+        public static string Describe()
+        {
+            System.Text.StringBuilder text = new System.Text.StringBuilder();
+            foreach (Touch t in Input.touches)
+                text.Append(t.fingerId).Append(':').Append((int)t.phase).Append(' ');
+            text.Append("| ").Append(Input.accelerationEvents.Length);
+            return text.ToString();
+        }
+    }
+}
