@@ -8,6 +8,23 @@
 
 namespace
 {
+void LogMissingEnvironments()
+{
+    static bool logged = false;
+    if (!logged)
+    {
+        logged = true;
+        ErrorString("Texture environments are not installed: mip bias and UV scale reach no material");
+    }
+}
+
+const TextureEnvironmentServices kMissingEnvironments = {
+    [](int, float) { LogMissingEnvironments(); },
+    [](int, float, float) { LogMissingEnvironments(); },
+    [](int) {},  // nothing can be bound to a texture while there are no environments
+};
+const TextureEnvironmentServices* gEnvironments = &kMissingEnvironments;
+
 int gAnisotropicFiltering = 1;
 int gMasterTextureLimit = 0;
 
@@ -38,6 +55,16 @@ Texture::Texture(BaseAllocator* allocator, ObjectCreationMode mode)
 {
 }
 
+void SetTextureEnvironmentServices(const TextureEnvironmentServices* services)
+{
+    gEnvironments = services != nullptr ? services : &kMissingEnvironments;
+}
+
+Texture::~Texture()
+{
+    gEnvironments->textureDestroyed(GetInstanceID());
+}
+
 void Texture::CheckConsistency()
 {
     Super::CheckConsistency();
@@ -47,6 +74,17 @@ void Texture::CheckConsistency()
 void Texture::ApplySettings()
 {
     m_TextureSettings.Apply(GetTextureID(), GetDimension(), HasMipMap());
+    ApplyMipBiasToEnvironments();
+}
+
+void Texture::ApplyMipBiasToEnvironments()
+{
+    gEnvironments->mipBiasChanged(GetInstanceID(), m_TextureSettings.m_MipBias);
+}
+
+void Texture::NotifyUVScaleChanged()
+{
+    gEnvironments->uvScaleChanged(GetInstanceID(), m_UVScaleX, m_UVScaleY);
 }
 
 void Texture::SetFilterMode(int mode)

@@ -4,6 +4,19 @@
 
 class ImageReference;
 
+// What textures need of the texture environments of the shader code, which sits on a
+// floor above: the environments bound to a texture follow its mip bias and UV scale and
+// let go of it when it is destroyed. The shader code installs these; until it does, the
+// first call logs once that nothing follows.
+struct TextureEnvironmentServices
+{
+    void (*mipBiasChanged)(int textureInstanceID, float bias);
+    void (*uvScaleChanged)(int textureInstanceID, float x, float y);
+    void (*textureDestroyed)(int textureInstanceID);
+};
+// Null restores the stand-in.
+void SetTextureEnvironmentServices(const TextureEnvironmentServices* services);
+
 // What every texture shares: the sampling settings and their application to the device,
 // the name under which the device knows it, its texel size and UV scale, and the
 // process-wide anisotropy mode and master texture limit.
@@ -12,6 +25,7 @@ class Texture : public NamedObject
     REGISTER_DERIVED_ABSTRACT_CLASS(Texture, NamedObject)
 public:
     Texture(BaseAllocator* allocator, ObjectCreationMode mode);
+    ~Texture() override;
 
     // Holds no references the unused-asset collection needs to follow.
     bool SkipsReferenceTraversal() const override { return true; }
@@ -34,6 +48,8 @@ public:
     void SetAnisoLevel(int level);
     // Applies the settings again even when the bias is unchanged.
     void SetMipMapBias(float bias);
+    // Hands the UV scale to the environments bound to this texture.
+    void NotifyUVScaleChanged();
     int GetFilterMode() const { return m_TextureSettings.m_FilterMode; }
     int GetWrapMode() const { return m_TextureSettings.m_WrapMode; }
     int GetAnisoLevel() const { return m_TextureSettings.m_Aniso; }
@@ -57,6 +73,8 @@ public:
     void Transfer(TransferFunction& transfer) { Super::Transfer(transfer); }
 
 protected:
+    // The mip bias to every environment bound to this texture.
+    void ApplyMipBiasToEnvironments();
     void SetTexelSize(float x, float y)
     {
         m_TexelSizeX = x;

@@ -293,6 +293,7 @@ void Texture2D::ApplySettings()
     m_TextureSettings.Apply(m_TexID, GetDimension(), HasMipMap());
     if (m_UnscaledTextureUploaded)
         m_TextureSettings.Apply(m_UnscaledTextureID, GetDimension(), HasMipMap());
+    Texture::ApplyMipBiasToEnvironments();
 }
 
 void Texture2D::UploadTexture(bool forceRecreate)

@@ -544,3 +544,46 @@ TEST_F(TextureTest, MutatedStoredFormsAreRefusedOrReadWhole)
     EXPECT_GT(refused, 0);
 }
 }
+
+namespace
+{
+struct EnvironmentCall
+{
+    std::string what;
+    int instanceID;
+    float a, b;
+};
+std::vector<EnvironmentCall> gEnvironmentCalls;
+
+TEST_F(TextureTest, TextureEnvironmentsFollowBiasScaleAndDestruction)
+{
+    static const TextureEnvironmentServices recording = {
+        [](int id, float bias) { gEnvironmentCalls.push_back({"bias", id, bias, 0}); },
+        [](int id, float x, float y) { gEnvironmentCalls.push_back({"scale", id, x, y}); },
+        [](int id) { gEnvironmentCalls.push_back({"destroyed", id, 0, 0}); },
+    };
+    gEnvironmentCalls.clear();
+    SetTextureEnvironmentServices(&recording);
+    Texture2D* t = static_cast<Texture2D*>(Object::CreateByClassID(ClassID(Texture2D)));
+    const int id = t->GetInstanceID();
+
+    t->SetMipMapBias(-0.5f);
+    t->SetMipMapBias(-0.5f);  // the same bias is applied again
+    t->SetFilterMode(t->GetFilterMode());  // unchanged: nothing
+    t->SetWrapMode(1);
+    t->NotifyUVScaleChanged();
+    DestroySingleObject(t);
+    SetTextureEnvironmentServices(nullptr);
+
+    ASSERT_EQ(gEnvironmentCalls.size(), 5u);
+    const char* expected[5] = {"bias", "bias", "bias", "scale", "destroyed"};
+    for (size_t i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(gEnvironmentCalls[i].what, expected[i]) << i;
+        EXPECT_EQ(gEnvironmentCalls[i].instanceID, id) << i;
+    }
+    EXPECT_EQ(gEnvironmentCalls[0].a, -0.5f);
+    EXPECT_EQ(gEnvironmentCalls[3].a, 1.0f);
+    EXPECT_EQ(gEnvironmentCalls[3].b, 1.0f);
+}
+}
