@@ -3,6 +3,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectTestUtility.h"
+#include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv)
         return 1;
     }
     RegisterEngineClasses();
+    CreateBehaviourManagers();
     GameObject::InitializeMessageIdentifiers();
     GameObject::BuildMessageHandlerTable();
     if (!LoadScriptingAPI())

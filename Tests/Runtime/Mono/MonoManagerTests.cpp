@@ -115,8 +115,9 @@ TEST(MonoManagerClass, ClassIDTableFallsBackToTheBaseClass)
         int classID;
         const char* managed;
     } cases[] = {
-        {ClassID(Object), "Object"},          {ClassID(GameObject), "Object"},       // via EditorExtension
-        {ClassID(Component), "Component"},    {ClassID(Transform), "Component"},    // no Transform class yet
+        {ClassID(Object), "Object"},          {ClassID(GameObject), "GameObject"},
+        {ClassID(Component), "Component"},    {ClassID(Transform), "Transform"},
+        {ClassID(BoxCollider), "Collider"},   {ClassID(MeshRenderer), "Renderer"},  // no classes of their own yet
         {ClassID(Behaviour), "Behaviour"},    {ClassID(MonoBehaviour), "MonoBehaviour"},
         {ClassID(Camera), "Camera"},          {ClassID(Texture2D), "Texture"},      // via Texture
         {ClassID(RenderTexture), "RenderTexture"}, {ClassID(MonoManager), "Object"}, // managers have none
