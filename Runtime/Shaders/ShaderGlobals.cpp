@@ -33,6 +33,7 @@ void InitShaderGlobals()
         return;
     g_Initialized = true;
     InstallShaderNameFunctions();
+    TexEnv::InstallTextureServices();
     SetGlobalMaximumShaderLODValue(INT_MAX);
     g_GlobalProperties = new PropertySheet();
     GetBuiltinShaderParams().Reset();

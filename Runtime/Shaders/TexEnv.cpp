@@ -120,6 +120,34 @@ void TexEnv::TextureDestroyed(int textureInstanceID)
     TextureUsers().erase(found);
 }
 
+void TexEnv::TextureUVScaleChanged(int textureInstanceID, float x, float y)
+{
+    auto found = TextureUsers().find(textureInstanceID);
+    if (found == TextureUsers().end())
+        return;
+    for (TexEnv* env : found->second)
+    {
+        env->m_UVScale[0] = x;
+        env->m_UVScale[1] = y;
+    }
+}
+
+namespace
+{
+const TextureEnvironmentServices kTextureServices = {&TexEnv::TextureMipBiasChanged, &TexEnv::TextureUVScaleChanged,
+                                                     &TexEnv::TextureDestroyed};
+// Textures reach their environments from the start, whichever module runs first.
+struct TextureServicesInstaller
+{
+    TextureServicesInstaller() { SetTextureEnvironmentServices(&kTextureServices); }
+} g_TextureServicesInstaller;
+}
+
+void TexEnv::InstallTextureServices()
+{
+    SetTextureEnvironmentServices(&kTextureServices);
+}
+
 int TexEnv::CountUsersOf(int textureInstanceID)
 {
     auto found = TextureUsers().find(textureInstanceID);

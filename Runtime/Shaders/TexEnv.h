@@ -101,6 +101,9 @@ public:
     // destroyed texture leaves none of them linked to it.
     static void TextureMipBiasChanged(int textureInstanceID, float bias);
     static void TextureDestroyed(int textureInstanceID);
+    static void TextureUVScaleChanged(int textureInstanceID, float x, float y);
+    // Makes textures call the three above.
+    static void InstallTextureServices();
     static int CountUsersOf(int textureInstanceID);
 
 private:

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -171,6 +172,22 @@ TEST_F(PropertySheetTest, CopiedLinksPointIntoTheCopy)
     copy.SetTexture(ID("_CopyTex"), Make(32, 2));
     EXPECT_EQ(copy.FindVector(ID("_CopyTex_TexelSize"))[2], 32.0f);
     EXPECT_EQ(copy.GetFloat(ID("_CopyFloat")), 3.0f);
+}
+
+TEST_F(PropertySheetTest, TexturesReachTheirEnvironments)
+{
+    PropertySheet sheet;
+    Texture2D* texture = Make(4, 4);
+    TexEnv* env = sheet.SetTexture(ID("_BiasTex"), texture);
+    PropertySheet copy(sheet);
+    texture->SetMipMapBias(0.5f);
+    EXPECT_EQ(env->GetMipBias(), 0.5f);
+    EXPECT_EQ(copy.GetTexEnv(ID("_BiasTex"))->GetMipBias(), 0.5f);
+    const int instanceID = texture->GetInstanceID();
+    made.erase(std::find(made.begin(), made.end(), texture));
+    DestroySingleObject(texture);
+    EXPECT_EQ(TexEnv::CountUsersOf(instanceID), 0);
+    EXPECT_EQ(env->GetBoundTextureInstanceID(), 0);
 }
 
 TEST_F(PropertySheetTest, PlacementWithoutTextureKeepsTheDefaultMatrix)
