@@ -74,16 +74,6 @@ namespace TolvuEngine
         Exception = 4
     }
 
-    public sealed partial class Application
-    {
-        public delegate void LogCallback(string condition, string stackTrace, LogType type);
-
-        // Called by the engine for each log message once a handler is registered.
-        static void CallLogCallback(string message, string stackTrace, LogType type)
-        {
-        }
-    }
-
     public sealed partial class CacheIndex
     {
     }

@@ -25,3 +25,15 @@ namespace StaticApiTests
         }
     }
 }
+
+namespace StaticApiTests
+{
+    public static class RandomProbe
+    {
+        public static Vector3 InsideUnitSphere() { return Random.insideUnitSphere; }
+        public static Vector3 OnUnitSphere() { return Random.onUnitSphere; }
+        public static Vector2 InsideUnitCircle() { return Random.insideUnitCircle; }
+        public static Quaternion Rotation() { return Random.rotation; }
+        public static float Range(float min, float max) { return Random.Range(min, max); }
+    }
+}

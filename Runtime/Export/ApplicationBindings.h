@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// What the Application, Random and SystemInfo bindings need of subsystems that fill
+// them in later, and the script generator's operations, which other engine parts share.
+
+// Where Application.CaptureScreenshot's request goes: the screenshot writer of the graphics
+// side writes the screen as a PNG file at the end of the frame. Until one is installed a
+// request is logged once as not available and dropped.
+typedef void (*ScreenshotQueueFunction)(const std::string& path);
+void SetScreenshotQueue(ScreenshotQueueFunction queue);
+
+// The graphics capabilities that SystemInfo reports; the graphics device installs its own.
+// Until then the answers of this phone's device (renderer "OpenGLES", vendor "POWERVR",
+// version "MBXlite", 24 MB, shader level 6, formats 0 and 1) stand in.
+struct ScriptGraphicsCaps
+{
+    std::string rendererString;
+    std::string vendorString;
+    std::string rendererVersion;
+    int vendorID = 0;
+    int rendererID = 0;
+    int shaderLevel = 6;
+    float videoMemoryMB = 24.0f;
+    bool hasVertexPrograms = false;
+    bool supportsShadows = false;
+    bool supportsRenderTextureFormat[4] = {true, true, false, false};
+    int imageEffectLevel = 0;
+    bool renderTexturesEnabled = true;
+};
+typedef const ScriptGraphicsCaps& (*ScriptGraphicsCapsFunction)();
+void SetScriptGraphicsCapsSource(ScriptGraphicsCapsFunction source);
+const ScriptGraphicsCaps& GetScriptGraphicsCaps();
+
+struct XorshiftRandom;
+// The generator operations: each draw takes words from the generator in a fixed order, so
+// a seed gives one sequence.
+uint32_t RandomNext(XorshiftRandom& r);
+float RandomUnitFloat(XorshiftRandom& r);                // [0, 1], both ends included
+float RandomRangeFloat(XorshiftRandom& r, float a, float b);
+int RandomRangeInt(XorshiftRandom& r, int a, int b);     // [a, b) or (b, a]; a when equal
+// The one generator of the scripts' Random class, seeded with the calendar time at start-up.
+XorshiftRandom& GetScriptRandom();
