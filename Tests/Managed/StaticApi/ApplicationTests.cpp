@@ -73,7 +73,7 @@ protected:
     void SetUp() override
     {
         build = static_cast<BuildSettings*>(Object::CreateByClassID(BuildSettings::GetClassIDStatic()));
-        build->levels = {"Assets/Scenes/Menu.unity", "Assets/Game.unity"};
+        build->levels = {"Assets/Scenes/Menu.scene", "Assets/Game.scene"};
         build->Awake(0);
         GetGlobalManagerTable().m_Managers[kBuildSettingsIndex] = build;
     }
@@ -88,7 +88,7 @@ TEST_F(ScriptApplication, LevelsByIndexAndByNameWithTheirErrors)
     {
         const char* name;
         bool loadable;
-    } names[] = {{"menu", true}, {"MENU", true}, {"Game", true}, {"Menu.unity", false}, {"Nope", false}};
+    } names[] = {{"menu", true}, {"MENU", true}, {"Game", true}, {"Menu.scene", false}, {"Nope", false}};
     for (const auto& c : names)
     {
         void* args[] = {S(c.name)};
