@@ -65,7 +65,7 @@ TEST_F(LoadingTest, StartUpLoadsTheGlobalManagersAndTheFirstLevelFromMainData)
     GameObject* first = FindGameObject("First");
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->IsActive());
-    EXPECT_EQ(first->GetComponentCount(), 1);
+    EXPECT_EQ(first->GetComponentCount(), 2);
     EXPECT_EQ(m_Log->Count(), 0u) << m_Log->Console();
     EXPECT_FALSE(IsLoadingLevel());
 }

@@ -96,11 +96,18 @@ nlohmann::json LoadingTest::ProbedObject(const std::string& name, const char* ta
                             {"fields", {{"m_GameObject", {{"ref", name}}}, {"m_Label", name}}}};
     if (target != nullptr)
         probe["fields"]["m_Target"] = {{"ref", target}};
+    // Every game object has a Transform: one loaded without is kept inactive.
+    nlohmann::json transform = {
+        {"id", name + "/Transform"}, {"class", "Transform"}, {"fields", {{"m_GameObject", {{"ref", name}}}}}};
     nlohmann::json gameObject = {
         {"id", name},
         {"class", "GameObject"},
-        {"fields", {{"m_Name", name}, {"m_IsActive", 1}, {"m_Component", {{ClassID_LoadProbe, {{"ref", name + "/Probe"}}}}}}}};
-    return nlohmann::json::array({gameObject, probe});
+        {"fields",
+         {{"m_Name", name},
+          {"m_IsActive", 1},
+          {"m_Component",
+           {{ClassID(Transform), {{"ref", name + "/Transform"}}}, {ClassID_LoadProbe, {{"ref", name + "/Probe"}}}}}}}};
+    return nlohmann::json::array({gameObject, transform, probe});
 }
 
 void LoadingTest::BuildBundle(const std::vector<nlohmann::json>& levels)
