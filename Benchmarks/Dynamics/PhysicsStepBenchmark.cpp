@@ -246,6 +246,13 @@ public:
                         Counter(engine, "per_step") * 1e6, Counter(raw, "per_step") * 1e6,
                         Counter(engine, "per_step") / Counter(raw, "per_step"));
         }
+        // CollisionEventBenchmark.cpp: 200 resting bodies with and without collision handlers.
+        const std::string with = "RestingBodies/handlers:1/repeats:3", without = "RestingBodies/handlers:0/repeats:3";
+        if (Has(with) && Has(without) && Seconds(without) > 0)
+            std::printf("\n200 resting bodies, one step: without handlers %8.1f us, with %8.1f us (%.0f stays), "
+                        "extra %8.1f us, %5.2fx\n",
+                        Seconds(without) * 1e6, Seconds(with) * 1e6, Counter(with, "stays_per_step"),
+                        (Seconds(with) - Seconds(without)) * 1e6, Seconds(with) / Seconds(without));
         // RigidbodyBenchmark.cpp: the same operation through the engine and through Bullet.
         std::printf("\nrigid body operations, the engine against raw Bullet:\n");
         for (const char* operation : {"AddForceAndStep", "SweepTest"})

@@ -249,6 +249,21 @@ bool ConvexShapesOverlap(ShapeData& a, ShapeData& b)
     return output.m_hasResult && output.m_distance <= 0;
 }
 
+// The kit shape a manifold point lies on: a compound's child by the point's index.
+NxShape* ShapeAtPoint(const btCollisionObject& body, int index)
+{
+    const btCollisionShape* shape = body.getCollisionShape();
+    if (shape != nullptr && shape->isCompound())
+    {
+        const btCompoundShape* compound = static_cast<const btCompoundShape*>(shape);
+        if (compound->getNumChildShapes() == 0)
+            return nullptr;
+        shape = compound->getChildShape(index >= 0 && index < compound->getNumChildShapes() ? index : 0);
+    }
+    ShapeData* data = ShapeOf(shape);
+    return data != nullptr ? data->self : nullptr;
+}
+
 std::pair<const void*, const void*> OrderedKey(const void* a, const void* b)
 {
     return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
@@ -663,6 +678,7 @@ void SceneImpl::ReportContacts()
         return;
     const NxU32 notifyMask = NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_END_TOUCH | NX_NOTIFY_ON_TOUCH;
     std::unordered_map<std::pair<const void*, const void*>, NxContactPair, PairHash> now;
+    std::unordered_map<std::pair<const void*, const void*>, std::vector<NxContactPoint>, PairHash> points;
     const int manifolds = m_Dispatcher->getNumManifolds();
     for (int i = 0; i < manifolds; ++i)
     {
@@ -671,6 +687,9 @@ void SceneImpl::ReportContacts()
         ActorImpl* b = static_cast<ActorImpl*>(manifold->getBody1()->getUserPointer());
         if (a == nullptr || b == nullptr || (getActorGroupPairFlags(a->getGroup(), b->getGroup()) & notifyMask) == 0)
             continue;
+        const auto key = OrderedKey(a, b);
+        // Bullet's normal points from body 1 to body 0; the pair's from actor 1 to actor 0.
+        const bool swapped = key.first != static_cast<const void*>(a);
         NxVec3 normalForce;
         bool touching = false;
         for (int p = 0; p < manifold->getNumContacts(); ++p)
@@ -679,15 +698,29 @@ void SceneImpl::ReportContacts()
             if (point.getDistance() > 0.001f)
                 continue;
             touching = true;
-            normalForce += ToNx(point.m_normalWorldOnB * (point.getAppliedImpulse() / std::max(m_LastStep, 1e-6f)));
+            const btVector3 normal = swapped ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
+            normalForce += ToNx(normal * (point.getAppliedImpulse() / std::max(m_LastStep, 1e-6f)));
+            NxContactPoint contact;
+            NxShape* shape0 = ShapeAtPoint(*manifold->getBody0(), point.m_index0);
+            NxShape* shape1 = ShapeAtPoint(*manifold->getBody1(), point.m_index1);
+            contact.shapes[0] = swapped ? shape1 : shape0;
+            contact.shapes[1] = swapped ? shape0 : shape1;
+            contact.point = ToNx((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f);
+            contact.normal = ToNx(normal);
+            points[key].push_back(contact);
         }
         if (!touching)
             continue;
-        const auto key = OrderedKey(a, b);
         NxContactPair& pair = now[key];
         pair.actors[0] = static_cast<ActorImpl*>(const_cast<void*>(key.first));
         pair.actors[1] = static_cast<ActorImpl*>(const_cast<void*>(key.second));
         pair.sumNormalForce += normalForce;
+    }
+    for (auto& [key, pair] : now)
+    {
+        const std::vector<NxContactPoint>& list = points[key];
+        pair.points = list.data();
+        pair.nbPoints = NxU32(list.size());
     }
     std::vector<std::pair<NxContactPair, NxU32>> events;
     for (auto& [key, pair] : now)

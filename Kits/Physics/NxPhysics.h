@@ -261,11 +261,31 @@ public:
     virtual void print(const char* message) = 0;
 };
 
+// Flags of a contact point: its shape on that side was released during the step.
+enum NxContactPointFlag
+{
+    NX_CP_DELETED_SHAPE_0 = 1 << 3,
+    NX_CP_DELETED_SHAPE_1 = 1 << 4
+};
+
+// One point of a touching pair, in the pair's actor order: the two shapes it lies
+// between, the point in world space and the normal of its patch, which points from
+// actor 1 towards actor 0.
+struct NxContactPoint
+{
+    NxShape* shapes[2] = {nullptr, nullptr};
+    NxU32 flags = 0;
+    NxVec3 point, normal;
+};
+
 struct NxContactPair
 {
     NxActor* actors[2] = {nullptr, nullptr};
     NxVec3 sumNormalForce, sumFrictionForce;
     bool isDeletedActor[2] = {false, false};
+    // The pair's points, valid during the callback (none for the end of touch).
+    const NxContactPoint* points = nullptr;
+    NxU32 nbPoints = 0;
 };
 
 class NxUserContactReport

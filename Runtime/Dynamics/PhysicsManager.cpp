@@ -119,6 +119,7 @@ void PhysicsManager::CleanupClass()
     if (gSDK == nullptr)
         return;
     ReleaseKitMaterials();
+    RemoveEventReports();
     if (gScene != nullptr)
         gSDK->releaseScene(*gScene);
     if (gHoldingScene != nullptr)
@@ -170,11 +171,15 @@ PhysicsManager::PhysicsManager(BaseAllocator* allocator, ObjectCreationMode mode
     {
         gSDK->setParameter(NX_SKIN_WIDTH, 0.01f);
         SetupDefaultMaterial();
+        InstallEventReports();
     }
 }
 
 PhysicsManager::~PhysicsManager()
 {
+    // Another manager's reports stay (a manager read for the data builder, say).
+    if (OwnsEventReports())
+        RemoveEventReports();
     for (RigidbodyList& bucket : m_DepthBuckets)
         bucket.clear();
     m_InterpolationList.clear();
@@ -431,9 +436,9 @@ void PhysicsManager::Simulate(float dt)
         }
     SetColliderTransformMessagesEnabled(true);
 
-    // The event queues are dispatched here once collision messages exist; no handler may
-    // destroy an object immediately meanwhile.
+    // Handlers destroy objects later: the records still point at them.
     SetDisallowImmediateDestruction(true);
+    DispatchEvents();
     SetDisallowImmediateDestruction(false);
 }
 
@@ -511,9 +516,13 @@ void PhysicsManager::PhysicsLevelDestroyed()
     if (gScene->getNbActors() != 0 || gScene->getNbStaticShapes() != 0 || gScene->getNbJoints() != 0)
         return;
     std::vector<SavedMaterial> saved = ReleaseKitMaterials();
+    const bool ownedReports = OwnsEventReports();
+    RemoveEventReports();
     gSDK->releaseScene(*gScene);
     gScene = nullptr;
     CreateScene();
+    if (ownedReports || GetGlobalManagerPtr(kPhysicsManagerIndex) == this)
+        InstallEventReports();
     for (SavedMaterial& entry : saved)
     {
         if (gScene == nullptr)

@@ -1,5 +1,6 @@
 #pragma once
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Dynamics/CollisionRecords.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -66,6 +67,29 @@ public:
 
     // Steps the main scene by dt, writes the poses back and dispatches the events.
     void Simulate(float dt);
+
+    // --- Events ----------------------------------------------------------------------------
+    // The trigger, contact and joint-break reports of the main scene, filling this
+    // manager's queues (any installed before are removed first).
+    void InstallEventReports();
+    // Uninstalls and deletes the main scene's reports.
+    static void RemoveEventReports();
+    bool OwnsEventReports() const;
+    // Sends the queued trigger, collision and joint-break messages, in this order, and
+    // empties the queues. Immediate destruction is forbidden meanwhile.
+    void DispatchEvents();
+
+    // The queues as the reports fill them (the collision queue reuses its records: only
+    // the first count are queued).
+    struct CollisionQueue
+    {
+        std::vector<CollisionRecord> records;
+        size_t count = 0;
+        CollisionRecord& Append();
+    };
+    const std::vector<TriggerRecord>& GetTriggerQueue() const { return m_TriggerQueue; }
+    const CollisionQueue& GetCollisionQueue() const { return m_CollisionQueue; }
+    const std::vector<JointBreakRecord>& GetJointBreakQueue() const { return m_JointBreakQueue; }
     // Places the interpolated and extrapolated bodies for the frame time now, the last
     // fixed step having run at fixedTime with the step length step.
     void Interpolate(float now, float fixedTime, float step);
@@ -124,6 +148,9 @@ private:
     List<InterpolationRecord> m_InterpolationList;
     RigidbodyList m_DepthBuckets[kDepthBuckets];
     std::vector<UInt32> m_LayerCollisionMatrix;
+    std::vector<TriggerRecord> m_TriggerQueue;
+    CollisionQueue m_CollisionQueue;
+    std::vector<JointBreakRecord> m_JointBreakQueue;
     // The kit's settings while there is no SDK (the data builder, a failed start-up), so
     // that what is read is written again; with an SDK the SDK holds them.
     struct KitSettings

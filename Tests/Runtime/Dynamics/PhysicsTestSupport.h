@@ -25,6 +25,7 @@ protected:
     {
         Object::ClearClassRegistry();
         RegisterAllClasses();
+        RegisterTestClasses();
         Object::InitializeClasses();
         GameObject::InitializeMessageIdentifiers();
         // The kit starts with the classes' initialisation, which also registers the
@@ -72,6 +73,9 @@ protected:
         EXPECT_NE(component, nullptr) << error;
         return *static_cast<T*>(component);
     }
+
+    // Classes a test adds to the engine's, registered with them.
+    virtual void RegisterTestClasses() {}
 
     static Transform& TransformOf(GameObject& gameObject) { return *gameObject.QueryComponent<Transform>(); }
 
