@@ -31,6 +31,7 @@ bool LoadGLESFunctions()
     ok &= Find(*backend, f.deleteRenderbuffers, "glDeleteRenderbuffersOES");
     ok &= Find(*backend, f.bindRenderbuffer, "glBindRenderbufferOES");
     ok &= Find(*backend, f.renderbufferStorage, "glRenderbufferStorageOES");
+    ok &= Find(*backend, f.getRenderbufferParameteriv, "glGetRenderbufferParameterivOES");
     ok &= Find(*backend, f.getIntegerv, "glGetIntegerv");
     ok &= Find(*backend, f.getError, "glGetError");
     ok &= Find(*backend, f.getString, "glGetString");
@@ -81,6 +82,7 @@ bool LoadGLESFunctions()
     ok &= Find(*backend, f.texParameterf, "glTexParameterf");
     ok &= Find(*backend, f.texImage2D, "glTexImage2D");
     ok &= Find(*backend, f.texSubImage2D, "glTexSubImage2D");
+    ok &= Find(*backend, f.copyTexSubImage2D, "glCopyTexSubImage2D");
     ok &= Find(*backend, f.texEnvi, "glTexEnvi");
     ok &= Find(*backend, f.texEnvf, "glTexEnvf");
     ok &= Find(*backend, f.texEnvfv, "glTexEnvfv");

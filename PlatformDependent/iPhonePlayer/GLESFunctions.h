@@ -19,6 +19,7 @@ struct GLESFunctions
     PFNGLDELETERENDERBUFFERSOESPROC deleteRenderbuffers;
     PFNGLBINDRENDERBUFFEROESPROC bindRenderbuffer;
     PFNGLRENDERBUFFERSTORAGEOESPROC renderbufferStorage;
+    PFNGLGETRENDERBUFFERPARAMETERIVOESPROC getRenderbufferParameteriv;
     // Usable only when the extension string names their extension: a GL library may
     // answer a stub for any name it is asked.
     PFNGLRENDERBUFFERSTORAGEMULTISAMPLEAPPLEPROC renderbufferStorageMultisample;
@@ -80,6 +81,8 @@ struct GLESFunctions
                                    GLint border, GLenum format, GLenum type, const void* pixels);
     void (GL_APIENTRYP texSubImage2D)(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
                                       GLenum format, GLenum type, const void* pixels);
+    void (GL_APIENTRYP copyTexSubImage2D)(GLenum target, GLint level, GLint xOffset, GLint yOffset, GLint x, GLint y,
+                                          GLsizei width, GLsizei height);
     void (GL_APIENTRYP texEnvi)(GLenum target, GLenum name, GLint value);
     void (GL_APIENTRYP texEnvf)(GLenum target, GLenum name, GLfloat value);
     void (GL_APIENTRYP texEnvfv)(GLenum target, GLenum name, const GLfloat* values);

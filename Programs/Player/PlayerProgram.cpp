@@ -166,6 +166,7 @@ void InstallSubsystems()
     InstallEngineHooks();     // the player and loading
     InstallGraphicsDevice();  // the graphics device
     SetGfxDevicePresentFunction(&EnginePresentFrame);  // frames are shown on the window surface
+    SetResolveMSAAFunction(&TolvuResolveMSAA);         // grabs resolve a multisampled screen
 
     // The script runtime. The assemblies are compiled just in time from the IL in the
     // managed folder, so there are no compiled modules to register.

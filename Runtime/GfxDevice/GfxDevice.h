@@ -158,11 +158,38 @@ public:
 
     // Render targets: the screen's framebuffer, and the colour surface drawn into (null:
     // the screen).
-    // The window surface names its framebuffer before the device exists.
+    // The window surface names its framebuffer before the device exists; the render
+    // targets return to it.
     static void SetDefaultFramebuffer(unsigned framebuffer);
     static unsigned GetDefaultFramebuffer();
+    // Only the record the state setters read (tests); SetRenderTargets binds surfaces.
     void SetActiveRenderColorSurface(const RenderSurfaceGLES* surface) { m_ActiveColorSurface = surface; }
-    const RenderSurfaceGLES* GetActiveRenderColorSurface() const { return m_ActiveColorSurface; }
+
+    // Render surfaces over OES framebuffer objects. Creation answers null (and 0 bytes)
+    // when the device cannot make the surface; the bytes are counted in the statistics'
+    // render-texture memory. A texture name of 0 makes a surface without a texture.
+    RenderSurfaceGLES* CreateRenderColorSurface(int textureID, int width, int height, int format, bool powerOfTwo,
+                                                bool cubeMap, bool mipmap, int& outBytes);
+    RenderSurfaceGLES* CreateRenderDepthSurface(int textureID, int width, int height, int depthFormat,
+                                                bool powerOfTwo, bool colorIsShadowMap, int& outBytes);
+    // Deletes the surface's storage, takes its bytes off the statistics, nulls the
+    // reference and invalidates the cached state. Destroying a current target logs a
+    // warning and returns to the screen.
+    void DestroyRenderSurface(RenderSurfaceGLES*& surface, int bytes);
+    // Both null: the screen. A change forgets the blend state, so that the next pass sends
+    // its colour mask for the new target again.
+    void SetRenderTargets(RenderSurfaceGLES* color, RenderSurfaceGLES* depth, int face);
+    RenderSurfaceGLES* GetActiveRenderColorSurface() const;
+    RenderSurfaceGLES* GetActiveRenderDepthSurface() const;
+    // The RenderTextureFormat of what is drawn into (the screen's from its renderbuffer).
+    int GetCurrentRenderTargetFormat() const;
+    // The one framebuffer object every render texture binds, made on first use.
+    unsigned GetFramebufferObject();
+    // Copies a rectangle of the current target into the colour surface's texture.
+    void GrabIntoRenderTexture(RenderSurfaceGLES* color, RenderSurfaceGLES* depth, int x, int y, int width,
+                               int height);
+    // Projection flips for render targets: OpenGL ES draws render textures the right way up.
+    void SetRenderTargetFlipHint(bool flip) { (void)flip; }
 
     int GetRenderer() const { return m_Renderer; }
     bool UsesOpenGLTextureCoords() const { return m_UsesOpenGLTextureCoords; }
@@ -186,6 +213,12 @@ private:
     bool m_UsesOpenGLTextureCoords;
     bool m_UsesHalfTexelOffset;
     const RenderSurfaceGLES* m_ActiveColorSurface = nullptr;
+    RenderSurfaceGLES* m_CurrentColorSurface = nullptr;
+    RenderSurfaceGLES* m_CurrentDepthSurface = nullptr;
+    int m_CurrentFace = -1;
+    int m_ScreenFramebuffer = -1;  // read from GL when first needed
+
+    friend class RenderTargetsGLES;
     bool m_CombinerCacheAllowed = false;
     uint32_t m_EnabledArrays = 0;
 };
@@ -199,6 +232,18 @@ void SetGfxDevice(GfxDevice* device);
 GfxDevice* CreateGfxDevice();
 // The global device is destroyed (tests).
 void DestroyGfxDevice();
+
+// The depth format of a depth-buffer bit count: 0 none, 1 16-bit, 2 above.
+int DepthBitsToDepthFormat(int bits);
+// The screen, or a colour surface of a colour format: clears and colour masks reach it.
+bool CurrentTargetHasColor();
+
+// The window surface resolves its multisampled screen straight into a render texture's
+// attachments through this (true when it did); until it installs one, grabs copy the
+// screen (logged once).
+typedef bool (*ResolveMSAAFunction)(unsigned framebuffer, unsigned colorTexture, unsigned colorBuffer,
+                                    unsigned depthTexture, unsigned depthBuffer);
+void SetResolveMSAAFunction(ResolveMSAAFunction function);
 
 // The platform layer, which sits above the device, shows a finished frame through this;
 // until it installs one, presenting logs once that frames are not shown.

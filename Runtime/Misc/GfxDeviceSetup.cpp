@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -12,6 +13,13 @@ void WithDevice(Operation operation)
 {
     if (GfxDevice* device = GetGfxDevicePtr())
         operation(*device);
+}
+
+template<class Operation>
+void WithRenderBufferPool(Operation operation)
+{
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+        operation(*pool);
 }
 
 // The render loop's stand-in: the frame is cleared so that it shows a defined picture.
@@ -55,4 +63,17 @@ void InstallGraphicsDevice()
 
     EngineServiceHooks& services = GetEngineServiceHooks();
     services.invalidateGfxState = [] { WithDevice([](GfxDevice& device) { device.InvalidateState(); }); };
+
+    // The temporary render-texture pool.
+    loop.updateRenderBufferPool = [] {
+        WithRenderBufferPool([](RenderBufferManager& pool) { pool.GarbageCollectTemporaryBuffers(); });
+    };
+    services.createRenderBufferPool = &InitializeRenderBufferManager;
+    services.cleanupRenderBufferPool = &CleanupRenderBufferManager;
+    services.releaseTemporaryRenderTextures = [] {
+        WithRenderBufferPool([](RenderBufferManager& pool) { pool.ReleaseTextureSurfaces(); });
+    };
+    services.destroyTemporaryRenderTextures = [] {
+        WithRenderBufferPool([](RenderBufferManager& pool) { pool.Cleanup(); });
+    };
 }

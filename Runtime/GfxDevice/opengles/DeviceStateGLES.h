@@ -85,11 +85,19 @@ struct LightStateGLES
     }
 };
 
-// A render surface as far as the state setters need it; render targets fill in the rest.
+// One colour or depth surface of a render texture. For a colour surface the format is a
+// RenderTextureFormat, for a depth surface the depth format (0 none, 1 16-bit, 2 24-bit).
 struct RenderSurfaceGLES
 {
-    int format;       // RenderTextureFormat
+    int format;
     bool colorSurface;
+    int textureID = 0;  // GL texture name, 0 for none
+    int width = 0;
+    int height = 0;
+    unsigned renderbuffer = 0;  // GL renderbuffer name, 0 for none
+    bool powerOfTwo = false;
+    bool cubeMap = false;
+    bool mipmapped = false;
 };
 
 // The GL state the device last set. Every cached value has a reset value that no real

@@ -649,6 +649,10 @@ void GfxDevice::UploadTextureCube()
 void GfxDevice::SetDefaultFramebuffer(unsigned framebuffer)
 {
     g_DefaultFramebuffer = framebuffer;
+    // The window surface binds another framebuffer (multisampling, a new surface): the
+    // render targets return to that one from now on.
+    if (g_Device)
+        g_Device->m_ScreenFramebuffer = int(framebuffer);
 }
 
 unsigned GfxDevice::GetDefaultFramebuffer()

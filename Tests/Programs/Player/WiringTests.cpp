@@ -13,10 +13,8 @@ namespace
 // The entries whose subsystems are still to come. Building one removes its lines here.
 const std::set<std::string> kNotBuiltYet = {
     // Textures, render textures and screenshots of the graphics device.
-    "PlayerLoopHooks.updateRenderBufferPool", "PlayerLoopHooks.captureScreenshotIfRequested",
-    "EngineServiceHooks.createRenderBufferPool", "EngineServiceHooks.cleanupRenderBufferPool",
-    "EngineServiceHooks.uploadPendingTextures", "EngineServiceHooks.releaseTemporaryRenderTextures",
-    "EngineServiceHooks.destroyTemporaryRenderTextures", "EngineServiceHooks.applyQualitySettings",
+    "PlayerLoopHooks.captureScreenshotIfRequested",
+    "EngineServiceHooks.uploadPendingTextures", "EngineServiceHooks.applyQualitySettings",
     "EngineServiceHooks.waitForScreenshotWriter", "PlayerLifecycleHooks.getQualityAntiAliasing",
     // Shaders and materials.
     "EngineServiceHooks.initializeShaderSide", "EngineServiceHooks.cleanupShaderSide",

@@ -80,6 +80,15 @@ const GLubyte* GL_APIENTRY GetString(GLenum name)
     return name == GL_EXTENSIONS ? reinterpret_cast<const GLubyte*>(g_Current->extensions.c_str()) : nullptr;
 }
 
+void GL_APIENTRY GetRenderbufferParameteriv(GLenum target, GLenum name, GLint* data)
+{
+    if (!g_Current)
+        return;
+    auto found = g_Current->renderbufferParameters.find(name);
+    *data = found == g_Current->renderbufferParameters.end() ? 0 : found->second;
+    g_Current->Add("getRenderbufferParameteriv", {double(target), double(name)});
+}
+
 GLenum GL_APIENTRY CheckFramebufferStatus(GLenum target)
 {
     if (!g_Current)
@@ -159,6 +168,7 @@ RecordingGLES::RecordingGLES()
     RECORD(texParameterf);
     RECORD(texImage2D);
     RECORD(texSubImage2D);
+    RECORD(copyTexSubImage2D);
     RECORD(texEnvi);
     RECORD(texEnvf);
     RECORD(texEnvfv);
@@ -185,6 +195,7 @@ RecordingGLES::RecordingGLES()
     m_Table.getFloatv = &GetFloatv;
     m_Table.getString = &GetString;
     m_Table.checkFramebufferStatus = &CheckFramebufferStatus;
+    m_Table.getRenderbufferParameteriv = &GetRenderbufferParameteriv;
     g_Current = this;
     InstallGLESFunctions(&m_Table);
 }

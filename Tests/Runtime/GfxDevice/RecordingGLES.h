@@ -35,6 +35,8 @@ public:
     // Answers of glGetIntegerv (names not set answer 0), glGetString(GL_EXTENSIONS) and
     // glCheckFramebufferStatusOES.
     std::map<GLenum, GLint> integers;
+    // Answers of glGetRenderbufferParameterivOES by parameter name (0 when not set).
+    std::map<GLenum, GLint> renderbufferParameters;
     std::string extensions;
     bool noExtensionString = false;
     GLenum framebufferStatus = GL_FRAMEBUFFER_COMPLETE_OES;
