@@ -68,7 +68,8 @@ MonoImage* EngineImage()
 
 MonoImage* HelperImage()
 {
-    static MonoImage* image = OpenImage(TOLVU_STATIC_API_TEST_ASSEMBLY);
+    // The helpers reference the scripting API the script manager loads.
+    static MonoImage* image = (EngineImage(), OpenImage(TOLVU_STATIC_API_TEST_ASSEMBLY));
     return image;
 }
 

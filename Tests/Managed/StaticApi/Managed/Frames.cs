@@ -37,3 +37,34 @@ namespace StaticApiTests
         public static float Range(float min, float max) { return Random.Range(min, max); }
     }
 }
+
+namespace StaticApiTests
+{
+    // The device classes as a script reaches them.
+    public static class DeviceProbe
+    {
+        public static iPhoneKeyboard OpenWithText(string text) { return iPhoneKeyboard.Open(text); }
+
+        // Every touch of both classes agrees, with the two renamed accessors.
+        public static bool TouchesAgree()
+        {
+            Touch[] touches = Input.touches;
+            iPhoneTouch[] older = iPhoneInput.touches;
+            if (touches.Length != older.Length)
+                return false;
+            for (int i = 0; i < touches.Length; i++)
+            {
+                iPhoneTouch o = older[i];
+                if (o.fingerId != touches[i].fingerId || o.position != touches[i].position ||
+                    o.positionDelta != o.deltaPosition || o.timeDelta != o.deltaTime ||
+                    o.deltaPosition != touches[i].deltaPosition || (int)o.phase != (int)touches[i].phase)
+                    return false;
+            }
+            return true;
+        }
+
+        public static float Accuracy() { LocationInfo l = iPhoneInput.lastLocation; return l.accuracy - l.horizontalAccuracy; }
+        public static void StartLocation() { iPhoneSettings.StartLocationServiceUpdates(); }
+        public static void PlayMovie(string path, float r) { iPhoneUtils.PlayMovie(path, new Color(r, 0.5F, -0.3F, 1.2F)); }
+    }
+}
