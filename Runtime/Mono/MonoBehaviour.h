@@ -1,29 +1,142 @@
 #pragma once
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Serialize/SerializeMacros.h"
 
-class MonoScript;
+#include <string>
 
+class MonoManager;
+class MonoBehaviour;
+typedef ListNode<MonoBehaviour> MonoBehaviourListNode;
+
+// The component that attaches a script to a game object (or, for scriptable objects, to
+// nothing). It owns the script instance, the behaviour's one managed object, and turns the
+// engine's life cycle into calls of the script's methods through the script's method cache.
 class MonoBehaviour : public Behaviour
 {
     REGISTER_DERIVED_CLASS(MonoBehaviour, Behaviour)
+    DECLARE_OBJECT_SERIALIZE(MonoBehaviour)
 public:
     MonoBehaviour(BaseAllocator* allocator, ObjectCreationMode mode);
 
-    // What the game object utilities read of a script component; the script instance and
-    // its life cycle belong to the script runtime bridge.
+    void Awake(int awakeMode) override;
+    void Deactivate(int mode) override;
+    void WillDestroyComponent() override;
+    void ResetFromGameObject() override {}
+    int GetSupportedMessages() override;
+    bool IsScriptInstance() const override { return true; }
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+
+    void Update() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    // Called for each behaviour of the render manager's render-object list.
+    void RenderObject();
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     PPtr<MonoScript> GetScript() const { return m_Script; }
-    // Stores the script reference.
-    void SetScript(const PPtr<MonoScript>& script) { m_Script = script; }
-    // The script's managed class; null without a script or when the script has none.
+    // Stores the script and rebuilds the instance (leaving and joining the managers around it).
+    void SetScript(const PPtr<MonoScript>& script, MonoObject* instance = nullptr);
+    // Detaches, then makes the instance from the script (or links the given managed object).
+    void CreateScriptInstance(MonoObject* instance, MonoManager* manager);
+    void DetachScriptInstance();
+    // The script was destroyed or is being rebuilt: pending calls cancelled, instance detached.
+    void DropScriptInstance();
+
+    // The script's managed class; null without an instance.
     MonoClass* GetClass() const;
     // The managed script instance; null when there is none.
     MonoObject* GetInstance() const { return GetCachedScriptObject(); }
-    // Set while the behaviour's destruction runs.
+    // The instance exists and is still linked to this behaviour.
+    bool IsInstanceAlive() const;
+    int GetScriptKind() const { return m_ScriptKind; }
+    MonoMethod* GetMethod(int entry) const;
+    MonoMethod* FindMethod(const char* name) const;
+    std::string GetScriptClassName() const;
+    std::string GetScriptFullClassName() const;
+
+    // Entry of the cache without arguments; with the activity check for Awake, OnEnable and
+    // the update-type entries. A thrown exception is logged.
+    void CallMethod(int entry);
+    void CallMethodInactive(int entry);
+    bool CallMethodByName(const char* name);
+    // A script call with at most one argument: the result (an enumerator starts a coroutine
+    // once coroutines exist); null without one.
+    MonoObject* CallWithOptionalArgument(MonoMethod* method, MonoObject* argument);
+
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
     bool IsDestroying() const { return m_IsDestroying; }
     void SetIsDestroying(bool destroying) { m_IsDestroying = destroying; }
+    bool DidAwake() const { return m_DidAwake; }
+    bool DidStart() const { return m_DidStart; }
+
+    // Stops this behaviour's coroutines (none run before coroutines are built).
+    void StopAllCoroutines();
+    // For the collector of unused assets: a scriptable object's OnDisable; whether it lives on.
+    bool DisableScriptableObjectForUnload();
+
+    static void RunAwakeOnceCallback(Object* object, void* userData);
+    static void RunStartOnceCallback(Object* object, void* userData);
+
+protected:
+    ~MonoBehaviour() override;
 
 private:
+    void RunAwakeOnce();
+    void RunStartOnce();
+    bool IsScriptableObjectKind() const
+    {
+        return m_ScriptKind == kScriptKindScriptableObject || m_ScriptKind == kScriptKindEditorScriptableObject;
+    }
+    void CallEntry(int entry, bool checkActive);
+    void CallManagerEntry(int entry, MonoObject* instance);
+
     PPtr<MonoScript> m_Script;
+    std::string m_Name;
+    MonoClass* m_Class;
+    MonoMethod* const* m_Methods;
+    void* const* m_DirectEntryPoints;
+    const ScriptMethodMap* m_MethodMap;
+    size_t m_MethodCount;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    MonoBehaviourListNode m_GUINode;
+    MonoBehaviourListNode m_RenderObjectNode;
+    int m_ScriptKind;
+    bool m_DidAwake;
+    bool m_DidStart;
+    bool m_UseGUILayout;
     bool m_IsDestroying;
 };
+
+template<class TransferFunction>
+void MonoBehaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Script, "m_Script");
+    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+        transfer.Transfer(m_Name, "m_Name");
+}
+
+// Drops the instances of every behaviour that runs the script of this instance ID.
+void DropScriptInstancesOfScript(int scriptInstanceID);
+
+// What the render loop and the GUI give behaviours, until they exist: the lists a behaviour
+// with OnRenderObject or OnGUI joins. The defaults log once that nothing renders or draws them.
+struct ScriptRenderHooks
+{
+    void (*addToRenderObjectList)(MonoBehaviourListNode& node);
+    void (*addToGUIList)(MonoBehaviourListNode& node);
+};
+void SetScriptRenderHooks(const ScriptRenderHooks& hooks);
+
+// The reload steps of script components and scripts, for the script manager.
+void InstallScriptReloadHooks();

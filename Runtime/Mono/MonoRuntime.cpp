@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 
 #include "Runtime/Export/InternalCallRegistry.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptingObjectLink.h"
@@ -139,6 +140,8 @@ bool StartScriptRuntime(const std::vector<std::string>& managedFolders, const st
     RegisterAllInternalCalls();
     // Engine objects keep their wrappers through the runtime's GC handles.
     InstallScriptObjectLink();
+    // Scripts and script components follow every assembly reload.
+    InstallScriptReloadHooks();
     return true;
 }
 

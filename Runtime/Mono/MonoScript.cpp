@@ -3,8 +3,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptingObjectLink.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
 
@@ -47,13 +49,36 @@ const char* NameOf(MonoClass* klass)
     return klass ? mono_class_get_name(klass) : "";
 }
 
-// The engine class ID of a managed class of the engine namespace; -1 for any other class.
-// (Answered by name: each engine class's managed class carries the engine class's name.)
-int ManagedClassToEngineClassID(MonoClass* klass)
+// The entries behaviours call without arguments and without a result get the runtime's
+// native-to-managed thunk of their method: a plain call that still catches what the script
+// throws, at a fraction of the runtime's invoke. Other entries (Start and Main, whose
+// enumerator is wanted; methods with a result or parameters) are invoked.
+void* DirectEntryPoint(int entry, MonoMethod* method)
 {
-    if (!klass || strcmp(mono_class_get_namespace(klass), "TolvuEngine") != 0)
-        return -1;
-    return Object::StringToClassID(mono_class_get_name(klass));
+    if (void* compiled = GetCompiledMethodCode(mono_domain_get(), method))
+        return compiled;
+    switch (entry)
+    {
+    case kUpdate:
+    case kLateUpdate:
+    case kFixedUpdate:
+    case kAwake:
+    case kRenderObject:
+    case kOnEnable:
+    case kOnDisable:
+    case kOnDisableInternal:
+    case kDrawGizmos:
+    case kValidate:
+    case kOnDestroy:
+        break;
+    default:
+        return nullptr;
+    }
+    MonoMethodSignature* signature = mono_method_signature(method);
+    if (mono_signature_get_param_count(signature) != 0 ||
+        mono_type_get_type(mono_signature_get_return_type(signature)) != MONO_TYPE_VOID)
+        return nullptr;
+    return mono_method_get_unmanaged_thunk(method);
 }
 
 class MethodChecker
@@ -189,7 +214,7 @@ public:
                 return method;
             else
             {
-                int parameterClassID = ManagedClassToEngineClassID(klass);
+                int parameterClassID = ManagedClassToClassID(klass);
                 if (classID < kMessageDataInt && parameterClassID != -1 &&
                     Object::IsDerivedFromClassID(classID, parameterClassID))
                     return method;
@@ -219,6 +244,8 @@ MonoScript::MonoScript(BaseAllocator* allocator, ObjectCreationMode mode)
 MonoScript::~MonoScript()
 {
     ClearMethodMap();
+    // Behaviours borrow the cache: theirs go with it.
+    DropScriptInstancesOfScript(GetInstanceID());
 }
 
 void MonoScript::ClearMethodMap()
@@ -340,7 +367,7 @@ bool MonoScript::BuildMethodCache(MonoClass* klass, MonoDomain*, MonoManager& ma
         MonoMethod* method = FindMethod(kFixedMethodNames[i]);
         m_MethodCache[size_t(i)] = method ? checker.CheckFixed(i, method) : nullptr;
         if (m_MethodCache[size_t(i)])
-            m_DirectEntryPoints[size_t(i)] = GetCompiledMethodCode(mono_domain_get(), m_MethodCache[size_t(i)]);
+            m_DirectEntryPoints[size_t(i)] = DirectEntryPoint(i, m_MethodCache[size_t(i)]);
     }
     for (int m = 0; m < messageCount; ++m)
     {

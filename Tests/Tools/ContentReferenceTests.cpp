@@ -268,10 +268,11 @@ TEST_F(ContentReferenceTest, EveryReferenceOfTheDefaultContentIsALiveObjectOfIts
     size_t references = 0, acrossFiles = 0;
     CheckEveryReference(references, acrossFiles);
     // The game objects' components, the components' game objects, the transforms' parent
-    // and children (with the falling box's three components and the ground's collider);
-    // the default content refers to nothing in another file.
-    EXPECT_EQ(references, 22u);
-    EXPECT_EQ(acrossFiles, 0u);
+    // and children (with the falling box's three components and the ground's collider), and
+    // the heartbeat behaviour's script, the one reference into another file (the level's
+    // shared assets).
+    EXPECT_EQ(references, 27u);
+    EXPECT_EQ(acrossFiles, 1u);
     EXPECT_EQ(log.Count(), 0u) << log.Entries()[0].message;
 }
 
@@ -303,9 +304,9 @@ TEST_F(ContentReferenceTest, ReferencesIntoSharedAssetsAndTheDefaultResourcesRes
     LoadEverything();
     size_t references = 0, acrossFiles = 0;
     CheckEveryReference(references, acrossFiles);
-    // Across files: Spinner's crate, material and ground material, the crate's record's
-    // material, Far's asset and material.
-    EXPECT_EQ(acrossFiles, 6u + 2u);   // and the two the preload list names
-    EXPECT_EQ(references, 22u + 9u + 2u);
+    // Across files: the heartbeat's script, Spinner's crate, material and ground material,
+    // the crate's record's material, Far's asset and material.
+    EXPECT_EQ(acrossFiles, 1u + 6u + 2u);   // and the two the preload list names
+    EXPECT_EQ(references, 27u + 9u + 2u);
     EXPECT_EQ(log.Count(), 0u) << log.Entries()[0].message;
 }

@@ -41,5 +41,5 @@ TEST_F(DataBuilderTest, TheDefaultContentBuildsAndEveryObjectReadsBack)
     }
     EXPECT_EQ(0u, log.Count()) << log.Entries()[0].message;
     EXPECT_GT(objects, size_t(kManagerCount + 2 * 4));
-    EXPECT_EQ(gameObjects, 5u);
+    EXPECT_EQ(gameObjects, 6u);
 }

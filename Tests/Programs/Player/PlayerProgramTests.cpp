@@ -140,3 +140,40 @@ TEST(PlayerProgram, OpensAWindowUnderXvfbRunsFramesAndClosesOnRequest)
     EXPECT_NE(run.output.find("-> applicationWillTerminate()"), std::string::npos) << run.output;
     EXPECT_FALSE(std::regex_search(run.output, std::regex("\\b[Ee]rror"))) << run.output;
 }
+
+TEST(PlayerProgram, TheDefaultContentsScriptRunsItsLifeCycleInOrder)
+{
+    TemporaryFolder home;
+    const PlayerRun run = RunPlayer(TOLVU_BINARY_DIR "/bin", home.Path(), 60);
+    EXPECT_EQ(run.status, 0) << run.output;
+
+    // Awake and OnEnable at once on loading, Start before the first Update, the updates while
+    // the frames run, OnDisable and OnDestroy at quit.
+    const char* const ordered[] = {"Heartbeat: Awake\n",        "Heartbeat: OnEnable\n",  "Heartbeat: Start\n",
+                                   "Heartbeat: first Update\n", "Heartbeat: 60 frames\n", "-> applicationWillTerminate()",
+                                   "Heartbeat: OnDisable",      "Heartbeat: OnDestroy\n"};
+    size_t at = 0;
+    for (const char* line : ordered)
+    {
+        const size_t found = run.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << run.output;
+        at = found;
+    }
+    for (const char* once : {"Heartbeat: Awake\n", "Heartbeat: OnEnable\n", "Heartbeat: Start\n",
+                             "Heartbeat: OnDestroy\n", "Heartbeat: first FixedUpdate\n"})
+        EXPECT_EQ(Count(run.output, once), 1u) << once;
+    // The script's own checks: Start before any update, one LateUpdate after each Update.
+    EXPECT_EQ(run.output.find("came late or twice"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("before Start"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("without"), std::string::npos) << run.output;
+
+    // One Update and one LateUpdate in each of the 60 frames asked for after the launch
+    // (the level loads during the launch's frames), and fixed steps beside them.
+    std::smatch counts;
+    ASSERT_TRUE(std::regex_search(run.output, counts,
+                                  std::regex("OnDisable after (\\d+) updates, (\\d+) late updates, (\\d+) fixed updates")))
+        << run.output;
+    EXPECT_EQ(counts[1].str(), "60");
+    EXPECT_EQ(counts[2].str(), "60");
+    EXPECT_GT(std::stoi(counts[3].str()), 0);
+}

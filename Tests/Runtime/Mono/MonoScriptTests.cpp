@@ -30,6 +30,7 @@ protected:
     {
         for (MonoScript* script : m_Scripts)
             DestroySingleObject(script);
+        ReleaseScriptTestManager();
     }
 
     MonoScript* Build(const char* className, bool editor = false)

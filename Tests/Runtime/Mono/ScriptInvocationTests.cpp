@@ -28,6 +28,7 @@ protected:
         instance = mono_object_new(mono_domain_get(), klass);
         mono_runtime_object_init(instance);
     }
+    void TearDown() override { ReleaseScriptTestManager(); }
 
     MonoMethod* Method(const char* name, int count = -1) { return mono_class_get_method_from_name(klass, name, count); }
 

@@ -46,6 +46,11 @@ MonoManager& ScriptTestManager()
     return *manager;
 }
 
+void ReleaseScriptTestManager()
+{
+    GetGlobalManagerTable().m_Managers[kMonoManagerIndex] = nullptr;
+}
+
 void EnsureMessageHandler()
 {
     if (GetMessageHandler().GetMessageCount() != 0)

@@ -14,6 +14,8 @@ class MonoManager;
 // The script manager of the tests, made once: TolvuEngine.dll loaded from a scratch folder,
 // the manager at its context index.
 MonoManager& ScriptTestManager();
+// Takes the manager out of the context again, so other tests find none (each fixture's TearDown).
+void ReleaseScriptTestManager();
 // The message numbering and handler table, as the player's engine start-up makes them.
 void EnsureMessageHandler();
 // ScriptTests.dll (namespace TolvuScriptTests).

@@ -219,3 +219,115 @@ namespace TolvuScriptTests
         void OnSerializeNetworkView(object stream) { }
     }
 }
+
+// Script classes of the behaviour tests: each call appends its name to one log.
+namespace TolvuScriptTests
+{
+    public static class LifeLog
+    {
+        public static string text = "";
+        public static void Add(string entry) { text += entry + ";"; }
+        public static void Clear() { text = ""; }
+    }
+
+    public class Recorder : MonoBehaviour
+    {
+        public static bool disableInAwake;
+        public static bool throwInUpdate;
+        void Awake()
+        {
+            LifeLog.Add("Awake");
+            if (disableInAwake)
+                enabled = false;
+        }
+        void OnEnable() { LifeLog.Add("OnEnable"); }
+        void Start() { LifeLog.Add("Start"); }
+        void Update()
+        {
+            LifeLog.Add("Update");
+            if (throwInUpdate)
+                throw new InvalidOperationException("update failed");
+        }
+        void LateUpdate() { LifeLog.Add("LateUpdate"); }
+        void FixedUpdate() { LifeLog.Add("FixedUpdate"); }
+        void OnDisable() { LifeLog.Add("OnDisable"); }
+        void OnDestroy() { LifeLog.Add("OnDestroy"); }
+    }
+
+    // Without OnEnable its Awake waits for the next delayed-call pass.
+    public class QuietRecorder : MonoBehaviour
+    {
+        void Awake() { LifeLog.Add("QAwake"); }
+        void Start() { LifeLog.Add("QStart"); }
+        void Update() { LifeLog.Add("QUpdate"); }
+    }
+
+    public class SecondRecorder : MonoBehaviour
+    {
+        void Update() { LifeLog.Add("Second"); }
+    }
+
+    public class SelfDestroyer : MonoBehaviour
+    {
+        void Awake()
+        {
+            LifeLog.Add("SAwake");
+            TestHooks.DestroyImmediately(this);
+        }
+        void OnEnable() { LifeLog.Add("SOnEnable"); }
+        void Start() { LifeLog.Add("SStart"); }
+        void Update() { LifeLog.Add("SUpdate"); }
+    }
+
+    public class AssetRecorder : ScriptableObject
+    {
+        void OnEnable() { LifeLog.Add("AOnEnable"); }
+        void Awake() { LifeLog.Add("AAwake"); }
+        void OnDisable() { LifeLog.Add("AOnDisable"); }
+        void OnDestroy() { LifeLog.Add("AOnDestroy"); }
+    }
+
+    public partial class TestHooks
+    {
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        public static extern void DestroyImmediately(TolvuEngine.Object target);
+    }
+
+    public static class BehaviourCalls
+    {
+        public static bool Toggle(Behaviour behaviour)
+        {
+            behaviour.enabled = !behaviour.enabled;
+            return behaviour.enabled;
+        }
+
+        public static bool ToggleGUILayout(MonoBehaviour behaviour)
+        {
+            behaviour.useGUILayout = !behaviour.useGUILayout;
+            return behaviour.useGUILayout;
+        }
+
+        public static void LogAll(TolvuEngine.Object context)
+        {
+            Debug.Log(42);
+            Debug.LogWarning("careful");
+            Debug.LogError("broken");
+            Debug.LogWithContext("with context", context);
+            Debug.LogWarningWithContext("warned", context);
+            Debug.LogErrorWithContext("failed", context);
+            Debug.Log(null);
+            MonoBehaviour.PrintToLog(1.5f);
+            Debug.DrawLine(Vector3.zero, Vector3.one);
+            Debug.Break();
+        }
+
+        public static void LogErrorOfNull()
+        {
+            Debug.LogError(null);
+        }
+
+        public static string Text(TextAsset asset) { return asset.text + "|" + asset.ToString(); }
+        public static int ByteCount(TextAsset asset) { return asset.bytes.Length; }
+        public static bool DebugBuild() { return Debug.isDebugBuild; }
+    }
+}
