@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/ClassRegistration.h"
+#include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -308,5 +309,27 @@ TEST_F(ShaderAsset, MaterialStoredFormRoundTrips)
     EXPECT_EQ(read->GetSavedProperties().m_Colors.size(), 1u);  // kept and written back
     const StoredFormTest::Bytes again = StoredFormTest::Write(*read);
     EXPECT_NE(std::search(again.begin(), again.end(), twice.end() - 36, twice.end()), again.end());
+}
+
+TEST_F(ShaderAsset, ProgramTextAssetsStoreAsTextAssets)
+{
+    CGProgram* program = static_cast<CGProgram*>(Object::CreateByClassID(109));
+    ASSERT_NE(program, nullptr);
+    made.push_back(program);
+    EXPECT_EQ(program->GetClassID(), 109);
+    program->SetName("Prog");
+    program->AssignScript("!!GLES x");
+    program->SetPathName("Assets/p.cg");
+    EXPECT_EQ(program->GetPathName(), "Assets/p.cg");
+    StoredFormTest::Bytes expected;
+    PutString(expected, "Prog");
+    PutString(expected, "!!GLES x");
+    PutString(expected, "Assets/p.cg");
+    EXPECT_EQ(StoredFormTest::Write(*program), expected);
+    CGProgram* read = static_cast<CGProgram*>(Object::CreateByClassID(109));
+    made.push_back(read);
+    EXPECT_EQ(StoredFormTest::Read(*read, expected), expected.size());
+    EXPECT_EQ(read->GetScript(), "!!GLES x");
+    EXPECT_EQ(read->GetPathName(), "Assets/p.cg");
 }
 }
