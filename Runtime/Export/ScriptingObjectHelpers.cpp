@@ -13,6 +13,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -114,10 +115,33 @@ namespace
 constexpr int kNoClass = -2;
 constexpr int kScriptClass = -3;
 
+int LookUpEngineClassID(MonoClass* klass);
+
+// Scripts ask for the same few types again and again; the answer holds until the scripting
+// API is loaded again.
 int EngineClassIDOf(MonoClass* klass)
 {
     if (klass == nullptr)
         return kNoClass;
+    static MonoImage* cachedImage = nullptr;
+    static std::unordered_map<MonoClass*, int> cache;
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoImage* image = manager ? manager->GetEngineImage() : nullptr;
+    if (image != cachedImage)
+    {
+        cache.clear();
+        cachedImage = image;
+    }
+    auto found = cache.find(klass);
+    if (found != cache.end())
+        return found->second;
+    const int classID = LookUpEngineClassID(klass);
+    cache.emplace(klass, classID);
+    return classID;
+}
+
+int LookUpEngineClassID(MonoClass* klass)
+{
     MonoManager* manager = GetMonoManagerPtr();
     MonoClass* monoBehaviour = manager ? manager->GetCommonClasses().monoBehaviour : nullptr;
     const bool engineImage = manager && mono_class_get_image(klass) == manager->GetEngineImage();

@@ -74,6 +74,20 @@ const char* ScriptingKindName(ScriptingKind kind)
     return "?";
 }
 
+Object* ManagedEngineObjectToObject(MonoObject* wrapper)
+{
+    if (!wrapper)
+        return nullptr;
+    // Every engine-object parameter is declared as a TolvuEngine.Object (the internal-call
+    // checks hold the declarations to it), so once the layout is known no class test is needed.
+    const ManagedObjectLayout* layout = g_Layout.objectClass ? &g_Layout : LayoutOf(wrapper);
+    if (!layout)
+        return nullptr;
+    if (Object* cached = FieldAt<Object*>(wrapper, layout->cachedPointerOffset))
+        return cached;
+    return PPtr<Object>::FromInstanceID(FieldAt<int32_t>(wrapper, layout->instanceIDOffset));
+}
+
 Object* ManagedWrapperToObject(MonoObject* wrapper)
 {
     if (!wrapper)

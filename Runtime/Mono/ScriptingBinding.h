@@ -79,6 +79,9 @@ struct ManagedStructName;
 // object of its instance ID (a live one, else one loaded from its file). Null for a null
 // wrapper, a destroyed object, or a managed object that is not a TolvuEngine.Object.
 Object* ManagedWrapperToObject(MonoObject* wrapper);
+// The same for a reference that is known to be a TolvuEngine.Object (an engine-object
+// parameter of an internal call): no class test once the link's layout is known.
+Object* ManagedEngineObjectToObject(MonoObject* wrapper);
 // The wrapper's instance ID field; 0 for null or a non-engine managed object.
 int ManagedWrapperInstanceID(MonoObject* wrapper);
 // Writes the link fields of a wrapper: with an object, its instance ID and address; with
@@ -280,7 +283,7 @@ struct ScriptingMarshal<StrictObject<T>>
     static constexpr ScriptingTypeInfo info = ScriptingBindingDetail::Plain<T>(ScriptingKind::kEngineObject);
     static StrictObject<T> In(Abi value, bool& failed)
     {
-        T* native = ScriptingBindingDetail::AsBodyClass<T>(value, ManagedWrapperToObject(value));
+        T* native = ScriptingBindingDetail::AsBodyClass<T>(value, ManagedEngineObjectToObject(value));
         if (!native)
             failed = true;
         return StrictObject<T>{value, native};
@@ -294,7 +297,7 @@ struct ScriptingMarshal<LenientObject<T>>
     static constexpr ScriptingTypeInfo info = ScriptingBindingDetail::Plain<T>(ScriptingKind::kEngineObject);
     static LenientObject<T> In(Abi value, bool&)
     {
-        return LenientObject<T>{value, ScriptingBindingDetail::AsBodyClass<T>(value, ManagedWrapperToObject(value))};
+        return LenientObject<T>{value, ScriptingBindingDetail::AsBodyClass<T>(value, ManagedEngineObjectToObject(value))};
     }
 };
 
