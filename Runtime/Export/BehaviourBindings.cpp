@@ -30,6 +30,22 @@ void MonoBehaviour_set_useGUILayout(StrictObject<MonoBehaviour> self, bool value
     self->SetUseGUILayout(value);
 }
 
+// A script's new: the native side warns and gives the object its behaviour.
+void ScriptableObject_ctor(LenientObject<MonoBehaviour> self)
+{
+    CheckScriptableObjectConstructor(self.managed);
+}
+
+MonoBehaviour* ScriptableObject_CreateInstance(MonoString* className)
+{
+    return CreateScriptableObjectFromName(ManagedStringToStdString(className));
+}
+
+MonoBehaviour* ScriptableObject_CreateInstanceFromType(MonoReflectionType* type)
+{
+    return CreateScriptableObjectFromType(type);
+}
+
 // Only checks that the object still exists: there is nothing to mark dirty in a player.
 void ScriptableObject_INTERNAL_CALL_SetDirty(StrictObject<MonoBehaviour>)
 {
@@ -85,6 +101,11 @@ const InternalCallEntry kEntries[] = {
     TOLVU_INTERNAL_CALL("set_useGUILayout", "public extern bool useGUILayout", MonoBehaviour_set_useGUILayout),
 
     TOLVU_BINDING_TYPE("TolvuEngine.ScriptableObject", "public partial class ScriptableObject"),
+    TOLVU_INTERNAL_CALL(".ctor", "public extern ScriptableObject()", ScriptableObject_ctor),
+    TOLVU_INTERNAL_CALL("CreateInstance", "public static extern ScriptableObject CreateInstance(string className)",
+                        ScriptableObject_CreateInstance),
+    TOLVU_INTERNAL_CALL("CreateInstanceFromType", "public static extern ScriptableObject CreateInstanceFromType(System.Type type)",
+                        ScriptableObject_CreateInstanceFromType),
     TOLVU_INTERNAL_CALL("INTERNAL_CALL_SetDirty", "private static extern void INTERNAL_CALL_SetDirty(ScriptableObject self)",
                         ScriptableObject_INTERNAL_CALL_SetDirty),
 

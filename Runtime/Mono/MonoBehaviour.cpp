@@ -4,6 +4,7 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptInvocation.h"
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/ScriptInstanceLink.h"
@@ -551,6 +552,108 @@ bool MonoBehaviour::DisableScriptableObjectForUnload()
         return false;
     CallMethodInactive(kOnDisableInternal);
     return IsScriptInstanceLinked(instance);
+}
+
+// --- Scriptable objects made by scripts -------------------------------------------------------
+
+namespace
+{
+void LogInstantiation(const std::string& message)
+{
+    LogMessage(message, 0, __FILE__, __LINE__, kError, 0, 0);
+}
+
+bool IsScriptableObjectScript(const MonoScript& script)
+{
+    return script.GetScriptType() == kScriptKindScriptableObject ||
+           script.GetScriptType() == kScriptKindEditorScriptableObject;
+}
+
+// Refuses a script that is no usable scriptable-object script, with the message of its kind.
+bool CheckInstantiable(MonoScript* script, const std::string& name, bool acceptEditor)
+{
+    if (!script)
+    {
+        LogInstantiation(Format("Instance of %s couldn't be created because there is no script with that name.",
+                                name.c_str()));
+        return false;
+    }
+    bool scriptable = acceptEditor ? IsScriptableObjectScript(*script)
+                                   : script->GetScriptType() == kScriptKindScriptableObject;
+    if (scriptable && !script->GetClass())
+    {
+        LogInstantiation(Format("Instance of %s couldn't be created. All script needs to successfully compile first!",
+                                name.c_str()));
+        return false;
+    }
+    if (!scriptable)
+    {
+        LogInstantiation(Format("Instance of %s couldn't be created. The the script class needs to derive from "
+                                "ScriptableObject.",
+                                name.c_str()));
+        return false;
+    }
+    return true;
+}
+
+MonoBehaviour* CreateScriptableObject(MonoScript& script, MonoObject* instance)
+{
+    MonoBehaviour* behaviour =
+        static_cast<MonoBehaviour*>(Object::CreateByClassID(ClassID(MonoBehaviour), 0, nullptr, kCreateDefault));
+    if (!behaviour)
+        return nullptr;
+    behaviour->SetScript(PPtr<MonoScript>(&script), instance);
+    CompleteScriptObjectCreation(*behaviour);
+    return behaviour;
+}
+}
+
+void CompleteScriptObjectCreation(Object& object)
+{
+    object.Reset();
+    object.ResetFromGameObject();
+    object.Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
+}
+
+MonoScript* GetScriptForInstantiation(MonoClass* klass)
+{
+    if (!klass)
+    {
+        LogInstantiation("Instance couldn't be created because type was null.");
+        return nullptr;
+    }
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoScript* script = manager ? manager->FindScriptForClass(klass) : nullptr;
+    return CheckInstantiable(script, mono_class_get_name(klass), true) ? script : nullptr;
+}
+
+MonoBehaviour* CreateScriptableObjectFromType(MonoReflectionType* type)
+{
+    MonoScript* script = GetScriptForInstantiation(ReflectionTypeToClass(type));
+    return script ? CreateScriptableObject(*script, nullptr) : nullptr;
+}
+
+MonoBehaviour* CreateScriptableObjectFromName(const std::string& className)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoScript* script = manager ? manager->FindScriptByClassName(className) : nullptr;
+    if (!CheckInstantiable(script, className, false))
+        return nullptr;
+    return CreateScriptableObject(*script, nullptr);
+}
+
+void CheckScriptableObjectConstructor(MonoObject* object)
+{
+    if (!object || ManagedWrapperInstanceID(object) != 0)
+        return;
+    MonoClass* klass = mono_object_get_class(object);
+    const char* nameSpace = mono_class_get_namespace(klass);
+    const char* name = mono_class_get_name(klass);
+    LogMessage(Format("%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of new %s.",
+                      nameSpace, *nameSpace ? "." : "", name, name),
+               0, __FILE__, __LINE__, kScriptInstanceMode, 0, 0);
+    if (MonoScript* script = GetScriptForInstantiation(klass))
+        CreateScriptableObject(*script, object);
 }
 
 void SetScriptRenderHooks(const ScriptRenderHooks& hooks)

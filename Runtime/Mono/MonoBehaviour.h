@@ -126,6 +126,17 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_Name, "m_Name");
 }
 
+// Scriptable objects made by scripts: a new behaviour without a game object running the
+// script of the class (or of the name), reset and woken; its managed instance, or null with
+// the reason logged. The behaviour's managed instance is the object the script gets.
+MonoScript* GetScriptForInstantiation(MonoClass* klass);
+MonoBehaviour* CreateScriptableObjectFromType(MonoReflectionType* type);
+MonoBehaviour* CreateScriptableObjectFromName(const std::string& className);
+// A scriptable object made with new in a script: warned about, then given its behaviour.
+void CheckScriptableObjectConstructor(MonoObject* object);
+// The last step of making a scriptable object: reset and woken as made at run time.
+void CompleteScriptObjectCreation(Object& object);
+
 // Drops the instances of every behaviour that runs the script of this instance ID.
 void DropScriptInstancesOfScript(int scriptInstanceID);
 

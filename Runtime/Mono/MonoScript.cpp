@@ -405,7 +405,6 @@ MonoScript* CreateMonoScriptFromClass(MonoClass* klass)
     MonoScript* script = static_cast<MonoScript*>(Object::CreateByClassID(ClassID(MonoScript), 0, nullptr, kCreateDefault));
     if (!script)
         return nullptr;
-    Object::AssignNewInstanceID(script);
     script->Reset();
     script->InitFromClass(klass);
     if (MonoManager* manager = GetMonoManagerPtr())

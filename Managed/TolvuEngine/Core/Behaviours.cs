@@ -24,6 +24,16 @@ namespace TolvuEngine
         {
             INTERNAL_CALL_SetDirty(this);
         }
+
+        public static ScriptableObject CreateInstance(Type type)
+        {
+            return CreateInstanceFromType(type);
+        }
+
+        public static T CreateInstance<T>() where T : ScriptableObject
+        {
+            return (T)CreateInstance(typeof(T));
+        }
     }
 
     // The scripts' door to the engine log.

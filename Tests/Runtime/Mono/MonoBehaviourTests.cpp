@@ -14,6 +14,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptInstanceLink.h"
+#include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,7 @@ protected:
             script->SetName(className);
             script->SetClassIdentity(className, "TolvuScriptTests", "ScriptTests.dll");
             script->BuildMethodCache(ScriptTestClass(className), mono_domain_get(), ScriptTestManager());
+            ScriptTestManager().RegisterScript(script);
         }
         return script;
     }
@@ -401,4 +403,54 @@ TEST_F(ScriptBehaviour, TextAssetGivesItsTextAndEveryStoredByte)
     EXPECT_EQ(ManagedStringToStdString(reinterpret_cast<MonoString*>(InvokeScriptTestStatic("BehaviourCalls", "Text", 1, args))),
               "ab|ab");
     DestroySingleObject(asset);
+}
+
+TEST_F(ScriptBehaviour, ScriptsCreateScriptableObjectsByNameTypeAndNew)
+{
+    Script("AssetRecorder");
+    Script("Recorder");
+    auto call = [](const char* method, const char* name) {
+        void* args[] = {name ? NewManagedStringFromUtf8(name) : nullptr};
+        return InvokeScriptTestStatic("ScriptableObjects", method, name ? 1 : 0, args);
+    };
+    std::vector<MonoBehaviour*> made;
+    auto check = [&](MonoObject* object) {
+        ASSERT_NE(object, nullptr);
+        EXPECT_STREQ(mono_class_get_name(mono_object_get_class(object)), "AssetRecorder");
+        MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(FindLoadedObjectByInstanceID(ManagedWrapperInstanceID(object)));
+        ASSERT_NE(behaviour, nullptr);
+        EXPECT_EQ(behaviour->GetInstance(), object);
+        EXPECT_EQ(behaviour->GetGameObjectPtr(), nullptr);
+        made.push_back(behaviour);
+        EXPECT_EQ(Log(), "AOnEnable;AAwake;");
+    };
+    check(call("ByName", "AssetRecorder"));
+    check(call("Generic", nullptr));
+    {
+        LogRecorder log;
+        check(call("ByNew", nullptr));
+        ASSERT_EQ(log.Records().size(), 1u) << log.Messages();
+        EXPECT_EQ(log.Records()[0].message, "TolvuScriptTests.AssetRecorder must be instantiated using the "
+                                            "ScriptableObject.CreateInstance method instead of new AssetRecorder.");
+        EXPECT_EQ(log.Records()[0].mode, 0x200);
+    }
+    struct Refusal
+    {
+        const char* name;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {"Recorder", "Instance of Recorder couldn't be created. The the script class needs to derive from ScriptableObject."},
+        {"NoSuchScript", "Instance of NoSuchScript couldn't be created because there is no script with that name."},
+    };
+    for (const Refusal& r : refusals)
+    {
+        LogRecorder log;
+        EXPECT_EQ(call("ByName", r.name), nullptr);
+        ASSERT_EQ(log.Records().size(), 1u);
+        EXPECT_EQ(log.Records()[0].message, r.message);
+        EXPECT_EQ(log.Records()[0].mode, int(kError));
+    }
+    for (MonoBehaviour* behaviour : made)
+        DestroySingleObject(behaviour);
 }

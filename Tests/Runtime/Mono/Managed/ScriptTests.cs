@@ -331,3 +331,13 @@ namespace TolvuScriptTests
         public static bool DebugBuild() { return Debug.isDebugBuild; }
     }
 }
+
+namespace TolvuScriptTests
+{
+    public static class ScriptableObjects
+    {
+        public static ScriptableObject ByName(string name) { return ScriptableObject.CreateInstance(name); }
+        public static AssetRecorder Generic() { return ScriptableObject.CreateInstance<AssetRecorder>(); }
+        public static ScriptableObject ByNew() { return new AssetRecorder(); }
+    }
+}
