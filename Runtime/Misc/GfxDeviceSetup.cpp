@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -75,5 +76,15 @@ void InstallGraphicsDevice()
     };
     services.destroyTemporaryRenderTextures = [] {
         WithRenderBufferPool([](RenderBufferManager& pool) { pool.Cleanup(); });
+    };
+
+    // Quality levels.
+    services.applyQualitySettings = [] {
+        if (QualitySettings* quality = GetQualitySettingsPtr())
+            quality->ApplySettings(-1, false);
+    };
+    lifecycle.getQualityAntiAliasing = [] {
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        return quality ? quality->GetCurrent().antiAliasing : 0;
     };
 }

@@ -14,8 +14,7 @@ namespace
 const std::set<std::string> kNotBuiltYet = {
     // Textures, render textures and screenshots of the graphics device.
     "PlayerLoopHooks.captureScreenshotIfRequested",
-    "EngineServiceHooks.uploadPendingTextures", "EngineServiceHooks.applyQualitySettings",
-    "EngineServiceHooks.waitForScreenshotWriter", "PlayerLifecycleHooks.getQualityAntiAliasing",
+    "EngineServiceHooks.uploadPendingTextures", "EngineServiceHooks.waitForScreenshotWriter",
     // Shaders and materials.
     "EngineServiceHooks.initializeShaderSide", "EngineServiceHooks.cleanupShaderSide",
     "EngineServiceHooks.createDefaultShader", "EngineServiceHooks.destroyMaterialPropertySheets",
