@@ -388,26 +388,36 @@ TEST(ManagedObject, FindObjectsOfTypeByMode)
     inactive->Deactivate(0);
     GameObject* hidden = MakeGameObject("Hidden");
     hidden->SetHideFlags(kDontSave);
+    GameObject* asset = MakeGameObject("Asset");
+    // As if read from a file, with its component.
+    asset->SetPersistent(true);
+    asset->QueryComponent<Transform>()->SetPersistent(true);
     struct Row
     {
         int mode;
+        const char* type;
         const char* what;
         const char* expected;
     } rows[] = {
-        {0, "FindObjectsOfTypeIncludingAssets", "Inactive,Active"},
-        {1, "FindObjectsOfType", "Active"},
-        {2, "FindObjectsOfTypeAll", "Hidden,Inactive,Active"},
-        {3, "FindSceneObjectsOfType", "Active"},
+        {0, "GameObject", "FindObjectsOfTypeIncludingAssets", "Asset,Inactive,Active"},
+        {1, "GameObject", "FindObjectsOfType", "Active"},
+        {2, "GameObject", "FindObjectsOfTypeAll", "Asset,Hidden,Inactive,Active"},
+        {3, "GameObject", "FindSceneObjectsOfType", "Active"},
+        // Components of inactive objects and of assets are not in use.
+        {1, "Transform", "FindObjectsOfType of a component", "Active"},
+        {0, "Transform", "FindObjectsOfTypeIncludingAssets of a component", "Asset,Inactive,Active"},
     };
     for (const Row& row : rows)
     {
         int mode = row.mode;
-        void* args[] = {TypeOf("GameObject"), &mode};
+        void* args[] = {TypeOf(row.type), &mode};
         EXPECT_EQ(Names(CallProbe("FindAll", 2, args)), row.expected) << row.what;
     }
     void* one[] = {TypeOf("GameObject")};
     EXPECT_EQ(ManagedWrapperToObject(CallProbe("FindOne", 1, one)), active);
-    DestroyAll({active, inactive, hidden});
+    asset->SetPersistent(false);
+    asset->QueryComponent<Transform>()->SetPersistent(false);
+    DestroyAll({active, inactive, hidden, asset});
     EXPECT_EQ(CallProbe("FindOne", 1, one), nullptr);
 }
 
