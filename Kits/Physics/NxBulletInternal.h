@@ -212,35 +212,57 @@ struct PairHash
     }
 };
 
-// A Bullet constraint with the layer's own break test: force and torque apart.
-class JointImpl : public NxJoint
+// What every kit joint holds whatever its type: its Bullet constraint, made from the
+// joint's descriptor, with the layer's own break test (force and torque apart). The
+// NxJoint the user sees is the typed joint deriving from this (Self).
+class JointImpl
 {
 public:
-    // anchorInA: the joint's anchor in the first body's frame.
-    JointImpl(SceneImpl& scene, const NxJointDesc& desc, std::unique_ptr<btTypedConstraint> constraint,
-              const btVector3& anchorInA);
-    ~JointImpl() override;
-    NxJointType getType() const override { return m_Type; }
-    NxJointState getState() const override { return m_State; }
-    NxActor* getActor(int index) const override { return index == 0 || index == 1 ? m_Actors[index] : nullptr; }
-    void setBreakable(NxReal maxForce, NxReal maxTorque) override;
-    void getBreakable(NxReal& maxForce, NxReal& maxTorque) const override;
-    NxScene& getScene() const override;
+    JointImpl(SceneImpl& scene, const NxJointDesc& desc);
+    virtual ~JointImpl();
+    virtual NxJoint& Self() = 0;
 
-    void BeforeStep();
+    NxJointState State() const { return m_State; }
+    NxActor* Actor(int index) const { return index == 0 || index == 1 ? m_Actors[index] : nullptr; }
+    void SetBreakable(NxReal maxForce, NxReal maxTorque);
+    void GetBreakable(NxReal& maxForce, NxReal& maxTorque) const;
+    SceneImpl& Scene() const { return m_Scene; }
+
+    // Builds the constraint from the descriptor (replacing the one it had); false when
+    // Bullet cannot hold this type.
+    bool Build(const NxJointDesc& desc);
+    virtual void BeforeStep(NxReal dt);
     // True when the step's force or torque exceeded its limit; the joint then no longer acts.
     bool CheckBreak(NxReal dt, NxReal& impulse);
     bool Joins(const ActorImpl& actor) const { return m_Actors[0] == &actor || m_Actors[1] == &actor; }
+    // An actor of the joint goes: the constraint goes with it, the joint stays unbound
+    // until the user releases it.
+    void Detach();
 
-private:
+protected:
+    // The typed joint's Bullet constraint between the bodies, frames in their mass frames
+    // (x of a frame is the joint axis, y the normal); null for an unsupported type.
+    virtual std::unique_ptr<btTypedConstraint> MakeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA,
+                                                              const btTransform& frameB) = 0;
+    virtual void ConstraintMade() {}
+    void FillCommonDesc(NxJointDesc& desc) const;
+    btTypedConstraint* Constraint() const { return m_Constraint.get(); }
+    // The actor whose body is the constraint's first one is actor 0 unless that is null.
+    bool Swapped() const { return m_Swapped; }
+
     SceneImpl& m_Scene;
-    NxJointType m_Type;
     NxJointState m_State = NX_JS_SIMULATING;
     NxActor* m_Actors[2];
-    NxReal m_MaxForce, m_MaxTorque;
+    NxVec3 m_LocalAnchor[2], m_LocalAxis[2], m_LocalNormal[2];
+    NxReal m_MaxForce, m_MaxTorque, m_SolverExtrapolationFactor;
+    NxU32 m_UseAccelerationSpring, m_JointFlags;
+    const char* m_Name;
+
+private:
     std::unique_ptr<btTypedConstraint> m_Constraint;
     btVector3 m_AnchorInA;
     btJointFeedback m_Feedback;
+    bool m_Swapped = false;
 };
 
 class SceneImpl : public NxScene

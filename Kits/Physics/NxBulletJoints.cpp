@@ -15,7 +15,9 @@ void NxJointDesc::setToDefault()
         localAnchor[i].set(0, 0, 0);
     }
     maxForce = maxTorque = NX_MAX_REAL;
-    jointFlags = NX_JF_COLLISION_ENABLED;
+    solverExtrapolationFactor = 1;
+    useAccelerationSpring = 0;
+    jointFlags = NX_JF_VISUALIZATION;
     userData = nullptr;
     name = nullptr;
 }
@@ -48,63 +50,535 @@ bool NxJointDesc::isValid() const
     const bool dynamic = (actor[0] != nullptr && actor[0]->isDynamic()) || (actor[1] != nullptr && actor[1]->isDynamic());
     if (!dynamic)
         return false;
+    if (type > NX_JOINT_D6)
+        return false;
     for (int i = 0; i < 2; ++i)
-        if (!localAnchor[i].isFinite() || !localAxis[i].isFinite() || !localNormal[i].isFinite() ||
-            localAxis[i].magnitudeSquared() < 1e-12f)
+    {
+        if (!localAnchor[i].isFinite() || !localAxis[i].isFinite() || !localNormal[i].isFinite())
             return false;
+        // Unit axis and normal, at right angles.
+        if (std::fabs(localAxis[i].magnitudeSquared() - 1) > 0.1f || std::fabs(localNormal[i].magnitudeSquared() - 1) > 0.1f ||
+            std::fabs(localAxis[i].dot(localNormal[i])) > 0.1f)
+            return false;
+    }
+    if (!(solverExtrapolationFactor >= 0.5f && solverExtrapolationFactor <= 2) || useAccelerationSpring > 1)
+        return false;
     return maxForce > 0 && maxTorque > 0;
+}
+
+void NxRevoluteJointDesc::setToDefault()
+{
+    NxJointDesc::setToDefault();
+    limit = NxJointLimitPairDesc();
+    motor = NxMotorDesc();
+    spring = NxSpringDesc();
+    projectionDistance = 1;
+    projectionAngle = 0.0872f;
+    flags = 0;
+    projectionMode = 0;
+}
+
+bool NxRevoluteJointDesc::isValid() const
+{
+    if (projectionDistance < 0 || projectionAngle < 0.02f)
+        return false;
+    for (const NxJointLimitDesc* l : {&limit.low, &limit.high})
+        if (!(l->restitution >= 0 && l->restitution <= 1) || !(l->hardness >= 0 && l->hardness <= 1))
+            return false;
+    if (limit.low.value > limit.high.value || motor.maxForce < 0 || spring.spring < 0 || spring.damper < 0)
+        return false;
+    return NxJointDesc::isValid();
+}
+
+void NxD6JointDesc::setToDefault()
+{
+    NxJointDesc::setToDefault();
+    xMotion = yMotion = zMotion = swing1Motion = swing2Motion = twistMotion = NX_D6JOINT_MOTION_FREE;
+    linearLimit = swing1Limit = swing2Limit = NxJointLimitSoftDesc();
+    twistLimit = NxJointLimitSoftPairDesc();
+    xDrive = yDrive = zDrive = swingDrive = twistDrive = slerpDrive = NxJointDriveDesc();
+    drivePosition = driveLinearVelocity = driveAngularVelocity = NxVec3(0, 0, 0);
+    driveOrientation.id();
+    projectionMode = 0;
+    projectionDistance = 0.1f;
+    projectionAngle = 0.0872f;
+    gearRatio = 1;
+    flags = 0;
+}
+
+bool NxD6JointDesc::isValid() const
+{
+    const NxReal pi = 3.14159274f;
+    const bool twistLocked = twistMotion == NX_D6JOINT_MOTION_LOCKED;
+    if ((flags & NX_D6JOINT_SLERP_DRIVE) && (twistLocked || swing1Motion == NX_D6JOINT_MOTION_LOCKED ||
+                                              swing2Motion == NX_D6JOINT_MOTION_LOCKED))
+        return false;
+    const struct
+    {
+        NxU32 motion, other;
+        NxReal limit;
+    } swings[] = {{swing1Motion, swing2Motion, swing1Limit.value}, {swing2Motion, swing1Motion, swing2Limit.value}};
+    for (const auto& swing : swings)
+        if (swing.motion == NX_D6JOINT_MOTION_LIMITED)
+        {
+            if (!(swing.limit >= 0 && swing.limit <= pi))
+                return false;
+            if (swing.other == NX_D6JOINT_MOTION_FREE && swing.limit > pi / 2)
+                return false;
+        }
+    if (twistMotion == NX_D6JOINT_MOTION_LIMITED &&
+        !(twistLimit.low.value >= -pi && twistLimit.high.value <= pi && twistLimit.low.value <= twistLimit.high.value))
+        return false;
+    if ((flags & NX_D6JOINT_GEAR_ENABLED) && twistLocked)
+        return false;
+    for (NxU32 motion : {xMotion, yMotion, zMotion, swing1Motion, swing2Motion, twistMotion})
+        if (motion > NX_D6JOINT_MOTION_FREE)
+            return false;
+    return NxJointDesc::isValid();
 }
 
 namespace nxbullet
 {
 namespace
 {
-btVector3 Unit(const NxVec3& v)
+btVector3 Unit(const NxVec3& v, const btVector3& fallback)
 {
     btVector3 b = ToBt(v);
-    return b.length2() > 0 ? b.normalized() : btVector3(0, 0, 1);
+    return b.length2() > 0 ? b.normalized() : fallback;
 }
 
-// A frame at the anchor whose Z axis is the joint axis, in an actor's frame.
-NxMat34 JointFrame(const NxVec3& anchor, const NxVec3& axis, const NxVec3& normal)
+// A frame at the anchor whose x axis is the joint axis and y axis the normal (made
+// perpendicular), in an actor's frame.
+btTransform JointFrame(const NxVec3& anchor, const NxVec3& axis, const NxVec3& normal)
 {
-    const btVector3 z = Unit(axis);
-    btVector3 x = ToBt(normal) - z * z.dot(ToBt(normal));
-    if (x.length2() > 1e-12f)
+    const btVector3 x = Unit(axis, btVector3(1, 0, 0));
+    btVector3 y = ToBt(normal) - x * x.dot(ToBt(normal));
+    if (y.length2() > 1e-12f)
     {
-        x.normalize();
+        y.normalize();
     }
     else
     {
         btVector3 unused;
-        btPlaneSpace1(z, x, unused);
+        btPlaneSpace1(x, y, unused);
     }
-    const btVector3 y = z.cross(x);
-    NxMat34 frame;
-    frame.M = ToNx(btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z()));
-    frame.t = anchor;
-    return frame;
+    const btVector3 z = x.cross(y);
+    return btTransform(btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z()), ToBt(anchor));
+}
+
+// Bullet's six-degree constraint: indices 0..2 the linear axes, 3..5 the angular ones
+// (3 about the joint axis). A lower limit above the upper one leaves the axis free.
+void SetMotion(btGeneric6DofSpring2Constraint& c, int index, NxU32 motion, NxReal low, NxReal high)
+{
+    if (motion == NX_D6JOINT_MOTION_LOCKED)
+        c.setLimit(index, 0, 0);
+    else if (motion == NX_D6JOINT_MOTION_LIMITED)
+        c.setLimit(index, low, high);
+    else
+        c.setLimit(index, 1, -1);
+}
+
+std::unique_ptr<btGeneric6DofSpring2Constraint> MakeSixDof(btRigidBody& a, btRigidBody& b, const btTransform& frameA,
+                                                           const btTransform& frameB)
+{
+    return std::make_unique<btGeneric6DofSpring2Constraint>(a, b, frameA, frameB, RO_XYZ);
+}
+
+class PlainJoint : public NxJoint, public JointImpl
+{
+public:
+    PlainJoint(SceneImpl& scene, const NxJointDesc& desc) : JointImpl(scene, desc) { userData = desc.userData; }
+    NxJoint& Self() override { return *this; }
+    NxJointType getType() const override { return NX_JOINT_FIXED; }
+    NxJointState getState() const override { return State(); }
+    NxActor* getActor(int index) const override { return Actor(index); }
+    void setBreakable(NxReal maxForce, NxReal maxTorque) override { SetBreakable(maxForce, maxTorque); }
+    void getBreakable(NxReal& maxForce, NxReal& maxTorque) const override { GetBreakable(maxForce, maxTorque); }
+    NxScene& getScene() const override;
+
+protected:
+    std::unique_ptr<btTypedConstraint> MakeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA,
+                                                      const btTransform& frameB) override
+    {
+        // Holds the pose the two have now.
+        const btTransform world = a.getWorldTransform() * frameA;
+        return std::make_unique<btFixedConstraint>(a, b, frameA, b.getWorldTransform().inverse() * world);
+    }
+};
+
+class RevoluteJointImpl : public NxRevoluteJoint, public JointImpl
+{
+public:
+    RevoluteJointImpl(SceneImpl& scene, const NxRevoluteJointDesc& desc) : JointImpl(scene, desc), m_Desc(desc)
+    {
+        userData = desc.userData;
+    }
+    NxJoint& Self() override { return *this; }
+    NxJointType getType() const override { return NX_JOINT_REVOLUTE; }
+    NxJointState getState() const override { return State(); }
+    NxActor* getActor(int index) const override { return Actor(index); }
+    void setBreakable(NxReal maxForce, NxReal maxTorque) override { SetBreakable(maxForce, maxTorque); }
+    void getBreakable(NxReal& maxForce, NxReal& maxTorque) const override { GetBreakable(maxForce, maxTorque); }
+    NxScene& getScene() const override;
+    NxRevoluteJoint* isRevoluteJoint() override { return this; }
+
+    void setLimits(const NxJointLimitPairDesc& limits) override { Change([&](auto& d) { d.limit = limits; }); }
+    bool getLimits(NxJointLimitPairDesc& limits) const override
+    {
+        limits = m_Desc.limit;
+        return (m_Desc.flags & NX_RJF_LIMIT_ENABLED) != 0;
+    }
+    void setMotor(const NxMotorDesc& motor) override { Change([&](auto& d) { d.motor = motor; }); }
+    bool getMotor(NxMotorDesc& motor) const override
+    {
+        motor = m_Desc.motor;
+        return (m_Desc.flags & NX_RJF_MOTOR_ENABLED) != 0;
+    }
+    void setSpring(const NxSpringDesc& spring) override { Change([&](auto& d) { d.spring = spring; }); }
+    bool getSpring(NxSpringDesc& spring) const override
+    {
+        spring = m_Desc.spring;
+        return (m_Desc.flags & NX_RJF_SPRING_ENABLED) != 0;
+    }
+    void setFlags(NxU32 flags) override { Change([&](auto& d) { d.flags = flags; }); }
+    NxU32 getFlags() const override { return m_Desc.flags; }
+    NxReal getAngle() const override
+    {
+        auto* c = static_cast<btGeneric6DofSpring2Constraint*>(Constraint());
+        if (c == nullptr)
+            return 0;
+        c->calculateTransforms();
+        return Swapped() ? -c->getAngle(0) : c->getAngle(0);
+    }
+    NxReal getVelocity() const override
+    {
+        auto* c = static_cast<btGeneric6DofSpring2Constraint*>(Constraint());
+        if (c == nullptr)
+            return 0;
+        c->calculateTransforms();
+        const btVector3 axis = c->getCalculatedTransformA().getBasis().getColumn(0);
+        const btVector3 w = c->getRigidBodyB().getAngularVelocity() - c->getRigidBodyA().getAngularVelocity();
+        return Swapped() ? -w.dot(axis) : w.dot(axis);
+    }
+    void loadFromDesc(const NxRevoluteJointDesc& desc) override;
+    void saveToDesc(NxRevoluteJointDesc& desc) const override
+    {
+        desc = m_Desc;
+        FillCommonDesc(desc);
+    }
+
+protected:
+    std::unique_ptr<btTypedConstraint> MakeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA,
+                                                      const btTransform& frameB) override
+    {
+        auto c = MakeSixDof(a, b, frameA, frameB);
+        for (int i = 0; i < 3; ++i)
+            c->setLimit(i, 0, 0);
+        c->setLimit(4, 0, 0);
+        c->setLimit(5, 0, 0);
+        Apply(*c);
+        return c;
+    }
+
+private:
+    template<class F>
+    void Change(F change)
+    {
+        NxRevoluteJointDesc desc = m_Desc;
+        change(desc);
+        if (!desc.isValid())
+        {
+            NX_REPORT(NXE_INVALID_PARAMETER, "NxRevoluteJoint: the values are invalid");
+            return;
+        }
+        m_Desc = desc;
+        if (Constraint() != nullptr)
+            Apply(*static_cast<btGeneric6DofSpring2Constraint*>(Constraint()));
+    }
+
+    // Limits, motor and spring about the axis, seen from actor 0 (the constraint's first
+    // body turns the angle round when it is actor 1).
+    void Apply(btGeneric6DofSpring2Constraint& c)
+    {
+        const NxReal sign = Swapped() ? -1.0f : 1.0f;
+        if (m_Desc.flags & NX_RJF_LIMIT_ENABLED)
+        {
+            const NxReal low = Swapped() ? -m_Desc.limit.high.value : m_Desc.limit.low.value;
+            const NxReal high = Swapped() ? -m_Desc.limit.low.value : m_Desc.limit.high.value;
+            c.setLimit(3, low, high);
+            c.setBounce(3, std::max(m_Desc.limit.low.restitution, m_Desc.limit.high.restitution));
+        }
+        else
+        {
+            c.setLimit(3, 1, -1);
+        }
+        const bool motor = (m_Desc.flags & NX_RJF_MOTOR_ENABLED) != 0 && m_Desc.motor.maxForce > 0;
+        c.enableMotor(3, motor);
+        if (motor)
+        {
+            c.setTargetVelocity(3, sign * std::clamp(m_Desc.motor.velTarget, -1e6f, 1e6f));
+            c.setMaxMotorForce(3, m_Desc.motor.maxForce);
+        }
+        const bool spring = (m_Desc.flags & NX_RJF_SPRING_ENABLED) != 0;
+        c.enableSpring(3, spring);
+        if (spring)
+        {
+            c.setStiffness(3, m_Desc.spring.spring, false);
+            c.setDamping(3, m_Desc.spring.damper, false);
+            c.setEquilibriumPoint(3, sign * m_Desc.spring.targetValue);
+        }
+        for (NxActor* actor : m_Actors)
+            if (actor != nullptr)
+                actor->wakeUp(0.4f);
+    }
+
+    NxRevoluteJointDesc m_Desc;
+};
+
+class D6JointImpl : public NxD6Joint, public JointImpl
+{
+public:
+    D6JointImpl(SceneImpl& scene, const NxD6JointDesc& desc) : JointImpl(scene, desc), m_Desc(desc)
+    {
+        userData = desc.userData;
+    }
+    NxJoint& Self() override { return *this; }
+    NxJointType getType() const override { return NX_JOINT_D6; }
+    NxJointState getState() const override { return State(); }
+    NxActor* getActor(int index) const override { return Actor(index); }
+    void setBreakable(NxReal maxForce, NxReal maxTorque) override { SetBreakable(maxForce, maxTorque); }
+    void getBreakable(NxReal& maxForce, NxReal& maxTorque) const override { GetBreakable(maxForce, maxTorque); }
+    NxScene& getScene() const override;
+    NxD6Joint* isD6Joint() override { return this; }
+
+    void setDriveOrientation(const NxQuat& orientation) override
+    {
+        m_Desc.driveOrientation = orientation;
+        ApplyCurrent();
+    }
+    void setDriveAngularVelocity(const NxVec3& velocity) override
+    {
+        m_Desc.driveAngularVelocity = velocity;
+        ApplyCurrent();
+    }
+    void setDrivePosition(const NxVec3& position) override
+    {
+        m_Desc.drivePosition = position;
+        ApplyCurrent();
+    }
+    void setDriveLinearVelocity(const NxVec3& velocity) override
+    {
+        m_Desc.driveLinearVelocity = velocity;
+        ApplyCurrent();
+    }
+    void loadFromDesc(const NxD6JointDesc& desc) override;
+    void saveToDesc(NxD6JointDesc& desc) const override
+    {
+        desc = m_Desc;
+        FillCommonDesc(desc);
+    }
+
+protected:
+    std::unique_ptr<btTypedConstraint> MakeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA,
+                                                      const btTransform& frameB) override
+    {
+        auto c = MakeSixDof(a, b, frameA, frameB);
+        Apply(*c);
+        return c;
+    }
+
+private:
+    void ApplyCurrent()
+    {
+        if (Constraint() != nullptr)
+            Apply(*static_cast<btGeneric6DofSpring2Constraint*>(Constraint()));
+    }
+
+    static void Drive(btGeneric6DofSpring2Constraint& c, int index, const NxJointDriveDesc& drive, NxReal position,
+                      NxReal velocity)
+    {
+        // A drive without force does nothing.
+        const bool acts = drive.forceLimit > 0;
+        const bool spring = acts && (drive.driveType & NX_D6JOINT_DRIVE_POSITION) && drive.spring > 0;
+        c.enableSpring(index, spring);
+        if (spring)
+        {
+            c.setStiffness(index, drive.spring, false);
+            c.setDamping(index, drive.damping, false);
+            c.setEquilibriumPoint(index, position);
+        }
+        const bool motor = acts && (drive.driveType & NX_D6JOINT_DRIVE_VELOCITY);
+        c.enableMotor(index, motor);
+        if (motor)
+        {
+            c.setTargetVelocity(index, velocity);
+            c.setMaxMotorForce(index, std::min(drive.forceLimit, 1e12f));
+        }
+    }
+
+    void Apply(btGeneric6DofSpring2Constraint& c)
+    {
+        const NxD6JointDesc& d = m_Desc;
+        const NxReal r = d.linearLimit.value;
+        SetMotion(c, 0, d.xMotion, -r, r);
+        SetMotion(c, 1, d.yMotion, -r, r);
+        SetMotion(c, 2, d.zMotion, -r, r);
+        SetMotion(c, 3, d.twistMotion, d.twistLimit.low.value, d.twistLimit.high.value);
+        // Bullet keeps the middle angle of its order within a quarter turn.
+        SetMotion(c, 4, d.swing1Motion, -std::min(d.swing1Limit.value, 1.5f), std::min(d.swing1Limit.value, 1.5f));
+        SetMotion(c, 5, d.swing2Motion, -d.swing2Limit.value, d.swing2Limit.value);
+        c.setBounce(0, d.linearLimit.restitution);
+        c.setBounce(1, d.linearLimit.restitution);
+        c.setBounce(2, d.linearLimit.restitution);
+        c.setBounce(3, std::max(d.twistLimit.low.restitution, d.twistLimit.high.restitution));
+        c.setBounce(4, d.swing1Limit.restitution);
+        c.setBounce(5, d.swing2Limit.restitution);
+        Drive(c, 0, d.xDrive, d.drivePosition.x, d.driveLinearVelocity.x);
+        Drive(c, 1, d.yDrive, d.drivePosition.y, d.driveLinearVelocity.y);
+        Drive(c, 2, d.zDrive, d.drivePosition.z, d.driveLinearVelocity.z);
+        const btVector3 euler = [&] {
+            btVector3 angles;
+            btMatrix3x3(btQuaternion(d.driveOrientation.x, d.driveOrientation.y, d.driveOrientation.z,
+                                     d.driveOrientation.w))
+                .getEulerZYX(angles[2], angles[1], angles[0]);
+            return angles;
+        }();
+        const bool slerp = (d.flags & NX_D6JOINT_SLERP_DRIVE) != 0;
+        Drive(c, 3, slerp ? d.slerpDrive : d.twistDrive, euler.x(), d.driveAngularVelocity.x);
+        Drive(c, 4, slerp ? d.slerpDrive : d.swingDrive, euler.y(), d.driveAngularVelocity.y);
+        Drive(c, 5, slerp ? d.slerpDrive : d.swingDrive, euler.z(), d.driveAngularVelocity.z);
+        for (NxActor* actor : m_Actors)
+            if (actor != nullptr)
+                actor->wakeUp(0.4f);
+    }
+
+    NxD6JointDesc m_Desc;
+};
+
+NxScene& PlainJoint::getScene() const { return m_Scene; }
+NxScene& RevoluteJointImpl::getScene() const { return m_Scene; }
+NxScene& D6JointImpl::getScene() const { return m_Scene; }
+
+// Another pair of actors cannot be taken over: such a descriptor is refused.
+bool SameActors(const NxJointDesc& desc, const JointImpl& joint)
+{
+    return desc.actor[0] == joint.Actor(0) && desc.actor[1] == joint.Actor(1);
 }
 }
 
-JointImpl::JointImpl(SceneImpl& scene, const NxJointDesc& desc, std::unique_ptr<btTypedConstraint> constraint,
-                     const btVector3& anchorInA)
-    : m_Scene(scene), m_Type(desc.type), m_MaxForce(desc.maxForce), m_MaxTorque(desc.maxTorque),
-      m_Constraint(std::move(constraint)), m_AnchorInA(anchorInA)
+void RevoluteJointImpl::loadFromDesc(const NxRevoluteJointDesc& desc)
 {
-    userData = desc.userData;
+    if (!desc.isValid() || !SameActors(desc, *this))
+    {
+        NX_REPORT(NXE_INVALID_PARAMETER, "NxRevoluteJoint::loadFromDesc: the joint descriptor is invalid");
+        return;
+    }
+    m_Desc = desc;
+    if (State() != NX_JS_BROKEN)
+        Build(desc);
+}
+
+void D6JointImpl::loadFromDesc(const NxD6JointDesc& desc)
+{
+    if (!desc.isValid() || !SameActors(desc, *this))
+    {
+        NX_REPORT(NXE_INVALID_PARAMETER, "NxD6Joint::loadFromDesc: the joint descriptor is invalid");
+        return;
+    }
+    m_Desc = desc;
+    if (State() != NX_JS_BROKEN)
+        Build(desc);
+}
+
+JointImpl::JointImpl(SceneImpl& scene, const NxJointDesc& desc)
+    : m_Scene(scene), m_MaxForce(desc.maxForce), m_MaxTorque(desc.maxTorque),
+      m_SolverExtrapolationFactor(desc.solverExtrapolationFactor), m_UseAccelerationSpring(desc.useAccelerationSpring),
+      m_JointFlags(desc.jointFlags), m_Name(desc.name)
+{
     m_Actors[0] = desc.actor[0];
     m_Actors[1] = desc.actor[1];
-    m_Constraint->setJointFeedback(&m_Feedback);
-    m_Constraint->enableFeedback(true);
-    m_Scene.World().addConstraint(m_Constraint.get(), (desc.jointFlags & NX_JF_COLLISION_ENABLED) == 0);
 }
 
-JointImpl::~JointImpl() { m_Scene.World().removeConstraint(m_Constraint.get()); }
+JointImpl::~JointImpl()
+{
+    if (m_Constraint != nullptr)
+        m_Scene.World().removeConstraint(m_Constraint.get());
+}
 
-NxScene& JointImpl::getScene() const { return m_Scene; }
+bool JointImpl::Build(const NxJointDesc& desc)
+{
+    if (m_Constraint != nullptr)
+    {
+        m_Scene.World().removeConstraint(m_Constraint.get());
+        m_Constraint.reset();
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        m_LocalAnchor[i] = desc.localAnchor[i];
+        m_LocalAxis[i] = desc.localAxis[i];
+        m_LocalNormal[i] = desc.localNormal[i];
+    }
+    m_MaxForce = desc.maxForce;
+    m_MaxTorque = desc.maxTorque;
+    m_JointFlags = desc.jointFlags;
+    // The constraint's first body is an actor; the world stands in for a missing one.
+    m_Swapped = m_Actors[0] == nullptr;
+    const int first = m_Swapped ? 1 : 0;
+    ActorImpl* a = static_cast<ActorImpl*>(m_Actors[first]);
+    ActorImpl* b = static_cast<ActorImpl*>(m_Actors[1 - first]);
+    btRigidBody& bodyA = a->Body();
+    btRigidBody& bodyB = b != nullptr ? b->Body() : btTypedConstraint::getFixedBody();
+    // Frames in Bullet's body frames (the centres of mass).
+    const btTransform frameA = ToBt(a->MassFrame().inverseRT()) *
+                               JointFrame(m_LocalAnchor[first], m_LocalAxis[first], m_LocalNormal[first]);
+    btTransform frameB = JointFrame(m_LocalAnchor[1 - first], m_LocalAxis[1 - first], m_LocalNormal[1 - first]);
+    if (b != nullptr)
+        frameB = ToBt(b->MassFrame().inverseRT()) * frameB;
+    m_Constraint = MakeConstraint(bodyA, bodyB, frameA, frameB);
+    if (m_Constraint == nullptr)
+        return false;
+    m_AnchorInA = frameA.getOrigin();
+    m_Constraint->setJointFeedback(&m_Feedback);
+    m_Constraint->enableFeedback(true);
+    m_Scene.World().addConstraint(m_Constraint.get(), (m_JointFlags & NX_JF_COLLISION_ENABLED) == 0);
+    m_State = NX_JS_SIMULATING;
+    a->wakeUp(0.4f);
+    if (b != nullptr)
+        b->wakeUp(0.4f);
+    return true;
+}
 
-void JointImpl::setBreakable(NxReal maxForce, NxReal maxTorque)
+void JointImpl::FillCommonDesc(NxJointDesc& desc) const
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        desc.actor[i] = m_Actors[i];
+        desc.localAnchor[i] = m_LocalAnchor[i];
+        desc.localAxis[i] = m_LocalAxis[i];
+        desc.localNormal[i] = m_LocalNormal[i];
+    }
+    desc.maxForce = m_MaxForce;
+    desc.maxTorque = m_MaxTorque;
+    desc.solverExtrapolationFactor = m_SolverExtrapolationFactor;
+    desc.useAccelerationSpring = m_UseAccelerationSpring;
+    desc.jointFlags = m_JointFlags;
+    desc.userData = const_cast<JointImpl*>(this)->Self().userData;
+    desc.name = m_Name;
+}
+
+void JointImpl::Detach()
+{
+    if (m_Constraint != nullptr)
+    {
+        m_Scene.World().removeConstraint(m_Constraint.get());
+        m_Constraint.reset();
+    }
+    m_Actors[0] = m_Actors[1] = nullptr;
+    if (m_State == NX_JS_SIMULATING)
+        m_State = NX_JS_UNBOUND;
+}
+
+void JointImpl::SetBreakable(NxReal maxForce, NxReal maxTorque)
 {
     if (!(maxForce > 0) || !(maxTorque > 0))
     {
@@ -115,13 +589,13 @@ void JointImpl::setBreakable(NxReal maxForce, NxReal maxTorque)
     m_MaxTorque = maxTorque;
 }
 
-void JointImpl::getBreakable(NxReal& maxForce, NxReal& maxTorque) const
+void JointImpl::GetBreakable(NxReal& maxForce, NxReal& maxTorque) const
 {
     maxForce = m_MaxForce;
     maxTorque = m_MaxTorque;
 }
 
-void JointImpl::BeforeStep()
+void JointImpl::BeforeStep(NxReal)
 {
     // Bullet adds to the feedback: it starts from zero in every step.
     m_Feedback.m_appliedForceBodyA.setZero();
@@ -132,7 +606,7 @@ void JointImpl::BeforeStep()
 
 bool JointImpl::CheckBreak(NxReal dt, NxReal& impulse)
 {
-    if (m_State != NX_JS_SIMULATING)
+    if (m_State != NX_JS_SIMULATING || m_Constraint == nullptr)
         return false;
     // Bullet gives the torque about the body's centre of mass, the lever of the joint's
     // force included; the joint's own torque is taken about its anchor.
@@ -162,74 +636,44 @@ NxJoint* SceneImpl::createJoint(const NxJointDesc& desc)
             NX_REPORT(NXE_INVALID_PARAMETER, "createJoint: the actors belong to another scene");
             return nullptr;
         }
-    // The constraint's first body is an actor; the world stands in for a missing one.
-    NxJointDesc placed = desc;
-    if (placed.actor[0] == nullptr)
-    {
-        std::swap(placed.actor[0], placed.actor[1]);
-        std::swap(placed.localAnchor[0], placed.localAnchor[1]);
-        std::swap(placed.localAxis[0], placed.localAxis[1]);
-        std::swap(placed.localNormal[0], placed.localNormal[1]);
-    }
-    ActorImpl* a = static_cast<ActorImpl*>(placed.actor[0]);
-    ActorImpl* b = static_cast<ActorImpl*>(placed.actor[1]);
-    btRigidBody& bodyA = a->Body();
-    btRigidBody& bodyB = b != nullptr ? b->Body() : btTypedConstraint::getFixedBody();
-    // Frames in Bullet's body frames (the centres of mass).
-    const NxMat34 frameA = a->MassFrame().inverseRT() *
-                           JointFrame(placed.localAnchor[0], placed.localAxis[0], placed.localNormal[0]);
-    NxMat34 frameB = JointFrame(placed.localAnchor[1], placed.localAxis[1], placed.localNormal[1]);
-    if (b != nullptr)
-        frameB = b->MassFrame().inverseRT() * frameB;
-    std::unique_ptr<btTypedConstraint> constraint;
+    std::unique_ptr<JointImpl> joint;
     switch (desc.type)
     {
-        case NX_JOINT_FIXED:
-        {
-            // Holds the pose the two have now.
-            const NxMat34 world = a->getGlobalPose() * a->MassFrame() * frameA;
-            const NxMat34 bodyPoseB = b != nullptr ? b->getGlobalPose() * b->MassFrame() : NxMat34();
-            frameB = bodyPoseB.inverseRT() * world;
-            constraint = std::make_unique<btFixedConstraint>(bodyA, bodyB, ToBt(frameA), ToBt(frameB));
-            break;
-        }
+        case NX_JOINT_FIXED: joint = std::make_unique<PlainJoint>(*this, desc); break;
         case NX_JOINT_REVOLUTE:
-            constraint = std::make_unique<btHingeConstraint>(bodyA, bodyB, ToBt(frameA), ToBt(frameB));
+            joint = std::make_unique<RevoluteJointImpl>(*this, static_cast<const NxRevoluteJointDesc&>(desc));
             break;
+        case NX_JOINT_D6: joint = std::make_unique<D6JointImpl>(*this, static_cast<const NxD6JointDesc&>(desc)); break;
         default: NX_REPORT(NXE_INVALID_PARAMETER, "createJoint: this joint type is not supported"); return nullptr;
     }
-    JointImpl* joint = new JointImpl(*this, desc, std::move(constraint), ToBt(frameA.t));
-    m_Joints.push_back(joint);
-    a->wakeUp(0.4f);
-    if (b != nullptr)
-        b->wakeUp(0.4f);
-    return joint;
+    if (!joint->Build(desc))
+    {
+        NX_REPORT(NXE_INVALID_PARAMETER, "createJoint: this joint type is not supported");
+        return nullptr;
+    }
+    m_Joints.push_back(joint.get());
+    return &joint.release()->Self();
 }
 
 void SceneImpl::releaseJoint(NxJoint& joint)
 {
-    auto it = std::find(m_Joints.begin(), m_Joints.end(), &joint);
+    auto it = std::find_if(m_Joints.begin(), m_Joints.end(), [&](JointImpl* j) { return &j->Self() == &joint; });
     if (it == m_Joints.end())
     {
         NX_REPORT(NXE_INVALID_PARAMETER, "releaseJoint: the joint is not this scene's");
         return;
     }
+    JointImpl* impl = *it;
     m_Joints.erase(it);
-    delete static_cast<JointImpl*>(&joint);
+    delete impl;
 }
 
 void SceneImpl::ReleaseJointsOf(ActorImpl& actor)
 {
-    for (size_t i = 0; i < m_Joints.size();)
-        if (m_Joints[i]->Joins(actor))
-        {
-            delete m_Joints[i];
-            m_Joints.erase(m_Joints.begin() + i);
-        }
-        else
-        {
-            ++i;
-        }
+    // The joint object stays valid for its owner's release; it no longer acts.
+    for (JointImpl* joint : m_Joints)
+        if (joint->Joins(actor))
+            joint->Detach();
 }
 
 void SceneImpl::BreakJoints(NxReal dt)
@@ -242,7 +686,7 @@ void SceneImpl::BreakJoints(NxReal dt)
             broken.emplace_back(joint, impulse);
     }
     for (auto& [joint, impulse] : broken)
-        if (m_Notify != nullptr && m_Notify->onJointBreak(impulse, *joint))
-            releaseJoint(*joint);
+        if (m_Notify != nullptr && m_Notify->onJointBreak(impulse, joint->Self()))
+            releaseJoint(joint->Self());
 }
 }

@@ -617,7 +617,7 @@ void SceneImpl::simulate(NxReal elapsedTime)
     if (elapsedTime > 0)
     {
         for (JointImpl* joint : m_Joints)
-            joint->BeforeStep();
+            joint->BeforeStep(elapsedTime);
         m_World->stepSimulation(elapsedTime, 0, elapsedTime);
         m_LastStep = elapsedTime;
         BreakJoints(elapsedTime);

@@ -441,7 +441,60 @@ enum NxJointType
 };
 
 enum NxJointState { NX_JS_UNBOUND = 0, NX_JS_SIMULATING = 1, NX_JS_BROKEN = 2 };
-enum NxJointFlag { NX_JF_COLLISION_ENABLED = 1 << 0 };
+// Without the collision flag the two jointed bodies do not collide with each other.
+enum NxJointFlag { NX_JF_COLLISION_ENABLED = 1 << 0, NX_JF_VISUALIZATION = 1 << 1 };
+
+// A limit angle (radians) or distance, with its restitution and hardness (0 to 1).
+struct NxJointLimitDesc
+{
+    NxReal value = 0, restitution = 0, hardness = 1;
+};
+
+struct NxJointLimitPairDesc
+{
+    NxJointLimitDesc low, high;
+};
+
+// Drives the relative angular velocity towards velTarget with at most maxForce.
+struct NxMotorDesc
+{
+    NxReal velTarget = NX_MAX_REAL, maxForce = 0;
+    NxU32 freeSpin = 0;
+};
+
+// Pulls towards targetValue (an angle or a distance).
+struct NxSpringDesc
+{
+    NxReal spring = 0, damper = 0, targetValue = 0;
+};
+
+// A limit that gives: value, restitution, and a spring and damper acting beyond it.
+struct NxJointLimitSoftDesc
+{
+    NxReal value = 0, restitution = 0, spring = 0, damping = 0;
+};
+
+struct NxJointLimitSoftPairDesc
+{
+    NxJointLimitSoftDesc low, high;
+};
+
+enum NxRevoluteJointFlag
+{
+    NX_RJF_LIMIT_ENABLED = 1 << 0,
+    NX_RJF_MOTOR_ENABLED = 1 << 1,
+    NX_RJF_SPRING_ENABLED = 1 << 2
+};
+
+enum NxD6JointMotion { NX_D6JOINT_MOTION_LOCKED = 0, NX_D6JOINT_MOTION_LIMITED = 1, NX_D6JOINT_MOTION_FREE = 2 };
+enum NxD6JointDriveType { NX_D6JOINT_DRIVE_POSITION = 1 << 0, NX_D6JOINT_DRIVE_VELOCITY = 1 << 1 };
+enum NxD6JointFlag { NX_D6JOINT_SLERP_DRIVE = 1 << 0, NX_D6JOINT_GEAR_ENABLED = 1 << 1 };
+
+struct NxJointDriveDesc
+{
+    NxU32 driveType = 0;
+    NxReal spring = 0, damping = 0, forceLimit = NX_MAX_REAL;
+};
 
 // Two actors (one may be null: the world) joined at anchors given in each actor's frame;
 // the axis and normal say how the joint turns. maxForce and maxTorque break it.
@@ -451,6 +504,8 @@ struct NxJointDesc
     NxActor* actor[2];
     NxVec3 localNormal[2], localAxis[2], localAnchor[2];
     NxReal maxForce, maxTorque;
+    NxReal solverExtrapolationFactor;
+    NxU32 useAccelerationSpring;
     NxU32 jointFlags;
     void* userData;
     const char* name;
@@ -470,10 +525,36 @@ struct NxFixedJointDesc : NxJointDesc
     NxFixedJointDesc() : NxJointDesc(NX_JOINT_FIXED) {}
 };
 
-// Turns about the axis only.
+// Turns about the axis only, with optional limits, motor and spring about it.
 struct NxRevoluteJointDesc : NxJointDesc
 {
-    NxRevoluteJointDesc() : NxJointDesc(NX_JOINT_REVOLUTE) {}
+    NxJointLimitPairDesc limit;
+    NxMotorDesc motor;
+    NxSpringDesc spring;
+    NxReal projectionDistance, projectionAngle;
+    NxU32 flags, projectionMode;
+    NxRevoluteJointDesc() : NxJointDesc(NX_JOINT_REVOLUTE) { NxRevoluteJointDesc::setToDefault(); }
+    void setToDefault() override;
+    bool isValid() const override;
+};
+
+// Six degrees of freedom in the joint frame (x the axis, y the normal): each locked,
+// limited or free, with limits and drives.
+struct NxD6JointDesc : NxJointDesc
+{
+    NxU32 xMotion, yMotion, zMotion, swing1Motion, swing2Motion, twistMotion;
+    NxJointLimitSoftDesc linearLimit, swing1Limit, swing2Limit;
+    NxJointLimitSoftPairDesc twistLimit;
+    NxJointDriveDesc xDrive, yDrive, zDrive, swingDrive, twistDrive, slerpDrive;
+    NxVec3 drivePosition;
+    NxQuat driveOrientation;
+    NxVec3 driveLinearVelocity, driveAngularVelocity;
+    NxU32 projectionMode;
+    NxReal projectionDistance, projectionAngle, gearRatio;
+    NxU32 flags;
+    NxD6JointDesc() : NxJointDesc(NX_JOINT_D6) { NxD6JointDesc::setToDefault(); }
+    void setToDefault() override;
+    bool isValid() const override;
 };
 
 struct NxSceneDesc
@@ -536,6 +617,39 @@ public:
     virtual void setBreakable(NxReal maxForce, NxReal maxTorque) = 0;
     virtual void getBreakable(NxReal& maxForce, NxReal& maxTorque) const = 0;
     virtual NxScene& getScene() const = 0;
+    virtual class NxRevoluteJoint* isRevoluteJoint() { return nullptr; }
+    virtual class NxD6Joint* isD6Joint() { return nullptr; }
+};
+
+class NxRevoluteJoint : public NxJoint
+{
+public:
+    virtual void setLimits(const NxJointLimitPairDesc& limits) = 0;
+    virtual bool getLimits(NxJointLimitPairDesc& limits) const = 0;
+    virtual void setMotor(const NxMotorDesc& motor) = 0;
+    virtual bool getMotor(NxMotorDesc& motor) const = 0;
+    virtual void setSpring(const NxSpringDesc& spring) = 0;
+    virtual bool getSpring(NxSpringDesc& spring) const = 0;
+    virtual void setFlags(NxU32 flags) = 0;
+    virtual NxU32 getFlags() const = 0;
+    // The angle of actor 1's frame against actor 0's about the axis (0 where the frames
+    // were made), and its rate.
+    virtual NxReal getAngle() const = 0;
+    virtual NxReal getVelocity() const = 0;
+    // An invalid descriptor is reported and changes nothing; another pair of actors too.
+    virtual void loadFromDesc(const NxRevoluteJointDesc& desc) = 0;
+    virtual void saveToDesc(NxRevoluteJointDesc& desc) const = 0;
+};
+
+class NxD6Joint : public NxJoint
+{
+public:
+    virtual void setDriveOrientation(const NxQuat& orientation) = 0;
+    virtual void setDriveAngularVelocity(const NxVec3& velocity) = 0;
+    virtual void setDrivePosition(const NxVec3& position) = 0;
+    virtual void setDriveLinearVelocity(const NxVec3& velocity) = 0;
+    virtual void loadFromDesc(const NxD6JointDesc& desc) = 0;
+    virtual void saveToDesc(NxD6JointDesc& desc) const = 0;
 };
 
 class NxBoxShape;

@@ -518,8 +518,14 @@ TEST_F(KitTest, AFixedJointHoldsABodyAndARevoluteJointSwingsItAboutItsAxis)
     EXPECT_LT(offset.y, -0.3f) << "it swung down";
     EXPECT_NEAR(offset.z, 0, 0.01f) << "in the plane of the axis";
 
-    // Releasing the held body's actor takes its joint with it.
+    // Releasing the held body's actor detaches its joint, which stays for its owner to
+    // release and acts no more.
     scene->releaseActor(*held);
+    EXPECT_EQ(scene->getNbJoints(), 2u);
+    EXPECT_EQ(joint->getState(), NX_JS_UNBOUND);
+    EXPECT_EQ(joint->getActor(0), nullptr);
+    Step(2);
+    scene->releaseJoint(*joint);
     EXPECT_EQ(scene->getNbJoints(), 1u);
 }
 
@@ -557,6 +563,8 @@ TEST_F(KitTest, JointsBreakOnTheirForceAndTorqueLimitsApart)
             EXPECT_LT(box->getGlobalPosition().y, 4.9f) << "falls once broken";
         else
             EXPECT_NEAR(box->getGlobalPosition().y, 5, 0.02f);
+        // A broken joint the notify kept is still the user's to release.
+        scene->releaseJoint(*joint);
         scene->releaseActor(*box);
     }
     EXPECT_EQ(scene->getNbJoints(), 0u);

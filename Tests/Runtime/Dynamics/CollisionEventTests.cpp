@@ -381,18 +381,10 @@ TEST_F(CollisionEventTest, ABrokenJointIsAnnouncedOnceWithItsImpulseAndDestroyed
     GameObject& box = Make("Box", Vector3f(0, 5, 0));
     Listen(box, 0);
     Add<BoxCollider>(box);
-    Rigidbody& body = Add<Rigidbody>(box);
     Joint& joint = Add<FixedJoint>(box);
     const int jointID = joint.GetInstanceID();
-    NxFixedJointDesc desc;
-    desc.actor[0] = body.GetActor();
-    desc.setGlobalAnchor(NxVec3(0, 5, 0));
-    desc.maxForce = 5; // gravity pulls with 9.81 N on the body of mass 1
-    desc.userData = &joint;
-    NxJoint* kitJoint = GetPhysicsScene()->createJoint(desc);
-    ASSERT_NE(kitJoint, nullptr);
-    joint.SetKitJoint(kitJoint);
-
+    ASSERT_NE(joint.GetKitJoint(), nullptr);
+    joint.SetBreakForce(5); // gravity pulls with 9.81 N on the body of mass 1
     for (int n = 0; n < 5; ++n)
         m_Manager->Simulate(0.02f);
     const auto heard = CollisionListener::Heard("Box", "OnJointBreak");

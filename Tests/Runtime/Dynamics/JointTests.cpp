@@ -1,0 +1,271 @@
+#include "Common/LogCapture.h"
+#include "PhysicsTestSupport.h"
+
+#include "Runtime/Dynamics/FixedJoint.h"
+#include "Runtime/Dynamics/HingeJoint.h"
+#include "Runtime/Dynamics/NxConversions.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+NxRevoluteJointDesc KitDesc(const HingeJoint& hinge)
+{
+    NxRevoluteJointDesc desc;
+    EXPECT_NE(hinge.GetKitJoint(), nullptr);
+    if (hinge.GetKitJoint() != nullptr)
+        hinge.GetKitJoint()->isRevoluteJoint()->saveToDesc(desc);
+    return desc;
+}
+
+void ExpectVec(const NxVec3& v, float x, float y, float z, const char* what)
+{
+    EXPECT_NEAR(v.x, x, 1e-5) << what;
+    EXPECT_NEAR(v.y, y, 1e-5) << what;
+    EXPECT_NEAR(v.z, z, 1e-5) << what;
+}
+
+class JointTest : public PhysicsTest
+{
+protected:
+    // A body of 2 x 0.2 x 0.2 whose hinge sits at its left end, turning about z.
+    HingeJoint& Plank(GameObject*& plank)
+    {
+        plank = &Make("Plank", Vector3f(1, 5, 0));
+        TransformOf(*plank).SetLocalScale(Vector3f(2, 0.2f, 0.2f));
+        Add<BoxCollider>(*plank);
+        HingeJoint& hinge = Add<HingeJoint>(*plank);
+        hinge.SetAnchor(Vector3f(-0.5f, 0, 0));
+        hinge.SetAxis(Vector3f(0, 0, 1));
+        return hinge;
+    }
+};
+}
+
+// The default joint on an unrotated body at (2, 3, 4) held to the world: its own frame at
+// the body's origin, the world's at (2, 3, 4), both with axis x and normal y.
+TEST_F(JointTest, TheDefaultFramesHoldTheBodyAtItsOriginWithAxisXAndNormalY)
+{
+    GameObject& body = Make("Body", Vector3f(2, 3, 4));
+    HingeJoint& hinge = Add<HingeJoint>(body);
+    ASSERT_NE(body.QueryComponent<Rigidbody>(), nullptr) << "a joint brings its rigidbody";
+    const NxRevoluteJointDesc desc = KitDesc(hinge);
+    ExpectVec(desc.localAnchor[0], 0, 0, 0, "own anchor");
+    ExpectVec(desc.localAxis[0], 1, 0, 0, "own axis");
+    ExpectVec(desc.localNormal[0], 0, 1, 0, "own normal");
+    ExpectVec(desc.localAnchor[1], 2, 3, 4, "world anchor");
+    ExpectVec(desc.localAxis[1], 1, 0, 0, "world axis");
+    ExpectVec(desc.localNormal[1], 0, 1, 0, "world normal");
+    EXPECT_EQ(desc.actor[0], body.QueryComponent<Rigidbody>()->GetActor());
+    EXPECT_EQ(desc.actor[1], nullptr);
+    EXPECT_EQ(desc.maxForce, NX_MAX_REAL) << "an endless break force";
+    EXPECT_EQ(desc.userData, &hinge);
+    EXPECT_EQ(desc.jointFlags & NX_JF_COLLISION_ENABLED, 0u) << "jointed bodies do not collide";
+
+    // An anchor of (0, 2, 0) under a y scale of 0.5 lies one unit up; an empty axis is x.
+    TransformOf(body).SetLocalScale(Vector3f(1, 0.5f, 1));
+    hinge.SetAnchor(Vector3f(0, 2, 0));
+    hinge.SetAxis(Vector3f(0, 0, 0));
+    const NxRevoluteJointDesc moved = KitDesc(hinge);
+    ExpectVec(moved.localAnchor[0], 0, 1, 0, "scaled anchor");
+    ExpectVec(moved.localAxis[0], 1, 0, 0, "empty axis");
+}
+
+// Degrees become radians as (x / 360) 2 pi in single precision: 90 -> 1.5707964,
+// -30 -> -0.52359879 (the pair reordered, each with its own bounce), 180 -> 3.1415927,
+// 45 -> 0.78539819.
+TEST_F(JointTest, HingeValuesReachTheKitInRadiansWithTheLimitsOrdered)
+{
+    GameObject& body = Make("Body");
+    HingeJoint& hinge = Add<HingeJoint>(body);
+    JointLimits limits;
+    limits.min = 90;
+    limits.minBounce = 0.25f;
+    limits.max = -30;
+    limits.maxBounce = 0.75f;
+    hinge.SetLimits(limits);
+    JointMotor motor;
+    motor.targetVelocity = 180;
+    motor.force = 10;
+    hinge.SetMotor(motor);
+    JointSpring spring;
+    spring.spring = 3;
+    spring.damper = 0.5f;
+    spring.targetPosition = 45;
+    hinge.SetSpring(spring);
+    hinge.SetUseMotor(true);
+    hinge.SetUseLimits(true);
+
+    const NxRevoluteJointDesc desc = KitDesc(hinge);
+    EXPECT_FLOAT_EQ(desc.limit.low.value, -0.52359879f);
+    EXPECT_FLOAT_EQ(desc.limit.low.restitution, 0.75f);
+    EXPECT_FLOAT_EQ(desc.limit.high.value, 1.5707964f);
+    EXPECT_FLOAT_EQ(desc.limit.high.restitution, 0.25f);
+    EXPECT_FLOAT_EQ(desc.motor.velTarget, 3.1415927f);
+    EXPECT_FLOAT_EQ(desc.motor.maxForce, 10);
+    EXPECT_FLOAT_EQ(desc.spring.targetValue, 0.78539819f);
+    EXPECT_EQ(desc.flags, unsigned(NX_RJF_MOTOR_ENABLED | NX_RJF_LIMIT_ENABLED));
+    hinge.SetUseLimits(false);
+    EXPECT_EQ(KitDesc(hinge).flags, unsigned(NX_RJF_MOTOR_ENABLED)) << "the other bits stay";
+}
+
+// Values the kit refuses leave the component without a kit joint: a bounce of 1.5, a break
+// force of 0. The getters still answer what was set.
+TEST_F(JointTest, AnInvalidBounceOrABreakForceOfZeroMakesNoJoint)
+{
+    const struct
+    {
+        const char* what;
+        float minBounce, breakForce;
+    } cases[] = {{"bounce 1.5", 1.5f, std::numeric_limits<float>::infinity()}, {"break force 0", 0, 0}};
+    for (const auto& c : cases)
+    {
+        GameObject& body = Make("Body");
+        HingeJoint& hinge = Add<HingeJoint>(body);
+        body.Deactivate(kNormalDeactivate);
+        EXPECT_EQ(hinge.GetKitJoint(), nullptr) << c.what << ": released when deactivated";
+        JointLimits limits;
+        limits.minBounce = c.minBounce;
+        hinge.SetLimits(limits);
+        hinge.SetBreakForce(c.breakForce);
+        LogCapture log;
+        body.Activate();
+        EXPECT_EQ(hinge.GetKitJoint(), nullptr) << c.what;
+        EXPECT_TRUE(log.Contains("createJoint: the joint descriptor is invalid")) << c.what;
+        EXPECT_EQ(hinge.GetLimits().minBounce, c.minBounce);
+        EXPECT_EQ(hinge.GetAngle(), 0);
+        EXPECT_EQ(GetPhysicsScene()->getNbJoints(), 0u);
+    }
+}
+
+// The plank swings down from level about its left end: its angle reaches a quarter turn,
+// where the limit at 90 degrees stops it, and the velocity read back is the angle's rate.
+TEST_F(JointTest, AHingedPlankSwingsAQuarterTurnAndReadsItsAngleAndVelocity)
+{
+    GameObject* plank = nullptr;
+    HingeJoint& hinge = Plank(plank);
+    JointLimits limits;
+    limits.min = -90;
+    limits.max = 90;
+    hinge.SetLimits(limits);
+    hinge.SetUseLimits(true);
+    EXPECT_NEAR(hinge.GetAngle(), 0, 0.01f);
+    float previous = hinge.GetAngle();
+    for (int n = 0; n < 15; ++n)
+    {
+        m_Manager->Simulate(0.02f);
+        const float angle = hinge.GetAngle();
+        // The rate over the step lies between the velocities at its ends (a falling plank
+        // speeds up); the one at the end is at least the mean.
+        EXPECT_GE(std::fabs(hinge.GetVelocity()) + 1, std::fabs(angle - previous) / 0.02f) << n;
+        previous = angle;
+    }
+    for (int n = 0; n < 200; ++n)
+        m_Manager->Simulate(0.02f);
+    EXPECT_NEAR(std::fabs(hinge.GetAngle()), 90, 3);
+    EXPECT_NEAR(hinge.GetVelocity(), 0, 5);
+    // Hanging down from the hinge at (0, 5, 0): the plank's centre is 1 below it.
+    const Vector3f centre = TransformOf(*plank).GetPosition();
+    EXPECT_NEAR(centre.x, 0, 0.05f);
+    EXPECT_NEAR(centre.y, 4, 0.05f);
+}
+
+TEST_F(JointTest, AMotorTurnsThePlankAtItsSetSpeed)
+{
+    m_Manager->SetGravity(Vector3f(0, 0, 0));
+    GameObject* plank = nullptr;
+    HingeJoint& hinge = Plank(plank);
+    JointMotor motor;
+    motor.targetVelocity = 90;
+    motor.force = 100;
+    hinge.SetMotor(motor);
+    hinge.SetUseMotor(true);
+    for (int n = 0; n < 25; ++n)
+        m_Manager->Simulate(0.02f);
+    EXPECT_NEAR(std::fabs(hinge.GetVelocity()), 90, 2);
+    const float before = hinge.GetAngle();
+    for (int n = 0; n < 25; ++n)
+        m_Manager->Simulate(0.02f);
+    // Half a second at 90 degrees per second.
+    EXPECT_NEAR(std::fabs(hinge.GetAngle() - before), 45, 2);
+}
+
+// A body of mass 1 held against gravity: the joint bears 9.81 N at the body's centre and
+// no torque; hung from a point 1 m aside, 9.81 N m. Each limit breaks it alone, and the
+// component goes in the step that breaks it.
+TEST_F(JointTest, AFixedJointBreaksOnItsForceOrItsTorqueLimitAndItsComponentGoes)
+{
+    const struct
+    {
+        float side, force, torque;
+        bool breaks;
+    } cases[] = {
+        {0, 5, std::numeric_limits<float>::infinity(), true},
+        {0, 20, 0.5f, false},
+        {1, 20, 5, true},
+        {1, 20, 20, false},
+    };
+    for (const auto& c : cases)
+    {
+        GameObject& box = Make("Box", Vector3f(0, 5, 0));
+        Add<BoxCollider>(box);
+        FixedJoint& joint = Add<FixedJoint>(box);
+        const int jointID = joint.GetInstanceID();
+        joint.SetAnchor(Vector3f(c.side, 0, 0));
+        joint.SetBreakForce(c.force);
+        joint.SetBreakTorque(c.torque);
+        bool gone = false;
+        for (int n = 0; n < 10 && !gone; ++n)
+        {
+            m_Manager->Simulate(0.02f);
+            gone = Object::IDToPointerUnlocked(jointID) == nullptr;
+        }
+        EXPECT_EQ(gone, c.breaks) << c.side << " " << c.force << " " << c.torque;
+        if (!c.breaks)
+            EXPECT_NEAR(TransformOf(box).GetPosition().y, 5, 0.02f) << "held in place";
+        DestroyObjectImmediateChecked(&box);
+        EXPECT_EQ(GetPhysicsScene()->getNbJoints(), 0u);
+    }
+}
+
+// Mend: the connected body is destroyed under a hinge. The kit detaches the joint, which
+// stays valid and unbound; the steps go on, and the joint is made anew to the world when
+// asked, then released with its component.
+TEST_F(JointTest, DestroyingTheConnectedBodyLeavesTheJointDetachedAndSafe)
+{
+    GameObject& a = Make("A", Vector3f(0, 5, 0));
+    HingeJoint& hinge = Add<HingeJoint>(a);
+    GameObject& b = Make("B", Vector3f(1, 5, 0));
+    Rigidbody& bodyB = Add<Rigidbody>(b);
+    hinge.SetConnectedBody(bodyB.GetInstanceID());
+    NxJoint* kitJoint = hinge.GetKitJoint();
+    ASSERT_NE(kitJoint, nullptr);
+    EXPECT_EQ(kitJoint->getActor(1), bodyB.GetActor());
+    DestroyObjectImmediateChecked(&b);
+    EXPECT_EQ(hinge.GetKitJoint(), kitJoint);
+    EXPECT_EQ(kitJoint->getState(), NX_JS_UNBOUND);
+    for (int n = 0; n < 5; ++n)
+        m_Manager->Simulate(0.02f);
+    EXPECT_EQ(hinge.GetConnectedBody(), nullptr);
+    hinge.SetConnectedBody(0);
+    ASSERT_NE(hinge.GetKitJoint(), nullptr);
+    EXPECT_EQ(hinge.GetKitJoint()->getState(), NX_JS_SIMULATING);
+    EXPECT_EQ(GetPhysicsScene()->getNbJoints(), 1u) << "the detached one was released";
+    DestroyObjectImmediateChecked(&hinge);
+    EXPECT_EQ(GetPhysicsScene()->getNbJoints(), 0u);
+}
+
+// Held to the world at the pose it had when the joint was made.
+TEST_F(JointTest, AFixedJointHoldsItsBodyWhereItWas)
+{
+    GameObject& box = Make("Box", Vector3f(3, 7, -2));
+    Add<BoxCollider>(box);
+    Add<FixedJoint>(box);
+    for (int n = 0; n < 50; ++n)
+        m_Manager->Simulate(0.02f);
+    const Vector3f position = TransformOf(box).GetPosition();
+    EXPECT_NEAR(position.x, 3, 0.01f);
+    EXPECT_NEAR(position.y, 7, 0.01f);
+    EXPECT_NEAR(position.z, -2, 0.01f);
+}
