@@ -256,7 +256,9 @@ TEST_F(ScriptedGameObject, AddComponentLogsRefusalsWithModeFourAndAddsByName)
     LogCapture log;
     EXPECT_EQ(Call("Add", {wrapper, EngineType("Transform")}), nullptr);
     ASSERT_EQ(log.Count(), 1u);
-    EXPECT_EQ(log.Entries()[0].logType, 3) << "an ordinary log message: " << log.Entries()[0].message;
+    EXPECT_EQ(log.Entries()[0].message,
+              "Can't add component 'Transform' to Adder because such a component is already added to the game object!");
+    EXPECT_EQ(log.Entries()[0].logType, kLogTypeLog) << "an ordinary log message, not an error";
     EXPECT_EQ(go->GetComponentCount(), 1);
     log.Clear();
     EXPECT_EQ(Call("AddByName", {wrapper, Str("NoSuchClass")}), nullptr);
@@ -282,6 +284,18 @@ TEST_F(ScriptedGameObject, SetActiveRecursivelyRunsLeavesFirst)
     bool on = true;
     Call("SetActive", {NativeObjectToManaged(leaf), &on});
     EXPECT_TRUE(Bool(Call("Active", {NativeObjectToManaged(leaf)})));
+}
+
+TEST_F(ScriptedGameObject, AComponentIsActiveWithItsGameObjectAndSwitchesIt)
+{
+    GameObject* go = Root("Switch");
+    MonoObject* transform = NativeObjectToManaged(TransformOf(go));
+    go->Deactivate(0);
+    EXPECT_FALSE(Bool(Call("ComponentActive", {transform})));
+    bool on = true;
+    Call("SetComponentActive", {transform, &on});
+    EXPECT_TRUE(go->IsActive());
+    EXPECT_TRUE(Bool(Call("ComponentActive", {transform})));
 }
 
 TEST_F(ScriptedGameObject, FindByPath)

@@ -227,8 +227,12 @@ TEST(ManagedObject, NameHideFlagsAndToString)
 {
     GameObject* go = MakeGameObject("Crate");
     MonoObject* wrapper = Wrap(go);
-    void* toString[] = {Wrap(go->QueryComponent<Transform>())};
-    EXPECT_EQ(ManagedText(CallProbe("Text", 1, toString)), "Crate (TolvuEngine.Transform)");
+    std::string error;
+    Component* collider = AddComponent(*go, ClassID(BoxCollider), nullptr, &error);
+    ASSERT_NE(collider, nullptr) << error;
+    // The engine class name, though the wrapper's managed class is Collider.
+    void* toString[] = {Wrap(collider)};
+    EXPECT_EQ(ManagedText(CallProbe("Text", 1, toString)), "Crate (TolvuEngine.BoxCollider)");
     void* setNull[] = {wrapper, nullptr};
     CallProbe("SetName", 2, setNull);
     EXPECT_STREQ(go->GetName(), "");

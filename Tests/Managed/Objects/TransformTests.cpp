@@ -100,6 +100,9 @@ TEST_F(ScriptedTransform, ChildrenByIndexEnumerationAndPath)
         EXPECT_EQ(ExceptionMessage(thrown), "Transform child out of bounds") << index;
     }
     EXPECT_EQ(ManagedText(Call("ChildNames", {W(root)})), "A,B,C");
+    MonoObject* thrown = nullptr;
+    Call("CurrentBeforeMoveNext", {W(root)}, &thrown);
+    EXPECT_EQ(ExceptionMessage(thrown), "Transform child out of bounds");
     EXPECT_EQ(Call("Find", {W(root), mono_string_new(mono_domain_get(), "A/Deep")}), W(deep));
     EXPECT_EQ(Call("Find", {W(root), mono_string_new(mono_domain_get(), "A/None")}), nullptr);
     EXPECT_EQ(Call("Root", {W(deep)}), W(root));
@@ -107,9 +110,18 @@ TEST_F(ScriptedTransform, ChildrenByIndexEnumerationAndPath)
     EXPECT_TRUE(Unboxed<MonoBoolean>(Call("IsChildOf", {W(deep), W(root)})));
     EXPECT_TRUE(Unboxed<MonoBoolean>(Call("IsChildOf", {W(root), W(root)})));
     EXPECT_FALSE(Unboxed<MonoBoolean>(Call("IsChildOf", {W(root), W(deep)})));
-    MonoObject* thrown = nullptr;
     Call("IsChildOf", {W(root), nullptr}, &thrown);
     EXPECT_EQ(ExceptionClassName(thrown), "System.NullReferenceException");
+}
+
+TEST_F(ScriptedTransform, DetachingTheCurrentChildSkipsTheNext)
+{
+    Transform* root = Make("Root");
+    Transform* children[3] = {Make("A", root), Make("B", root), Make("C", root)};
+    EXPECT_EQ(ManagedText(Call("ChildNamesDetaching", {W(root)})), "A,C");
+    for (Transform* child : children)
+        if (child->GetParent() == nullptr)
+            m_Roots.push_back(child->GetGameObjectPtr());
 }
 
 TEST_F(ScriptedTransform, DetachChildrenAndParentsKeepWorldPoses)

@@ -70,6 +70,8 @@ namespace TolvuObjectTests
             }
         }
         public static GameObject GameObjectOf(Component c) { return c.gameObject; }
+        public static bool ComponentActive(Component c) { return c.active; }
+        public static void SetComponentActive(Component c, bool state) { c.active = state; }
         public static int Layer(GameObject go) { return go.layer; }
     }
 
@@ -83,6 +85,14 @@ namespace TolvuObjectTests
             return s;
         }
         public static Transform Find(Transform t, string path) { return t.FindChild(path); }
+        // The enumerator walks the live list: detaching the current child skips the next one.
+        public static string ChildNamesDetaching(Transform t)
+        {
+            string s = "";
+            foreach (Transform c in t) { s += (s.Length > 0 ? "," : "") + c.name; c.parent = null; }
+            return s;
+        }
+        public static object CurrentBeforeMoveNext(Transform t) { return t.GetEnumerator().Current; }
         public static void Detach(Transform t) { t.DetachChildren(); }
         public static void SetParent(Transform t, Transform p) { t.parent = p; }
         public static Transform Parent(Transform t) { return t.parent; }
