@@ -135,6 +135,27 @@ TEST(ObjectLink, TwoThreadsLinkingOneObjectGetOneWrapper)
     }
 }
 
+// Script field loading wraps by instance ID, also off the main thread.
+TEST(ObjectLink, InstanceIDsGiveTheObjectsWrapperOnAnyThread)
+{
+    GameObject* go = MakeGameObject("ByID");
+    const int id = go->GetInstanceID();
+    MonoObject* fromWorker = nullptr;
+    std::thread worker([&] {
+        MonoThread* thread = AttachThreadToScriptRuntime();
+        fromWorker = InstanceIDToManagedObject(id, true);
+        DetachThreadFromScriptRuntime(thread);
+    });
+    worker.join();
+    EXPECT_NE(fromWorker, nullptr);
+    EXPECT_EQ(InstanceIDToManagedObject(id, false), fromWorker);
+    EXPECT_EQ(InstanceIDToManagedObject(id, true), fromWorker);
+    EXPECT_EQ(InstanceIDToManagedObject(0, true), nullptr);
+    DestroyAll({go});
+    EXPECT_EQ(InstanceIDToManagedObject(id, false), nullptr);
+    EXPECT_EQ(InstanceIDToManagedObject(id, true), nullptr);
+}
+
 TEST(ObjectLink, AReloadUnlinksEveryWrapperWhichKeepsItsInstanceID)
 {
     GameObject* go = MakeGameObject("Reloaded");
