@@ -244,7 +244,8 @@ protected:
     // (x of a frame is the joint axis, y the normal); null for an unsupported type.
     virtual std::unique_ptr<btTypedConstraint> MakeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA,
                                                               const btTransform& frameB) = 0;
-    virtual void ConstraintMade() {}
+    // A force the joint applies itself, beside Bullet's rows, for the break test.
+    virtual NxReal ForceOutsideSolver() const { return 0; }
     void FillCommonDesc(NxJointDesc& desc) const;
     btTypedConstraint* Constraint() const { return m_Constraint.get(); }
     // The actor whose body is the constraint's first one is actor 0 unless that is null.

@@ -90,6 +90,23 @@ bool NxRevoluteJointDesc::isValid() const
     return NxJointDesc::isValid();
 }
 
+void NxDistanceJointDesc::setToDefault()
+{
+    NxJointDesc::setToDefault();
+    maxDistance = minDistance = 0;
+    spring = NxSpringDesc();
+    flags = 0;
+}
+
+bool NxDistanceJointDesc::isValid() const
+{
+    if (maxDistance < 0 || minDistance < 0 || spring.spring < 0 || spring.damper < 0)
+        return false;
+    if (maxDistance < minDistance && flags == (NX_DJF_MAX_DISTANCE_ENABLED | NX_DJF_MIN_DISTANCE_ENABLED))
+        return false;
+    return NxJointDesc::isValid();
+}
+
 void NxD6JointDesc::setToDefault()
 {
     NxJointDesc::setToDefault();
@@ -455,6 +472,119 @@ private:
     NxD6JointDesc m_Desc;
 };
 
+// Bullet holds no row for it: the distance is kept by forces at the anchors, applied before
+// each step, and the joint breaks on the force it pulls with.
+class ForceOnlyConstraint : public btTypedConstraint
+{
+public:
+    ForceOnlyConstraint(btRigidBody& a, btRigidBody& b) : btTypedConstraint(POINT2POINT_CONSTRAINT_TYPE, a, b) {}
+    void getInfo1(btConstraintInfo1* info) override
+    {
+        info->m_numConstraintRows = 0;
+        info->nub = 0;
+    }
+    void getInfo2(btConstraintInfo2*) override {}
+    void setParam(int, btScalar, int) override {}
+    btScalar getParam(int, int) const override { return 0; }
+};
+
+class DistanceJointImpl : public NxDistanceJoint, public JointImpl
+{
+public:
+    DistanceJointImpl(SceneImpl& scene, const NxDistanceJointDesc& desc) : JointImpl(scene, desc), m_Desc(desc)
+    {
+        userData = desc.userData;
+    }
+    NxJoint& Self() override { return *this; }
+    NxJointType getType() const override { return NX_JOINT_DISTANCE; }
+    NxJointState getState() const override { return State(); }
+    NxActor* getActor(int index) const override { return Actor(index); }
+    void setBreakable(NxReal maxForce, NxReal maxTorque) override { SetBreakable(maxForce, maxTorque); }
+    void getBreakable(NxReal& maxForce, NxReal& maxTorque) const override { GetBreakable(maxForce, maxTorque); }
+    NxScene& getScene() const override { return m_Scene; }
+    NxDistanceJoint* isDistanceJoint() override { return this; }
+    void loadFromDesc(const NxDistanceJointDesc& desc) override
+    {
+        if (!desc.isValid() || !SameActorsAs(desc))
+        {
+            NX_REPORT(NXE_INVALID_PARAMETER, "NxDistanceJoint::loadFromDesc: the joint descriptor is invalid");
+            return;
+        }
+        m_Desc = desc;
+        if (State() != NX_JS_BROKEN)
+            Build(desc);
+    }
+    void saveToDesc(NxDistanceJointDesc& desc) const override
+    {
+        desc = m_Desc;
+        FillCommonDesc(desc);
+    }
+
+    void BeforeStep(NxReal dt) override
+    {
+        JointImpl::BeforeStep(dt);
+        m_Pull = 0;
+        if (State() != NX_JS_SIMULATING || Constraint() == nullptr)
+            return;
+        btRigidBody& a = Constraint()->getRigidBodyA();
+        btRigidBody& b = Constraint()->getRigidBodyB();
+        const btVector3 pa = a.getWorldTransform() * m_AnchorA;
+        const btVector3 pb = b.getWorldTransform() * m_AnchorB;
+        btVector3 d = pb - pa;
+        const NxReal distance = d.length();
+        if (distance < 1e-6f)
+            return;
+        d /= distance;
+        // Outside the range by excess (positive: too far apart).
+        NxReal excess = 0;
+        if ((m_Desc.flags & NX_DJF_MAX_DISTANCE_ENABLED) && distance > m_Desc.maxDistance)
+            excess = distance - m_Desc.maxDistance;
+        else if ((m_Desc.flags & NX_DJF_MIN_DISTANCE_ENABLED) && distance < m_Desc.minDistance)
+            excess = distance - m_Desc.minDistance;
+        if (excess == 0)
+            return;
+        const btVector3 va = a.getVelocityInLocalPoint(pa - a.getCenterOfMassPosition());
+        const btVector3 vb = b.getVelocityInLocalPoint(pb - b.getCenterOfMassPosition());
+        const NxReal separating = (vb - va).dot(d);
+        NxReal spring = m_Desc.spring.spring, damper = m_Desc.spring.damper;
+        if (!(m_Desc.flags & NX_DJF_SPRING_ENABLED))
+        {
+            // A hard range: a spring stiff enough to close the gap in a few steps.
+            const NxReal inverseMass = a.getInvMass() + b.getInvMass();
+            const NxReal mass = inverseMass > 0 ? 1 / inverseMass : 0;
+            spring = mass * 0.2f / (dt * dt);
+            damper = mass * 0.5f / dt;
+        }
+        const NxReal pull = spring * excess + damper * separating;
+        m_Pull = std::fabs(pull);
+        const btVector3 force = d * pull;
+        a.applyForce(force, pa - a.getCenterOfMassPosition());
+        b.applyForce(-force, pb - b.getCenterOfMassPosition());
+        if (pull != 0)
+        {
+            a.activate();
+            b.activate();
+        }
+    }
+    NxReal ForceOutsideSolver() const override { return m_Pull; }
+
+protected:
+    std::unique_ptr<btTypedConstraint> MakeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA,
+                                                      const btTransform& frameB) override
+    {
+        m_AnchorA = frameA.getOrigin();
+        m_AnchorB = frameB.getOrigin();
+        return std::make_unique<ForceOnlyConstraint>(a, b);
+    }
+
+private:
+    bool SameActorsAs(const NxJointDesc& desc) const { return desc.actor[0] == Actor(0) && desc.actor[1] == Actor(1); }
+
+    NxDistanceJointDesc m_Desc;
+    btVector3 m_AnchorA, m_AnchorB;
+    NxReal m_Pull = 0;
+};
+
 NxScene& PlainJoint::getScene() const { return m_Scene; }
 NxScene& RevoluteJointImpl::getScene() const { return m_Scene; }
 NxScene& D6JointImpl::getScene() const { return m_Scene; }
@@ -613,7 +743,7 @@ bool JointImpl::CheckBreak(NxReal dt, NxReal& impulse)
     const btRigidBody& body = m_Constraint->getRigidBodyA();
     const btVector3 lever = body.getWorldTransform() * m_AnchorInA - body.getCenterOfMassPosition();
     const btVector3& appliedForce = m_Feedback.m_appliedForceBodyA;
-    const NxReal force = appliedForce.length();
+    const NxReal force = std::max(appliedForce.length(), ForceOutsideSolver());
     const NxReal torque = (m_Feedback.m_appliedTorqueBodyA - lever.cross(appliedForce)).length();
     if (force <= m_MaxForce && torque <= m_MaxTorque)
         return false;
@@ -644,6 +774,9 @@ NxJoint* SceneImpl::createJoint(const NxJointDesc& desc)
             joint = std::make_unique<RevoluteJointImpl>(*this, static_cast<const NxRevoluteJointDesc&>(desc));
             break;
         case NX_JOINT_D6: joint = std::make_unique<D6JointImpl>(*this, static_cast<const NxD6JointDesc&>(desc)); break;
+        case NX_JOINT_DISTANCE:
+            joint = std::make_unique<DistanceJointImpl>(*this, static_cast<const NxDistanceJointDesc&>(desc));
+            break;
         default: NX_REPORT(NXE_INVALID_PARAMETER, "createJoint: this joint type is not supported"); return nullptr;
     }
     if (!joint->Build(desc))

@@ -538,6 +538,25 @@ struct NxRevoluteJointDesc : NxJointDesc
     bool isValid() const override;
 };
 
+enum NxDistanceJointFlag
+{
+    NX_DJF_MAX_DISTANCE_ENABLED = 1 << 0,
+    NX_DJF_MIN_DISTANCE_ENABLED = 1 << 1,
+    NX_DJF_SPRING_ENABLED = 1 << 2
+};
+
+// Keeps the distance between the two anchors within [minDistance, maxDistance], pulling
+// with the spring outside it when the spring flag is set.
+struct NxDistanceJointDesc : NxJointDesc
+{
+    NxReal maxDistance, minDistance;
+    NxSpringDesc spring;
+    NxU32 flags;
+    NxDistanceJointDesc() : NxJointDesc(NX_JOINT_DISTANCE) { NxDistanceJointDesc::setToDefault(); }
+    void setToDefault() override;
+    bool isValid() const override;
+};
+
 // Six degrees of freedom in the joint frame (x the axis, y the normal): each locked,
 // limited or free, with limits and drives.
 struct NxD6JointDesc : NxJointDesc
@@ -619,6 +638,7 @@ public:
     virtual NxScene& getScene() const = 0;
     virtual class NxRevoluteJoint* isRevoluteJoint() { return nullptr; }
     virtual class NxD6Joint* isD6Joint() { return nullptr; }
+    virtual class NxDistanceJoint* isDistanceJoint() { return nullptr; }
 };
 
 class NxRevoluteJoint : public NxJoint
@@ -639,6 +659,13 @@ public:
     // An invalid descriptor is reported and changes nothing; another pair of actors too.
     virtual void loadFromDesc(const NxRevoluteJointDesc& desc) = 0;
     virtual void saveToDesc(NxRevoluteJointDesc& desc) const = 0;
+};
+
+class NxDistanceJoint : public NxJoint
+{
+public:
+    virtual void loadFromDesc(const NxDistanceJointDesc& desc) = 0;
+    virtual void saveToDesc(NxDistanceJointDesc& desc) const = 0;
 };
 
 class NxD6Joint : public NxJoint

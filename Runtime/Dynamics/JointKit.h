@@ -14,6 +14,11 @@ inline NxD6Joint* TypedKitJoint(NxJoint* joint, const NxD6JointDesc*)
     return joint != nullptr ? joint->isD6Joint() : nullptr;
 }
 
+inline NxDistanceJoint* TypedKitJoint(NxJoint* joint, const NxDistanceJointDesc*)
+{
+    return joint != nullptr ? joint->isDistanceJoint() : nullptr;
+}
+
 // The kit joint read back when it simulates, so that a re-creation keeps what it holds.
 template<class Desc>
 void ReadBackSimulating(NxJoint* joint, Desc& desc)

@@ -1,7 +1,9 @@
 #include "Common/LogCapture.h"
 #include "PhysicsTestSupport.h"
 
+#include "Runtime/Dynamics/CharacterJoint.h"
 #include "Runtime/Dynamics/FixedJoint.h"
+#include "Runtime/Dynamics/SpringJoint.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/NxConversions.h"
 
@@ -16,6 +18,22 @@ NxRevoluteJointDesc KitDesc(const HingeJoint& hinge)
     EXPECT_NE(hinge.GetKitJoint(), nullptr);
     if (hinge.GetKitJoint() != nullptr)
         hinge.GetKitJoint()->isRevoluteJoint()->saveToDesc(desc);
+    return desc;
+}
+
+template<class Desc, class Component>
+Desc KitDescOf(const Component& joint)
+{
+    Desc desc;
+    NxJoint* kit = joint.GetKitJoint();
+    EXPECT_NE(kit, nullptr);
+    if (kit != nullptr)
+    {
+        if constexpr (std::is_same_v<Desc, NxDistanceJointDesc>)
+            kit->isDistanceJoint()->saveToDesc(desc);
+        else
+            kit->isD6Joint()->saveToDesc(desc);
+    }
     return desc;
 }
 
@@ -268,4 +286,128 @@ TEST_F(JointTest, AFixedJointHoldsItsBodyWhereItWas)
     EXPECT_NEAR(position.x, 3, 0.01f);
     EXPECT_NEAR(position.y, 7, 0.01f);
     EXPECT_NEAR(position.z, -2, 0.01f);
+}
+
+// A spring joint added at run time: 0, 0.5, 2, 0.2, reaching the kit as the range [0, 0.5]
+// with the max, min and spring flags. The pair goes crosswise when the descriptor's minimum
+// (0 for a new one) is not below the maximum; negative distances make no joint.
+TEST_F(JointTest, SpringJointDefaultsAndTheCrosswiseDistanceRule)
+{
+    GameObject& body = Make("Body");
+    SpringJoint& spring = Add<SpringJoint>(body);
+    EXPECT_EQ(spring.GetMinDistance(), 0);
+    EXPECT_EQ(spring.GetMaxDistance(), 0.5f);
+    EXPECT_EQ(spring.GetSpring(), 2);
+    EXPECT_EQ(spring.GetDamper(), 0.2f);
+    const NxDistanceJointDesc desc = KitDescOf<NxDistanceJointDesc>(spring);
+    EXPECT_EQ(desc.maxDistance, 0.5f);
+    EXPECT_EQ(desc.minDistance, 0);
+    EXPECT_EQ(desc.flags, 7u);
+    EXPECT_EQ(desc.spring.spring, 2);
+    EXPECT_EQ(desc.spring.damper, 0.2f);
+    DestroyObjectImmediateChecked(&body);
+
+    const struct
+    {
+        float min, max;
+        bool made;
+        float kitMax, kitMin;
+    } cases[] = {
+        {2, 1, true, 1, 2},     // 0 < 1: as set, the inverted pair accepted under flags 7
+        {0.3f, 0, true, 0.3f, 0}, // 0 < 0 fails: crosswise
+        {-1, 1, false, 0, 0},
+        {0, -1, false, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        GameObject& other = Make("Other");
+        SpringJoint& joint = Add<SpringJoint>(other);
+        other.Deactivate(kNormalDeactivate);
+        joint.SetMinDistance(c.min);
+        joint.SetMaxDistance(c.max);
+        LogCapture log;
+        other.Activate();
+        ASSERT_EQ(joint.GetKitJoint() != nullptr, c.made) << c.min << " " << c.max;
+        if (c.made)
+        {
+            const NxDistanceJointDesc made = KitDescOf<NxDistanceJointDesc>(joint);
+            EXPECT_EQ(made.maxDistance, c.kitMax) << c.min << " " << c.max;
+            EXPECT_EQ(made.minDistance, c.kitMin) << c.min << " " << c.max;
+        }
+        DestroyObjectImmediateChecked(&other);
+    }
+}
+
+// A body hung from the world by a stiff spring joint: the distance from its anchor's start
+// stays within the range (the spring gives a little beyond the maximum).
+TEST_F(JointTest, ASpringJointKeepsTheDistanceWithinItsRange)
+{
+    GameObject& body = Make("Body", Vector3f(0, 5, 0));
+    SpringJoint& spring = Add<SpringJoint>(body);
+    spring.SetSpring(2000);
+    spring.SetDamper(60);
+    spring.SetMaxDistance(1);
+    spring.SetMinDistance(0.5f);
+    float lowest = 5;
+    for (int n = 0; n < 200; ++n)
+    {
+        m_Manager->Simulate(0.02f);
+        lowest = std::min(lowest, TransformOf(body).GetPosition().y);
+    }
+    // At rest 9.81 N stretches a spring of 2000 N/m by 0.005 beyond the maximum.
+    EXPECT_NEAR(TransformOf(body).GetPosition().y, 4 - 0.005f, 0.01f);
+    // Reaching the maximum at sqrt(2 g 1) = 4.43 m/s, an undamped spring of 2000 N/m on
+    // 1 kg would overshoot by 4.43 / sqrt(2000) = 0.099; the damper keeps it below.
+    EXPECT_GT(lowest, 4 - 0.099f) << "never far out of the range";
+}
+
+// Twist -20 / 70 and swings 40 / 0 degrees reach the kit as -0.34906587, 1.22173059,
+// 0.69813174 and 0 radians with the rotations limited, translations locked and the slerp
+// drive chosen; a low twist above the high one is ordered; a stored swing of 200 is
+// clamped to 180 on load, and one set at run time is refused by the kit.
+TEST_F(JointTest, CharacterJointLimitsReachTheKitInRadiansOrderedAndClamped)
+{
+    GameObject& body = Make("Body");
+    TransformOf(body).SetRotation(Quaternionf(0, 0.38268343f, 0, 0.92387953f));
+    CharacterJoint& joint = Add<CharacterJoint>(body);
+    NxD6JointDesc desc = KitDescOf<NxD6JointDesc>(joint);
+    EXPECT_FLOAT_EQ(desc.twistLimit.low.value, -0.34906587f);
+    EXPECT_FLOAT_EQ(desc.twistLimit.high.value, 1.22173059f);
+    EXPECT_FLOAT_EQ(desc.swing1Limit.value, 0.69813174f);
+    EXPECT_FLOAT_EQ(desc.swing2Limit.value, 0);
+    EXPECT_EQ(desc.xMotion, unsigned(NX_D6JOINT_MOTION_LOCKED));
+    EXPECT_EQ(desc.zMotion, unsigned(NX_D6JOINT_MOTION_LOCKED));
+    EXPECT_EQ(desc.twistMotion, unsigned(NX_D6JOINT_MOTION_LIMITED));
+    EXPECT_EQ(desc.swing1Motion, unsigned(NX_D6JOINT_MOTION_LIMITED));
+    EXPECT_EQ(desc.flags, unsigned(NX_D6JOINT_SLERP_DRIVE));
+    EXPECT_EQ(desc.slerpDrive.driveType, 0u) << "the drive never acts";
+    EXPECT_EQ(desc.slerpDrive.spring, 50);
+    const Quaternionf target = joint.GetTargetRotation();
+    EXPECT_NEAR(target.y, 0.38268343f, 1e-5) << "the body's rotation is the target";
+    EXPECT_NEAR(target.w, 0.92387953f, 1e-5);
+
+    SoftJointLimit low, high;
+    low.limit = 50;
+    low.bounciness = 0.5f;
+    high.limit = 10;
+    high.spring = 3;
+    joint.SetLowTwistLimit(low);
+    joint.SetHighTwistLimit(high);
+    desc = KitDescOf<NxD6JointDesc>(joint);
+    EXPECT_FLOAT_EQ(desc.twistLimit.low.value, 0.17453294f);
+    EXPECT_FLOAT_EQ(desc.twistLimit.low.spring, 3);
+    EXPECT_FLOAT_EQ(desc.twistLimit.high.value, 0.87266469f);
+    EXPECT_FLOAT_EQ(desc.twistLimit.high.restitution, 0.5f);
+
+    SoftJointLimit wide;
+    wide.limit = 200;
+    {
+        LogCapture log;
+        joint.SetSwing1Limit(wide);
+        EXPECT_TRUE(log.Contains("NxD6Joint::loadFromDesc: the joint descriptor is invalid"));
+    }
+    EXPECT_FLOAT_EQ(KitDescOf<NxD6JointDesc>(joint).swing1Limit.value, 0.69813174f) << "unchanged";
+    EXPECT_EQ(joint.GetSwing1Limit().limit, 200) << "stored as set";
+    joint.CheckConsistency();
+    EXPECT_EQ(joint.GetSwing1Limit().limit, 180);
 }
