@@ -138,6 +138,43 @@ int ManagedClassToClassID(MonoClass* klass)
     return -1;
 }
 
+namespace
+{
+void*& FirstField(MonoObject* object)
+{
+    return *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + sizeof(MonoObject));
+}
+}
+
+MonoObject* GetOrCreateTrackedManagedObject(uint32_t* handle, void* record, MonoClass* klass)
+{
+    if (record == nullptr || handle == nullptr)
+        return nullptr;
+    if (*handle != 0)
+    {
+        if (MonoObject* alive = mono_gchandle_get_target(*handle))
+            return alive;
+        mono_gchandle_free(*handle);
+        *handle = 0;
+    }
+    MonoObject* object = klass ? mono_object_new(mono_domain_get(), klass) : nullptr;
+    if (object == nullptr)
+        return nullptr;
+    *handle = mono_gchandle_new(object, 1);
+    FirstField(object) = record;
+    return object;
+}
+
+void ReleaseTrackedManagedObject(uint32_t* handle)
+{
+    if (handle == nullptr || *handle == 0)
+        return;
+    if (MonoObject* alive = mono_gchandle_get_target(*handle))
+        FirstField(alive) = nullptr;
+    mono_gchandle_free(*handle);
+    *handle = 0;
+}
+
 void UnlinkAllManagedWrappers()
 {
     std::vector<Object*> objects;

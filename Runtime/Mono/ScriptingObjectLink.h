@@ -9,6 +9,8 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingBinding.h"
 
+#include <cstdint>
+
 class Object;
 
 // The GC-handle functions of the object model and the reload step that unlinks every wrapper;
@@ -40,6 +42,14 @@ MonoClass* ClassIDToManagedClass(int classID);
 // parents that names a registered engine class ("ScriptableObject" counts as MonoBehaviour);
 // -1 when there is none.
 int ManagedClassToClassID(MonoClass* klass);
+
+// Plain native-backed managed objects (coroutines, asynchronous operations): the native record
+// keeps a GC handle to its managed object in *handle, and the object's first field (the word
+// after the header) points back at the record. Gives the live object, or makes one of the
+// class and pins it; null for a null record.
+MonoObject* GetOrCreateTrackedManagedObject(uint32_t* handle, void* record, MonoClass* klass);
+// Cuts the managed object off its record (its first field cleared) and frees the handle.
+void ReleaseTrackedManagedObject(uint32_t* handle);
 
 // Clears the wrapper of every live object (assembly reload).
 void UnlinkAllManagedWrappers();

@@ -156,6 +156,38 @@ TEST(ObjectLink, InstanceIDsGiveTheObjectsWrapperOnAnyThread)
     EXPECT_EQ(InstanceIDToManagedObject(id, true), nullptr);
 }
 
+TEST(ObjectLink, ATrackedNativeRecordKeepsOneManagedObjectUntilReleased)
+{
+    struct Record
+    {
+        uint32_t handle = 0;
+        int payload = 7;
+    } record;
+    MonoClass* tracked = mono_class_from_name(ObjectTestImage(), "TolvuObjectTests", "Tracked");
+    ASSERT_NE(tracked, nullptr);
+    MonoClassField* field = mono_class_get_field_from_name(tracked, "record");
+    MonoObject* object = GetOrCreateTrackedManagedObject(&record.handle, &record, tracked);
+    ASSERT_NE(object, nullptr);
+    EXPECT_NE(record.handle, 0u);
+    void* stored = nullptr;
+    mono_field_get_value(object, field, &stored);
+    EXPECT_EQ(stored, &record);
+    mono_gc_collect(mono_gc_max_generation());
+    EXPECT_EQ(GetOrCreateTrackedManagedObject(&record.handle, &record, tracked), object) << "pinned by the record";
+    EXPECT_EQ(GetOrCreateTrackedManagedObject(&record.handle, nullptr, tracked), nullptr);
+
+    uint32_t keep = mono_gchandle_new(object, 1);
+    ReleaseTrackedManagedObject(&record.handle);
+    EXPECT_EQ(record.handle, 0u);
+    mono_field_get_value(object, field, &stored);
+    EXPECT_EQ(stored, nullptr) << "the managed object no longer names the record";
+    ReleaseTrackedManagedObject(&record.handle); // nothing left to release
+    MonoObject* fresh = GetOrCreateTrackedManagedObject(&record.handle, &record, tracked);
+    EXPECT_NE(fresh, object);
+    ReleaseTrackedManagedObject(&record.handle);
+    mono_gchandle_free(keep);
+}
+
 TEST(ObjectLink, AReloadUnlinksEveryWrapperWhichKeepsItsInstanceID)
 {
     GameObject* go = MakeGameObject("Reloaded");

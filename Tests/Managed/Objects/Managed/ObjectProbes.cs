@@ -2,6 +2,12 @@ using TolvuEngine;
 
 namespace TolvuObjectTests
 {
+    // A plain native-backed class: its first field names the native record.
+    public sealed class Tracked
+    {
+        public System.IntPtr record;
+    }
+
     // Called by the object-link tests; each returns what a script would see.
     public static class Probes
     {
