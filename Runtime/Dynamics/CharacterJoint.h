@@ -1,29 +1,7 @@
 #pragma once
 #include "Runtime/Dynamics/Joint.h"
+#include "Runtime/Dynamics/JointValues.h"
 #include "Runtime/Math/Quaternion.h"
-
-// A limit that gives: the limit (degrees for angles), its bounce, and a spring and damper.
-struct SoftJointLimit
-{
-    DECLARE_SERIALIZE_NO_PPTR(SoftJointLimit)
-    float limit = 0, bounciness = 0, spring = 0, damper = 0;
-};
-
-template<class TransferFunction>
-void SoftJointLimit::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(limit, "limit", kDebugPropertyMask);
-    transfer.Transfer(bounciness, "bounciness", kDebugPropertyMask);
-    transfer.Transfer(spring, "spring", kDebugPropertyMask);
-    transfer.Transfer(damper, "damper", kDebugPropertyMask);
-}
-
-// A drive towards a target: its mode, the spring and damper, the force it may use.
-struct JointDrive
-{
-    int32_t mode = 0;
-    float positionSpring = 0, positionDamper = 0, maximumForce = 0;
-};
 
 // A ball and socket for limbs: the bodies share the anchor and turn within a twist about
 // the axis and two swings (about the swing axis and the third axis), with a rotation drive.

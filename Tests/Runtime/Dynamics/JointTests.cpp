@@ -2,6 +2,7 @@
 #include "PhysicsTestSupport.h"
 
 #include "Runtime/Dynamics/CharacterJoint.h"
+#include "Runtime/Dynamics/ConfigurableJoint.h"
 #include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/SpringJoint.h"
 #include "Runtime/Dynamics/HingeJoint.h"
@@ -410,4 +411,129 @@ TEST_F(JointTest, CharacterJointLimitsReachTheKitInRadiansOrderedAndClamped)
     EXPECT_EQ(joint.GetSwing1Limit().limit, 200) << "stored as set";
     joint.CheckConsistency();
     EXPECT_EQ(joint.GetSwing1Limit().limit, 180);
+}
+
+// The map from the component's degrees to the kit: a projection angle of 5 degrees is
+// 0.08726647 rad, each limit's angle converted and the twist pair ordered, drives field by
+// field, the slerp flag from the rotation drive mode.
+TEST_F(JointTest, ConfigurableJointMapsItsValuesOntoTheKitDescriptor)
+{
+    GameObject& body = Make("Body");
+    ConfigurableJoint& joint = Add<ConfigurableJoint>(body);
+    joint.SetMotion(ConfigurableJoint::kX, 0);
+    joint.SetMotion(ConfigurableJoint::kAngularX, 1);
+    joint.SetMotion(ConfigurableJoint::kAngularY, 1);
+    SoftJointLimit low, high, swing, linear;
+    low.limit = 30;
+    low.bounciness = 0.5f;
+    high.limit = -60;
+    swing.limit = 45;
+    linear.limit = 2;
+    joint.SetLimit(ConfigurableJoint::kLowAngularXLimit, low);
+    joint.SetLimit(ConfigurableJoint::kHighAngularXLimit, high);
+    joint.SetLimit(ConfigurableJoint::kAngularYLimit, swing);
+    joint.SetLimit(ConfigurableJoint::kLinearLimit, linear);
+    JointDrive drive;
+    drive.mode = 3;
+    drive.positionSpring = 10;
+    drive.positionDamper = 1;
+    drive.maximumForce = 7;
+    joint.SetDrive(ConfigurableJoint::kAngularYZDrive, drive);
+    joint.SetRotationDriveMode(1);
+
+    const NxD6JointDesc desc = KitDescOf<NxD6JointDesc>(joint);
+    EXPECT_FLOAT_EQ(desc.projectionAngle, 0.08726647f);
+    EXPECT_FLOAT_EQ(desc.projectionDistance, 0.1f);
+    EXPECT_EQ(desc.xMotion, 0u);
+    EXPECT_EQ(desc.yMotion, 2u);
+    EXPECT_EQ(desc.twistMotion, 1u);
+    EXPECT_EQ(desc.swing1Motion, 1u);
+    EXPECT_FLOAT_EQ(desc.twistLimit.low.value, -1.0471976f);
+    EXPECT_FLOAT_EQ(desc.twistLimit.high.value, 0.52359879f);
+    EXPECT_FLOAT_EQ(desc.twistLimit.high.restitution, 0.5f);
+    EXPECT_FLOAT_EQ(desc.swing1Limit.value, 0.78539819f);
+    EXPECT_FLOAT_EQ(desc.linearLimit.value, 2) << "a distance, not converted";
+    EXPECT_EQ(desc.swingDrive.driveType, 3u);
+    EXPECT_FLOAT_EQ(desc.swingDrive.forceLimit, 7);
+    EXPECT_EQ(desc.twistDrive.forceLimit, NX_MAX_REAL) << "the reset's endless force";
+    EXPECT_EQ(desc.flags, unsigned(NX_D6JOINT_SLERP_DRIVE));
+    EXPECT_EQ(desc.actor[0], body.QueryComponent<Rigidbody>()->GetActor());
+}
+
+// Combinations the kit refuses make no new joint: the slerp drive with the twist locked, a
+// limited swing of 200 degrees, one of 100 with the other swing free (100 is fine when the
+// other is limited).
+TEST_F(JointTest, InvalidConfigurableCombinationsMakeNoJoint)
+{
+    const struct
+    {
+        const char* what;
+        int angularX, angularY, angularZ, rotationDriveMode;
+        float swing;
+        bool made;
+    } cases[] = {
+        {"slerp with the twist locked", 0, 2, 2, 1, 0, false},
+        {"slerp with all free", 2, 2, 2, 1, 0, true},
+        {"swing of 200", 2, 1, 1, 0, 200, false},
+        {"swing of 100, other free", 2, 1, 2, 0, 100, false},
+        {"swing of 100, other limited", 2, 1, 1, 0, 100, true},
+    };
+    for (const auto& c : cases)
+    {
+        GameObject& body = Make("Body");
+        ConfigurableJoint& joint = Add<ConfigurableJoint>(body);
+        body.Deactivate(kNormalDeactivate);
+        joint.SetMotion(ConfigurableJoint::kAngularX, c.angularX);
+        joint.SetMotion(ConfigurableJoint::kAngularY, c.angularY);
+        joint.SetMotion(ConfigurableJoint::kAngularZ, c.angularZ);
+        joint.SetRotationDriveMode(c.rotationDriveMode);
+        SoftJointLimit swing;
+        swing.limit = c.swing;
+        joint.SetLimit(ConfigurableJoint::kAngularYLimit, swing);
+        joint.SetLimit(ConfigurableJoint::kAngularZLimit, swing);
+        LogCapture log;
+        body.Activate();
+        EXPECT_EQ(joint.GetKitJoint() != nullptr, c.made) << c.what;
+        DestroyObjectImmediateChecked(&body);
+    }
+}
+
+// Configured in world space without a connected body, the bodies change places: actor 0
+// is the world (null), actor 1 the own body, and each frame stays with its body.
+TEST_F(JointTest, ConfiguredInWorldSpaceTheOwnBodyBecomesActorOne)
+{
+    GameObject& body = Make("Body", Vector3f(2, 3, 4));
+    ConfigurableJoint& joint = Add<ConfigurableJoint>(body);
+    joint.SetConfiguredInWorldSpace(true);
+    const NxD6JointDesc desc = KitDescOf<NxD6JointDesc>(joint);
+    EXPECT_EQ(desc.actor[0], nullptr);
+    EXPECT_EQ(desc.actor[1], body.QueryComponent<Rigidbody>()->GetActor());
+    ExpectVec(desc.localAnchor[0], 2, 3, 4, "the world's frame");
+    ExpectVec(desc.localAnchor[1], 0, 0, 0, "the body's frame");
+}
+
+// A position drive with a force limit of 0 does nothing; with force it moves the body.
+TEST_F(JointTest, AConfigurableDriveWithoutForceDoesNothing)
+{
+    m_Manager->SetGravity(Vector3f(0, 0, 0));
+    for (float force : {0.0f, 1000.0f})
+    {
+        GameObject& body = Make("Body", Vector3f(0, 0, 0));
+        ConfigurableJoint& joint = Add<ConfigurableJoint>(body);
+        JointDrive drive;
+        drive.mode = 1;
+        drive.positionSpring = 100;
+        drive.positionDamper = 10;
+        drive.maximumForce = force;
+        joint.SetDrive(ConfigurableJoint::kXDrive, drive);
+        joint.SetTargetPosition(Vector3f(1, 0, 0));
+        for (int n = 0; n < 50; ++n)
+            m_Manager->Simulate(0.02f);
+        const float moved = Magnitude(TransformOf(body).GetPosition());
+        if (force == 0)
+            EXPECT_NEAR(moved, 0, 1e-4);
+        else
+            EXPECT_GT(moved, 0.5f);
+        DestroyObjectImmediateChecked(&body);
+    }
 }
