@@ -26,9 +26,12 @@ protected:
         SettingsTest::SetUp();
         m_Manager.reset(new PathNamePersistentManager(0, 2));
         m_Manager->SetPathRemap(kBuiltinResourcePath, m_Folder / "tolvu default resources");
+        // Loaded textures upload; there is no device here.
+        SetUploadTexture2DFunction([](const Texture2DUpload&) {});
     }
     void TearDown() override
     {
+        SetUploadTexture2DFunction(nullptr);
         UnloadFileObjects();
         m_Manager.reset();
         SettingsTest::TearDown();
@@ -42,7 +45,12 @@ protected:
         for (const auto& entry : localIDsAndClasses)
         {
             int id = m_Manager->GetInstanceIDFromPathAndLocalID(kBuiltinResourcePath, entry.first);
-            ASSERT_NE(nullptr, Object::CreateByClassID(entry.second, id));
+            Object* object = Object::CreateByClassID(entry.second, id);
+            ASSERT_NE(nullptr, object);
+            // A texture loaded without pixels logs that it has nothing to upload; the real
+            // resource textures have pixels.
+            if (Texture2D* texture = dynamic_cast<Texture2D*>(object))
+                ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0));
             ids.push_back(id);
         }
         ASSERT_TRUE(m_Manager->WriteFile(kBuiltinResourcePath, ids));
