@@ -292,7 +292,20 @@ MonoObject* MonoBehaviour::CallWithOptionalArgument(MonoMethod* method, MonoObje
     MonoObject* instance = GetInstance();
     if (!method || !instance)
         return nullptr;
-    return InvokeScriptMethod(nullptr, instance, method, argument, instance);
+    MonoObject* result = InvokeScriptMethod(nullptr, instance, method, argument, instance);
+    // Stepping the enumerator a coroutine returns comes with the coroutines; until then the
+    // script author is told once that its body does not run.
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* returned = mono_class_from_mono_type(mono_signature_get_return_type(mono_method_signature(method)));
+    static bool toldOnce = false;
+    if (result && manager && returned == manager->GetCommonClasses().iEnumerator && !toldOnce)
+    {
+        toldOnce = true;
+        LogMessage(Format("Coroutines are not run in this build yet: the enumerator %s() of %s returned is not stepped",
+                          mono_method_get_name(method), GetScriptClassName().c_str()),
+                   0, __FILE__, __LINE__, kScriptInstanceMode, GetInstanceID(), 0);
+    }
+    return result;
 }
 
 void MonoBehaviour::RunAwakeOnce()
