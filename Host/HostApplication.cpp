@@ -24,6 +24,9 @@ struct MainThreadCalls
     std::condition_variable arrived;
     std::condition_variable finished;
     std::deque<Request*> waiting;
+    // The request whose call runs now; a stop releases its waiter too, since that call may
+    // be the one stopping the calls (and then ending the process).
+    Request* running = nullptr;
     bool stopped = false;
     pthread_t mainThread = pthread_self();
 };
@@ -102,11 +105,16 @@ int HostRunMainThreadCalls(double timeoutSeconds)
     {
         if (!calls.stopped)
         {
+            calls.running = request;
             lock.unlock();
             request->call(request->userData);
             lock.lock();
-            request->ran = true;
             ++ran;
+            // Released by a stop during the call: its waiter may be gone already.
+            if (calls.running != request)
+                continue;
+            calls.running = nullptr;
+            request->ran = true;
         }
         request->finished = true;
     }
@@ -137,6 +145,9 @@ void HostStopMainThreadCalls()
         for (Request* request : calls.waiting)
             request->finished = true;
         calls.waiting.clear();
+        if (calls.running)
+            calls.running->finished = true;
+        calls.running = nullptr;
     }
     calls.finished.notify_all();
     calls.arrived.notify_all();
