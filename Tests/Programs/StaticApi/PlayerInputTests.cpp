@@ -40,14 +40,19 @@ void WriteFile(const fs::path& path, const std::string& text)
     std::ofstream(path) << text;
 }
 
-// The default content's managers and resources with one level: the echo script's.
-std::string BuildBundle(const fs::path& root)
+// The default content's managers and resources with the given levels of this test's content.
+std::string BuildBundle(const fs::path& root, const std::vector<std::string>& levels)
 {
     fs::copy(TOLVU_SOURCE_DIR "/Content", root / "Content", fs::copy_options::recursive);
-    fs::copy_file(TOLVU_STATIC_API_PLAYER_CONTENT "/Echo.json", root / "Content/Levels/Echo.json");
-    WriteFile(root / "Content/Bundle.json",
-              R"({"globalManagers": "GlobalManagers.json", "levels": ["Levels/Echo.json"],)"
-              R"( "defaultResources": "DefaultResources.json"})");
+    std::string list;
+    for (const std::string& level : levels)
+    {
+        fs::copy_file(fs::path(TOLVU_STATIC_API_PLAYER_CONTENT) / level, root / "Content/Levels" / level,
+                      fs::copy_options::overwrite_existing);
+        list += (list.empty() ? "\"Levels/" : ", \"Levels/") + level + "\"";
+    }
+    WriteFile(root / "Content/Bundle.json", R"({"globalManagers": "GlobalManagers.json", "levels": [)" + list +
+                                                R"(], "defaultResources": "DefaultResources.json"})");
     fs::create_directories(root / "Managed");
     for (const char* name : {"TolvuEngine.dll", "mscorlib.dll"})
         fs::copy_file(fs::path(TOLVU_MANAGED_DIR) / name, root / "Managed" / name);
@@ -58,6 +63,14 @@ std::string BuildBundle(const fs::path& root)
                                         (root / "bundle").string() + "'",
                                     status);
     return status == 0 ? std::string() : output;
+}
+
+std::string RunPlayer(const fs::path& root, int frames, const std::string& extra, int& status)
+{
+    fs::create_directories(root / "home");
+    return RunCommand("TOLVU_HOME='" + (root / "home").string() + "' '" TOLVU_BINARY_DIR "/bin/tolvu-player' --bundle '" +
+                          (root / "bundle").string() + "' --headless --frames " + std::to_string(frames) + extra,
+                      status);
 }
 
 // The echo lines in order, each without its "InputEcho <n>:" prefix, and their frame numbers.
@@ -80,7 +93,7 @@ TEST(PlayerInput, AScriptSeesTheInputScriptFrameByFrame)
 {
     TemporaryFolder folder;
     fs::path root = folder.Path();
-    std::string failure = BuildBundle(root);
+    std::string failure = BuildBundle(root, {"Echo.json"});
     ASSERT_EQ(failure, "");
     WriteFile(root / "input.txt",
               "5 touch 1 began 100 100\n"
@@ -89,12 +102,8 @@ TEST(PlayerInput, AScriptSeesTheInputScriptFrameByFrame)
               "9 accelerate 0.5 0 -0.87\n"
               "9 touch 2 began 10 20 2\n"
               "10 touch 2 cancelled 10 20\n");
-    fs::create_directories(root / "home");
     int status = 0;
-    std::string output = RunCommand("TOLVU_HOME='" + (root / "home").string() + "' '" TOLVU_BINARY_DIR
-                                    "/bin/tolvu-player' --bundle '" + (root / "bundle").string() +
-                                        "' --headless --frames 20 --input '" + (root / "input.txt").string() + "'",
-                                    status);
+    std::string output = RunPlayer(root, 20, " --input '" + (root / "input.txt").string() + "'", status);
     EXPECT_EQ(status, 0) << output;
 
     std::vector<int> frames;
@@ -122,5 +131,36 @@ TEST(PlayerInput, AScriptSeesTheInputScriptFrameByFrame)
     {
         EXPECT_EQ(lines[i], " acc 500 0 -870;") << i;
         EXPECT_EQ(frames[i], frames[i - 1] + 1) << i;
+    }
+}
+
+TEST(PlayerApplication, LevelsQuitAndPreferencesAcrossRuns)
+{
+    TemporaryFolder folder;
+    fs::path root = folder.Path();
+    ASSERT_EQ(BuildBundle(root, {"First.json", "Second.json"}), "");
+    for (int run = 1; run <= 2; ++run)
+    {
+        int status = 0;
+        // Far more frames than the scripts need: the quit ends the run.
+        std::string output = RunPlayer(root, 300, "", status);
+        EXPECT_EQ(status, 0) << output;
+        const std::string ordered[] = {
+            "LevelDriver: run " + std::to_string(run) + " level 0 'mainData' of 2 data ok\n",
+            "Level 'Nowhere' (-1) couldn't be loaded because it has not been added to the build settings.",
+            "LevelDriver: missing null\n",
+            "LevelDriver: loading\n",
+            "LevelReport: level 1 'level0' loading False\n",
+            "LevelReport: quit cancelled\n",
+            "LevelReport: quitting\n",
+        };
+        size_t at = 0;
+        for (const std::string& line : ordered)
+        {
+            size_t found = output.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line << "\n" << output;
+            at = found + line.size();
+        }
+        EXPECT_EQ(output.find("LevelReport: still running"), std::string::npos) << output;
     }
 }
