@@ -1,7 +1,11 @@
 // The device classes as scripts see them: each call against the platform layer's state.
 #include "StaticApiSupport.h"
 
+#include "Host/HostBundle.h"
+#include "Host/HostFolders.h"
+#include "Host/HostMoviePlayer.h"
 #include "Host/HostSystemSound.h"
+#include "Host/HostURL.h"
 #include "Host/HostWindow.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlatformHelpers.h"
@@ -16,6 +20,7 @@
 
 #include "Common/HostTestSupport.h"
 #include "Common/LogCapture.h"
+#include "Common/TemporaryFolder.h"
 #include "Runtime/Input/InputManagerFixture.h"
 
 #include <gtest/gtest.h>
@@ -295,4 +300,29 @@ TEST_F(ScriptKeyboard, AFinalizersReleaseWaitsForTheMainThread)
     ReleasePendingKeyboardRecords();
     EXPECT_EQ(GetPendingKeyboardRecordCount(), 0u);
     mono_gchandle_free(handle);
+}
+
+// Each colour channel reaches the movie player clamped to [0, 1] and rounded to a byte.
+TEST_F(ScriptKeyboard, AMovieGetsItsBackgroundColourAsBytesOfTheClampedChannels)
+{
+    TemporaryFolder bundle;
+    HostSetMainBundlePath(bundle.Path());
+    ASSERT_TRUE(HostCreateFolder(bundle / "Data/Raw"));
+    ASSERT_TRUE(WriteFileBytes(bundle / "Data/Raw/intro.mp4", MovieFileBytes(600, 1200))); // 2 s
+    float red = 1.2f; // green 0.5, blue -0.3, alpha 1.2
+    void* args[] = {S("intro.mp4"), &red};
+    CallResult r = Call(HelperMethod("DeviceProbe", "PlayMovie", 2), args);
+    ASSERT_FALSE(r.threw) << r.message;
+    RunHostLoop();
+    ASSERT_TRUE(IsMoviePlaying());
+    ASSERT_NE(HostMoviePlayer::Newest(), nullptr);
+    const HostColor& color = HostMoviePlayer::Newest()->GetBackgroundColor();
+    EXPECT_EQ(HostMoviePlayer::Newest()->GetURL(), HostFileURLForPath(bundle / "Data/Raw/intro.mp4"));
+    EXPECT_EQ(color.r, 1.0f);
+    EXPECT_EQ(color.g, 128 / 255.0f); // 0.5 * 255 + 0.5 = 128.0
+    EXPECT_EQ(color.b, 0.0f);
+    EXPECT_EQ(color.a, 1.0f);
+    AdvanceVirtualHostTime(100.0);
+    EXPECT_FALSE(IsMoviePlaying());
+    HostSetMainBundlePath("");
 }
