@@ -13,6 +13,8 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneWebView.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/Player.h"
@@ -35,7 +37,7 @@
 #include <ctime>
 #include <string>
 
-// --- Seams towards the graphics side ----------------------------------------------------
+// --- The graphics side ------------------------------------------------------------------
 
 namespace
 {
@@ -48,19 +50,29 @@ void ScreenshotNotAvailable(const std::string&)
 
 std::atomic<ScreenshotQueueFunction> g_ScreenshotQueue{&ScreenshotNotAvailable};
 
-const ScriptGraphicsCaps& StandInCaps()
+// The graphics device's record, read anew at every call, and whether render textures are
+// usable now. The record holds no shadow flag nor image-effect level: this device has neither.
+const ScriptGraphicsCaps& DeviceCaps()
 {
-    static const ScriptGraphicsCaps caps = [] {
-        ScriptGraphicsCaps c;
-        c.rendererString = "OpenGLES";
-        c.vendorString = "POWERVR";
-        c.rendererVersion = "MBXlite";
-        return c;
-    }();
+    thread_local ScriptGraphicsCaps caps;
+    const GraphicsCaps& device = GetGraphicsCaps();
+    caps.rendererString = device.deviceName;
+    caps.vendorString = device.vendor;
+    caps.rendererVersion = device.deviceVersion;
+    caps.vendorID = device.vendorID;
+    caps.rendererID = device.rendererID;
+    caps.shaderLevel = device.shaderLevel;
+    caps.videoMemoryMB = device.videoMemoryMB;
+    caps.hasVertexPrograms = device.hasVertexPrograms;
+    caps.supportsShadows = false;
+    for (int format = 0; format < 4; ++format)
+        caps.supportsRenderTextureFormat[format] = device.supportsRenderTextureFormat[format];
+    caps.imageEffectLevel = 0;
+    caps.renderTexturesEnabled = RenderTexture::IsEnabled();
     return caps;
 }
 
-std::atomic<ScriptGraphicsCapsFunction> g_CapsSource{&StandInCaps};
+std::atomic<ScriptGraphicsCapsFunction> g_CapsSource{&DeviceCaps};
 } // namespace
 
 void SetScreenshotQueue(ScreenshotQueueFunction queue)
@@ -70,7 +82,7 @@ void SetScreenshotQueue(ScreenshotQueueFunction queue)
 
 void SetScriptGraphicsCapsSource(ScriptGraphicsCapsFunction source)
 {
-    g_CapsSource.store(source ? source : &StandInCaps);
+    g_CapsSource.store(source ? source : &DeviceCaps);
 }
 
 const ScriptGraphicsCaps& GetScriptGraphicsCaps()

@@ -11,9 +11,8 @@
 typedef void (*ScreenshotQueueFunction)(const std::string& path);
 void SetScreenshotQueue(ScreenshotQueueFunction queue);
 
-// The graphics capabilities that SystemInfo reports; the graphics device installs its own.
-// Until then the answers of this phone's device (renderer "OpenGLES", vendor "POWERVR",
-// version "MBXlite", 24 MB, shader level 6, formats 0 and 1) stand in.
+// What SystemInfo reports of the graphics side: by default the graphics device's record and
+// whether render textures are usable now; a test may install another source (null restores it).
 struct ScriptGraphicsCaps
 {
     std::string rendererString;
@@ -21,13 +20,13 @@ struct ScriptGraphicsCaps
     std::string rendererVersion;
     int vendorID = 0;
     int rendererID = 0;
-    int shaderLevel = 6;
-    float videoMemoryMB = 24.0f;
+    int shaderLevel = 0;
+    float videoMemoryMB = 0.0f;
     bool hasVertexPrograms = false;
     bool supportsShadows = false;
-    bool supportsRenderTextureFormat[4] = {true, true, false, false};
+    bool supportsRenderTextureFormat[4] = {};
     int imageEffectLevel = 0;
-    bool renderTexturesEnabled = true;
+    bool renderTexturesEnabled = false;
 };
 typedef const ScriptGraphicsCaps& (*ScriptGraphicsCapsFunction)();
 void SetScriptGraphicsCapsSource(ScriptGraphicsCapsFunction source);

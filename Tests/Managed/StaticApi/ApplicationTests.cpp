@@ -5,6 +5,7 @@
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Export/ApplicationBindings.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector2.h"
@@ -443,6 +444,7 @@ const ScriptGraphicsCaps& TestCaps()
     caps.rendererVersion = "MBXlite";
     caps.supportsShadows = true;
     caps.imageEffectLevel = 1;
+    caps.supportsRenderTextureFormat[0] = caps.supportsRenderTextureFormat[1] = true;
     caps.renderTexturesEnabled = g_RenderTextures;
     return caps;
 }
@@ -455,14 +457,35 @@ TEST(ScriptSystemInfo, DeviceAnswersAndTheRenderTextureSwitch)
     EXPECT_EQ(CallValue<int>(EngineMethod("SystemInfo", "get_processorCount", 0)), 1);
     EXPECT_EQ(CallValue<int>(EngineMethod("SystemInfo", "get_systemMemorySize", 0)), 90);
     EXPECT_EQ(CallValue<int>(EngineMethod("SystemInfo", "get_graphicsPixelFillrate", 0)), -1);
-    EXPECT_EQ(CallValue<int>(EngineMethod("SystemInfo", "get_graphicsMemorySize", 0)), 24);
+
+    // The graphics device's record as this phone's device fills it; no device, so no
+    // render textures.
+    GraphicsCaps& device = GetGraphicsCaps();
+    const GraphicsCaps saved = device;
+    device.deviceName = "OpenGLES";
+    device.vendor = "POWERVR";
+    device.deviceVersion = "MBXlite";
+    device.videoMemoryMB = 24.9f;
+    device.shaderLevel = 6;
+    device.rendererID = 3;
+    device.vendorID = 4;
+    device.supportsRenderTextureFormat[0] = device.supportsRenderTextureFormat[1] = true;
+    EXPECT_EQ(CallValue<int>(EngineMethod("SystemInfo", "get_graphicsMemorySize", 0)), 24); // truncated
     EXPECT_EQ(CallValue<int>(EngineMethod("SystemInfo", "get_graphicsShaderLevel", 0)), 6);
+    EXPECT_EQ(CallValue<int>(EngineMethod("SystemInfo", "get_graphicsDeviceID", 0)), 3);
+    EXPECT_EQ(CallValue<int>(EngineMethod("SystemInfo", "get_graphicsDeviceVendorID", 0)), 4);
     EXPECT_EQ(GetString("SystemInfo", "get_graphicsDeviceName"), "OpenGLES");
     EXPECT_EQ(GetString("SystemInfo", "get_graphicsDeviceVendor"), "POWERVR");
     EXPECT_EQ(GetString("SystemInfo", "get_graphicsDeviceVersion"), "MBXlite");
+    EXPECT_FALSE(CallValue<bool>(EngineMethod("SystemInfo", "get_supportsRenderTextures", 0)));
     EXPECT_FALSE(CallValue<bool>(EngineMethod("SystemInfo", "get_supportsShadows", 0)));
     EXPECT_FALSE(CallValue<bool>(EngineMethod("SystemInfo", "get_supportsVertexPrograms", 0)));
+    int format = 0;
+    void* formatArgs[] = {&format};
+    EXPECT_FALSE(CallValue<bool>(EngineMethod("SystemInfo", "SupportsRenderTextureFormat", 1), formatArgs));
+    device = saved;
 
+    // With render textures usable, the flags combine as the device's record gives them.
     SetScriptGraphicsCapsSource(&TestCaps);
     auto formats = [] {
         std::vector<bool> answers;
