@@ -12,9 +12,12 @@
 #include "PlatformDependent/iPhonePlayer/FrameTimer.h"
 #include "PlatformDependent/iPhonePlayer/WindowSurface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Export/ApplicationBindings.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/ShaderSetup.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -165,7 +168,10 @@ void InstallSubsystems()
 {
     InstallEngineHooks();     // the player and loading
     InstallGraphicsDevice();  // the graphics device
+    InstallScreenshotsAndTextureUploads();
+    SetScreenshotQueue(&RequestScreenshotAtPath);  // scripts' screenshot requests
     SetGfxDevicePresentFunction(&EnginePresentFrame);  // frames are shown on the window surface
+    InstallShaders();         // shaders and materials
     SetResolveMSAAFunction(&TolvuResolveMSAA);         // grabs resolve a multisampled screen
 
     // The script runtime. The assemblies are compiled just in time from the IL in the

@@ -12,12 +12,8 @@ namespace
 {
 // The entries whose subsystems are still to come. Building one removes its lines here.
 const std::set<std::string> kNotBuiltYet = {
-    // Textures, render textures and screenshots of the graphics device.
-    "PlayerLoopHooks.captureScreenshotIfRequested",
-    "EngineServiceHooks.uploadPendingTextures", "EngineServiceHooks.waitForScreenshotWriter",
     // Shaders and materials.
-    "EngineServiceHooks.initializeShaderSide", "EngineServiceHooks.cleanupShaderSide",
-    "EngineServiceHooks.createDefaultShader", "EngineServiceHooks.destroyMaterialPropertySheets",
+    "EngineServiceHooks.destroyMaterialPropertySheets",
     "PlayerLifecycleHooks.initializeEngineGraphics",
     // Cameras and the render loop.
     "PlayerLoopHooks.notifySceneFrame", "PlayerLoopHooks.processPendingSceneUpdates",
