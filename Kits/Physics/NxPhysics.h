@@ -906,6 +906,109 @@ public:
     virtual void release() = 0;
 };
 
+// --- Character controllers ----------------------------------------------------------------
+
+struct NxExtendedVec3
+{
+    double x = 0, y = 0, z = 0;
+    NxExtendedVec3() = default;
+    NxExtendedVec3(double ax, double ay, double az) : x(ax), y(ay), z(az) {}
+};
+
+enum NxControllerFlag
+{
+    NXCC_COLLISION_SIDES = 1 << 0,
+    NXCC_COLLISION_UP = 1 << 1,
+    NXCC_COLLISION_DOWN = 1 << 2
+};
+enum NxControllerAction { NX_ACTION_NONE = 0, NX_ACTION_PUSH = 1 };
+enum NxCCTInteractionFlag { NXIF_INTERACTION_INCLUDE = 0, NXIF_INTERACTION_EXCLUDE = 1, NXIF_INTERACTION_USE_FILTER = 2 };
+
+class NxController;
+
+struct NxControllerShapeHit
+{
+    NxController* controller = nullptr;
+    NxShape* shape = nullptr;
+    NxExtendedVec3 worldPos;
+    NxVec3 worldNormal;
+    NxU32 id = 0;
+    NxVec3 dir;
+    NxReal length = 0;
+};
+
+struct NxControllersHit
+{
+    NxController* controller = nullptr;
+    NxController* other = nullptr;
+};
+
+class NxUserControllerHitReport
+{
+public:
+    virtual ~NxUserControllerHitReport() {}
+    virtual NxControllerAction onShapeHit(const NxControllerShapeHit& hit) = 0;
+    virtual NxControllerAction onControllerHit(const NxControllersHit& hit) = 0;
+};
+
+// An upright capsule (Y up) of radius and height (between the sphere centres).
+struct NxCapsuleControllerDesc
+{
+    NxExtendedVec3 position;
+    NxU32 upDirection = 1;
+    NxReal slopeLimit = 0.707f, skinWidth = 0.1f, stepOffset = 0.5f;
+    NxUserControllerHitReport* callback = nullptr;
+    NxU32 interactionFlag = 0;
+    void* userData = nullptr;
+    NxReal radius = 0, height = 0;
+    NxU32 climbingMode = 1;
+    bool isValid() const
+    {
+        return slopeLimit >= 0 && stepOffset >= 0 && skinWidth >= 0 && radius > 0 && height > 0;
+    }
+};
+
+// Moves by collide and slide: a capsule swept against the scene's shapes, lifted by the
+// step offset for the sideways pass and set down again, standing only on slopes whose
+// normal's y is at least the slope limit (the cosine of the steepest angle).
+class NxController
+{
+public:
+    virtual ~NxController() {}
+    // activeGroups: a mask of the collision groups it collides with.
+    virtual void move(const NxVec3& displacement, NxU32 activeGroups, NxReal minDistance, NxU32& collisionFlags,
+                      NxReal sharpness = 1.0f) = 0;
+    virtual bool setPosition(const NxExtendedVec3& position) = 0;
+    virtual const NxExtendedVec3& getPosition() const = 0;
+    virtual const NxExtendedVec3& getFilteredPosition() const = 0;
+    virtual const NxExtendedVec3& getDebugPosition() const = 0;
+    virtual NxActor* getActor() const = 0;
+    virtual void setStepOffset(NxReal offset) = 0;
+    virtual void setCollision(bool enabled) = 0;
+    virtual void reportSceneChanged() = 0;
+    virtual void* getUserData() const = 0;
+    virtual bool setRadius(NxReal radius) = 0;
+    virtual bool setHeight(NxReal height) = 0;
+    virtual NxReal getRadius() const = 0;
+    virtual NxReal getHeight() const = 0;
+    virtual NxReal getSlopeLimit() const = 0;
+};
+
+class NxControllerManager
+{
+public:
+    virtual ~NxControllerManager() {}
+    // Null for an invalid descriptor.
+    virtual NxController* createController(NxScene* scene, const NxCapsuleControllerDesc& desc) = 0;
+    virtual void releaseController(NxController& controller) = 0;
+    virtual NxU32 getNbControllers() const = 0;
+    // The filtered positions catch up with the controllers.
+    virtual void updateControllers() = 0;
+};
+
+NxControllerManager* NxCreateControllerManager(NxUserAllocator* allocator);
+void NxReleaseControllerManager(NxControllerManager* manager);
+
 // Null when the version is not this layer's or the SDK already exists.
 NxPhysicsSDK* NxCreatePhysicsSDK(NxU32 sdkVersion, NxUserAllocator* allocator, NxUserOutputStream* outputStream,
                                  const NxPhysicsSDKDesc& desc = NxPhysicsSDKDesc());

@@ -1,6 +1,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 
 #include "Kits/Physics/NxPhysics.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/NxConversions.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
@@ -112,12 +113,14 @@ void PhysicsManager::InitializeClass()
         TOLVU_LOG("Couldn't load physics ", kFatalError, 0);
     gSDK->setParameter(NX_BACKGROUND_WORK, 0);
     CreateScene();
+    CharacterController::CreateControllerManager();
 }
 
 void PhysicsManager::CleanupClass()
 {
     if (gSDK == nullptr)
         return;
+    CharacterController::DestroyControllerManager();
     ReleaseKitMaterials();
     RemoveEventReports();
     if (gScene != nullptr)
@@ -393,6 +396,8 @@ void PhysicsManager::PhysicsBeforeFirstStep()
                                                                                ToQuaternion(actor->getGlobalOrientationQuat()));
     }
 }
+
+void PhysicsManager::PhysicsAfterUpdate() { CharacterController::UpdateControllers(); }
 
 void PhysicsManager::PhysicsSimulationStep()
 {

@@ -57,6 +57,8 @@ public:
     void Transfer(TransferFunction& transfer);
 
     // --- The player loop's calls ---------------------------------------------------------
+    // The character controllers' transforms follow them.
+    void PhysicsAfterUpdate() override;
     void PhysicsBeforeFirstStep() override;
     void PhysicsSimulationStep() override;
     void PhysicsAfterSteps() override;
