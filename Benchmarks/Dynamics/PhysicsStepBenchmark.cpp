@@ -253,6 +253,11 @@ public:
                         "extra %8.1f us, %5.2fx\n",
                         Seconds(without) * 1e6, Seconds(with) * 1e6, Counter(with, "stays_per_step"),
                         (Seconds(with) - Seconds(without)) * 1e6, Seconds(with) / Seconds(without));
+        // ControllerBenchmark.cpp: 50 controllers' moves beside their sweeps in raw Bullet.
+        const std::string moves = "ControllerMoves/Engine/repeats:3", sweeps = "ControllerMoves/RawBullet/repeats:3";
+        if (Has(moves) && Has(sweeps) && Seconds(sweeps) > 0)
+            std::printf("\n50 controller moves: engine %8.1f us, raw sweeps %8.1f us, %5.2fx\n", Seconds(moves) * 1e6,
+                        Seconds(sweeps) * 1e6, Seconds(moves) / Seconds(sweeps));
         // RigidbodyBenchmark.cpp: the same operation through the engine and through Bullet.
         std::printf("\nrigid body operations, the engine against raw Bullet:\n");
         for (const char* operation : {"AddForceAndStep", "SweepTest"})
