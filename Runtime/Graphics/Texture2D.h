@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 // One request to put an image (a mip chain per image) on the device under a name.
 struct Texture2DUpload
@@ -82,6 +83,24 @@ public:
     bool GetIsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     void SetIsUnreloadable(bool unreloadable) { m_IsUnreloadable = unreloadable; }
+
+    // Pixel operations for scripts, on the pixels in memory (Texture2DPixels.cpp). Changes
+    // reach the device on UpdateImageData. Misuse is logged and answers white or false.
+    bool CheckHasPixelData() const;
+    ColorRGBA GetPixel(int imageIndex, int x, int y) const;
+    ColorRGBA GetPixelBilinear(int imageIndex, float u, float v) const;
+    void SetPixel(int imageIndex, int x, int y, const ColorRGBA& color);
+    bool GetPixels(int x, int y, int blockWidth, int blockHeight, int mipLevel, ColorRGBA* colors,
+                   int imageIndex = 0) const;
+    void SetPixels(int x, int y, int blockWidth, int blockHeight, int arrayLength, const ColorRGBA* colors,
+                   int mipLevel = 0, int imageIndex = 0);
+    // Copies a rectangle of the current render target (the screen's relative to the
+    // render window) into level 0 of the image at the destination.
+    void ReadPixels(int imageIndex, int x, int y, int width, int height, int destinationX, int destinationY,
+                    bool flipped, bool recalculateMipMaps);
+    bool Resize(int width, int height, TextureFormat format, bool mipMap);
+    bool EncodeToPNG(std::vector<uint8_t>& buffer);
+    void Compress(bool) {}
 
     // The textures the loading thread made, waiting for their upload on the main thread.
     // The list and its lock exist from program start; both sides may call these.
