@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Dynamics/CollisionRecords.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/RaycastHit.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializationMetaFlags.h"
@@ -69,6 +70,25 @@ public:
 
     // Steps the main scene by dt, writes the poses back and dispatches the events.
     void Simulate(float dt);
+
+    // --- Queries of the main scene (unit directions; the callers refuse short ones) -------
+    // An infinite distance reaches the kit as the largest finite float for rays and as
+    // kInfiniteCastDistance for capsules. The lists answered stay valid until the next
+    // query of the same kind.
+    enum { kMaxCapsuleCastHits = 128 };
+    static constexpr float kInfiniteCastDistance = 1000000.0f;
+    bool RaycastAny(const Ray& ray, float distance, int layerMask);
+    // Leaves hit as it was without a hit.
+    bool Raycast(const Ray& ray, float distance, RaycastHit& hit, int layerMask);
+    const std::vector<RaycastHit>& RaycastAll(const Ray& ray, float distance, int layerMask);
+    const std::vector<Collider*>& OverlapSphere(const Vector3f& center, float radius, int layerMask);
+    bool CheckSphere(const Vector3f& center, float radius, int layerMask);
+    bool CheckCapsule(const Vector3f& start, const Vector3f& end, float radius, int layerMask);
+    bool CapsuleCast(const Vector3f& p0, const Vector3f& p1, float radius, const Vector3f& direction, float distance,
+                     RaycastHit& hit, int layerMask);
+    const std::vector<RaycastHit>& CapsuleCastAll(const Vector3f& p0, const Vector3f& p1, float radius,
+                                                  const Vector3f& direction, float distance, int layerMask);
+
 
     // --- Events ----------------------------------------------------------------------------
     // The trigger, contact and joint-break reports of the main scene, filling this
@@ -153,6 +173,7 @@ private:
     std::vector<TriggerRecord> m_TriggerQueue;
     CollisionQueue m_CollisionQueue;
     std::vector<JointBreakRecord> m_JointBreakQueue;
+    std::vector<Collider*> m_OverlapResults;
     // The kit's settings while there is no SDK (the data builder, a failed start-up), so
     // that what is read is written again; with an SDK the SDK holds them.
     struct KitSettings

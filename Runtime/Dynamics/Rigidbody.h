@@ -1,5 +1,6 @@
 #pragma once
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Dynamics/RaycastHit.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializationMetaFlags.h"
@@ -49,17 +50,6 @@ enum ForceMode
     kForceModeSmoothImpulse = 3,
     kForceModeSmoothVelocityChange = 4,
     kForceModeAcceleration = 5
-};
-
-// What a physics query hit.
-struct RaycastHit
-{
-    Vector3f point = Vector3f(0, 0, 0);
-    Vector3f normal = Vector3f(0, 0, 0);
-    UInt32 faceID = 0;
-    float distance = 0;
-    float barycentricU = 0, barycentricV = 0;
-    Collider* collider = nullptr;
 };
 
 // Makes its game object a dynamic body of the kit: one actor with mass, drag, gravity,
