@@ -387,16 +387,15 @@ void MonoScript::InitFromClass(MonoClass* klass)
 {
     m_ClassName = mono_class_get_name(klass);
     m_Namespace = mono_class_get_namespace(klass);
-    MonoAssemblyName* name = mono_assembly_name_new("unnamed");
-    if (name && mono_assembly_fill_assembly_name(mono_class_get_image(klass), name))
+    // The assembly's own name: its fields belong to the image, so nothing here frees them.
+    MonoAssembly* assembly = mono_image_get_assembly(mono_class_get_image(klass));
+    if (MonoAssemblyName* name = assembly ? mono_assembly_get_name(assembly) : nullptr)
     {
         char* text = mono_stringify_assembly_name(name);
         if (text)
             m_AssemblyName = text;
         mono_free(text);
     }
-    if (name)
-        mono_assembly_name_free(name);
     m_IsEditorScript = false;
 }
 

@@ -269,6 +269,24 @@ TEST_F(ScriptedGameObject, AddComponentLogsRefusalsWithModeFourAndAddsByName)
     EXPECT_EQ(Call("Add", {wrapper, nullptr}), nullptr);
 }
 
+// A class with no script yet gets one made from the class, named by its assembly.
+TEST_F(ScriptedGameObject, AddComponentByTypeMakesTheScriptOfAnUnregisteredClass)
+{
+    MonoClass* klass = TestClass("UnregisteredScript");
+    ASSERT_EQ(GetMonoManager().FindScriptForClass(klass), nullptr) << "no other test may register it";
+    GameObject* go = Root("Fresh");
+    MonoObject* added = AddScript(go, "UnregisteredScript");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(mono_object_get_class(added), klass);
+    MonoScript* script = GetMonoManager().FindScriptForClass(klass);
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->GetScriptClassName(), "UnregisteredScript");
+    EXPECT_EQ(script->GetAssemblyName().rfind("ObjectTests, ", 0), 0u) << script->GetAssemblyName();
+    EXPECT_EQ(script->GetClass(), klass);
+    EXPECT_NE(AddScript(go, "UnregisteredScript"), nullptr) << "the second add reuses the script";
+    EXPECT_EQ(GetMonoManager().FindScriptForClass(klass), script);
+}
+
 TEST_F(ScriptedGameObject, SetActiveRecursivelyRunsLeavesFirst)
 {
     GameObject* root = Root("Top");

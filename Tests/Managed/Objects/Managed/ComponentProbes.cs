@@ -17,6 +17,9 @@ namespace TolvuObjectTests
 
     public class OtherScript : MonoBehaviour { }
 
+    // Never registered before a test adds it by type: the add makes its script from the class.
+    public class UnregisteredScript : MonoBehaviour { }
+
     public static class GameObjectProbes
     {
         public static GameObject Create(string name) { return name == null ? new GameObject() : new GameObject(name); }
