@@ -3,10 +3,18 @@
 #include "Runtime/Export/InternalCallRegistry.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/WWW.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptInvocation.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
+
+#include <string>
 
 namespace
 {
@@ -29,6 +37,167 @@ void MonoBehaviour_set_useGUILayout(StrictObject<MonoBehaviour> self, bool value
 {
     self->SetUseGUILayout(value);
 }
+
+// The native behaviour is made by the engine; a script's constructor has nothing to do.
+void MonoBehaviour_ctor(LenientObject<MonoBehaviour>)
+{
+}
+
+void MonoBehaviour_Invoke(StrictObject<MonoBehaviour> self, MonoString* name, float delay)
+{
+    self->ScheduleInvoke(ManagedStringToStdString(name).c_str(), delay, 0.0f);
+}
+
+void MonoBehaviour_InvokeRepeating(StrictObject<MonoBehaviour> self, MonoString* name, float delay, float rate)
+{
+    self->ScheduleInvoke(ManagedStringToStdString(name).c_str(), delay, rate);
+}
+
+void MonoBehaviour_CancelInvoke(StrictObject<MonoBehaviour> self, MonoString* name)
+{
+    self->CancelInvoke(ManagedStringToStdString(name).c_str());
+}
+
+void MonoBehaviour_Internal_CancelInvokeAll(StrictObject<MonoBehaviour> self)
+{
+    self->CancelInvoke(nullptr);
+}
+
+bool MonoBehaviour_IsInvoking(StrictObject<MonoBehaviour> self, MonoString* name)
+{
+    return self->IsInvoking(ManagedStringToStdString(name).c_str());
+}
+
+bool MonoBehaviour_Internal_IsInvokingAll(StrictObject<MonoBehaviour> self)
+{
+    return self->IsInvoking(nullptr);
+}
+
+MonoObject* MonoBehaviour_StartCoroutine(StrictObject<MonoBehaviour> self, MonoString* name, MonoObject* argument)
+{
+    return self->StartCoroutineByNameManaged(ManagedStringToStdString(name).c_str(), argument);
+}
+
+// A null enumerator is refused before the receiver is looked at, so even a destroyed
+// behaviour raises the null-reference exception.
+MonoObject* MonoBehaviour_StartCoroutine_Auto(LenientObject<MonoBehaviour> self, MonoObject* enumerator)
+{
+    if (enumerator == nullptr)
+    {
+        RaiseNullReferenceExceptionFormat("%s", "");
+        return nullptr;
+    }
+    MonoBehaviour* behaviour = self.native;
+    if (behaviour == nullptr)
+    {
+        RaiseNullReferenceException();
+        return nullptr;
+    }
+    return behaviour->StartCoroutineFromEnumerator(enumerator);
+}
+
+void MonoBehaviour_StopCoroutine(StrictObject<MonoBehaviour> self, MonoString* name)
+{
+    self->StopCoroutine(ManagedStringToStdString(name).c_str());
+}
+
+void MonoBehaviour_StopAllCoroutines(StrictObject<MonoBehaviour> self)
+{
+    self->StopAllCoroutines();
+}
+
+// The record pins its managed Coroutine and clears this pointer when it goes, on the main
+// thread; a finalizer therefore only ever finds a cleared pointer and touches no engine state.
+void Coroutine_ReleaseCoroutine(MonoObject*)
+{
+}
+
+#if !TOLVU_BINDINGS_GENERATOR
+// The per-frame poll of a web-request wait, remembered so that StopAllCoroutines can cancel it.
+DelayedCallManager::Callback* g_WWWPoll = nullptr;
+
+void PollWWWWaitForStop(Object* object, void* userData)
+{
+    if (g_WWWPoll)
+        g_WWWPoll(object, userData);
+}
+
+bool IsOfClass(MonoClass* klass, MonoClass* target)
+{
+    return target != nullptr && (klass == target || mono_class_is_subclass_of(klass, target, false));
+}
+
+bool WaitForLoadingOrWeb(CoroutineRecord& record, MonoObject* current)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    if (!manager)
+        return false;
+    const CommonManagedClasses& classes = manager->GetCommonClasses();
+    MonoClass* klass = mono_object_get_class(current);
+    void* native = ManagedNativePointer(current);
+    if (native && IsOfClass(klass, classes.www))
+    {
+        record.Retain();
+        CallWhenDone(static_cast<WWW*>(native), ResumeCoroutine, record.owner, &record, CoroutineRecord::Release);
+        return true;
+    }
+    if (native && IsOfClass(klass, classes.asyncOperation))
+    {
+        AsyncOperation* operation = static_cast<AsyncOperation*>(native);
+        const int nextFrame = DelayedCallManager::kPassFrame | DelayedCallManager::kNotBeforeNextFrame;
+        if (operation->IsDone())
+        {
+            ScheduleCoroutineResume(record, 0.0f, nextFrame);
+        }
+        else if (!operation->HasCoroutineCallback())
+        {
+            record.Retain();
+            operation->SetCoroutineCallback(ResumeCoroutine, record.owner, &record, CoroutineRecord::Release);
+            operation->Retain();
+            record.asyncOperation = operation;
+        }
+        else
+        {
+            ErrorString("This asynchronous operation is already being yielded from another coroutine. An asynchronous "
+                        "operation can only be yielded once.");
+            ScheduleCoroutineResume(record, 0.0f, nextFrame);
+        }
+        return true;
+    }
+    return false;
+}
+
+void StopAsyncWait(CoroutineRecord& record)
+{
+    AsyncOperation* operation = static_cast<AsyncOperation*>(record.asyncOperation);
+    record.asyncOperation = nullptr;
+    operation->SetCoroutineCallback(nullptr, nullptr, nullptr, nullptr);
+    operation->Release();
+}
+
+void ScheduleWWWPoll(Object* object, WWWDelayedCalls::Callback callback, void* userData, WWWDelayedCalls::Cleanup cleanup)
+{
+    g_WWWPoll = callback;
+    GetDelayedCallManager().ScheduleCall(PollWWWWaitForStop, object, 0.0f, userData, -1.0f, cleanup,
+                                         DelayedCallManager::kPassFrame | DelayedCallManager::kNotBeforeNextFrame);
+}
+
+bool SameUserData(void* userData, void* argument)
+{
+    return userData == argument;
+}
+
+void CancelWWWPoll(Object* object, WWWDelayedCalls::Callback, void* userData)
+{
+    GetDelayedCallManager().CancelCalls(object, PollWWWWaitForStop, SameUserData, userData);
+}
+
+const bool g_CoroutineWaitsInstalled = [] {
+    SetCoroutineWaitHooks({WaitForLoadingOrWeb, StopAsyncWait, PollWWWWaitForStop});
+    SetWWWDelayedCalls({ScheduleWWWPoll, CancelWWWPoll});
+    return true;
+}();
+#endif
 
 // A script's new: the native side warns and gives the object its behaviour.
 void ScriptableObject_ctor(LenientObject<MonoBehaviour> self)
@@ -99,6 +268,26 @@ const InternalCallEntry kEntries[] = {
     TOLVU_BINDING_TYPE("TolvuEngine.MonoBehaviour", "public partial class MonoBehaviour"),
     TOLVU_INTERNAL_CALL("get_useGUILayout", "public extern bool useGUILayout", MonoBehaviour_get_useGUILayout),
     TOLVU_INTERNAL_CALL("set_useGUILayout", "public extern bool useGUILayout", MonoBehaviour_set_useGUILayout),
+
+    TOLVU_INTERNAL_CALL(".ctor", "public extern MonoBehaviour()", MonoBehaviour_ctor),
+    TOLVU_INTERNAL_CALL("Invoke", "public extern void Invoke(string methodName, float time)", MonoBehaviour_Invoke),
+    TOLVU_INTERNAL_CALL("InvokeRepeating", "public extern void InvokeRepeating(string methodName, float time, float repeatRate)",
+                        MonoBehaviour_InvokeRepeating),
+    TOLVU_INTERNAL_CALL("CancelInvoke", "public extern void CancelInvoke(string methodName)", MonoBehaviour_CancelInvoke),
+    TOLVU_INTERNAL_CALL("Internal_CancelInvokeAll", "private extern void Internal_CancelInvokeAll()",
+                        MonoBehaviour_Internal_CancelInvokeAll),
+    TOLVU_INTERNAL_CALL("IsInvoking", "public extern bool IsInvoking(string methodName)", MonoBehaviour_IsInvoking),
+    TOLVU_INTERNAL_CALL("Internal_IsInvokingAll", "private extern bool Internal_IsInvokingAll()",
+                        MonoBehaviour_Internal_IsInvokingAll),
+    TOLVU_INTERNAL_CALL("StartCoroutine", "public extern Coroutine StartCoroutine(string methodName, object value)",
+                        MonoBehaviour_StartCoroutine),
+    TOLVU_INTERNAL_CALL("StartCoroutine_Auto", "public extern Coroutine StartCoroutine_Auto(System.Collections.IEnumerator routine)",
+                        MonoBehaviour_StartCoroutine_Auto),
+    TOLVU_INTERNAL_CALL("StopCoroutine", "public extern void StopCoroutine(string methodName)", MonoBehaviour_StopCoroutine),
+    TOLVU_INTERNAL_CALL("StopAllCoroutines", "public extern void StopAllCoroutines()", MonoBehaviour_StopAllCoroutines),
+
+    TOLVU_BINDING_TYPE("TolvuEngine.Coroutine", "public sealed partial class Coroutine"),
+    TOLVU_INTERNAL_CALL("ReleaseCoroutine", "private extern void ReleaseCoroutine()", Coroutine_ReleaseCoroutine),
 
     TOLVU_BINDING_TYPE("TolvuEngine.ScriptableObject", "public partial class ScriptableObject"),
     TOLVU_INTERNAL_CALL(".ctor", "public extern ScriptableObject()", ScriptableObject_ctor),

@@ -293,18 +293,8 @@ MonoObject* MonoBehaviour::CallWithOptionalArgument(MonoMethod* method, MonoObje
     if (!method || !instance)
         return nullptr;
     MonoObject* result = InvokeScriptMethod(nullptr, instance, method, argument, instance);
-    // Stepping the enumerator a coroutine returns comes with the coroutines; until then the
-    // script author is told once that its body does not run.
-    MonoManager* manager = GetMonoManagerPtr();
-    MonoClass* returned = mono_class_from_mono_type(mono_signature_get_return_type(mono_method_signature(method)));
-    static bool toldOnce = false;
-    if (result && manager && returned == manager->GetCommonClasses().iEnumerator && !toldOnce)
-    {
-        toldOnce = true;
-        LogMessage(Format("Coroutines are not run in this build yet: the enumerator %s() of %s returned is not stepped",
-                          mono_method_get_name(method), GetScriptClassName().c_str()),
-                   0, __FILE__, __LINE__, kScriptInstanceMode, GetInstanceID(), 0);
-    }
+    if (result)
+        TryStartCoroutine(method, result);
     return result;
 }
 
@@ -547,11 +537,6 @@ int MonoBehaviour::GetSupportedMessages()
     if (has(kWillRenderObject))
         supported += 16;
     return supported;
-}
-
-void MonoBehaviour::StopAllCoroutines()
-{
-    // Coroutines are scheduled through the delayed-call manager once they exist; nothing runs yet.
 }
 
 bool MonoBehaviour::DisableScriptableObjectForUnload()

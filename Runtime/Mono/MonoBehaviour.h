@@ -1,5 +1,6 @@
 #pragma once
 #include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/SerializeMacros.h"
@@ -77,8 +78,21 @@ public:
     bool DidAwake() const { return m_DidAwake; }
     bool DidStart() const { return m_DidStart; }
 
-    // Stops this behaviour's coroutines (none run before coroutines are built).
+    // Coroutines: the record when the coroutine still runs after its first step, else null.
+    CoroutineRecord* TryStartCoroutine(MonoMethod* method, MonoObject* returned);
+    MonoObject* StartCoroutineFromEnumerator(MonoObject* enumerator);
+    CoroutineRecord* StartCoroutineByName(const char* name, MonoObject* argument);
+    MonoObject* StartCoroutineByNameManaged(const char* name, MonoObject* argument);
     void StopAllCoroutines();
+    // Only the coroutines of that method that wait for a frame, a time or a fixed step.
+    void StopCoroutine(const char* name);
+    size_t GetCoroutineCount() const { return size_t(m_ActiveCoroutines.size()); }
+
+    // Invoke (rate 0) and InvokeRepeating; an invalid rate raises the managed exception.
+    void ScheduleInvoke(const char* name, float delay, float repeatRate);
+    // Without a name, any invoke of this behaviour.
+    bool IsInvoking(const char* name);
+    void CancelInvoke(const char* name);
     // For the collector of unused assets: a scriptable object's OnDisable; whether it lives on.
     bool DisableScriptableObjectForUnload();
 
@@ -110,6 +124,7 @@ private:
     BehaviourListNode m_LateUpdateNode;
     MonoBehaviourListNode m_GUINode;
     MonoBehaviourListNode m_RenderObjectNode;
+    List<CoroutineRecord> m_ActiveCoroutines;
     int m_ScriptKind;
     bool m_DidAwake;
     bool m_DidStart;

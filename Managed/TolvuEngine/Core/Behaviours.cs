@@ -15,6 +15,26 @@ namespace TolvuEngine
         {
             Debug.Log(message);
         }
+
+        public void CancelInvoke()
+        {
+            Internal_CancelInvokeAll();
+        }
+
+        public bool IsInvoking()
+        {
+            return Internal_IsInvokingAll();
+        }
+
+        public Coroutine StartCoroutine(System.Collections.IEnumerator routine)
+        {
+            return StartCoroutine_Auto(routine);
+        }
+
+        public Coroutine StartCoroutine(string methodName)
+        {
+            return StartCoroutine(methodName, null);
+        }
     }
 
     // The base of script-defined assets without a game object.
@@ -126,6 +146,11 @@ namespace TolvuEngine
 
         private Coroutine()
         {
+        }
+
+        ~Coroutine()
+        {
+            ReleaseCoroutine();
         }
     }
 

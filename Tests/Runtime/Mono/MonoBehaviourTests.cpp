@@ -455,19 +455,17 @@ TEST_F(ScriptBehaviour, ScriptsCreateScriptableObjectsByNameTypeAndNew)
         DestroySingleObject(behaviour);
 }
 
-TEST_F(ScriptBehaviour, ACoroutineStartIsCalledAndItsUnsteppedEnumeratorReported)
+// This fixture's clock stands still, so the coroutine stays at its first yield.
+TEST_F(ScriptBehaviour, ACoroutineStartIsSteppedAsACoroutine)
 {
     GameObject* go = MakeGameObject(true);
     MonoBehaviour* behaviour = Add(*go, "CoroutineStart");
     EXPECT_EQ(behaviour->GetMethod(kStartPlain), nullptr);
-    LogRecorder log;
     RunFrame();
     RunFrame();
     EXPECT_TRUE(behaviour->DidStart());
-    // Told once per process: this is the first script in it whose Start is a coroutine.
-    ASSERT_EQ(log.Records().size(), 1u) << log.Messages();
-    EXPECT_EQ(log.Records()[0].message, "Coroutines are not run in this build yet: the enumerator Start() of "
-                                        "CoroutineStart returned is not stepped");
-    EXPECT_EQ(log.Records()[0].mode, 0x200);
-    EXPECT_EQ(log.Records()[0].instanceID, behaviour->GetInstanceID());
+    EXPECT_EQ(Log(), "start;");
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 1u) << "waiting for a frame";
+    DestroyGameObjects();
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u) << "destruction stopped it";
 }

@@ -181,7 +181,12 @@ namespace TolvuScriptTests
 
     public class CoroutineStart : MonoBehaviour
     {
-        IEnumerator Start() { yield return null; }
+        IEnumerator Start()
+        {
+            LifeLog.Add("start");
+            yield return null;
+            LifeLog.Add("resumed");
+        }
     }
 
     public class BaseScript : MonoBehaviour
@@ -339,5 +344,101 @@ namespace TolvuScriptTests
         public static ScriptableObject ByName(string name) { return ScriptableObject.CreateInstance(name); }
         public static AssetRecorder Generic() { return ScriptableObject.CreateInstance<AssetRecorder>(); }
         public static ScriptableObject ByNew() { return new AssetRecorder(); }
+    }
+
+    // Coroutines driven by the tests: each logs where it is into LifeLog, between the markers
+    // the test's player-loop hooks write.
+    public class Waiter : MonoBehaviour
+    {
+        public static float seconds;
+        public static Coroutine kept;
+        public static int inners;
+
+        System.Collections.IEnumerator Run(string kind)
+        {
+            LifeLog.Add("before " + kind);
+            yield return Make(kind);
+            LifeLog.Add("after " + kind);
+        }
+
+        object Make(string kind)
+        {
+            switch (kind)
+            {
+                case "seconds": return new WaitForSeconds(seconds);
+                case "fixed": return new WaitForFixedUpdate();
+                case "endOfFrame": return new WaitForEndOfFrame();
+                case "running": return StartCoroutine(Inner());
+                case "kept": return kept;
+                case "other": return 7;
+                default: return null;
+            }
+        }
+
+        System.Collections.IEnumerator Inner()
+        {
+            yield return null;
+            yield return null;
+            LifeLog.Add("inner done");
+            inners++;
+        }
+
+        // Starts the coroutine that "kept" later waits for.
+        void Keep() { kept = StartCoroutine(Inner()); }
+
+        System.Collections.IEnumerator Loop(string name)
+        {
+            while (true)
+            {
+                LifeLog.Add(name);
+                yield return null;
+            }
+        }
+
+        System.Collections.IEnumerator Ticks()
+        {
+            for (int i = 0; ; ++i)
+            {
+                LifeLog.Add("tick" + i);
+                yield return new WaitForSeconds(0);
+            }
+        }
+
+        System.Collections.IEnumerator Ends() { LifeLog.Add("ends"); yield break; }
+
+        System.Collections.IEnumerator Throws()
+        {
+            yield return null;
+            throw new InvalidOperationException("coroutine broke");
+        }
+
+        System.Collections.IEnumerator WaitsForThrower()
+        {
+            yield return StartCoroutine("Throws");
+            LifeLog.Add("after thrower");
+        }
+
+        System.Collections.IEnumerator StopsItself()
+        {
+            LifeLog.Add("stopping");
+            StopAllCoroutines();
+            yield return null;
+            LifeLog.Add("not stopped");
+        }
+
+        Coroutine StartLoopFromEnumerator() { return StartCoroutine(Loop("auto")); }
+        Coroutine StartEnds() { return StartCoroutine("Ends"); }
+        Coroutine StartAutoNull() { return StartCoroutine((System.Collections.IEnumerator)null); }
+
+        void Ping() { LifeLog.Add("ping"); }
+        void Pong() { LifeLog.Add("pong"); }
+        void InvokeFor(string name, float delay, float rate)
+        {
+            if (rate < 0) Invoke(name, delay);
+            else InvokeRepeating(name, delay, rate);
+        }
+        bool Invoking(string name) { return name == null ? IsInvoking() : IsInvoking(name); }
+        void Cancel(string name) { if (name == null) CancelInvoke(); else CancelInvoke(name); }
+        void StopByName(string name) { StopCoroutine(name); }
     }
 }

@@ -1,0 +1,195 @@
+#include "Runtime/Mono/Coroutine.h"
+
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptInvocation.h"
+#include "Runtime/Mono/ScriptingObjectLink.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+CoroutineWaitHooks g_WaitHooks = {nullptr, nullptr, nullptr};
+
+// Not before the next frame, in a pass after the update or late-update behaviours.
+const int kNextFrameMode = DelayedCallManager::kPassFrame | DelayedCallManager::kNotBeforeNextFrame;
+
+void Schedule(CoroutineRecord& record, float delay, int mode)
+{
+    ScheduleCoroutineResume(record, delay, mode);
+}
+
+bool IsOfClass(MonoClass* klass, MonoClass* target)
+{
+    return target != nullptr && (klass == target || mono_class_is_subclass_of(klass, target, false));
+}
+
+void* FirstField(MonoObject* object)
+{
+    return ManagedNativePointer(object);
+}
+
+int OwnerID(const CoroutineRecord& record)
+{
+    return record.owner ? record.owner->GetInstanceID() : 0;
+}
+}
+
+void ScheduleCoroutineResume(CoroutineRecord& record, float delay, int mode)
+{
+    record.Retain();
+    GetDelayedCallManager().ScheduleCall(ResumeCoroutine, PPtr<Object>(record.owner), delay, &record, 0.0f,
+                                         CoroutineRecord::Release, mode);
+}
+
+void* ManagedNativePointer(MonoObject* object)
+{
+    return *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + sizeof(MonoObject));
+}
+
+void SetCoroutineWaitHooks(const CoroutineWaitHooks& hooks)
+{
+    g_WaitHooks = hooks;
+}
+
+const CoroutineWaitHooks& GetCoroutineWaitHooks()
+{
+    return g_WaitHooks;
+}
+
+void ResumeCoroutine(Object* object, void* userData)
+{
+    CoroutineRecord* record = static_cast<CoroutineRecord*>(userData);
+    if (object != nullptr && object == record->owner)
+        CoroutineRecord::Step(record);
+    else
+        ErrorString("Coroutine continue failure");
+}
+
+MonoObject* CoroutineRecord::GetManagedCoroutine()
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    return GetOrCreateTrackedManagedObject(&managedHandle, this,
+                                           manager ? manager->GetCommonClasses().coroutine : nullptr);
+}
+
+void CoroutineRecord::Release(void* userData)
+{
+    CoroutineRecord* record = static_cast<CoroutineRecord*>(userData);
+    if (--record->refCount > 0)
+        return;
+    record->finished = true;
+    if (CoroutineRecord* waiter = record->waiter)
+    {
+        record->waiter = nullptr;
+        waiter->waitsFor = nullptr;
+        Release(waiter);
+    }
+    if (record->waitsFor)
+    {
+        record->waitsFor->waiter = nullptr;
+        record->waitsFor = nullptr;
+    }
+    record->node.RemoveFromList();
+    if (record->asyncOperation && g_WaitHooks.stopAsyncWait)
+        g_WaitHooks.stopAsyncWait(*record);
+    // The managed Coroutine was pinned by the record: it is cut off here, on the main thread, so
+    // its finalizer later finds no record and touches nothing.
+    ReleaseTrackedManagedObject(&record->managedHandle);
+    if (record->handle)
+        mono_gchandle_free(record->handle);
+    delete record;
+}
+
+void CoroutineRecord::Step(CoroutineRecord* record)
+{
+    record->Retain();
+    MonoObject* exception = nullptr;
+    MonoObject* moved = mono_runtime_invoke(record->moveNext, record->enumerator, nullptr, &exception);
+    const bool more = moved && !exception && *static_cast<MonoBoolean*>(mono_object_unbox(moved));
+    const int noted = record->refCount;
+    Release(record);
+    // Nothing else held it: stopped during MoveNext, and now gone.
+    if (noted == 1)
+        return;
+    if (exception)
+    {
+        LogManagedException(reinterpret_cast<MonoException*>(exception), OwnerID(*record));
+        return;
+    }
+    if (!more)
+    {
+        if (CoroutineRecord* waiter = record->waiter)
+        {
+            record->waiter = nullptr;
+            waiter->waitsFor = nullptr;
+            if (waiter->owner)
+                Step(waiter);
+            Release(waiter);
+        }
+        return;
+    }
+    if (!record->owner)
+        return;
+
+    MonoObject* current = mono_runtime_invoke(record->getCurrent, record->enumerator, nullptr, &exception);
+    if (exception)
+    {
+        LogManagedException(reinterpret_cast<MonoException*>(exception), OwnerID(*record));
+        return;
+    }
+    if (current == nullptr)
+    {
+        Schedule(*record, 0.0f, kNextFrameMode);
+        return;
+    }
+    MonoManager* manager = GetMonoManagerPtr();
+    if (!manager)
+    {
+        Schedule(*record, 0.0f, kNextFrameMode);
+        return;
+    }
+    const CommonManagedClasses& classes = manager->GetCommonClasses();
+    MonoClass* klass = mono_object_get_class(current);
+    if (IsOfClass(klass, classes.waitForSeconds))
+    {
+        static MonoClassField* seconds = mono_class_get_field_from_name(classes.waitForSeconds, "seconds");
+        float delay = 0.0f;
+        if (seconds)
+            mono_field_get_value(current, seconds, &delay);
+        Schedule(*record, delay, kNextFrameMode);
+    }
+    else if (IsOfClass(klass, classes.waitForFixedUpdate))
+    {
+        Schedule(*record, 0.0f, DelayedCallManager::kPassFixedStep);
+    }
+    else if (IsOfClass(klass, classes.waitForEndOfFrame))
+    {
+        Schedule(*record, 0.0f, DelayedCallManager::kPassEndOfFrame);
+    }
+    else if (IsOfClass(klass, classes.coroutine))
+    {
+        // A cleared record pointer: that coroutine has ended and its record is gone.
+        CoroutineRecord* other = static_cast<CoroutineRecord*>(FirstField(current));
+        if (other == nullptr || other->finished)
+        {
+            Step(record);
+        }
+        else if (other->waiter != nullptr)
+        {
+            LogMessage("Another coroutine is already waiting for this coroutine!\n"
+                       "Currently only one coroutine can wait for another coroutine!",
+                       0, __FILE__, __LINE__, kLog, OwnerID(*record), 0);
+        }
+        else
+        {
+            other->waiter = record;
+            record->waitsFor = other;
+            record->Retain();
+        }
+    }
+    else if (!(g_WaitHooks.waitFor && g_WaitHooks.waitFor(*record, current)))
+    {
+        Schedule(*record, 0.0f, kNextFrameMode);
+    }
+}

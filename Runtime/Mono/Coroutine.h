@@ -1,0 +1,60 @@
+#pragma once
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Utilities/LinkedList.h"
+
+#include <cstdint>
+
+class MonoBehaviour;
+class Object;
+struct CoroutineRecord;
+typedef ListNode<CoroutineRecord> CoroutineListNode;
+
+// One running coroutine: the enumerator a script method returned (or the script handed over),
+// stepped once per resumption. Every pending resumption holds one reference; the record is
+// finished and deleted when the last one goes.
+struct CoroutineRecord
+{
+    MonoObject* enumerator = nullptr;
+    uint32_t handle = 0;          // pinned: keeps the enumerator alive while the record exists
+    uint32_t managedHandle = 0;   // the managed Coroutine naming this record, made on first use
+    MonoMethod* method = nullptr; // null when started from an enumerator object
+    MonoMethod* moveNext = nullptr;
+    MonoMethod* getCurrent = nullptr;
+    MonoBehaviour* owner = nullptr; // cleared when stopped
+    int32_t refCount = 1;
+    bool finished = false;
+    CoroutineRecord* waiter = nullptr;
+    CoroutineRecord* waitsFor = nullptr;
+    void* asyncOperation = nullptr; // an AsyncOperation, handled by the wait hooks
+    CoroutineListNode node;
+
+    CoroutineRecord() : node(this) {}
+
+    void Retain() { ++refCount; }
+    static void Release(void* record);
+    // One MoveNext and the scheduling of what the enumerator yielded.
+    static void Step(CoroutineRecord* record);
+    // The managed Coroutine of the record (one per record, cut off when the record goes).
+    MonoObject* GetManagedCoroutine();
+};
+
+// Takes a reference and schedules the continue call (delay 0: due at once, in the mode's pass).
+void ScheduleCoroutineResume(CoroutineRecord& record, float delay, int mode);
+// The managed object's first field: the native record of a WWW, AsyncOperation or Coroutine.
+void* ManagedNativePointer(MonoObject* object);
+
+// The delayed-call callback that continues a coroutine for its owner.
+void ResumeCoroutine(Object* object, void* record);
+
+// Waits on objects of the loading and web layers, which sit above the script runtime: the
+// step asks these for a yielded object it does not know itself. waitFor returns true when it
+// took the wait (and its own reference); stopAsyncWait drops a wait on an operation;
+// wwwPoll is the per-frame poll callback of a web-request wait, for StopAllCoroutines.
+struct CoroutineWaitHooks
+{
+    bool (*waitFor)(CoroutineRecord& record, MonoObject* current);
+    void (*stopAsyncWait)(CoroutineRecord& record);
+    void (*wwwPoll)(Object* object, void* userData);
+};
+void SetCoroutineWaitHooks(const CoroutineWaitHooks& hooks);
+const CoroutineWaitHooks& GetCoroutineWaitHooks();
