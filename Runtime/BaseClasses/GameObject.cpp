@@ -432,6 +432,8 @@ void Component::Awake(int awakeMode)
     bool listed = false;
     if (gameObject != nullptr)
     {
+        // Rigid bodies are awoken before game objects: the list is made sound first.
+        gameObject->RepairLoadedComponents();
         for (const GameObject::ComponentPair& pair : gameObject->GetComponentContainerInternal())
             listed = listed || pair.component.GetInstanceID() == GetInstanceID();
     }

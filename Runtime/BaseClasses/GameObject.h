@@ -139,12 +139,16 @@ public:
     // Numbers the messages. Once at engine start-up, after the classes are initialised.
     static void InitializeMessageIdentifiers();
 
+    // Drops the component entries that disagree with their components (logged) and
+    // deactivates a game object without a Transform. Run on load, by the game object's
+    // Awake and by its components' (some of which are awoken before game objects); a
+    // second run finds nothing to do.
+    void RepairLoadedComponents();
+
 protected:
     ~GameObject() override;
 
 private:
-    void RepairLoadedComponents();
-
     Container m_Component;
     UInt32 m_Layer;
     UInt16 m_Tag;

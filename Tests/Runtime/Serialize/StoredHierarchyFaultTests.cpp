@@ -6,6 +6,7 @@
 #include "Common/LogCapture.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -291,4 +292,21 @@ TEST_F(StoredHierarchyTest, AGameObjectStoredWithoutATransformIsLoadedInactive)
     EXPECT_TRUE(Loaded<GameObject>(3)->IsActive());
     EXPECT_EQ(Loaded<GameObject>(3)->GetComponentCount(), 1);
     DestroyGameObjects({1, 3});
+}
+
+// Rigid bodies are awoken before game objects: the game object's list is made sound
+// when its first component awakes, so the body already finds it inactive.
+TEST_F(StoredHierarchyTest, ABodyAwokenBeforeItsGameObjectFindsItRepaired)
+{
+    GameObject* body = MakeGameObject(1, "Body");
+    Rigidbody* rigidbody = Make<Rigidbody>(2);
+    body->Activate();
+    rigidbody->SetGameObjectInternal(body);
+    List(*body, ClassID(Rigidbody), rigidbody->GetInstanceID());
+    LogCapture log;
+    WriteAndLoad(2);
+
+    EXPECT_EQ(Messages(log), std::vector<std::string>{"The game object \"Body\" has no Transform; it is deactivated."});
+    EXPECT_FALSE(Loaded<Rigidbody>(2)->IsActive());
+    DestroyGameObjects({1});
 }
