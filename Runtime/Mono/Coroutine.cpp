@@ -44,7 +44,21 @@ void ScheduleCoroutineResume(CoroutineRecord& record, float delay, int mode)
 
 void* ManagedNativePointer(MonoObject* object)
 {
-    return *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + sizeof(MonoObject));
+    // By name: a class without the field (a managed class not yet given it) reads as unset.
+    static MonoClass* s_Class = nullptr;
+    static MonoClassField* s_Field = nullptr;
+    MonoClass* klass = mono_object_get_class(object);
+    if (klass != s_Class)
+    {
+        s_Field = nullptr;
+        for (MonoClass* k = klass; k && !s_Field; k = mono_class_get_parent(k))
+            s_Field = mono_class_get_field_from_name(k, "m_Ptr");
+        s_Class = klass;
+    }
+    void* pointer = nullptr;
+    if (s_Field)
+        mono_field_get_value(object, s_Field, &pointer);
+    return pointer;
 }
 
 void SetCoroutineWaitHooks(const CoroutineWaitHooks& hooks)

@@ -40,7 +40,7 @@ struct CoroutineRecord
 
 // Takes a reference and schedules the continue call (delay 0: due at once, in the mode's pass).
 void ScheduleCoroutineResume(CoroutineRecord& record, float delay, int mode);
-// The managed object's first field: the native record of a WWW, AsyncOperation or Coroutine.
+// The m_Ptr field of a WWW, AsyncOperation or Coroutine: its native record; null without one.
 void* ManagedNativePointer(MonoObject* object);
 
 // The delayed-call callback that continues a coroutine for its owner.

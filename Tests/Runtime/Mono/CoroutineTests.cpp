@@ -9,6 +9,7 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerHooks.h"
@@ -26,6 +27,14 @@
 namespace
 {
 std::function<void()> g_InUpdate;
+
+class TestOperation : public AsyncOperation
+{
+public:
+    bool done = false;
+    bool IsDone() override { return done; }
+    float GetProgress() override { return done ? 1.0f : 0.0f; }
+};
 
 void Mark(const char* marker)
 {
@@ -425,5 +434,62 @@ TEST_F(Coroutines, InvokeRepeatingCancelAndIsInvoking)
     Call(behaviour, "Cancel", {nullptr});
     EXPECT_FALSE(Bool(Call(behaviour, "Invoking", {nullptr})));
     EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+}
+
+// A level load's operation: resumed by its completion, on the main thread, not by a frame.
+TEST_F(Coroutines, WaitingOnAnAsyncOperation)
+{
+    TestOperation* operation = new TestOperation;
+    MonoObject* managed = mono_object_new(mono_domain_get(), ScriptTestClass("TestOperation"));
+    mono_runtime_object_init(managed);
+    void* pointer = operation;
+    mono_field_set_value(managed, mono_class_get_field_from_name(ScriptTestClass("TestOperation"), "m_Ptr"), &pointer);
+    MonoClass* waiter = ScriptTestClass("Waiter");
+    mono_field_static_set_value(mono_class_vtable(mono_domain_get(), waiter),
+                                mono_class_get_field_from_name(waiter, "operation"), managed);
+    uint32_t keep = mono_gchandle_new(managed, 1);
+
+    MonoBehaviour* behaviour = Waiter();
+    behaviour->StartCoroutineByName("Run", Str("operation"));
+    EXPECT_TRUE(operation->HasCoroutineCallback());
+    EXPECT_EQ(operation->GetRetainCount(), 2) << "the wait holds the operation";
+    {
+        // A second coroutine on the same operation is told, and goes on next frame.
+        LogRecorder log;
+        behaviour->StartCoroutineByName("Run", Str("operation"));
+        ASSERT_EQ(log.Records().size(), 1u) << log.Messages();
+        EXPECT_EQ(log.Records()[0].message, "This asynchronous operation is already being yielded from another "
+                                            "coroutine. An asynchronous operation can only be yielded once.");
+        EXPECT_EQ(log.Records()[0].mode, int(kError));
+    }
+    Frames(2);
+    EXPECT_EQ(Log(), "before operation;before operation;|;F;U;after operation;L;R;|;F;U;L;R;");
+    operation->done = true;
+    operation->InvokeCoroutine(); // what the preload manager does once the load is done
+    EXPECT_EQ(Log(), "after operation;");
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 0u);
+    EXPECT_EQ(operation->GetRetainCount(), 1);
+
+    // Already done: it waits only for the next frame.
+    behaviour->StartCoroutineByName("Run", Str("operation"));
+    Frame();
+    EXPECT_EQ(Log(), "before operation;|;F;U;after operation;L;R;");
+
+    // Stopped while waiting: the operation forgets the coroutine and is given back.
+    operation->done = false;
+    behaviour->StartCoroutineByName("Run", Str("operation"));
+    behaviour->StopCoroutine("Run");
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 1u) << "StopCoroutine leaves an operation wait alone";
+    behaviour->StopAllCoroutines();
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 0u);
+    EXPECT_FALSE(operation->HasCoroutineCallback());
+    EXPECT_EQ(operation->GetRetainCount(), 1);
+    operation->InvokeCoroutine();
+    EXPECT_EQ(Log(), "before operation;");
+
+    mono_field_static_set_value(mono_class_vtable(mono_domain_get(), waiter),
+                                mono_class_get_field_from_name(waiter, "operation"), nullptr);
+    mono_gchandle_free(keep);
+    operation->Release();
 }
 }

@@ -346,6 +346,14 @@ namespace TolvuScriptTests
         public static ScriptableObject ByNew() { return new AssetRecorder(); }
     }
 
+    // An asynchronous operation as the engine hands one out, its native operation set by the test.
+    public class TestOperation : AsyncOperation
+    {
+#pragma warning disable 0649
+        internal IntPtr m_Ptr;
+#pragma warning restore 0649
+    }
+
     // Coroutines driven by the tests: each logs where it is into LifeLog, between the markers
     // the test's player-loop hooks write.
     public class Waiter : MonoBehaviour
@@ -353,6 +361,7 @@ namespace TolvuScriptTests
         public static float seconds;
         public static Coroutine kept;
         public static int inners;
+        public static object operation;
 
         System.Collections.IEnumerator Run(string kind)
         {
@@ -370,6 +379,7 @@ namespace TolvuScriptTests
                 case "endOfFrame": return new WaitForEndOfFrame();
                 case "running": return StartCoroutine(Inner());
                 case "kept": return kept;
+                case "operation": return operation;
                 case "other": return 7;
                 default: return null;
             }
