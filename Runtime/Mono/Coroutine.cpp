@@ -5,6 +5,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptInvocation.h"
 #include "Runtime/Mono/ScriptingObjectLink.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -90,6 +91,13 @@ MonoObject* CoroutineRecord::GetManagedCoroutine()
 void CoroutineRecord::Release(void* userData)
 {
     CoroutineRecord* record = static_cast<CoroutineRecord*>(userData);
+    // The owner's list and the delayed calls are main-thread state: a release from anywhere
+    // else (a finalizer) would race them, so it is refused loudly instead.
+    if (!Thread::CurrentThreadIsMainThread())
+    {
+        ErrorString("A coroutine was released off the main thread");
+        return;
+    }
     if (--record->refCount > 0)
         return;
     record->finished = true;

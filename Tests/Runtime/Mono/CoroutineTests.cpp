@@ -492,4 +492,24 @@ TEST_F(Coroutines, WaitingOnAnAsyncOperation)
     mono_gchandle_free(keep);
     operation->Release();
 }
+
+// The Coroutine handles' finalizers run on the collector's thread while coroutines start and
+// end on this one: a release reaching engine state from there would be logged as such.
+TEST_F(Coroutines, CollectionsWhileCoroutinesStartAndEndTouchNothingOffTheMainThread)
+{
+    MonoBehaviour* behaviour = Waiter();
+    LogRecorder log;
+    int count = 200;
+    for (int round = 0; round < 5; ++round)
+    {
+        Call(behaviour, "Churn", {&count});
+        Frames(2);
+        InvokeScriptTestStatic("Waiter", "Collect", 0, nullptr);
+    }
+    Frames(4);
+    InvokeScriptTestStatic("Waiter", "Collect", 0, nullptr);
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 0u);
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+    EXPECT_TRUE(log.Records().empty()) << log.Messages();
+}
 }

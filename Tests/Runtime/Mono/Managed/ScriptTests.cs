@@ -436,6 +436,33 @@ namespace TolvuScriptTests
             LifeLog.Add("not stopped");
         }
 
+        // Handles made and dropped while their coroutines run and end, with full collections
+        // (and their finalizers) in between.
+        System.Collections.IEnumerator Short(int frames)
+        {
+            for (int i = 0; i < frames; ++i)
+                yield return null;
+        }
+
+        void Churn(int count)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                StartCoroutine(Short(i % 3 + 1));
+                if (i % 16 == 0)
+                {
+                    GC.Collect();
+                    GC.WaitForPendingFinalizers();
+                }
+            }
+        }
+
+        static void Collect()
+        {
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+        }
+
         Coroutine StartLoopFromEnumerator() { return StartCoroutine(Loop("auto")); }
         Coroutine StartEnds() { return StartCoroutine("Ends"); }
         Coroutine StartAutoNull() { return StartCoroutine((System.Collections.IEnumerator)null); }
