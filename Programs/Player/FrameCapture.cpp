@@ -1,5 +1,6 @@
 #include "Programs/Player/FrameCapture.h"
 #include "PlatformDependent/iPhonePlayer/WindowSurface.h"
+#include "Runtime/Graphics/ImageCodecs.h"
 
 #include <png.h>
 
@@ -22,51 +23,8 @@ void ReportError(png_structp png, png_const_charp message)
 
 void IgnoreWarning(png_structp, png_const_charp) {}
 
-
 // The libpng work sits in its own frame: after a longjmp back to its setjmp, only the
 // caller's objects, reached through references, are used again.
-bool EncodeRows(FILE* file, const std::vector<uint16_t>& pixels, int width, int height, std::vector<png_byte>& row,
-                std::string& error)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, &ReportError, &IgnoreWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info)
-    {
-        png_destroy_write_struct(&png, nullptr);
-        error = "out of memory";
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color_8 significant = {};
-    significant.red = 5;
-    significant.green = 6;
-    significant.blue = 5;
-    png_set_sBIT(png, info, &significant);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-    {
-        const uint16_t* source = &pixels[size_t(y) * size_t(width)];
-        for (int x = 0; x < width; ++x)
-        {
-            const unsigned r = (source[x] >> 11) & 31, g = (source[x] >> 5) & 63, b = source[x] & 31;
-            row[x * 3 + 0] = png_byte((r << 3) | (r >> 2));
-            row[x * 3 + 1] = png_byte((g << 2) | (g >> 4));
-            row[x * 3 + 2] = png_byte((b << 3) | (b >> 2));
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 bool DecodeRows(FILE* file, std::vector<uint16_t>& pixels, int& width, int& height, std::vector<png_byte>& row,
                 std::string& error)
 {
@@ -127,16 +85,33 @@ bool WriteRGB565PNG(const std::string& path, const std::vector<uint16_t>& pixels
         error = "no pixels to write";
         return false;
     }
-    FilePtr file(fopen(path.c_str(), "wb"));
-    if (!file)
+    // Widened into an RGB image stored bottom row first, as the engine's encoder expects.
+    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+    for (int y = 0; y < height; ++y)
     {
-        error = "cannot write '" + path + "'";
+        const uint16_t* source = &pixels[size_t(y) * size_t(width)];
+        uint8_t* row = &rgb[size_t(height - 1 - y) * size_t(width) * 3];
+        for (int x = 0; x < width; ++x)
+        {
+            const unsigned r = (source[x] >> 11) & 31, g = (source[x] >> 5) & 63, b = source[x] & 31;
+            row[x * 3 + 0] = uint8_t((r << 3) | (r >> 2));
+            row[x * 3 + 1] = uint8_t((g << 2) | (g >> 4));
+            row[x * 3 + 2] = uint8_t((b << 3) | (b >> 2));
+        }
+    }
+    PNGSignificantBits significant;
+    significant.red = 5;
+    significant.green = 6;
+    significant.blue = 5;
+    std::vector<uint8_t> encoded;
+    if (!ConvertImageToPNGBuffer(ImageReference(width, height, width * 3, kTexFormatRGB24, rgb.data()), encoded,
+                                 significant))
+    {
+        error = "cannot encode the frame";
         return false;
     }
-    std::vector<png_byte> row(size_t(width) * 3);
-    if (!EncodeRows(file.get(), pixels, width, height, row, error))
-        return false;
-    if (fflush(file.get()) != 0)
+    FilePtr file(fopen(path.c_str(), "wb"));
+    if (!file || fwrite(encoded.data(), 1, encoded.size(), file.get()) != encoded.size() || fflush(file.get()) != 0)
     {
         error = "cannot write '" + path + "'";
         return false;

@@ -1,0 +1,3 @@
+# Screenshots are read back from Mesa's OpenGL ES in the device tests' headless context.
+target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/GfxDevice/MesaContext.cpp)
+target_link_libraries(${name} PRIVATE tolvu_host_egl)
