@@ -74,10 +74,6 @@ namespace TolvuEngine
         Exception = 4
     }
 
-    public sealed partial class CacheIndex
-    {
-    }
-
     public partial struct LayerMask
     {
     }
