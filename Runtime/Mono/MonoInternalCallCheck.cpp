@@ -261,9 +261,12 @@ void CheckMethod(const std::string& name, MonoClass* klass, MonoMethod* method, 
     bool propertyForm = StartsWith(methodName, "INTERNAL_get_") || StartsWith(methodName, "INTERNAL_set_");
     if (callForm && instance)
         fail("an INTERNAL_CALL_ form is static and takes its receiver as its first parameter");
-    if (propertyForm && (!instance || parameters.size() != 2 || parameters[1].kind != ScriptingKind::kStruct ||
-                         !parameters[1].byRef))
-        fail("an INTERNAL_get_ or INTERNAL_set_ form is an instance method taking one structure by reference");
+    // A static property (Physics.gravity) has static forms: the value is then the only parameter.
+    const size_t valueIndex = instance ? 1 : 0;
+    if (propertyForm && (parameters.size() != valueIndex + 1 || parameters[valueIndex].kind != ScriptingKind::kStruct ||
+                         !parameters[valueIndex].byRef))
+        fail("an INTERNAL_get_ or INTERNAL_set_ form takes one structure by reference (after the receiver of an "
+             "instance property)");
     if (callForm || propertyForm)
     {
         for (size_t i = instance ? 1 : 0; i < parameters.size(); ++i)

@@ -1,0 +1,93 @@
+// The physics scripting tests share one script runtime per process (it cannot be restarted).
+#include "PhysicsScriptSupport.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectTestUtility.h"
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace
+{
+bool LoadScriptingAPI()
+{
+    // The manager reads its assemblies relative to the current folder.
+    char pattern[] = "/tmp/tolvu-physics-XXXXXX";
+    std::string folder = mkdtemp(pattern);
+    std::filesystem::create_directories(folder + "/Managed");
+    for (const char* name : {"TolvuEngine.dll", "TolvuEngine.dll.mdb"})
+        std::filesystem::copy_file(std::string(TOLVU_MANAGED_DIR) + "/" + name, folder + "/Managed/" + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    std::string previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(folder);
+    MonoManager* manager = NewObject<MonoManager>();
+    GetGlobalManagerTable().m_Managers[kMonoManagerIndex] = manager;
+    manager->SetAssemblyNames({"TolvuEngine.dll"});
+    AssemblyReloadResult result = manager->ReloadAssemblies(manager->GetAvailableAssemblies());
+    std::filesystem::current_path(previous);
+    return result == kAssembliesLoaded;
+}
+}
+
+MonoObject* CallProbe(const char* method, int argCount, void** args, MonoObject** exception)
+{
+    static MonoImage* image = [] {
+        MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), TOLVU_PHYSICS_TEST_ASSEMBLY);
+        return assembly ? mono_assembly_get_image(assembly) : nullptr;
+    }();
+    EXPECT_NE(image, nullptr);
+    MonoClass* probes = image ? mono_class_from_name(image, "TolvuPhysicsTests", "Probes") : nullptr;
+    MonoMethod* m = probes ? mono_class_get_method_from_name(probes, method, argCount) : nullptr;
+    EXPECT_NE(m, nullptr) << method;
+    if (!m)
+        return nullptr;
+    MonoObject* thrown = nullptr;
+    MonoObject* result = mono_runtime_invoke(m, nullptr, args, &thrown);
+    if (exception)
+        *exception = thrown;
+    else
+        EXPECT_EQ(thrown, nullptr) << method << " threw";
+    return result;
+}
+
+std::string ExceptionClassName(MonoObject* exception)
+{
+    if (!exception)
+        return "";
+    MonoClass* klass = mono_object_get_class(exception);
+    return std::string(mono_class_get_namespace(klass)) + "." + mono_class_get_name(klass);
+}
+
+int main(int argc, char** argv)
+{
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || strncmp(argv[i], "--gtest_list_tests", 18) == 0;
+    testing::InitGoogleTest(&argc, argv);
+    if (listing)
+        return RUN_ALL_TESTS();
+    if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR))
+    {
+        fprintf(stderr, "the script runtime did not start\n");
+        return 1;
+    }
+    RegisterEngineClasses();
+    CreateBehaviourManagers();
+    GameObject::InitializeMessageIdentifiers();
+    // The kit starts with the classes' initialisation, which also registers the message handlers.
+    Object::CallClassInitCallbacks();
+    GameObject::BuildMessageHandlerTable();
+    if (!LoadScriptingAPI())
+    {
+        fprintf(stderr, "the scripting API did not load\n");
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}
