@@ -89,6 +89,12 @@ void ReleasePendingKeyboardRecords()
         delete record;
 }
 
+bool IsScriptKeyboardOpen(MonoObject* keyboard)
+{
+    OnScreenKeyboard* record = keyboard ? GetRecord(keyboard) : nullptr;
+    return record && record->IsActive();
+}
+
 size_t GetPendingKeyboardRecordCount()
 {
     MutexAutoLock lock(PendingMutex());

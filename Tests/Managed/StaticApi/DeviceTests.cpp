@@ -257,8 +257,11 @@ TEST_F(ScriptKeyboard, OpenWithTextAloneThenSafeAfterDestroy)
     Call(Member("set_text", 1), textArgs, keyboard);
     EXPECT_EQ(ToStd(Call(Member("get_text", 0), nullptr, keyboard).result), "typed");
 
+    EXPECT_TRUE(IsScriptKeyboardOpen(keyboard));
     Call(Member("Destroy", 0), nullptr, keyboard);
     EXPECT_EQ(Record(keyboard), nullptr);
+    EXPECT_FALSE(IsScriptKeyboardOpen(keyboard));
+    EXPECT_FALSE(IsScriptKeyboardOpen(nullptr));
     Call(Member("Destroy", 0), nullptr, keyboard); // again: nothing
     HideKeyboard();
     EXPECT_EQ(ToStd(Call(Member("get_text", 0), nullptr, keyboard).result), "");
