@@ -8,6 +8,8 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <unordered_map>
+
 namespace
 {
 CoroutineWaitHooks g_WaitHooks = {nullptr, nullptr, nullptr};
@@ -60,6 +62,21 @@ void* ManagedNativePointer(MonoObject* object)
     if (s_Field)
         mono_field_get_value(object, s_Field, &pointer);
     return pointer;
+}
+
+void CoroutineRecord::BindThunks()
+{
+    static std::unordered_map<MonoMethod*, void*> s_Thunks;
+    auto thunkOf = [](MonoMethod* method) -> void* {
+        auto found = s_Thunks.find(method);
+        if (found != s_Thunks.end())
+            return found->second;
+        void* thunk = method ? mono_method_get_unmanaged_thunk(method) : nullptr;
+        s_Thunks.emplace(method, thunk);
+        return thunk;
+    };
+    moveNextThunk = thunkOf(moveNext);
+    getCurrentThunk = thunkOf(getCurrent);
 }
 
 void SetCoroutineWaitHooks(const CoroutineWaitHooks& hooks)
@@ -127,8 +144,19 @@ void CoroutineRecord::Step(CoroutineRecord* record)
 {
     record->Retain();
     MonoObject* exception = nullptr;
-    MonoObject* moved = mono_runtime_invoke(record->moveNext, record->enumerator, nullptr, &exception);
-    const bool more = moved && !exception && *static_cast<MonoBoolean*>(mono_object_unbox(moved));
+    bool more = false;
+    if (record->moveNextThunk)
+    {
+        typedef MonoBoolean (*MoveNextThunk)(MonoObject* self, MonoException** exception);
+        MonoException* thrown = nullptr;
+        more = reinterpret_cast<MoveNextThunk>(record->moveNextThunk)(record->enumerator, &thrown) && !thrown;
+        exception = reinterpret_cast<MonoObject*>(thrown);
+    }
+    else
+    {
+        MonoObject* moved = mono_runtime_invoke(record->moveNext, record->enumerator, nullptr, &exception);
+        more = moved && !exception && *static_cast<MonoBoolean*>(mono_object_unbox(moved));
+    }
     const int noted = record->refCount;
     Release(record);
     // Nothing else held it: stopped during MoveNext, and now gone.
@@ -154,7 +182,18 @@ void CoroutineRecord::Step(CoroutineRecord* record)
     if (!record->owner)
         return;
 
-    MonoObject* current = mono_runtime_invoke(record->getCurrent, record->enumerator, nullptr, &exception);
+    MonoObject* current = nullptr;
+    if (record->getCurrentThunk)
+    {
+        typedef MonoObject* (*GetCurrentThunk)(MonoObject* self, MonoException** exception);
+        MonoException* thrown = nullptr;
+        current = reinterpret_cast<GetCurrentThunk>(record->getCurrentThunk)(record->enumerator, &thrown);
+        exception = reinterpret_cast<MonoObject*>(thrown);
+    }
+    else
+    {
+        current = mono_runtime_invoke(record->getCurrent, record->enumerator, nullptr, &exception);
+    }
     if (exception)
     {
         LogManagedException(reinterpret_cast<MonoException*>(exception), OwnerID(*record));

@@ -20,6 +20,9 @@ struct CoroutineRecord
     MonoMethod* method = nullptr; // null when started from an enumerator object
     MonoMethod* moveNext = nullptr;
     MonoMethod* getCurrent = nullptr;
+    // Unmanaged thunks of the two, made once per method: a resume then costs two direct calls.
+    void* moveNextThunk = nullptr;
+    void* getCurrentThunk = nullptr;
     MonoBehaviour* owner = nullptr; // cleared when stopped
     int32_t refCount = 1;
     bool finished = false;
@@ -34,6 +37,8 @@ struct CoroutineRecord
     static void Release(void* record);
     // One MoveNext and the scheduling of what the enumerator yielded.
     static void Step(CoroutineRecord* record);
+    // Fills the thunks of moveNext and getCurrent (cached per method).
+    void BindThunks();
     // The managed Coroutine of the record (one per record, cut off when the record goes).
     MonoObject* GetManagedCoroutine();
 };

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/ClassRegistration.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -256,3 +257,51 @@ static void BM_UpdatePass1000EmptyBehaviours(benchmark::State& state)
     (void)b;
 }
 BENCHMARK(BM_UpdatePass1000EmptyBehaviours);
+
+// The resume of 1000 coroutines that yield null every frame, per coroutine, beside one thunk
+// call of an empty Update ("x_thunk": the goal is at most 3); a steady state allocates nothing.
+static void BM_Resume1000YieldingCoroutines(benchmark::State& state)
+{
+    Bench& b = GetBench();
+    const double floor = ThunkUpdateNanoseconds();
+    static TimeManager* time = [] {
+        TimeManager* t = static_cast<TimeManager*>(Object::CreateByClassID(ClassID(TimeManager)));
+        t->SetCaptureFramerate(50);
+        GetGlobalManagerTable().m_Managers[kTimeManagerIndex] = t;
+        MonoManager& manager = *GetMonoManagerPtr();
+        MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), TOLVU_SCRIPT_BENCH_ASSEMBLY);
+        MonoClass* klass = mono_class_from_name(mono_assembly_get_image(assembly), "TolvuScriptBench", "Yielder");
+        MonoScript* script = static_cast<MonoScript*>(Object::CreateByClassID(ClassID(MonoScript)));
+        script->SetClassIdentity("Yielder", "TolvuScriptBench", "ScriptBench.dll");
+        if (!klass || !script->BuildMethodCache(klass, mono_domain_get(), manager))
+        {
+            fprintf(stderr, "the coroutine script is not usable\n");
+            exit(1);
+        }
+        for (int i = 0; i < kBehaviourCount; ++i)
+        {
+            GameObject* go = CreateGameObject("Yielder", "Transform", nullptr);
+            std::string error;
+            AddComponent(*go, ClassID(MonoBehaviour), script, &error);
+        }
+        t->Update();
+        GetDelayedCallManager().Update(DelayedCallManager::kPassFrameStart); // the Starts
+        return t;
+    }();
+    long allocations = 0;
+    long frames = 0;
+    double start = Now();
+    for (auto _ : state)
+    {
+        time->Update();
+        long count = g_Allocations.load(std::memory_order_relaxed);
+        GetDelayedCallManager().Update(DelayedCallManager::kPassFrame);
+        allocations += g_Allocations.load(std::memory_order_relaxed) - count;
+        ++frames;
+    }
+    Report(state, kBehaviourCount, start, Now(), floor, "x_thunk");
+    state.counters["allocations_per_frame"] = double(allocations) / double(frames);
+    state.counters["scheduled"] = double(GetDelayedCallManager().GetCallCount()); // one per coroutine
+    (void)b;
+}
+BENCHMARK(BM_Resume1000YieldingCoroutines);

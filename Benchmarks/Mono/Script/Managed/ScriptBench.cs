@@ -15,4 +15,13 @@ namespace TolvuScriptBench
         {
         }
     }
+
+    public class Yielder : MonoBehaviour
+    {
+        System.Collections.IEnumerator Start()
+        {
+            while (true)
+                yield return null;
+        }
+    }
 }
