@@ -31,7 +31,7 @@ public:
         Super::Transfer(transfer);
     }
     static void InitializeClass();
-    int GetSupportedMessages() override { return 1 << 1; }
+    int GetSupportedMessages() override { return 1; }
     static long long& Heard()
     {
         static long long heard = 0;

@@ -21,8 +21,9 @@ const char kIllegalParameters[] =
 const char kCouldNotCreateActor[] = "Could not create actor. Maybe you are using too many colliders or rigidbodies in your scene?";
 const char kInfinityOrNan[] = "Invalid parameter because it was infinity or nan.";
 
-const int kSupportsCollisionStay = 1 << 1;
-const int kSupportsCollisionEnterExit = 1 << 2;
+// Supported-message values of the collision handlers, as script behaviours give them.
+const int kSupportsCollisionStay = 1;
+const int kSupportsCollisionEnterExit = 2;
 
 bool RaycastsHitTriggers()
 {

@@ -20,9 +20,9 @@ namespace
 const float kWakeCounter = 0.39999998f;
 const int kMaxSweepHits = 128;
 
-// Supported-message bits of the scripts' collision handlers.
-const int kSupportsCollisionStay = 1 << 1;
-const int kSupportsCollisionEnterExit = 1 << 2;
+// Supported-message values of the collision handlers, as script behaviours give them.
+const int kSupportsCollisionStay = 1;
+const int kSupportsCollisionEnterExit = 2;
 
 NxActorGroup ActorGroupFor(int supportedMessages)
 {

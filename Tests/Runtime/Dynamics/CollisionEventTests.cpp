@@ -49,8 +49,8 @@ public:
         return result;
     }
 
-    // Bits 1 (a stay handler) and 2 (enter or exit handlers).
-    enum { kStay = 1 << 1, kEnterExit = 1 << 2 };
+    // As a script behaviour says it: 1 a stay handler, 2 enter or exit handlers.
+    enum { kStay = 1, kEnterExit = 2 };
     int supported = 0;
     std::function<void(CollisionListener&, const std::string& message)> onMessage;
 };
@@ -208,6 +208,33 @@ TEST_F(CollisionEventTest, ABallOnAFloorHearsOneEnterAStayEachStepWhileTouchingA
     const size_t after = CollisionListener::Log().size();
     m_Manager->Simulate(0.02f);
     EXPECT_EQ(CollisionListener::Log().size(), after) << "nothing once apart";
+}
+
+// The values script behaviours give: a stay handler alone (1) hears the stays, enter and
+// exit handlers alone (2) the enter but no stay.
+TEST_F(CollisionEventTest, AStayHandlerAloneHearsStaysAndEnterExitHandlersHearNoStays)
+{
+    const struct
+    {
+        int supported;
+        size_t enters;
+        bool stays;
+    } cases[] = {{CollisionListener::kStay, 1, true}, {CollisionListener::kEnterExit, 1, false}};
+    for (const auto& c : cases)
+    {
+        CollisionListener::Log().clear();
+        GameObject& floor = Floor();
+        GameObject& ball = Make("Ball", Vector3f(0, 0.49f, 0));
+        Listen(ball, c.supported);
+        Add<SphereCollider>(ball);
+        Add<Rigidbody>(ball);
+        for (int n = 0; n < 5; ++n)
+            m_Manager->Simulate(0.02f);
+        EXPECT_EQ(Count("Ball", "OnCollisionEnter"), c.enters) << c.supported;
+        EXPECT_EQ(Count("Ball", "OnCollisionStay") > 0, c.stays) << c.supported;
+        DestroyObjectImmediateChecked(&ball);
+        DestroyObjectImmediateChecked(&floor);
+    }
 }
 
 // Without any handler bits, no contact is even reported by the kit.
