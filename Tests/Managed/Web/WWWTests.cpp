@@ -1,0 +1,322 @@
+// WWW as scripts see it, against a loopback server the test starts.
+#include "Runtime/Misc/URLConnection.h"
+#include "Runtime/Misc/WWW.h"
+#include "Runtime/Mono/MonoIncludes.h"
+
+#include "TestHTTPServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+MonoImage* WebEngineImage();
+
+namespace
+{
+MonoClass* WWWClass()
+{
+    return mono_class_from_name(WebEngineImage(), "TolvuEngine", "WWW");
+}
+
+MonoString* S(const std::string& text)
+{
+    return mono_string_new(mono_domain_get(), text.c_str());
+}
+
+std::string Text(MonoObject* string)
+{
+    char* utf8 = string ? mono_string_to_utf8(reinterpret_cast<MonoString*>(string)) : nullptr;
+    std::string text = utf8 ? utf8 : "<null>";
+    mono_free(utf8);
+    return text;
+}
+
+struct Outcome
+{
+    MonoObject* value = nullptr;
+    std::string exception;
+    std::string message;
+};
+
+Outcome Catch(MonoObject* exception)
+{
+    Outcome o;
+    if (!exception)
+        return o;
+    MonoClass* klass = mono_object_get_class(exception);
+    o.exception = std::string(mono_class_get_namespace(klass)) + "." + mono_class_get_name(klass);
+    MonoProperty* message = mono_class_get_property_from_name(mono_get_exception_class(), "Message");
+    o.message = Text(mono_property_get_value(message, exception, nullptr, nullptr));
+    return o;
+}
+
+Outcome Property(MonoObject* www, const char* name)
+{
+    MonoProperty* p = mono_class_get_property_from_name(WWWClass(), name);
+    MonoObject* exception = nullptr;
+    MonoObject* value = mono_property_get_value(p, www, nullptr, &exception);
+    Outcome o = Catch(exception);
+    o.value = value;
+    return o;
+}
+
+// A constructor with exactly these parameter type names.
+Outcome Construct(MonoObject*& www, std::vector<const char*> types, std::vector<void*> args)
+{
+    www = mono_object_new(mono_domain_get(), WWWClass());
+    void* iterator = nullptr;
+    while (MonoMethod* m = mono_class_get_methods(WWWClass(), &iterator))
+    {
+        MonoMethodSignature* signature = mono_method_signature(m);
+        if (strcmp(mono_method_get_name(m), ".ctor") != 0 || mono_signature_get_param_count(signature) != types.size())
+            continue;
+        void* parameters = nullptr;
+        bool same = true;
+        for (const char* type : types)
+        {
+            char* name = mono_type_get_name(mono_signature_get_params(signature, &parameters));
+            same = same && strcmp(name, type) == 0;
+            mono_free(name);
+        }
+        if (!same)
+            continue;
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(m, www, args.data(), &exception);
+        return Catch(exception);
+    }
+    ADD_FAILURE() << "no such constructor";
+    return Outcome{};
+}
+
+bool Bool(const Outcome& o)
+{
+    return o.value && *static_cast<MonoBoolean*>(mono_object_unbox(o.value)) != 0;
+}
+
+float Float(const Outcome& o)
+{
+    return o.value ? *static_cast<float*>(mono_object_unbox(o.value)) : -1.0f;
+}
+
+std::string Bytes(const Outcome& o)
+{
+    MonoArray* array = reinterpret_cast<MonoArray*>(o.value);
+    if (!array)
+        return "<null>";
+    return std::string(mono_array_addr_with_size(array, 1, 0), mono_array_length(array));
+}
+
+// Every wait is bounded.
+bool PumpUntil(const std::function<bool()>& condition, double seconds = 20.0)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        PumpURLConnections(0.02);
+    }
+    return true;
+}
+
+void Dispose(MonoObject* www)
+{
+    MonoMethod* dispose = mono_class_get_method_from_name(WWWClass(), "Dispose", 0);
+    mono_runtime_invoke(dispose, www, nullptr, nullptr);
+}
+
+const std::string kBody = "caf\xC3\xA9 au lait";
+
+class ScriptWWW : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server.reset(new TestHTTPServer([this](const TestHTTPRequest& r, TestHTTPConnection& c) {
+            if (r.target == "/text")
+                c.SendResponse(200, "OK", kBody, {{"Content-Type", "text/plain; charset=utf-8"}});
+            else if (r.target == "/echo")
+                c.SendResponse(200, "OK", r.method + ":" + r.body + ":" + r.Header("X-Test") + ":" + r.Header("X-Odd"));
+            else if (r.target == "/half")
+            {
+                c.Send(std::string("HTTP/1.1 200 OK\r\nContent-Length: 8\r\nConnection: close\r\n\r\n1234"));
+                half.Wait(20.0);
+                c.Send(std::string("5678"));
+            }
+            else
+                c.SendResponse(404, "Not Found", "no such page");
+        }));
+        ASSERT_TRUE(server->IsRunning());
+    }
+    void TearDown() override
+    {
+        half.Open();
+        EXPECT_TRUE(PumpUntil([] { return GetActiveURLConnectionCount() == 0; }));
+        server.reset();
+    }
+
+    MonoObject* Get(const std::string& target)
+    {
+        MonoObject* www = nullptr;
+        MonoString* url = S(server->URL(target));
+        Outcome o = Construct(www, {"System.String"}, {url});
+        EXPECT_EQ("", o.exception) << o.message;
+        return www;
+    }
+    bool Finish(MonoObject* www)
+    {
+        return PumpUntil([&] { return Bool(Property(www, "isDone")); });
+    }
+
+    TestGate half;
+    std::unique_ptr<TestHTTPServer> server;
+};
+
+TEST_F(ScriptWWW, AGetDeliversBytesTextAndSize)
+{
+    MonoObject* www = Get("/text");
+    // Before it is done: no bytes, size 0, and text refuses.
+    EXPECT_EQ("", Bytes(Property(www, "bytes")));
+    EXPECT_EQ("TolvuEngine.TolvuException", Property(www, "text").exception);
+    ASSERT_TRUE(Finish(www));
+    EXPECT_EQ(kBody, Bytes(Property(www, "bytes")));
+    EXPECT_EQ(kBody, Text(Property(www, "text").value));
+    EXPECT_EQ(int(kBody.size()), *static_cast<int*>(mono_object_unbox(Property(www, "size").value)));
+    EXPECT_EQ(nullptr, Property(www, "error").value);
+    EXPECT_EQ(1.0f, Float(Property(www, "progress")));
+    EXPECT_EQ(server->URL("/text"), Text(Property(www, "url").value));
+    Dispose(www);
+}
+
+TEST_F(ScriptWWW, ProgressIsTheFractionReceived)
+{
+    MonoObject* www = Get("/half");
+    ASSERT_TRUE(PumpUntil([&] { return Float(Property(www, "progress")) > 0.0f; }));
+    EXPECT_EQ(0.5f, Float(Property(www, "progress")));
+    EXPECT_FALSE(Bool(Property(www, "isDone")));
+    half.Open();
+    ASSERT_TRUE(Finish(www));
+    EXPECT_EQ(1.0f, Float(Property(www, "progress")));
+    Dispose(www);
+}
+
+TEST_F(ScriptWWW, APostSendsItsBodyAndThePairedHeaders)
+{
+    MonoArray* body = mono_array_new(mono_domain_get(), mono_get_byte_class(), 3);
+    memcpy(mono_array_addr_with_size(body, 1, 0), "a=1", 3);
+    MonoClass* hashtable = mono_class_from_name(mono_get_corlib(), "System.Collections", "Hashtable");
+    MonoObject* headers = mono_object_new(mono_domain_get(), hashtable);
+    mono_runtime_object_init(headers);
+    MonoMethod* add = mono_class_get_method_from_name(hashtable, "Add", 2);
+    void* pair[] = {S("X-Test"), S("yes")};
+    mono_runtime_invoke(add, headers, pair, nullptr);
+    MonoObject* www = nullptr;
+    Outcome o = Construct(www, {"System.String", "System.Byte[]", "System.Collections.Hashtable"},
+                          {S(server->URL("/echo")), body, headers});
+    ASSERT_EQ("", o.exception) << o.message;
+    ASSERT_TRUE(Finish(www));
+    EXPECT_EQ("POST:a=1:yes:", Text(Property(www, "text").value));
+    Dispose(www);
+}
+
+// Names and values alternate; a trailing name without a value is not sent.
+TEST_F(ScriptWWW, AnOddHeaderArrayPairsAllButItsLastElement)
+{
+    MonoArray* body = mono_array_new(mono_domain_get(), mono_get_byte_class(), 1);
+    *mono_array_addr_with_size(body, 1, 0) = 'b';
+    MonoArray* headers = mono_array_new(mono_domain_get(), mono_get_string_class(), 3);
+    mono_array_setref(headers, 0, S("X-Test"));
+    mono_array_setref(headers, 1, S("paired"));
+    mono_array_setref(headers, 2, S("X-Odd"));
+    MonoObject* www = mono_object_new(mono_domain_get(), WWWClass());
+    MonoMethod* init = mono_class_get_method_from_name(WWWClass(), "InitWWW", 3);
+    void* args[] = {S(server->URL("/echo")), body, headers};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(init, www, args, &exception);
+    ASSERT_EQ(nullptr, exception);
+    ASSERT_TRUE(Finish(www));
+    EXPECT_EQ("POST:b:paired:", Text(Property(www, "text").value));
+    ASSERT_EQ(1u, server->Requests().size());
+    EXPECT_FALSE(server->Requests()[0].HasHeader("X-Odd"));
+    Dispose(www);
+}
+
+TEST_F(ScriptWWW, AnEmptyPostBodyIsRefusedInsteadOfBecomingAGet)
+{
+    MonoArray* empty = mono_array_new(mono_domain_get(), mono_get_byte_class(), 0);
+    MonoObject* www = nullptr;
+    Outcome o = Construct(www, {"System.String", "System.Byte[]"}, {S(server->URL("/echo")), empty});
+    EXPECT_EQ("System.ArgumentException", o.exception);
+    EXPECT_EQ("WWW: the post data is empty; a POST needs a body (pass null for a GET)", o.message);
+    EXPECT_TRUE(server->Requests().empty());
+    EXPECT_EQ("WWW class has already been disposed.", Property(www, "isDone").message);
+}
+
+TEST_F(ScriptWWW, ADisposedRequestSaysSo)
+{
+    MonoObject* www = Get("/text");
+    Dispose(www);
+    Dispose(www);
+    EXPECT_EQ("WWW request was cancelled", Text(Property(www, "error").value));
+    for (const char* name : {"isDone", "progress", "bytes", "size", "url"})
+    {
+        Outcome o = Property(www, name);
+        EXPECT_EQ("System.NullReferenceException", o.exception) << name;
+        EXPECT_EQ("WWW class has already been disposed.", o.message) << name;
+    }
+}
+
+TEST_F(ScriptWWW, AnErrorPageIsDeliveredAsData)
+{
+    MonoObject* www = Get("/missing");
+    ASSERT_TRUE(Finish(www));
+    EXPECT_EQ("no such page", Bytes(Property(www, "bytes")));
+    Dispose(www);
+}
+
+TEST(ScriptWWWHeaders, ParseHeaderTextKeysUpperCaseNamesAndSkipsLinesWithoutTheSeparator)
+{
+    MonoMethod* parse = mono_class_get_method_from_name(WWWClass(), "ParseHeaderText", 1);
+    void* args[] = {S("content-type: text/html\nno separator here\nX-Two: a: b\ncontent-type: text/plain\n")};
+    MonoObject* table = mono_runtime_invoke(parse, nullptr, args, nullptr);
+    ASSERT_NE(nullptr, table);
+    MonoClass* klass = mono_object_get_class(table);
+    MonoProperty* count = mono_class_get_property_from_name(klass, "Count");
+    EXPECT_EQ(2, *static_cast<int*>(mono_object_unbox(mono_property_get_value(count, table, nullptr, nullptr))));
+    MonoProperty* item = mono_class_get_property_from_name(klass, "Item");
+    void* key1[] = {S("CONTENT-TYPE")};
+    EXPECT_EQ("text/plain", Text(mono_property_get_value(item, table, key1, nullptr)));
+    void* key2[] = {S("X-TWO")};
+    EXPECT_EQ("a: b", Text(mono_property_get_value(item, table, key2, nullptr)));
+}
+
+TEST(ScriptWWWEscapes, EscapeAndUnescapeUrl)
+{
+    MonoMethod* escape = nullptr;
+    MonoMethod* unescape = nullptr;
+    void* iterator = nullptr;
+    while (MonoMethod* m = mono_class_get_methods(WWWClass(), &iterator))
+    {
+        if (mono_signature_get_param_count(mono_method_signature(m)) != 1)
+            continue;
+        if (strcmp(mono_method_get_name(m), "EscapeURL") == 0)
+            escape = m;
+        if (strcmp(mono_method_get_name(m), "UnescapeURL") == 0)
+            unescape = m;
+    }
+    ASSERT_TRUE(escape && unescape);
+    MonoString* plain = S("plain");
+    void* a1[] = {plain};
+    EXPECT_EQ(reinterpret_cast<MonoObject*>(plain), mono_runtime_invoke(unescape, nullptr, a1, nullptr));
+    void* a2[] = {S("a+b")};
+    EXPECT_EQ("a b", Text(mono_runtime_invoke(unescape, nullptr, a2, nullptr)));
+    void* a3[] = {S("a b&c")};
+    EXPECT_EQ("a+b%26c", Text(mono_runtime_invoke(escape, nullptr, a3, nullptr)));
+    void* a4[] = {nullptr};
+    EXPECT_EQ(nullptr, mono_runtime_invoke(escape, nullptr, a4, nullptr));
+}
+} // namespace
