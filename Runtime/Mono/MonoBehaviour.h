@@ -3,6 +3,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptFields.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 
 #include <string>
@@ -110,6 +111,9 @@ private:
         return m_ScriptKind == kScriptKindScriptableObject || m_ScriptKind == kScriptKindEditorScriptableObject;
     }
     void CallEntry(int entry, bool checkActive);
+    // The script reference a transfer read: a new one rebuilds the instance (in a process with
+    // the script runtime running; elsewhere only the reference is kept).
+    void AdoptStoredScript(const PPtr<MonoScript>& script);
     void CallManagerEntry(int entry, MonoObject* instance);
 
     PPtr<MonoScript> m_Script;
@@ -136,9 +140,19 @@ template<class TransferFunction>
 void MonoBehaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Script, "m_Script");
+    // Through a copy: a script read (or remapped) anew rebuilds the instance before its fields.
+    PPtr<MonoScript> script = m_Script;
+    transfer.Transfer(script, "m_Script");
+    if constexpr (TransferFunction::IsReading())
+        AdoptStoredScript(script);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        if (transfer.IsWritingBack())
+            AdoptStoredScript(script);
+    }
     if constexpr (!TransferFunction::IsRemapPPtrTransfer())
         transfer.Transfer(m_Name, "m_Name");
+    TransferBehaviourScriptFields(*this, transfer);
 }
 
 // Scriptable objects made by scripts: a new behaviour without a game object running the

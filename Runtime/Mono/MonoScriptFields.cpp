@@ -1,0 +1,804 @@
+#include "Runtime/Mono/MonoScriptFields.h"
+
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptInvocation.h"
+#include "Runtime/Mono/ScriptingBinding.h"
+#include "Runtime/Mono/ScriptingObjectLink.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/TypeTreeTransfer.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+// ECMA-335 field and type attribute bits.
+const uint32_t kFieldStatic = 0x0010;
+const uint32_t kFieldInitOnly = 0x0020;
+const uint32_t kFieldNotSerialized = 0x0080;
+const uint32_t kFieldAccessMask = 0x0007;
+const uint32_t kTypeSerializable = 0x2000;
+
+const TransferMetaFlags kScriptFieldFlags = TransferMetaFlags(0x0800);
+const TransferMetaFlags kScriptByteFlags = TransferMetaFlags(0x0900);
+
+bool HasAttribute(MonoCustomAttrInfo* attributes, MonoClass* attribute)
+{
+    if (!attributes)
+        return false;
+    bool has = attribute && mono_custom_attrs_has_attr(attributes, attribute);
+    mono_custom_attrs_free(attributes);
+    return has;
+}
+
+bool IsFromScriptAssembly(MonoClass* klass)
+{
+    MonoImage* image = mono_class_get_image(klass);
+    MonoManager* manager = GetMonoManagerPtr();
+    return image != mono_get_corlib() && manager && manager->GetAssemblyIndexFromImage(image) != -1;
+}
+
+bool IsSerializableScriptClass(MonoClass* klass)
+{
+    return (mono_class_get_flags(klass) & kTypeSerializable) != 0 && IsFromScriptAssembly(klass);
+}
+
+// A reference in the shape the transfers' reference calls expect.
+struct ScriptReference
+{
+    SInt32 id = 0;
+    SInt32 GetInstanceID() const { return id; }
+    void SetInstanceID(SInt32 value) { id = value; }
+};
+
+// The engine value types as their stored floats (or the mask word), with their tree names.
+struct ValueLayout
+{
+    const char* typeName;
+    int version;
+    int count;
+    const char* const* names;
+    const int* order; // index of each stored float in the managed value; null: in order
+};
+
+const char* const kXY[] = {"x", "y"};
+const char* const kXYZW[] = {"x", "y", "z", "w"};
+const char* const kRGBA[] = {"r", "g", "b", "a"};
+const char* const kRect[] = {"x", "y", "width", "height"};
+const char* const kMatrixNames[] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
+                                    "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+// Both sides keep the matrix column by column; the children go row by row.
+const int kMatrixOrder[] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
+
+const ValueLayout* LayoutOf(ScriptFieldKind kind)
+{
+    static const ValueLayout kVector2 = {"Vector2f", 0, 2, kXY, nullptr};
+    static const ValueLayout kVector3 = {"Vector3f", 0, 3, kXYZW, nullptr};
+    static const ValueLayout kVector4 = {"Vector4f", 0, 4, kXYZW, nullptr};
+    static const ValueLayout kQuaternion = {"Quaternionf", 0, 4, kXYZW, nullptr};
+    static const ValueLayout kColor = {"ColorRGBA", 0, 4, kRGBA, nullptr};
+    static const ValueLayout kRectLayout = {"Rectf", 2, 4, kRect, nullptr};
+    static const ValueLayout kMatrix = {"Matrix4x4f", 0, 16, kMatrixNames, kMatrixOrder};
+    switch (kind)
+    {
+    case kScriptFieldVector2: return &kVector2;
+    case kScriptFieldVector3: return &kVector3;
+    case kScriptFieldVector4: return &kVector4;
+    case kScriptFieldQuaternion: return &kQuaternion;
+    case kScriptFieldColor: return &kColor;
+    case kScriptFieldRect: return &kRectLayout;
+    case kScriptFieldMatrix: return &kMatrix;
+    default: return nullptr;
+    }
+}
+
+std::string ScriptPPtrTypeName(MonoClass* klass)
+{
+    return std::string("PPtr<$") + mono_class_get_name(klass) + ">";
+}
+
+MonoClass* FieldClass(MonoClassField* field)
+{
+    return mono_class_from_mono_type(mono_field_get_type(field));
+}
+
+MonoObject* GetFieldObject(MonoObject* owner, MonoClassField* field)
+{
+    MonoObject* value = nullptr;
+    if (owner)
+        mono_field_get_value(owner, field, &value);
+    return value;
+}
+
+// The field's object, made (and its constructor run) when the field is null. Without an owner
+// (element trees of arrays of objects) a bare object stands in, kept nowhere.
+MonoObject* GetOrCreateFieldObject(MonoObject* owner, MonoClassField* field, MonoClass* klass)
+{
+    if (!owner)
+        return mono_object_new(mono_domain_get(), klass);
+    MonoObject* value = GetFieldObject(owner, field);
+    if (!value)
+    {
+        value = mono_object_new(mono_domain_get(), klass);
+        InvokeDefaultConstructorLogged(value);
+        mono_field_set_value(owner, field, value);
+    }
+    return value;
+}
+
+template<class TransferFunction>
+void WalkClass(ScriptTransferContext& context, TransferFunction& transfer);
+
+template<class TransferFunction>
+void TransferValue(ScriptFieldKind kind, const char* name, char* address, TransferFunction& transfer)
+{
+    // The tree of an object that has no instance records no data address.
+    alignas(16) char scratch[64] = {};
+    char* data = address ? address : scratch;
+    switch (kind)
+    {
+    case kScriptFieldBool:
+    case kScriptFieldByteEnum:
+        transfer.Transfer(*reinterpret_cast<UInt8*>(data), name,
+                          kind == kScriptFieldBool ? kScriptByteFlags : kScriptFieldFlags);
+        transfer.Align();
+        return;
+    case kScriptFieldInt: transfer.Transfer(*reinterpret_cast<SInt32*>(data), name, kScriptFieldFlags); return;
+    case kScriptFieldFloat: transfer.Transfer(*reinterpret_cast<float*>(data), name, kScriptFieldFlags); return;
+    case kScriptFieldDouble: transfer.Transfer(*reinterpret_cast<double*>(data), name, kScriptFieldFlags); return;
+    default: break;
+    }
+    if constexpr (TransferFunction::IsTypeTreeTransfer())
+        transfer.BeginNode(name, kind == kScriptFieldLayerMask ? "BitField" : LayoutOf(kind)->typeName, address,
+                           kScriptFieldFlags);
+    if (kind == kScriptFieldLayerMask)
+    {
+        if constexpr (TransferFunction::IsTypeTreeTransfer())
+            transfer.SetVersion(2);
+        transfer.Transfer(*reinterpret_cast<UInt32*>(data), "m_Bits", kHideInEditorMask);
+    }
+    else
+    {
+        const ValueLayout& layout = *LayoutOf(kind);
+        if constexpr (TransferFunction::IsTypeTreeTransfer())
+        {
+            if (layout.version)
+                transfer.SetVersion(layout.version);
+        }
+        float* floats = reinterpret_cast<float*>(data);
+        for (int i = 0; i < layout.count; ++i)
+            transfer.Transfer(floats[layout.order ? layout.order[i] : i], layout.names[i]);
+    }
+    if constexpr (TransferFunction::IsTypeTreeTransfer())
+        transfer.EndNode();
+}
+
+template<class TransferFunction>
+void TransferString(MonoObject* owner, MonoClassField* field, const char* name, TransferFunction& transfer)
+{
+    std::string text;
+    if constexpr (TransferFunction::IsWriting())
+        text = ManagedStringToStdString(reinterpret_cast<MonoString*>(GetFieldObject(owner, field)));
+    transfer.Transfer(text, name, kScriptFieldFlags);
+    if constexpr (TransferFunction::IsReading())
+        mono_field_set_value(owner, field, NewManagedStringFromStdString(text));
+}
+
+template<class TransferFunction>
+void TransferReference(MonoObject* owner, MonoClassField* field, const char* name, TransferFunction& transfer)
+{
+    ScriptReference reference;
+    if constexpr (TransferFunction::IsTypeTreeTransfer())
+    {
+        transfer.BeginNode(name, ScriptPPtrTypeName(FieldClass(field)).c_str(), nullptr, kScriptFieldFlags);
+        transfer.TransferPPtr(reference);
+        transfer.EndNode();
+        return;
+    }
+    else
+    {
+        MonoObject* held = GetFieldObject(owner, field);
+        if constexpr (!TransferFunction::IsReading())
+            reference.id = held ? ManagedWrapperInstanceID(held) : 0;
+        if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        {
+            transfer.PushMetaFlags(kScriptFieldFlags);
+            reference.id = transfer.GetGenerateIDFunctor().GenerateInstanceID(reference.id, transfer.GetMetaFlags());
+            transfer.PopMetaFlags();
+            if (!transfer.IsWritingBack())
+                return;
+        }
+        else
+            transfer.TransferPPtr(reference);
+        if constexpr (!TransferFunction::IsWriting())
+            mono_field_set_value(owner, field,
+                                 InstanceIDToManagedObject(reference.id, transfer.IsThreadedSerialization()));
+    }
+}
+
+template<class TransferFunction>
+void TransferNested(ScriptTransferContext& context, MonoClassField* field, const char* name, TransferFunction& transfer)
+{
+    MonoClass* klass = FieldClass(field);
+    ScriptTransferContext nested = {GetOrCreateFieldObject(context.instance, field, klass), klass,
+                                    HasSerializePrivateVariables(klass, *context.classes), context.classes,
+                                    context.depth + 1};
+    if constexpr (TransferFunction::IsTypeTreeTransfer())
+        transfer.BeginNode(name, mono_class_get_name(klass), nullptr, kScriptFieldFlags);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        transfer.PushMetaFlags(kScriptFieldFlags);
+    WalkClass(nested, transfer);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        transfer.PopMetaFlags();
+    if constexpr (TransferFunction::IsTypeTreeTransfer())
+        transfer.EndNode();
+}
+
+// An array field as the element transfers see it: a plain array, or a list's items array with
+// the list's count word.
+struct ArrayView
+{
+    MonoObject* owner;      // the script object, or the list
+    MonoClassField* field;  // the array field (the script's, or the list's items)
+    MonoClass* elementClass;
+    int elementCode;
+    SInt32* countWord;      // the list's count; null for a plain array
+};
+
+MonoArray* GetArray(const ArrayView& view)
+{
+    return reinterpret_cast<MonoArray*>(GetFieldObject(view.owner, view.field));
+}
+
+SInt32 ViewCount(const ArrayView& view)
+{
+    if (view.countWord)
+        return *view.countWord;
+    MonoArray* array = GetArray(view);
+    return array ? SInt32(mono_array_length(array)) : 0;
+}
+
+void ElementOf(MonoType* arrayType, ArrayView& view)
+{
+    view.elementClass = mono_type_get_class(arrayType);
+    view.elementCode = view.elementClass ? mono_type_get_type(mono_class_get_type(view.elementClass)) : 0;
+}
+
+// A list keeps its items and count in private fields; they are found by name so that the
+// layout of the class library's list (pointer size, field order) does not matter.
+bool ResolveArrayOrList(MonoClassField* field, MonoObject* owner, ArrayView& view, MonoObject** list)
+{
+    MonoType* type = mono_field_get_type(field);
+    *list = nullptr;
+    view = {owner, field, nullptr, 0, nullptr};
+    if (mono_type_get_type(type) == MONO_TYPE_SZARRAY)
+    {
+        ElementOf(type, view);
+        return view.elementClass != nullptr;
+    }
+    MonoClass* listClass = mono_class_from_mono_type(type);
+    if (!listClass || std::strcmp(mono_class_get_name(listClass), "List`1") != 0 ||
+        mono_class_get_image(listClass) != mono_get_corlib())
+        return false;
+    MonoClassField* items = mono_class_get_field_from_name(listClass, "_items");
+    MonoClassField* size = mono_class_get_field_from_name(listClass, "_size");
+    if (!items || !size || mono_type_get_type(mono_field_get_type(items)) != MONO_TYPE_SZARRAY)
+        return false;
+    ElementOf(mono_field_get_type(items), view);
+    if (!view.elementClass)
+        return false;
+    view.field = items;
+    view.owner = nullptr;
+    if (owner)
+    {
+        *list = GetFieldObject(owner, field);
+        if (!*list)
+        {
+            *list = mono_object_new(mono_domain_get(), listClass);
+            InvokeDefaultConstructorLogged(*list);
+        }
+        view.owner = *list;
+        view.countWord = reinterpret_cast<SInt32*>(reinterpret_cast<char*>(*list) + mono_field_get_offset(size));
+    }
+    return true;
+}
+
+enum ArrayKind
+{
+    kArraySkip,
+    kArrayStop,
+    kArrayInt,
+    kArrayFloat,
+    kArrayByte,
+    kArrayBool,
+    kArrayString,
+    kArrayValue, // an engine value type: valueKind says which
+    kArrayReference,
+    kArrayObjects,
+};
+
+ArrayKind ClassifyElements(const ArrayView& view, const ScriptTransferContext& context, const char* fieldName,
+                           ScriptFieldKind* valueKind)
+{
+    const CommonManagedClasses& classes = *context.classes;
+    MonoClass* klass = view.elementClass;
+    switch (view.elementCode)
+    {
+    case MONO_TYPE_I4: return kArrayInt;
+    case MONO_TYPE_R4: return kArrayFloat;
+    case MONO_TYPE_U1: return kArrayByte;
+    case MONO_TYPE_STRING: return kArrayString;
+    default: break;
+    }
+    const std::pair<MonoClass*, ScriptFieldKind> kValueTypes[] = {
+        {classes.vector3, kScriptFieldVector3},       {classes.vector2, kScriptFieldVector2},
+        {classes.vector4, kScriptFieldVector4},       {classes.quaternion, kScriptFieldQuaternion},
+        {classes.matrix4x4, kScriptFieldMatrix},      {classes.color, kScriptFieldColor},
+        {classes.rect, kScriptFieldRect},             {classes.layerMask, kScriptFieldLayerMask},
+    };
+    for (const auto& entry : kValueTypes)
+        if (entry.first && entry.first == klass)
+        {
+            *valueKind = entry.second;
+            return kArrayValue;
+        }
+    if (view.elementCode == MONO_TYPE_BOOLEAN)
+        return kArrayBool;
+    if (mono_class_is_enum(klass))
+    {
+        switch (mono_type_get_type(mono_class_enum_basetype(klass)))
+        {
+        case MONO_TYPE_U1: return kArrayByte;
+        case MONO_TYPE_I4: return kArrayInt;
+        default:
+            ErrorString(Format("Unsupported enum type: %s", fieldName));
+            return kArraySkip;
+        }
+    }
+    if (view.elementCode == MONO_TYPE_CLASS)
+    {
+        if (ManagedClassToClassID(klass) != -1)
+            return kArrayReference;
+        if (context.depth > kMaxScriptFieldDepth)
+            return kArrayStop;
+        return IsSerializableScriptClass(klass) ? kArrayObjects : kArraySkip;
+    }
+    return kArraySkip;
+}
+
+// The element node "data" of an array's type tree, in the element's single-field form.
+void ElementTree(ArrayKind kind, ScriptFieldKind valueKind, MonoClass* elementClass, TypeTreeTransfer& transfer)
+{
+    switch (kind)
+    {
+    case kArrayInt: { SInt32 v = 0; transfer.Transfer(v, "data"); return; }
+    case kArrayFloat: { float v = 0; transfer.Transfer(v, "data"); return; }
+    case kArrayByte:
+    case kArrayBool: { UInt8 v = 0; transfer.Transfer(v, "data"); return; }
+    case kArrayString: { std::string v; transfer.Transfer(v, "data"); return; }
+    case kArrayValue: TransferValue(valueKind, "data", nullptr, transfer); return;
+    case kArrayReference:
+    {
+        ScriptReference reference;
+        transfer.BeginNode("data", ScriptPPtrTypeName(elementClass).c_str(), nullptr, kNoTransferFlags);
+        transfer.TransferPPtr(reference);
+        transfer.EndNode();
+        return;
+    }
+    default: return;
+    }
+}
+
+size_t MinimumElementBytes(ArrayKind kind, ScriptFieldKind valueKind)
+{
+    switch (kind)
+    {
+    case kArrayByte:
+    case kArrayBool: return 1;
+    case kArrayReference: return 8;
+    case kArrayValue:
+        return valueKind == kScriptFieldLayerMask ? 4 : size_t(LayoutOf(valueKind)->count) * 4;
+    case kArrayObjects: return 0;
+    default: return 4;
+    }
+}
+
+// The stored count, refused (with the corruption report, nothing allocated, the field kept)
+// when it is negative or more than the remaining bytes could hold.
+bool ReadElementCount(BinaryReadTransfer& transfer, size_t minimumBytes, SInt32* count)
+{
+    transfer.Transfer(*count, "size");
+    CacheWrapReader& reader = transfer.GetCachedReader();
+    size_t fits = reader.GetRemainingBytes() / (minimumBytes ? minimumBytes : 1);
+    if (*count < 0 || size_t(*count) > fits)
+    {
+        ErrorString(Format("A script array's stored count %d does not fit the %d bytes that remain",
+                           int(*count), int(reader.GetRemainingBytes())));
+        reader.ReportCorruption();
+        return false;
+    }
+    return true;
+}
+
+template<class TransferFunction>
+void TransferElement(ArrayKind kind, ScriptFieldKind valueKind, char* address, MonoArray* array, size_t index,
+                     TransferFunction& transfer, bool threaded)
+{
+    switch (kind)
+    {
+    case kArrayInt: transfer.Transfer(*reinterpret_cast<SInt32*>(address), "data"); return;
+    case kArrayFloat: transfer.Transfer(*reinterpret_cast<float*>(address), "data"); return;
+    case kArrayByte:
+    case kArrayBool: transfer.Transfer(*reinterpret_cast<UInt8*>(address), "data"); return;
+    case kArrayValue:
+        if constexpr (!TransferFunction::IsTypeTreeTransfer())
+            TransferValue(valueKind, "data", address, transfer);
+        return;
+    case kArrayString:
+    {
+        std::string text;
+        if constexpr (TransferFunction::IsWriting())
+            text = ManagedStringToStdString(*reinterpret_cast<MonoString**>(address));
+        transfer.Transfer(text, "data");
+        if constexpr (TransferFunction::IsReading())
+            mono_array_setref(array, index, NewManagedStringFromStdString(text));
+        return;
+    }
+    case kArrayReference:
+    {
+        ScriptReference reference;
+        MonoObject* held = *reinterpret_cast<MonoObject**>(address);
+        if constexpr (!TransferFunction::IsReading())
+            reference.id = held ? ManagedWrapperInstanceID(held) : 0;
+        transfer.TransferPPtr(reference);
+        if constexpr (TransferFunction::IsReading())
+            mono_array_setref(array, index, InstanceIDToManagedObject(reference.id, threaded));
+        return;
+    }
+    default: return;
+    }
+}
+
+template<class TransferFunction>
+void TransferObjectElements(const ArrayView& view, MonoArray* array, SInt32 count, const ScriptTransferContext& context,
+                            TransferFunction& transfer)
+{
+    for (SInt32 i = 0; i < count; ++i)
+    {
+        MonoObject* element = mono_array_get(array, MonoObject*, i);
+        if (!element)
+        {
+            element = mono_object_new(mono_domain_get(), view.elementClass);
+            InvokeDefaultConstructorLogged(element);
+            mono_array_setref(array, i, element);
+        }
+        ScriptTransferContext nested = {element, view.elementClass,
+                                        HasSerializePrivateVariables(view.elementClass, *context.classes),
+                                        context.classes, context.depth + 1};
+        WalkClass(nested, transfer);
+    }
+}
+
+// Returns false when the walk of the current class must stop (the depth limit).
+template<class TransferFunction>
+bool TransferArray(ScriptTransferContext& context, MonoClassField* field, const char* name, TransferFunction& transfer)
+{
+    ArrayView view;
+    MonoObject* list = nullptr;
+    if (!ResolveArrayOrList(field, context.instance, view, &list))
+        return true;
+    ScriptFieldKind valueKind = kScriptFieldSkip;
+    ArrayKind kind = ClassifyElements(view, context, name, &valueKind);
+    if (kind == kArraySkip)
+        return true;
+    if (kind == kArrayStop)
+        return false;
+    const TransferMetaFlags flags = kind == kArrayBool ? kScriptByteFlags : kScriptFieldFlags;
+    const bool bytes = kind == kArrayByte || kind == kArrayBool;
+    const size_t elementSize = size_t(mono_class_array_element_size(view.elementClass));
+
+    if constexpr (TransferFunction::IsTypeTreeTransfer())
+    {
+        if (kind == kArrayObjects)
+        {
+            transfer.BeginNode(name, mono_class_get_name(view.elementClass), nullptr, kScriptFieldFlags);
+            transfer.BeginArrayNode("Array", "Array", kNoTransferFlags);
+            transfer.BeginNode("data", "Generic Mono", nullptr, kNoTransferFlags);
+            ScriptTransferContext nested = {mono_object_new(mono_domain_get(), view.elementClass), view.elementClass,
+                                            HasSerializePrivateVariables(view.elementClass, *context.classes),
+                                            context.classes, context.depth + 1};
+            WalkClass(nested, transfer);
+            transfer.EndNode();
+            transfer.EndArrayNode();
+            transfer.EndNode();
+        }
+        else
+        {
+            transfer.BeginNode(name, "vector", nullptr, flags);
+            transfer.BeginArrayNode("Array", "Array", flags);
+            ElementTree(kind, valueKind, view.elementClass, transfer);
+            transfer.EndArrayNode();
+            if (bytes)
+                transfer.Align();
+            transfer.EndNode();
+        }
+    }
+    else if constexpr (TransferFunction::IsWriting())
+    {
+        SInt32 count = ViewCount(view);
+        MonoArray* array = GetArray(view);
+        transfer.Transfer(count, "size");
+        if (kind == kArrayObjects)
+            TransferObjectElements(view, array, count, context, transfer);
+        else
+            for (SInt32 i = 0; i < count; ++i)
+                TransferElement(kind, valueKind, mono_array_addr_with_size(array, int(elementSize), i), array, size_t(i),
+                                transfer, false);
+        if (bytes)
+            transfer.Align();
+    }
+    else if constexpr (TransferFunction::IsReading())
+    {
+        SInt32 count = 0;
+        if (!ReadElementCount(transfer, kind == kArrayObjects ? 0 : MinimumElementBytes(kind, valueKind), &count))
+            return true;
+        MonoArray* array = GetArray(view);
+        // Arrays of objects keep their element objects when the length stays; values always
+        // get a new array of exactly the stored length.
+        if (kind != kArrayObjects || !array || SInt32(mono_array_length(array)) != count)
+        {
+            array = mono_array_new(mono_domain_get(), view.elementClass, uintptr_t(count));
+            mono_field_set_value(view.owner, view.field, array);
+        }
+        if (view.countWord)
+            *view.countWord = count;
+        if (kind == kArrayObjects)
+            TransferObjectElements(view, array, count, context, transfer);
+        else
+            for (SInt32 i = 0; i < count; ++i)
+                TransferElement(kind, valueKind, mono_array_addr_with_size(array, int(elementSize), i), array, size_t(i),
+                                transfer, transfer.IsThreadedSerialization());
+        if (bytes)
+            transfer.Align();
+    }
+    else
+    {
+        if (kind == kArrayObjects || kind == kArrayReference)
+        {
+            SInt32 count = ViewCount(view);
+            MonoArray* array = GetArray(view);
+            transfer.PushMetaFlags(kScriptFieldFlags);
+            if (kind == kArrayObjects)
+            {
+                if (array)
+                    TransferObjectElements(view, array, count, context, transfer);
+            }
+            else
+            {
+                if (!array && transfer.IsWritingBack())
+                {
+                    array = mono_array_new(mono_domain_get(), view.elementClass, 0);
+                    count = 0;
+                }
+                for (SInt32 i = 0; i < count; ++i)
+                {
+                    MonoObject** slot = reinterpret_cast<MonoObject**>(mono_array_addr_with_size(array, int(elementSize), i));
+                    SInt32 id = *slot ? ManagedWrapperInstanceID(*slot) : 0;
+                    id = transfer.GetGenerateIDFunctor().GenerateInstanceID(id, transfer.GetMetaFlags());
+                    if (transfer.IsWritingBack())
+                        mono_array_setref(array, i, InstanceIDToManagedObject(id, transfer.IsThreadedSerialization()));
+                }
+                if (transfer.IsWritingBack())
+                {
+                    mono_field_set_value(view.owner, view.field, array);
+                    if (view.countWord)
+                        *view.countWord = count;
+                }
+            }
+            transfer.PopMetaFlags();
+        }
+    }
+    if (list)
+        mono_field_set_value(context.instance, field, list);
+    return true;
+}
+
+void WarnCurveOnce()
+{
+    static bool told = false;
+    if (told)
+        return;
+    told = true;
+    ErrorString("Animation curves in script fields are not stored yet: the animation subsystem does not exist");
+}
+
+template<class TransferFunction>
+void TransferField(ScriptTransferContext& context, MonoClassField* field, ScriptFieldKind kind, TransferFunction& transfer)
+{
+    const char* name = mono_field_get_name(field);
+    char* address = context.instance ? reinterpret_cast<char*>(context.instance) + mono_field_get_offset(field) : nullptr;
+    switch (kind)
+    {
+    case kScriptFieldString:
+        if constexpr (TransferFunction::IsRemapPPtrTransfer())
+            return;
+        else if constexpr (TransferFunction::IsTypeTreeTransfer())
+        {
+            std::string empty;
+            transfer.Transfer(empty, name, kScriptFieldFlags);
+        }
+        else
+            TransferString(context.instance, field, name, transfer);
+        return;
+    case kScriptFieldReference: TransferReference(context.instance, field, name, transfer); return;
+    case kScriptFieldNested: TransferNested(context, field, name, transfer); return;
+    case kScriptFieldCurve:
+        if (context.instance)
+            GetOrCreateFieldObject(context.instance, field, FieldClass(field));
+        WarnCurveOnce();
+        return;
+    case kScriptFieldArray: return; // walked by the class walk, which may stop at it
+    default:
+        if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+            TransferValue(kind, name, address, transfer);
+        return;
+    }
+}
+
+template<class TransferFunction>
+void WalkClass(ScriptTransferContext& context, TransferFunction& transfer)
+{
+    const CommonManagedClasses& classes = *context.classes;
+    MonoClass* parent = mono_class_get_parent(context.klass);
+    if (parent && parent != classes.monoBehaviour && parent != classes.scriptableObject)
+    {
+        ScriptTransferContext base = context;
+        base.klass = parent;
+        base.serializePrivate = HasSerializePrivateVariables(parent, classes);
+        WalkClass(base, transfer);
+    }
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(context.klass, &iterator))
+    {
+        if (!IsScriptFieldSelected(field, context))
+            continue;
+        ScriptFieldKind kind = ClassifyScriptField(field, context);
+        if (kind == kScriptFieldStopClass)
+            return;
+        if (kind == kScriptFieldArray)
+        {
+            if (!TransferArray(context, field, mono_field_get_name(field), transfer))
+                return;
+        }
+        else if (kind != kScriptFieldSkip)
+            TransferField(context, field, kind, transfer);
+    }
+}
+} // namespace
+
+bool HasSerializePrivateVariables(MonoClass* klass, const CommonManagedClasses& classes)
+{
+    return HasAttribute(mono_custom_attrs_from_class(klass), classes.serializePrivateVariables);
+}
+
+ScriptTransferContext MakeScriptTransferContext(MonoObject* instance, MonoClass* klass)
+{
+    const CommonManagedClasses& classes = GetMonoManager().GetCommonClasses();
+    return {instance, klass, HasSerializePrivateVariables(klass, classes), &classes, 0};
+}
+
+bool IsScriptFieldSelected(MonoClassField* field, const ScriptTransferContext& context)
+{
+    uint32_t flags = mono_field_get_flags(field);
+    if (flags & (kFieldStatic | kFieldInitOnly | kFieldNotSerialized))
+        return false;
+    uint32_t access = flags & kFieldAccessMask;
+    if (((access & 1) != 0 || access == 4) && !context.serializePrivate)
+        return HasAttribute(mono_custom_attrs_from_field(context.klass, field), context.classes->serializeField);
+    return true;
+}
+
+ScriptFieldKind ClassifyScriptField(MonoClassField* field, const ScriptTransferContext& context)
+{
+    const CommonManagedClasses& classes = *context.classes;
+    MonoType* type = mono_field_get_type(field);
+    switch (mono_type_get_type(type))
+    {
+    case MONO_TYPE_BOOLEAN:
+    case MONO_TYPE_U1: return kScriptFieldBool;
+    case MONO_TYPE_I4: return kScriptFieldInt;
+    case MONO_TYPE_R4: return kScriptFieldFloat;
+    case MONO_TYPE_R8: return kScriptFieldDouble;
+    case MONO_TYPE_STRING: return kScriptFieldString;
+    case MONO_TYPE_VALUETYPE:
+    {
+        MonoClass* klass = mono_class_from_mono_type(type);
+        const std::pair<MonoClass*, ScriptFieldKind> kValueTypes[] = {
+            {classes.vector3, kScriptFieldVector3},       {classes.vector2, kScriptFieldVector2},
+            {classes.vector4, kScriptFieldVector4},       {classes.rect, kScriptFieldRect},
+            {classes.quaternion, kScriptFieldQuaternion}, {classes.matrix4x4, kScriptFieldMatrix},
+            {classes.color, kScriptFieldColor},           {classes.layerMask, kScriptFieldLayerMask},
+        };
+        for (const auto& entry : kValueTypes)
+            if (entry.first && entry.first == klass)
+                return entry.second;
+        if (!mono_class_is_enum(klass))
+            return kScriptFieldSkip;
+        switch (mono_type_get_type(mono_class_enum_basetype(klass)))
+        {
+        case MONO_TYPE_U1: return kScriptFieldByteEnum;
+        case MONO_TYPE_I4: return kScriptFieldInt;
+        default:
+            ErrorString(Format("Unsupported enum type: %s", mono_field_get_name(field)));
+            return kScriptFieldSkip;
+        }
+    }
+    case MONO_TYPE_CLASS:
+    {
+        MonoClass* klass = mono_class_from_mono_type(type);
+        if (ManagedClassToClassID(klass) != -1)
+            return kScriptFieldReference;
+        if (classes.animationCurve && klass == classes.animationCurve)
+            return kScriptFieldCurve;
+        if (klass == context.klass)
+            return kScriptFieldSkip;
+        if (context.depth > kMaxScriptFieldDepth)
+            return kScriptFieldStopClass;
+        return IsSerializableScriptClass(klass) ? kScriptFieldNested : kScriptFieldSkip;
+    }
+    case MONO_TYPE_GENERICINST:
+    case MONO_TYPE_SZARRAY: return kScriptFieldArray;
+    default: return kScriptFieldSkip;
+    }
+}
+
+void TransferScriptFields(ScriptTransferContext& context, TypeTreeTransfer& transfer) { WalkClass(context, transfer); }
+void TransferScriptFields(ScriptTransferContext& context, BinaryWriteTransfer& transfer) { WalkClass(context, transfer); }
+void TransferScriptFields(ScriptTransferContext& context, BinaryReadTransfer& transfer)
+{
+    // The loading thread makes managed objects: it must be known to the runtime first.
+    if (!mono_domain_get())
+        mono_thread_attach(mono_get_root_domain());
+    WalkClass(context, transfer);
+}
+void TransferScriptFields(ScriptTransferContext& context, PPtrRemapTransfer& transfer)
+{
+    if (!mono_domain_get())
+        mono_thread_attach(mono_get_root_domain());
+    WalkClass(context, transfer);
+}
+
+template<class TransferFunction>
+void TransferBehaviourScriptFields(MonoBehaviour& behaviour, TransferFunction& transfer)
+{
+    MonoObject* instance = behaviour.GetInstance();
+    MonoClass* klass = instance ? behaviour.GetClass() : nullptr;
+    if (!instance || !klass || !GetMonoManagerPtr())
+        return;
+    ScriptTransferContext context = MakeScriptTransferContext(instance, klass);
+    TransferScriptFields(context, transfer);
+}
+
+template void TransferBehaviourScriptFields(MonoBehaviour&, TypeTreeTransfer&);
+template void TransferBehaviourScriptFields(MonoBehaviour&, BinaryWriteTransfer&);
+template void TransferBehaviourScriptFields(MonoBehaviour&, BinaryReadTransfer&);
+template void TransferBehaviourScriptFields(MonoBehaviour&, PPtrRemapTransfer&);
+
+void MonoBehaviour::AdoptStoredScript(const PPtr<MonoScript>& script)
+{
+    if (script == m_Script)
+        return;
+    if (GetScriptRuntimeState() != kScriptRuntimeStarted)
+    {
+        m_Script = script;
+        return;
+    }
+    SetScript(script);
+}
