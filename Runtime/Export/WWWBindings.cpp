@@ -7,14 +7,44 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptingObjectLink.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
+// Requests whose handle was finalized off the main thread; their connections belong to the
+// main thread's run loop, so the main thread releases them.
+Mutex& PendingMutex()
+{
+    static Mutex mutex;
+    return mutex;
+}
+
+std::vector<WWW*>& Pending()
+{
+    static std::vector<WWW*> pending;
+    return pending;
+}
+
+void ReleasePendingRequests()
+{
+    if (!Thread::CurrentThreadIsMainThread())
+        return;
+    std::vector<WWW*> requests;
+    {
+        MutexAutoLock lock(PendingMutex());
+        requests.swap(Pending());
+    }
+    for (WWW* request : requests)
+        request->Release();
+}
+
 MonoClassField* RequestField(MonoObject* self)
 {
     return mono_class_get_field_from_name(mono_object_get_class(self), "m_Ptr");
@@ -41,6 +71,7 @@ void SetRequest(MonoObject* self, WWW* request)
 // The receiver's request; a released one raises the disposed exception.
 WWW* Request(MonoObject* self)
 {
+    ReleasePendingRequests();
     WWW* request = self ? GetRequest(self) : nullptr;
     if (!request)
     {
@@ -78,6 +109,7 @@ void WWW_ctor(MonoObject* self, MonoString* url, int version)
 // needs a body: an empty one would silently become a GET, so it is refused.
 void WWW_InitWWW(MonoObject* self, MonoString* url, MonoArray* postData, MonoArray* headers)
 {
+    ReleasePendingRequests();
     WWW::WWWHeaders map;
     const int count = GetManagedArrayLengthOrZero(headers);
     for (int k = 0; k + 1 < count; k += 2)
@@ -98,16 +130,25 @@ void WWW_InitWWW(MonoObject* self, MonoString* url, MonoArray* postData, MonoArr
     SetRequest(self, WWW::Create(address.c_str(), body, length, map));
 }
 
+// The finalizer (cancel false) runs on the collector's thread: there the reference only
+// changes hands.
 void WWW_DestroyWWW(MonoObject* self, bool cancel)
 {
     WWW* request = GetRequest(self);
     if (!request)
         return;
+    void* none = nullptr;
+    mono_field_set_value(self, RequestField(self), &none);
+    if (!Thread::CurrentThreadIsMainThread())
+    {
+        MutexAutoLock lock(PendingMutex());
+        Pending().push_back(request);
+        return;
+    }
     if (cancel)
         request->Cancel();
     request->Release();
-    void* none = nullptr;
-    mono_field_set_value(self, RequestField(self), &none);
+    ReleasePendingRequests();
 }
 
 bool WWW_get_isDone(MonoObject* self)

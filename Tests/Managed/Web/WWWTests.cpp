@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 MonoImage* WebEngineImage();
@@ -268,6 +269,30 @@ TEST_F(ScriptWWW, ADisposedRequestSaysSo)
         EXPECT_EQ("System.NullReferenceException", o.exception) << name;
         EXPECT_EQ("WWW class has already been disposed.", o.message) << name;
     }
+}
+
+// The finalizer runs on the collector's thread; the request is released by the main thread.
+TEST_F(ScriptWWW, AFinalizerOffTheMainThreadLeavesTheReleaseToTheMainThread)
+{
+    MonoObject* www = Get("/text");
+    ASSERT_TRUE(Finish(www));
+    const int live = WWW::GetLiveCount();
+    uint32_t pin = mono_gchandle_new(www, 1);
+    std::thread collector([www] {
+        MonoThread* attached = mono_thread_attach(mono_get_root_domain());
+        MonoMethod* finalize = mono_class_get_method_from_name(WWWClass(), "Finalize", 0);
+        mono_runtime_invoke(finalize, www, nullptr, nullptr);
+        mono_thread_detach(attached);
+    });
+    collector.join();
+    EXPECT_EQ(live, WWW::GetLiveCount());
+    EXPECT_EQ("WWW request was cancelled", Text(Property(www, "error").value));
+    // Any request call on the main thread hands it back: here the making of another one.
+    MonoObject* other = Get("/text");
+    EXPECT_EQ(live, WWW::GetLiveCount());
+    Dispose(other);
+    EXPECT_TRUE(PumpUntil([live] { return WWW::GetLiveCount() == live - 1; }));
+    mono_gchandle_free(pin);
 }
 
 TEST_F(ScriptWWW, AnErrorPageIsDeliveredAsData)
