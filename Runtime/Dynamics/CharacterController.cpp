@@ -113,6 +113,22 @@ void CharacterController::Reset()
     m_Center = Vector3f(0, 0, 0);
 }
 
+void CharacterController::ResetFromGameObject()
+{
+    AABB bounds;
+    if (GetGameObjectPtr() != nullptr && GetGameObjectLocalAABB(GetGameObject(), bounds))
+    {
+        const Vector3f top = bounds.GetMax();
+        SetRadius(std::max(top.x, top.z));
+        SetHeight(2 * top.y);
+    }
+    else
+    {
+        SetRadius(0.5f);
+        SetHeight(2);
+    }
+}
+
 Vector3f CharacterController::GetGlobalCenter() const { return GetComponentTransform().TransformPoint(m_Center); }
 
 namespace

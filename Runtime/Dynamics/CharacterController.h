@@ -38,6 +38,8 @@ public:
 
     void Awake(int awakeMode) override;
     void Reset() override;
+    // Radius and height from the object's bounds (0.5 and 2 without).
+    void ResetFromGameObject() override;
     void Create(const Rigidbody* ignore) override;
     void Cleanup() override;
     void ScaleChanged() override;

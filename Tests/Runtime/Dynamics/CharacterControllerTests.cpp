@@ -87,11 +87,14 @@ protected:
         return box;
     }
 
-    // Standing on the floor at x, its capsule 2 high (the skin keeps it 0.08 above).
+    // Standing on the floor at x, its capsule 2 high with a radius of 0.3 (the skin keeps
+    // it 0.08 above).
     CharacterController& Character(GameObject*& object, float x = 0, float y = 1.08f)
     {
         object = &Make("Character", Vector3f(x, y, 0));
-        return Add<CharacterController>(*object);
+        CharacterController& controller = Add<CharacterController>(*object);
+        controller.SetRadius(0.3f);
+        return controller;
     }
 
     TimeManager* m_Time = nullptr;
@@ -105,7 +108,6 @@ TEST_F(CharacterControllerTest, FreshValuesAndTheirKitForms)
     GameObject* object = nullptr;
     CharacterController& controller = Character(object);
     EXPECT_EQ(controller.GetHeight(), 2);
-    EXPECT_EQ(controller.GetRadius(), 0.3f);
     EXPECT_EQ(controller.GetSlopeLimit(), 45);
     EXPECT_EQ(controller.GetStepOffset(), 0.3f);
     EXPECT_EQ(controller.GetSkinWidth(), 0.08f);
@@ -114,6 +116,12 @@ TEST_F(CharacterControllerTest, FreshValuesAndTheirKitForms)
     EXPECT_NEAR(controller.GetKitController()->getSlopeLimit(), 0.70710678f, 1e-5);
     EXPECT_EQ(controller.GetKitShape(), controller.GetKitController()->getActor()->getShapes()[0]);
     EXPECT_EQ(controller.GetKitShape()->userData, &controller);
+    // Added at run time, the radius comes from the object's bounds: 0.5 without any.
+    controller.ResetFromGameObject();
+    EXPECT_EQ(controller.GetRadius(), 0.5f);
+    EXPECT_EQ(controller.GetHeight(), 2);
+    controller.Reset();
+    EXPECT_EQ(controller.GetRadius(), 0.3f) << "the reset's own radius";
     controller.SetSlopeLimit(100);
     ASSERT_NE(controller.GetKitController(), nullptr);
     EXPECT_EQ(controller.GetKitController()->getSlopeLimit(), 0);
