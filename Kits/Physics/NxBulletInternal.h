@@ -343,7 +343,8 @@ public:
     // Calls visit(shape data, hit) for each shape the ray meets within maxDist, in no order;
     // visit answers false to stop.
     template<class Visit>
-    void RayTest(const NxRay& ray, NxShapesType shapes, NxU32 groups, NxReal maxDist, const char* operation, Visit visit);
+    void RayTest(const NxRay& ray, NxShapesType shapes, NxU32 groups, NxReal maxDist, const char* operation,
+                 bool closestOnly, Visit visit);
 
     // The joints of an actor that goes: released with it.
     void ReleaseJointsOf(ActorImpl& actor);

@@ -39,6 +39,9 @@ ShapeData* ResultShape(const btCollisionObject* object, int childIndex)
 struct RayVisitor : btCollisionWorld::RayResultCallback
 {
     NxU32 types;
+    NxU32 groups = 0xFFFFFFFF;
+    // Keeps only the nearest hit and shortens the ray to it, so farther shapes are skipped.
+    bool closest = false;
     btVector3 from, to;
     NxReal length;
     std::vector<std::pair<ShapeData*, NxRaycastHit>> hits;
@@ -54,7 +57,7 @@ struct RayVisitor : btCollisionWorld::RayResultCallback
     {
         const int child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
         ShapeData* shape = ResultShape(result.m_collisionObject, child);
-        if (shape == nullptr)
+        if (shape == nullptr || !GroupWanted(*shape, groups) || (shape->flags & NX_SF_DISABLE_RAYCASTING))
             return m_closestHitFraction;
         btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
                                               : result.m_collisionObject->getWorldTransform().getBasis() *
@@ -68,8 +71,13 @@ struct RayVisitor : btCollisionWorld::RayResultCallback
         hit.distance = result.m_hitFraction * length;
         hit.materialIndex = shape->material;
         hit.flags = 0xFFFFFFFF;
+        if (closest)
+        {
+            hits.clear();
+            m_closestHitFraction = result.m_hitFraction;
+        }
         hits.emplace_back(shape, hit);
-        // Every hit: the whole ray stays open.
+        // Otherwise every hit: the whole ray stays open.
         return m_closestHitFraction;
     }
 };
@@ -104,7 +112,7 @@ template bool ShapeCommon<NxCapsuleShape>::checkOverlapSphere(const NxSphere&) c
 
 template<class Visit>
 void SceneImpl::RayTest(const NxRay& ray, NxShapesType shapes, NxU32 groups, NxReal maxDist, const char* operation,
-                        Visit visit)
+                        bool closestOnly, Visit visit)
 {
     if (!(maxDist > 0))
     {
@@ -119,6 +127,8 @@ void SceneImpl::RayTest(const NxRay& ray, NxShapesType shapes, NxU32 groups, NxR
     const btScalar reach = std::max((origin - min).length(), (origin - max).length()) + 1;
     RayVisitor visitor;
     visitor.types = NxU32(shapes);
+    visitor.groups = groups;
+    visitor.closest = closestOnly;
     visitor.length = std::min(maxDist, NxReal(reach));
     visitor.from = origin;
     visitor.to = origin + ToBt(ray.dir) * visitor.length;
@@ -135,7 +145,7 @@ void SceneImpl::RayTest(const NxRay& ray, NxShapesType shapes, NxU32 groups, NxR
 bool SceneImpl::raycastAnyShape(const NxRay& ray, NxShapesType shapes, NxU32 groups, NxReal maxDist)
 {
     bool found = false;
-    RayTest(ray, shapes, groups, maxDist, "raycastAnyShape", [&](ShapeData&, const NxRaycastHit&) {
+    RayTest(ray, shapes, groups, maxDist, "raycastAnyShape", true, [&](ShapeData&, const NxRaycastHit&) {
         found = true;
         return false;
     });
@@ -146,7 +156,7 @@ NxShape* SceneImpl::raycastClosestShape(const NxRay& ray, NxShapesType shapes, N
                                         NxReal maxDist, NxU32)
 {
     NxShape* closest = nullptr;
-    RayTest(ray, shapes, groups, maxDist, "raycastClosestShape", [&](ShapeData& shape, const NxRaycastHit& found) {
+    RayTest(ray, shapes, groups, maxDist, "raycastClosestShape", true, [&](ShapeData& shape, const NxRaycastHit& found) {
         if (closest == nullptr || found.distance < hit.distance)
         {
             hit = found;
@@ -161,7 +171,7 @@ NxU32 SceneImpl::raycastAllShapes(const NxRay& ray, NxUserRaycastReport& report,
                                   NxReal maxDist, NxU32)
 {
     NxU32 count = 0;
-    RayTest(ray, shapes, groups, maxDist, "raycastAllShapes", [&](ShapeData&, const NxRaycastHit& hit) {
+    RayTest(ray, shapes, groups, maxDist, "raycastAllShapes", false, [&](ShapeData&, const NxRaycastHit& hit) {
         ++count;
         return report.onHit(hit);
     });
