@@ -297,7 +297,8 @@ bool SendMessageToGameObject(GameObject& gameObject, const char* method, MonoObj
         if (found == nullptr)
             continue;
         received = true;
-        InvokeScriptMethod(klass, instance, found, argument, instance);
+        // As a script call: numbers converted, and a returned enumerator run as a coroutine.
+        behaviour->CallWithOptionalArgument(found, argument);
     }
     return received;
 }

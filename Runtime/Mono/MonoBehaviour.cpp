@@ -287,12 +287,64 @@ bool MonoBehaviour::CallMethodByName(const char* name)
     return true;
 }
 
+namespace
+{
+// A number for a one-parameter method taking another of the three number types: a new boxed
+// value of the parameter's type (a float or double into an int truncated toward zero, and
+// clamped, as a value outside the int range has no truncation). Anything else is left as it
+// is, for the invocation's own matching and the binder.
+MonoObject* ConvertNumberArgument(MonoMethod* method, MonoObject* argument)
+{
+    MonoMethodSignature* signature = mono_method_signature(method);
+    if (!argument || mono_signature_get_param_count(signature) != 1)
+        return argument;
+    void* iterator = nullptr;
+    const int to = mono_type_get_type(mono_signature_get_params(signature, &iterator));
+    const int from = mono_type_get_type(mono_class_get_type(mono_object_get_class(argument)));
+    if (to == from)
+        return argument;
+    double value = 0.0;
+    void* raw = nullptr;
+    if (from == MONO_TYPE_I4 || from == MONO_TYPE_R4 || from == MONO_TYPE_R8)
+        raw = mono_object_unbox(argument);
+    if (from == MONO_TYPE_I4)
+        value = *static_cast<int32_t*>(raw);
+    else if (from == MONO_TYPE_R4)
+        value = *static_cast<float*>(raw);
+    else if (from == MONO_TYPE_R8)
+        value = *static_cast<double*>(raw);
+    else
+        return argument;
+    MonoDomain* domain = mono_domain_get();
+    if (to == MONO_TYPE_I4)
+    {
+        int32_t converted = 0;
+        if (value >= 2147483647.0)
+            converted = 2147483647;
+        else if (value <= -2147483648.0)
+            converted = int32_t(-2147483647 - 1);
+        else if (value == value)
+            converted = int32_t(value);
+        return mono_value_box(domain, mono_get_int32_class(), &converted);
+    }
+    if (to == MONO_TYPE_R4)
+    {
+        float converted = float(value);
+        return mono_value_box(domain, mono_get_single_class(), &converted);
+    }
+    if (to == MONO_TYPE_R8)
+        return mono_value_box(domain, mono_get_double_class(), &value);
+    return argument;
+}
+}
+
 MonoObject* MonoBehaviour::CallWithOptionalArgument(MonoMethod* method, MonoObject* argument)
 {
     MonoObject* instance = GetInstance();
     if (!method || !instance)
         return nullptr;
-    MonoObject* result = InvokeScriptMethod(nullptr, instance, method, argument, instance);
+    MonoObject* result = InvokeScriptMethod(mono_object_get_class(instance), instance, method,
+                                            ConvertNumberArgument(method, argument), instance);
     if (result)
         TryStartCoroutine(method, result);
     return result;

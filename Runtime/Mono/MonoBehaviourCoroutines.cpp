@@ -146,8 +146,14 @@ CoroutineRecord* MonoBehaviour::StartCoroutineByName(const char* name, MonoObjec
         ErrorStringObject(Format("Coroutine '%s' couldn't be started!", name), this);
         return nullptr;
     }
-    MonoObject* result = InvokeScriptMethod(nullptr, instance, method, argument, instance);
-    return result ? TryStartCoroutine(method, result) : nullptr;
+    MonoObject* result = CallWithOptionalArgument(method, argument);
+    // The call above started it when it is still running: its record holds that enumerator.
+    if (!result)
+        return nullptr;
+    for (CoroutineListNode& node : m_ActiveCoroutines)
+        if (node.GetData()->enumerator == result)
+            return node.GetData();
+    return nullptr;
 }
 
 MonoObject* MonoBehaviour::StartCoroutineByNameManaged(const char* name, MonoObject* argument)

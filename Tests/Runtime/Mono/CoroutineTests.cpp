@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ObjectTestUtility.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Export/ScriptingObjectHelpers.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -511,5 +512,91 @@ TEST_F(Coroutines, CollectionsWhileCoroutinesStartAndEndTouchNothingOffTheMainTh
     EXPECT_EQ(behaviour->GetCoroutineCount(), 0u);
     EXPECT_EQ(m_Calls->GetCallCount(), 0u);
     EXPECT_TRUE(log.Records().empty()) << log.Messages();
+}
+
+class ScriptCalls : public Coroutines
+{
+protected:
+    MonoBehaviour* Receiver()
+    {
+        GameObject* go = CreateGameObject("Receiving", "Transform", nullptr);
+        m_GameObjects.push_back(go->GetInstanceID());
+        MonoScript*& script = m_Scripts["Receiver"];
+        if (!script)
+        {
+            script = NewObject<MonoScript>();
+            script->SetName("Receiver");
+            script->SetClassIdentity("Receiver", "TolvuScriptTests", "ScriptTests.dll");
+            script->BuildMethodCache(ScriptTestClass("Receiver"), mono_domain_get(), ScriptTestManager());
+            ScriptTestManager().RegisterScript(script);
+        }
+        std::string error;
+        Component* component = AddComponent(*go, ClassID(MonoBehaviour), script, &error);
+        EXPECT_NE(component, nullptr) << error;
+        return static_cast<MonoBehaviour*>(component);
+    }
+};
+
+MonoObject* BoxInt(int32_t v)
+{
+    return mono_value_box(mono_domain_get(), mono_get_int32_class(), &v);
+}
+MonoObject* BoxFloat(float v)
+{
+    return mono_value_box(mono_domain_get(), mono_get_single_class(), &v);
+}
+MonoObject* BoxDouble(double v)
+{
+    return mono_value_box(mono_domain_get(), mono_get_double_class(), &v);
+}
+
+// SendMessage's argument against the parameter: numbers converted (toward zero into an int),
+// an object parameter taking anything.
+TEST_F(ScriptCalls, NumberArgumentsAreConvertedToTheParameterType)
+{
+    MonoBehaviour* behaviour = Receiver();
+    struct Case
+    {
+        const char* method;
+        MonoObject* argument;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"TakeInt", BoxFloat(2.9f), "int 2;"},
+        {"TakeInt", BoxFloat(-2.9f), "int -2;"},
+        {"TakeInt", BoxDouble(7.99), "int 7;"},
+        {"TakeInt", BoxDouble(1e12), "int 2147483647;"},
+        {"TakeInt", BoxInt(9), "int 9;"},
+        {"TakeFloat", BoxInt(3), "float 3;"},
+        {"TakeFloat", BoxDouble(0.25), "float 0.25;"},
+        {"TakeDouble", BoxInt(-4), "double -4;"},
+        {"TakeDouble", BoxFloat(0.5f), "double 0.5;"},
+        {"TakeObject", BoxInt(5), "object 5;"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.method);
+        LogRecorder log;
+        EXPECT_TRUE(SendMessageToGameObject(behaviour->GetGameObject(), c.method, c.argument));
+        EXPECT_EQ(Log(), c.expected);
+        EXPECT_TRUE(log.Records().empty()) << log.Messages();
+    }
+    LogRecorder log;
+    SendMessageToGameObject(behaviour->GetGameObject(), "TakeInt", nullptr);
+    ASSERT_EQ(log.Records().size(), 1u) << log.Messages();
+    EXPECT_EQ(log.Records()[0].message, "Failed to call function TakeInt of class Receiver\n"
+                                        "Calling function TakeInt with no parameters but the function requires 1.");
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(ScriptCalls, AMessageHandledByAnEnumeratorMethodRunsAsACoroutine)
+{
+    MonoBehaviour* behaviour = Receiver();
+    EXPECT_TRUE(SendMessageToGameObject(behaviour->GetGameObject(), "Routine", Str("sent")));
+    EXPECT_EQ(Log(), "routine sent;");
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 1u);
+    Frame();
+    EXPECT_EQ(Log(), "|;F;U;routine resumed;L;R;");
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 0u);
 }
 }

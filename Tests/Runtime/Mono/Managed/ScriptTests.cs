@@ -346,6 +346,22 @@ namespace TolvuScriptTests
         public static ScriptableObject ByNew() { return new AssetRecorder(); }
     }
 
+    // Receives script calls with an argument; each logs what it was given.
+    public class Receiver : MonoBehaviour
+    {
+        void TakeInt(int v) { LifeLog.Add("int " + v); }
+        void TakeFloat(float v) { LifeLog.Add("float " + v.ToString(System.Globalization.CultureInfo.InvariantCulture)); }
+        void TakeDouble(double v) { LifeLog.Add("double " + v.ToString(System.Globalization.CultureInfo.InvariantCulture)); }
+        void TakeObject(object v) { LifeLog.Add("object " + v); }
+
+        System.Collections.IEnumerator Routine(string s)
+        {
+            LifeLog.Add("routine " + s);
+            yield return null;
+            LifeLog.Add("routine resumed");
+        }
+    }
+
     // An asynchronous operation as the engine hands one out, its native operation set by the test.
     public class TestOperation : AsyncOperation
     {
