@@ -2,6 +2,7 @@
 // stored bytes, reading them back, reference remapping and the nesting limit.
 #include "FieldTestSupport.h"
 
+#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -548,4 +550,55 @@ TEST_F(ScriptFields, ABadStoredCountIsRefusedBeforeAnythingIsMade)
         EXPECT_TRUE(log.Contains("A script array's stored count")) << count;
         EXPECT_EQ(Get<MonoArray*>(*behaviour, "ints"), before);
     }
+}
+
+TEST_F(ScriptFields, AClonedScriptPointsIntoTheCloneAndKeepsItsValues)
+{
+    MonoBehaviour* behaviour = Make("AllKinds");
+    GameObject& go = behaviour->GetGameObject();
+    Transform& transform = *go.QueryComponent<Transform>();
+    SetObject(*behaviour, "target", NativeObjectToManaged(&transform));
+    SetObject(*behaviour, "peer", behaviour->GetInstance());
+    SetObject(*behaviour, "text", NewManagedStringFromUtf8("kept"));
+    Set<SInt32>(*behaviour, "number", 42);
+
+    GameObject* clone = dynamic_cast<GameObject*>(InstantiateObject(go));
+    ASSERT_NE(clone, nullptr);
+    m_GameObjects.push_back(clone);
+    MonoBehaviour* copy = clone->QueryComponent<MonoBehaviour>();
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->GetInstance(), nullptr);
+    ASSERT_NE(copy->GetInstance(), behaviour->GetInstance());
+    EXPECT_EQ(Get<SInt32>(*copy, "number"), 42);
+    EXPECT_EQ(ManagedStringToStdString(Get<MonoString*>(*copy, "text")), "kept");
+    // References inside the cloned hierarchy are remapped to the clones.
+    EXPECT_EQ(Get<MonoObject*>(*copy, "target"), NativeObjectToManaged(clone->QueryComponent<Transform>()));
+    EXPECT_EQ(Get<MonoObject*>(*copy, "peer"), copy->GetInstance());
+    // The source is untouched.
+    EXPECT_EQ(Get<MonoObject*>(*behaviour, "target"), NativeObjectToManaged(&transform));
+}
+
+TEST_F(ScriptFields, FieldsReadOnAnotherThreadMakeTheirManagedObjectsThere)
+{
+    MonoBehaviour* source = Make("Arrays");
+    Transform& transform = *source->GetGameObject().QueryComponent<Transform>();
+    void* args[] = {NativeObjectToManaged(&transform)};
+    CallScript(*source, "Fill", 1, args);
+    Bytes stored = Write(*source);
+    MonoBehaviour* copy = Make("Arrays");
+    size_t consumed = 0;
+    std::thread loader([&] {
+        MemoryCacher cache(stored, true);
+        BinaryReadTransfer transfer(kThreadedSerialization);
+        transfer.GetCachedReader().Init(cache, 0, stored.size());
+        copy->TransferBinaryRead(transfer);
+        consumed = transfer.GetCachedReader().End();
+        mono_thread_detach(mono_thread_current());
+    });
+    loader.join();
+    EXPECT_EQ(consumed, stored.size());
+    EXPECT_EQ(CallInt(*copy, "FloatCount"), 3);
+    MonoArray* transforms = Get<MonoArray*>(*copy, "transforms");
+    ASSERT_NE(transforms, nullptr);
+    EXPECT_EQ(mono_array_get(transforms, MonoObject*, 0), NativeObjectToManaged(&transform));
 }
