@@ -680,6 +680,12 @@ void WalkClass(ScriptTransferContext& context, TransferFunction& transfer)
         else if (kind != kScriptFieldSkip)
             TransferField(context, field, kind, transfer);
     }
+    // A style read (or given new references) rebuilds its native side from its fields.
+    bool changed = TransferFunction::IsReading();
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        changed = transfer.IsWritingBack();
+    if (changed && context.instance && classes.guiStyle && context.klass == classes.guiStyle)
+        CallMethodByName(context.instance, "Apply", nullptr, nullptr);
 }
 } // namespace
 
