@@ -1,5 +1,7 @@
 // Internal calls of WWW: the managed handle of one web request.
 #include "Runtime/Export/InternalCallRegistry.h"
+#include "Runtime/Graphics/ImageCodecs.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/AssetBundleUtility.h"
 #include "Runtime/Misc/WWW.h"
@@ -206,6 +208,52 @@ MonoArray* WWW_get_bytes(MonoObject* self)
     return CreateManagedArrayCopy(request->GetData(), int(request->GetSize()), mono_get_byte_class());
 }
 
+// A texture made for a script: constructed with a run-time instance ID, reset and awakened.
+Texture2D* CreateTexture2DObject(int awakeMode)
+{
+    Texture2D* texture = static_cast<Texture2D*>(Object::CreateByClassID(ClassID(Texture2D)));
+    if (!texture)
+        return nullptr;
+    texture->Reset();
+    texture->Awake(awakeMode);
+    return texture;
+}
+
+// Pixels a page may not read are marked so for scripts.
+void LoadRequestIntoTexture(WWW& request, Texture2D& texture, bool compress)
+{
+    LoadMemoryBufferIntoTexture(texture, request.GetData(), request.GetSize(), compress);
+    if (request.GetSecurityPolicy() != 1)
+        texture.SetIsReadable(false);
+}
+
+// A new texture on every read; before the download is done, the placeholder image.
+Texture2D* WWW_get_texture(MonoObject* self)
+{
+    WWW* request = Request(self);
+    if (!request || IsCachedDownload(*request))
+        return nullptr;
+    Texture2D* texture = CreateTexture2DObject(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    if (!texture)
+        return nullptr;
+    if (!request->HasFinishedDownloading())
+        LoadMemoryBufferIntoTexture(*texture, nullptr, 0, false);
+    else
+        LoadRequestIntoTexture(*request, *texture, false);
+    return texture;
+}
+
+// Compressed textures stay compressed.
+void WWW_LoadImageIntoTexture(MonoObject* self, StrictObject<Texture2D> texture)
+{
+    WWW* request = Request(self);
+    if (!request || IsCachedDownload(*request) || !request->HasFinishedDownloading())
+        return;
+    const TextureFormat format = texture->GetTextureFormat();
+    const bool compress = format == kTexFormatDXT1 || format == kTexFormatDXT3 || format == kTexFormatDXT5;
+    LoadRequestIntoTexture(*request, *texture, compress);
+}
+
 void WWW_LoadTolvuWeb(MonoObject* self)
 {
     WWW* request = Request(self);
@@ -265,6 +313,9 @@ const InternalCallEntry kEntries[] = {
     TOLVU_INTERNAL_CALL("get_error", "public extern string error", WWW_get_error),
     TOLVU_INTERNAL_CALL("get_size", "public extern int size", WWW_get_size),
     TOLVU_INTERNAL_CALL("get_bytes", "public extern byte[] bytes", WWW_get_bytes),
+    TOLVU_INTERNAL_CALL("get_texture", "public extern Texture2D texture", WWW_get_texture),
+    TOLVU_INTERNAL_CALL("LoadImageIntoTexture", "public extern void LoadImageIntoTexture(Texture2D tex)",
+                        WWW_LoadImageIntoTexture),
     TOLVU_INTERNAL_CALL("LoadTolvuWeb", "public extern void LoadTolvuWeb()", WWW_LoadTolvuWeb),
     TOLVU_INTERNAL_CALL("get_assetBundle", "public extern AssetBundle assetBundle", WWW_get_assetBundle),
     TOLVU_INTERNAL_CALL("get_threadPriority", "public extern ThreadPriority threadPriority", WWW_get_threadPriority),

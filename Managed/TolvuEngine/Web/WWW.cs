@@ -89,6 +89,12 @@ namespace TolvuEngine
             return WebTextTranscoder.URLDecode(s, e);
         }
 
+        // The texture an unfinished request gives: the placeholder image.
+        public static Texture2D TextureFromURL(string url)
+        {
+            return new WWW(url).texture;
+        }
+
         public static WWW CachedDownload(string url, int version)
         {
             return new WWW(url, version);
@@ -169,5 +175,10 @@ namespace TolvuEngine
             }
             return null;
         }
+    }
+
+    // The texture class of the graphics scripting API, which adds its own members.
+    public partial class Texture2D : Texture
+    {
     }
 }

@@ -1,7 +1,9 @@
 // WWW as scripts see it, against a loopback server the test starts.
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/URLConnection.h"
 #include "Runtime/Misc/WWW.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/ScriptingBinding.h"
 
 #include "TestHTTPServer.h"
 
@@ -132,6 +134,13 @@ void Dispose(MonoObject* www)
 
 const std::string kBody = "caf\xC3\xA9 au lait";
 
+// A 2 x 1 RGBA PNG (red, blue), made with Python's zlib and struct from the PNG layout.
+const uint8_t kPNG[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0xf4, 0x22, 0x7f, 0x8a, 0x00, 0x00, 0x00,
+    0x0e, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x42, 0xff, 0x01, 0x0f, 0xf9, 0x03,
+    0xfd, 0x85, 0x11, 0x99, 0x76, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
 class ScriptWWW : public ::testing::Test
 {
 protected:
@@ -142,6 +151,8 @@ protected:
                 c.SendResponse(200, "OK", kBody, {{"Content-Type", "text/plain; charset=utf-8"}});
             else if (r.target == "/echo")
                 c.SendResponse(200, "OK", r.method + ":" + r.body + ":" + r.Header("X-Test") + ":" + r.Header("X-Odd"));
+            else if (r.target == "/image.png")
+                c.SendResponse(200, "OK", std::string(reinterpret_cast<const char*>(kPNG), sizeof(kPNG)));
             else if (r.target == "/half")
             {
                 c.Send(std::string("HTTP/1.1 200 OK\r\nContent-Length: 8\r\nConnection: close\r\n\r\n1234"));
@@ -293,6 +304,26 @@ TEST_F(ScriptWWW, AFinalizerOffTheMainThreadLeavesTheReleaseToTheMainThread)
     Dispose(other);
     EXPECT_TRUE(PumpUntil([live] { return WWW::GetLiveCount() == live - 1; }));
     mono_gchandle_free(pin);
+}
+
+TEST_F(ScriptWWW, EveryReadOfTextureMakesANewTextureOfTheImage)
+{
+    SetUploadTexture2DFunction([](const Texture2DUpload&) {});
+    MonoObject* www = Get("/image.png");
+    ASSERT_TRUE(Finish(www));
+    Outcome first = Property(www, "texture");
+    Outcome second = Property(www, "texture");
+    ASSERT_EQ("", first.exception) << first.message;
+    ASSERT_NE(nullptr, first.value);
+    EXPECT_NE(first.value, second.value);
+    Texture2D* texture = dynamic_cast<Texture2D*>(ManagedWrapperToObject(first.value));
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(2, texture->GetDataWidth());
+    EXPECT_EQ(1, texture->GetDataHeight());
+    DestroySingleObject(texture);
+    DestroySingleObject(ManagedWrapperToObject(second.value));
+    Dispose(www);
+    SetUploadTexture2DFunction(nullptr);
 }
 
 TEST_F(ScriptWWW, AnErrorPageIsDeliveredAsData)
