@@ -3,6 +3,7 @@
 // defaults, the device answers and the scripts' random generator.
 #include "Runtime/Export/ApplicationBindings.h"
 #include "Runtime/Export/InternalCallRegistry.h"
+#include "Runtime/Export/ResourcesBindings.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
@@ -203,25 +204,6 @@ void Application_CancelQuit()
 int Application_get_loadedLevel() { return GetLoadedLevel(); }
 MonoString* Application_get_loadedLevelName() { return NewManagedStringFromStdString(GetLoadedLevelName()); }
 
-// The managed object owns the operation's creation reference through its native-pointer
-// field; a scripting API without that field gets the object alone, and the reference goes
-// back at once (the preload queue keeps its own).
-MonoObject* WrapAsyncOperation(AsyncOperation* operation)
-{
-    MonoManager* manager = GetMonoManagerPtr();
-    MonoClass* klass = manager ? manager->GetCommonClasses().asyncOperation : nullptr;
-    MonoObject* wrapper = klass ? mono_object_new(mono_domain_get(), klass) : nullptr;
-    MonoClassField* field = klass ? mono_class_get_field_from_name(klass, "m_Ptr") : nullptr;
-    if (wrapper && field)
-    {
-        void* pointer = operation;
-        mono_field_set_value(wrapper, field, &pointer);
-        return wrapper;
-    }
-    operation->Release();
-    return wrapper;
-}
-
 MonoObject* Application_LoadLevelAsync(MonoString* monoName, int index, bool additive, bool completeNextFrame)
 {
     std::string name = ManagedStringToStdString(monoName);
@@ -231,7 +213,8 @@ MonoObject* Application_LoadLevelAsync(MonoString* monoName, int index, bool add
         return nullptr;
     PreloadLevelOperation* operation = PreloadLevelOperation::LoadLevel(
         levelPath, assetsPath, levelIndex, additive ? kLoadLevelAdditive : kLoadLevel, completeNextFrame);
-    return operation ? WrapAsyncOperation(operation) : nullptr;
+    // The managed handle takes over the creation reference (the queue holds its own).
+    return NewManagedAsyncOperation(operation);
 }
 
 bool Application_get_isLoadingLevel() { return IsLoadingLevel(); }
