@@ -15,7 +15,10 @@
 #include "Runtime/Utilities/StringUtility.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -135,6 +138,8 @@ MonoObject* GetOrCreateFieldObject(MonoObject* owner, MonoClassField* field, Mon
 
 template<class TransferFunction>
 void WalkClass(ScriptTransferContext& context, TransferFunction& transfer);
+// HasSerializePrivateVariables, from the class's plan.
+bool CachedSerializePrivate(MonoClass* klass, const CommonManagedClasses& classes);
 
 template<class TransferFunction>
 void TransferValue(ScriptFieldKind kind, const char* name, char* address, TransferFunction& transfer)
@@ -228,7 +233,7 @@ void TransferNested(ScriptTransferContext& context, MonoClassField* field, const
 {
     MonoClass* klass = FieldClass(field);
     ScriptTransferContext nested = {GetOrCreateFieldObject(context.instance, field, klass), klass,
-                                    HasSerializePrivateVariables(klass, *context.classes), context.classes,
+                                    CachedSerializePrivate(klass, *context.classes), context.classes,
                                     context.depth + 1};
     if constexpr (TransferFunction::IsTypeTreeTransfer())
         transfer.BeginNode(name, mono_class_get_name(klass), nullptr, kScriptFieldFlags);
@@ -480,7 +485,7 @@ void TransferObjectElements(const ArrayView& view, MonoArray* array, SInt32 coun
             mono_array_setref(array, i, element);
         }
         ScriptTransferContext nested = {element, view.elementClass,
-                                        HasSerializePrivateVariables(view.elementClass, *context.classes),
+                                        CachedSerializePrivate(view.elementClass, *context.classes),
                                         context.classes, context.depth + 1};
         WalkClass(nested, transfer);
     }
@@ -512,7 +517,7 @@ bool TransferArray(ScriptTransferContext& context, MonoClassField* field, const 
             transfer.BeginArrayNode("Array", "Array", kNoTransferFlags);
             transfer.BeginNode("data", "Generic Mono", nullptr, kNoTransferFlags);
             ScriptTransferContext nested = {mono_object_new(mono_domain_get(), view.elementClass), view.elementClass,
-                                            HasSerializePrivateVariables(view.elementClass, *context.classes),
+                                            CachedSerializePrivate(view.elementClass, *context.classes),
                                             context.classes, context.depth + 1};
             WalkClass(nested, transfer);
             transfer.EndNode();
@@ -652,33 +657,117 @@ void TransferField(ScriptTransferContext& context, MonoClassField* field, Script
     }
 }
 
+// What the rules make of a class, worked out once per class: selection and classification
+// ask the runtime for attributes and types, which costs far more than moving the values.
+struct FieldPlan
+{
+    MonoClassField* field;
+    ScriptFieldKind kind;
+    bool classTyped; // a class field that is no reference and no curve: the depth limit applies
+};
+struct ClassPlan
+{
+    MonoClass* parent; // the base class to walk first, or null
+    bool serializePrivate;
+    std::vector<FieldPlan> fields;
+};
+
+std::mutex g_PlanMutex;
+std::unordered_map<MonoClass*, ClassPlan> g_Plans;
+MonoClass* g_PlansMonoBehaviour = nullptr; // the plans belong to one load of the assemblies
+
+const ClassPlan& PlanOf(MonoClass* klass, const CommonManagedClasses& classes)
+{
+    std::lock_guard<std::mutex> lock(g_PlanMutex);
+    if (g_PlansMonoBehaviour != classes.monoBehaviour)
+    {
+        g_Plans.clear();
+        g_PlansMonoBehaviour = classes.monoBehaviour;
+    }
+    auto found = g_Plans.find(klass);
+    if (found != g_Plans.end())
+        return found->second;
+    ClassPlan plan;
+    MonoClass* parent = mono_class_get_parent(klass);
+    plan.parent = parent && parent != classes.monoBehaviour && parent != classes.scriptableObject ? parent : nullptr;
+    // Classified at a depth below the limit; the walk applies the limit itself.
+    plan.serializePrivate = HasSerializePrivateVariables(klass, classes);
+    ScriptTransferContext context = {nullptr, klass, plan.serializePrivate, &classes, 0};
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+    {
+        if (!IsScriptFieldSelected(field, context))
+            continue;
+        MonoType* type = mono_field_get_type(field);
+        int code = mono_type_get_type(type);
+        if (code == MONO_TYPE_VALUETYPE)
+        {
+            MonoClass* valueClass = mono_class_from_mono_type(type);
+            bool engineValue = false;
+            for (MonoClass* candidate : {classes.vector3, classes.vector2, classes.vector4, classes.rect,
+                                         classes.quaternion, classes.matrix4x4, classes.color, classes.layerMask})
+                engineValue = engineValue || (candidate && candidate == valueClass);
+            if (!engineValue && mono_class_is_enum(valueClass))
+            {
+                int base = mono_type_get_type(mono_class_enum_basetype(valueClass));
+                if (base != MONO_TYPE_U1 && base != MONO_TYPE_I4)
+                {
+                    // Reported on every walk, so it stays in the plan.
+                    plan.fields.push_back({field, kScriptFieldSkip, false});
+                    continue;
+                }
+            }
+        }
+        ScriptFieldKind kind = ClassifyScriptField(field, context);
+        bool classTyped = false;
+        if (code == MONO_TYPE_CLASS && kind != kScriptFieldReference && kind != kScriptFieldCurve)
+        {
+            MonoClass* fieldClass = mono_class_from_mono_type(type);
+            if (fieldClass == klass)
+                continue;
+            classTyped = true;
+        }
+        else if (kind == kScriptFieldSkip)
+            continue;
+        plan.fields.push_back({field, kind, classTyped});
+    }
+    return g_Plans.emplace(klass, std::move(plan)).first->second;
+}
+
+bool CachedSerializePrivate(MonoClass* klass, const CommonManagedClasses& classes)
+{
+    return PlanOf(klass, classes).serializePrivate;
+}
+
 template<class TransferFunction>
 void WalkClass(ScriptTransferContext& context, TransferFunction& transfer)
 {
     const CommonManagedClasses& classes = *context.classes;
-    MonoClass* parent = mono_class_get_parent(context.klass);
-    if (parent && parent != classes.monoBehaviour && parent != classes.scriptableObject)
+    const ClassPlan& plan = PlanOf(context.klass, classes);
+    if (plan.parent)
     {
         ScriptTransferContext base = context;
-        base.klass = parent;
-        base.serializePrivate = HasSerializePrivateVariables(parent, classes);
+        base.klass = plan.parent;
+        base.serializePrivate = CachedSerializePrivate(plan.parent, classes);
         WalkClass(base, transfer);
     }
-    void* iterator = nullptr;
-    while (MonoClassField* field = mono_class_get_fields(context.klass, &iterator))
+    for (const FieldPlan& entry : plan.fields)
     {
-        if (!IsScriptFieldSelected(field, context))
-            continue;
-        ScriptFieldKind kind = ClassifyScriptField(field, context);
-        if (kind == kScriptFieldStopClass)
+        if (entry.classTyped && context.depth > kMaxScriptFieldDepth)
             return;
-        if (kind == kScriptFieldArray)
+        if (entry.kind == kScriptFieldSkip)
         {
-            if (!TransferArray(context, field, mono_field_get_name(field), transfer))
+            if (!entry.classTyped)
+                ErrorString(Format("Unsupported enum type: %s", mono_field_get_name(entry.field)));
+            continue;
+        }
+        if (entry.kind == kScriptFieldArray)
+        {
+            if (!TransferArray(context, entry.field, mono_field_get_name(entry.field), transfer))
                 return;
         }
-        else if (kind != kScriptFieldSkip)
-            TransferField(context, field, kind, transfer);
+        else
+            TransferField(context, entry.field, entry.kind, transfer);
     }
     // A style read (or given new references) rebuilds its native side from its fields.
     bool changed = TransferFunction::IsReading();
@@ -697,7 +786,7 @@ bool HasSerializePrivateVariables(MonoClass* klass, const CommonManagedClasses& 
 ScriptTransferContext MakeScriptTransferContext(MonoObject* instance, MonoClass* klass)
 {
     const CommonManagedClasses& classes = GetMonoManager().GetCommonClasses();
-    return {instance, klass, HasSerializePrivateVariables(klass, classes), &classes, 0};
+    return {instance, klass, CachedSerializePrivate(klass, classes), &classes, 0};
 }
 
 bool IsScriptFieldSelected(MonoClassField* field, const ScriptTransferContext& context)
