@@ -119,6 +119,8 @@ FixedBehaviourManager& GetFixedBehaviourManager()
     return *gFixedBehaviourManager;
 }
 
+FixedBehaviourManager* GetFixedBehaviourManagerPtr() { return gFixedBehaviourManager; }
+
 LateBehaviourManager& GetLateBehaviourManager()
 {
     return *gLateBehaviourManager;

@@ -104,6 +104,8 @@ public:
 
 BehaviourManager& GetBehaviourManager();
 FixedBehaviourManager& GetFixedBehaviourManager();
+// Null before CreateBehaviourManagers (tools and tests that run no player loop).
+FixedBehaviourManager* GetFixedBehaviourManagerPtr();
 LateBehaviourManager& GetLateBehaviourManager();
 UpdateManager& GetUpdateManager();
 // The class-init and class-cleanup callbacks of Behaviour.

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
@@ -183,4 +184,24 @@ TEST(ScriptedRaycastHit, ManagedLayoutIsTheNativeRecord)
         // Field offsets of a value type count the boxed object's header.
         EXPECT_EQ(size_t(mono_field_get_offset(field)) - sizeof(MonoObject), f.offset) << f.field;
     }
+}
+
+TEST_F(ScriptedPhysics, ConstantForceVectorsReachTheComponentAndADestroyedOneRaises)
+{
+    GameObject& object = Make("Pushed", Vector3f(0, 30, 0));
+    ConstantForce& push = Add<ConstantForce>(object);
+    Vector3f value(1, 2, 3);
+    void* args[] = {NativeObjectToManaged(&push), &value};
+    // 1 + 2 + 3 + 4 times the value.
+    EXPECT_EQ(Unboxed<Vector3f>(CallProbe("SetAndReadForces", 2, args)), Vector3f(10, 20, 30));
+    EXPECT_EQ(push.m_Force, value);
+    EXPECT_EQ(push.m_RelativeForce, Vector3f(2, 4, 6));
+    EXPECT_EQ(push.m_Torque, Vector3f(3, 6, 9));
+    EXPECT_EQ(push.m_RelativeTorque, Vector3f(4, 8, 12));
+    MonoObject* managed = NativeObjectToManaged(&push);
+    DestroyObjectImmediateChecked(&push);
+    void* stale[] = {managed, &value};
+    MonoObject* thrown = nullptr;
+    CallProbe("SetAndReadForces", 2, stale, &thrown);
+    EXPECT_EQ(ExceptionClassName(thrown), "System.NullReferenceException");
 }

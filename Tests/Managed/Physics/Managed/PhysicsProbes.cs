@@ -135,5 +135,14 @@ namespace TolvuPhysicsTests
         public static bool LayersIgnored(int a, int b) { return Physics.GetIgnoreLayerCollision(a, b); }
         public static float PenaltyForceAfterSetting(float value) { Physics.penetrationPenaltyForce = value; return Physics.penetrationPenaltyForce; }
         public static void IgnoreColliders(Collider a, Collider b) { Physics.IgnoreCollision(a, b); }
+    
+        public static Vector3 SetAndReadForces(ConstantForce push, Vector3 value)
+        {
+            push.force = value;
+            push.relativeForce = value * 2;
+            push.torque = value * 3;
+            push.relativeTorque = value * 4;
+            return push.force + push.relativeForce + push.torque + push.relativeTorque;
+        }
     }
 }
