@@ -48,10 +48,18 @@ MonoClass* CommonClass(MonoClass* CommonManagedClasses::*member)
     return manager ? manager->GetCommonClasses().*member : nullptr;
 }
 
+// The field of AsyncOperation itself, which a derived class's field of the same name cannot
+// hide.
+MonoClassField* HandleField(MonoObject* handle)
+{
+    MonoClass* base = CommonClass(&CommonManagedClasses::asyncOperation);
+    return OperationField(base ? base : mono_object_get_class(handle));
+}
+
 AsyncOperation* GetOperation(MonoObject* handle)
 {
     void* pointer = nullptr;
-    if (MonoClassField* field = OperationField(mono_object_get_class(handle)))
+    if (MonoClassField* field = HandleField(handle))
         mono_field_get_value(handle, field, &pointer);
     return static_cast<AsyncOperation*>(pointer);
 }
@@ -59,7 +67,7 @@ AsyncOperation* GetOperation(MonoObject* handle)
 void SetOperation(MonoObject* handle, AsyncOperation* operation)
 {
     void* pointer = operation;
-    if (MonoClassField* field = OperationField(mono_object_get_class(handle)))
+    if (MonoClassField* field = HandleField(handle))
         mono_field_set_value(handle, field, &pointer);
 }
 
