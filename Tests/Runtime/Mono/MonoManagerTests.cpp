@@ -119,7 +119,7 @@ TEST(MonoManagerClass, ClassIDTableFallsBackToTheBaseClass)
         {ClassID(Component), "Component"},    {ClassID(Transform), "Transform"},
         {ClassID(BoxCollider), "Collider"},   {ClassID(MeshRenderer), "Renderer"},  // no classes of their own yet
         {ClassID(Behaviour), "Behaviour"},    {ClassID(MonoBehaviour), "MonoBehaviour"},
-        {ClassID(Camera), "Camera"},          {ClassID(Texture2D), "Texture"},      // via Texture
+        {ClassID(Camera), "Camera"},          {ClassID(Cubemap), "Texture2D"},      // via Texture2D
         {ClassID(RenderTexture), "RenderTexture"}, {ClassID(MonoManager), "Object"}, // managers have none
     };
     for (const Case& c : cases)
