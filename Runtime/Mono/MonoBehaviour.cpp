@@ -5,6 +5,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptMessages.h"
 #include "Runtime/Mono/ScriptInvocation.h"
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/ScriptInstanceLink.h"
@@ -57,6 +58,11 @@ MonoBehaviour::MonoBehaviour(BaseAllocator* allocator, ObjectCreationMode mode)
       m_RenderObjectNode(this), m_ScriptKind(kScriptKindUnbuilt), m_DidAwake(false), m_DidStart(false),
       m_UseGUILayout(true), m_IsDestroying(false)
 {
+}
+
+void MonoBehaviour::InitializeClass()
+{
+    RegisterScriptMessageHandler();
 }
 
 MonoBehaviour::~MonoBehaviour()
@@ -760,5 +766,5 @@ void InstallScriptReloadHooks()
     SetAssemblyReloadHooks(hooks);
 }
 
-IMPLEMENT_CLASS(MonoBehaviour)
+IMPLEMENT_CLASS_HAS_INIT(MonoBehaviour)
 IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)

@@ -21,6 +21,8 @@ class MonoBehaviour : public Behaviour
     DECLARE_OBJECT_SERIALIZE(MonoBehaviour)
 public:
     MonoBehaviour(BaseAllocator* allocator, ObjectCreationMode mode);
+    // Registers the one handler of the engine's messages to scripts.
+    static void InitializeClass();
 
     void Awake(int awakeMode) override;
     void Deactivate(int mode) override;

@@ -599,4 +599,32 @@ TEST_F(ScriptCalls, AMessageHandledByAnEnumeratorMethodRunsAsACoroutine)
     EXPECT_EQ(Log(), "|;F;U;routine resumed;L;R;");
     EXPECT_EQ(behaviour->GetCoroutineCount(), 0u);
 }
+
+// The engine's own messages reach the script with their data; the ones marked so skip a
+// disabled behaviour; a handler that is a coroutine runs as one.
+TEST_F(ScriptCalls, EngineMessagesReachScriptsWithTheirData)
+{
+    MonoBehaviour* behaviour = Receiver();
+    GameObject& go = behaviour->GetGameObject();
+    GameObject* other = CreateGameObject("Other", "Transform", nullptr);
+    m_GameObjects.push_back(other->GetInstanceID());
+    go.SendMessage(kLevelWasLoaded, MessageData::Int(3));
+    go.SendMessage(kApplicationPause, MessageData::Bool(true));
+    go.SendMessage(kJointBreak, MessageData::Float(2.5f));
+    go.SendMessage(kParticleCollision, MessageData::Pointer(other, ClassID(GameObject)));
+    go.SendMessage(kWillRenderObject);
+    EXPECT_EQ(Log(), "level 3;pause True;joint 2.5;particle Other;willRender;");
+
+    behaviour->SetEnabled(false);
+    go.SendMessage(kWillRenderObject);
+    go.SendMessage(kBecameVisible);
+    EXPECT_EQ(Log(), "visible;") << "OnWillRenderObject skips a disabled behaviour";
+    behaviour->SetEnabled(true);
+
+    go.SendMessage(kApplicationQuit);
+    EXPECT_EQ(Log(), "quit;");
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 1u);
+    Frame();
+    EXPECT_EQ(Log(), "|;F;U;quit resumed;L;R;");
+}
 }

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectTestUtility.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptMessages.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,7 @@ void EnsureMessageHandler()
     if (GetMessageHandler().GetMessageCount() != 0)
         return;
     GameObject::InitializeMessageIdentifiers();
+    RegisterScriptMessageHandler(); // what MonoBehaviour's class initialisation does
     GameObject::BuildMessageHandlerTable();
 }
 

@@ -354,6 +354,20 @@ namespace TolvuScriptTests
         void TakeDouble(double v) { LifeLog.Add("double " + v.ToString(System.Globalization.CultureInfo.InvariantCulture)); }
         void TakeObject(object v) { LifeLog.Add("object " + v); }
 
+        // Engine messages.
+        void OnLevelWasLoaded(int level) { LifeLog.Add("level " + level); }
+        void OnApplicationPause(bool paused) { LifeLog.Add("pause " + paused); }
+        void OnJointBreak(float force) { LifeLog.Add("joint " + force.ToString(System.Globalization.CultureInfo.InvariantCulture)); }
+        void OnParticleCollision(GameObject other) { LifeLog.Add("particle " + other.name); }
+        void OnWillRenderObject() { LifeLog.Add("willRender"); }
+        void OnBecameVisible() { LifeLog.Add("visible"); }
+        System.Collections.IEnumerator OnApplicationQuit()
+        {
+            LifeLog.Add("quit");
+            yield return null;
+            LifeLog.Add("quit resumed");
+        }
+
         System.Collections.IEnumerator Routine(string s)
         {
             LifeLog.Add("routine " + s);
