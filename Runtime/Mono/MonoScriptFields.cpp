@@ -14,6 +14,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -145,8 +146,13 @@ template<class TransferFunction>
 void TransferValue(ScriptFieldKind kind, const char* name, char* address, TransferFunction& transfer)
 {
     // The tree of an object that has no instance records no data address.
-    alignas(16) char scratch[64] = {};
-    char* data = address ? address : scratch;
+    alignas(16) char scratch[64];
+    char* data = address;
+    if (!data)
+    {
+        std::memset(scratch, 0, sizeof(scratch));
+        data = scratch;
+    }
     switch (kind)
     {
     case kScriptFieldBool:
@@ -625,10 +631,10 @@ void WarnCurveOnce()
 }
 
 template<class TransferFunction>
-void TransferField(ScriptTransferContext& context, MonoClassField* field, ScriptFieldKind kind, TransferFunction& transfer)
+void TransferField(ScriptTransferContext& context, MonoClassField* field, ScriptFieldKind kind, const char* name,
+                   int offset, TransferFunction& transfer)
 {
-    const char* name = mono_field_get_name(field);
-    char* address = context.instance ? reinterpret_cast<char*>(context.instance) + mono_field_get_offset(field) : nullptr;
+    char* address = context.instance ? reinterpret_cast<char*>(context.instance) + offset : nullptr;
     switch (kind)
     {
     case kScriptFieldString:
@@ -664,6 +670,8 @@ struct FieldPlan
     MonoClassField* field;
     ScriptFieldKind kind;
     bool classTyped; // a class field that is no reference and no curve: the depth limit applies
+    const char* name;
+    int offset;
 };
 struct ClassPlan
 {
@@ -676,11 +684,36 @@ std::mutex g_PlanMutex;
 std::unordered_map<MonoClass*, ClassPlan> g_Plans;
 MonoClass* g_PlansMonoBehaviour = nullptr; // the plans belong to one load of the assemblies
 
+std::atomic<int> g_PlanGeneration{0};
+
+const ClassPlan& BuildPlan(MonoClass* klass, const CommonManagedClasses& classes);
+
 const ClassPlan& PlanOf(MonoClass* klass, const CommonManagedClasses& classes)
+{
+    // Each thread remembers its last plan: a walk over many objects of one class asks for
+    // the same plan again and again. Plans stay where they are until the assemblies reload.
+    struct LastPlan
+    {
+        MonoClass* klass = nullptr;
+        MonoClass* monoBehaviour = nullptr;
+        int generation = -1;
+        const ClassPlan* plan = nullptr;
+    };
+    thread_local LastPlan last;
+    if (last.klass == klass && last.monoBehaviour == classes.monoBehaviour &&
+        last.generation == g_PlanGeneration.load(std::memory_order_acquire))
+        return *last.plan;
+    const ClassPlan& plan = BuildPlan(klass, classes);
+    last = {klass, classes.monoBehaviour, g_PlanGeneration.load(std::memory_order_acquire), &plan};
+    return plan;
+}
+
+const ClassPlan& BuildPlan(MonoClass* klass, const CommonManagedClasses& classes)
 {
     std::lock_guard<std::mutex> lock(g_PlanMutex);
     if (g_PlansMonoBehaviour != classes.monoBehaviour)
     {
+        g_PlanGeneration.fetch_add(1, std::memory_order_acq_rel);
         g_Plans.clear();
         g_PlansMonoBehaviour = classes.monoBehaviour;
     }
@@ -713,7 +746,7 @@ const ClassPlan& PlanOf(MonoClass* klass, const CommonManagedClasses& classes)
                 if (base != MONO_TYPE_U1 && base != MONO_TYPE_I4)
                 {
                     // Reported on every walk, so it stays in the plan.
-                    plan.fields.push_back({field, kScriptFieldSkip, false});
+                    plan.fields.push_back({field, kScriptFieldSkip, false, mono_field_get_name(field), 0});
                     continue;
                 }
             }
@@ -729,7 +762,7 @@ const ClassPlan& PlanOf(MonoClass* klass, const CommonManagedClasses& classes)
         }
         else if (kind == kScriptFieldSkip)
             continue;
-        plan.fields.push_back({field, kind, classTyped});
+        plan.fields.push_back({field, kind, classTyped, mono_field_get_name(field), int(mono_field_get_offset(field))});
     }
     return g_Plans.emplace(klass, std::move(plan)).first->second;
 }
@@ -758,16 +791,16 @@ void WalkClass(ScriptTransferContext& context, TransferFunction& transfer)
         if (entry.kind == kScriptFieldSkip)
         {
             if (!entry.classTyped)
-                ErrorString(Format("Unsupported enum type: %s", mono_field_get_name(entry.field)));
+                ErrorString(Format("Unsupported enum type: %s", entry.name));
             continue;
         }
         if (entry.kind == kScriptFieldArray)
         {
-            if (!TransferArray(context, entry.field, mono_field_get_name(entry.field), transfer))
+            if (!TransferArray(context, entry.field, entry.name, transfer))
                 return;
         }
         else
-            TransferField(context, entry.field, entry.kind, transfer);
+            TransferField(context, entry.field, entry.kind, entry.name, entry.offset, transfer);
     }
     // A style read (or given new references) rebuilds its native side from its fields.
     bool changed = TransferFunction::IsReading();
