@@ -197,7 +197,8 @@ void Rigidbody::Awake(int awakeMode)
     if (awakeMode & kActivateAwakeFromLoad)
     {
         MessageData none;
-        GetComponentTransform().SendMessageToHierarchy(kForceRecreateCollider, none);
+        if (Transform* transform = QueryComponent<Transform>())
+            transform->SendMessageToHierarchy(kForceRecreateCollider, none);
     }
     AddToDepthBucket();
 }
@@ -263,17 +264,20 @@ void Rigidbody::AddToDepthBucket()
     m_DepthNode.RemoveFromList();
     if (m_Actor == nullptr || !m_InMainScene)
         return;
-    if (PhysicsManager* manager = GetPhysicsManagerPtr())
-        manager->AddRigidbodyAtDepth(GetComponentTransform().GetParentCount(), m_DepthNode);
+    // A game object stored without a Transform has no depth and no pose to follow.
+    Transform* transform = QueryComponent<Transform>();
+    if (PhysicsManager* manager = GetPhysicsManagerPtr(); manager != nullptr && transform != nullptr)
+        manager->AddRigidbodyAtDepth(transform->GetParentCount(), m_DepthNode);
 }
 
 void Rigidbody::FetchPoseFromTransform()
 {
-    if (m_Actor == nullptr)
+    Transform* transform = QueryComponent<Transform>();
+    if (m_Actor == nullptr || transform == nullptr)
         return;
     Vector3f position;
     Quaternionf rotation;
-    GetComponentTransform().GetPositionAndRotation(position, rotation);
+    transform->GetPositionAndRotation(position, rotation);
     const NxMat34 pose = ToNxPose(position, rotation);
     m_Actor->setGlobalPose(pose);
     if (m_Actor->readBodyFlag(NX_BF_KINEMATIC))
