@@ -184,6 +184,15 @@ void TransferValue(ScriptFieldKind kind, const char* name, char* address, Transf
                 transfer.SetVersion(layout.version);
         }
         float* floats = reinterpret_cast<float*>(data);
+        if constexpr (TransferFunction::IsReading())
+        {
+            // Stored in memory order: one copy for the whole value.
+            if (!layout.order)
+            {
+                transfer.ReadRawBytes(floats, sizeof(float) * size_t(layout.count));
+                return;
+            }
+        }
         for (int i = 0; i < layout.count; ++i)
             transfer.Transfer(floats[layout.order ? layout.order[i] : i], layout.names[i]);
     }
