@@ -756,6 +756,9 @@ bool ActorImpl::saveBodyToDesc(NxBodyDesc& desc)
 
 void ActorImpl::PreStep(NxReal dt)
 {
+    if (dt > 0)
+        for (ShapeData* shape : m_Shapes)
+            shape->BeforeStep(dt);
     if (m_HasTarget)
     {
         // Bullet derives the kinematic velocity from the last and the new transform.

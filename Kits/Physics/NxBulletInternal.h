@@ -37,7 +37,13 @@ struct ShapeData
     NxCollisionGroup group = 0;
     NxMaterialIndex material = 0;
     NxCCDSkeleton* skeleton = nullptr;
+    // A wheel is not solid: it touches the world through its own ray only.
+    bool solid = true;
     bool IsTrigger() const { return (flags & NX_TRIGGER_ENABLE) != 0; }
+    // Before each step of the body (wheels apply their forces here).
+    virtual void BeforeStep(NxReal) {}
+    // Another shape of the scene goes.
+    virtual void Forget(const ShapeData&) {}
     // The shape's volume and its inertia about its own centre, per unit mass, in its own axes.
     virtual NxReal Volume() const = 0;
     virtual NxVec3 UnitInertia() const = 0;
@@ -330,6 +336,8 @@ public:
     void RefilterActor(ActorImpl& actor);
     void RefilterAll();
     void ForgetShape(ShapeData& shape);
+    // Wheels hold on to the ground they touch until the shape goes.
+    void AddWheel(ShapeData& wheel) { m_Wheels.push_back(&wheel); }
     void ForgetActor(ActorImpl& actor);
     void SetKinematicTargetPending(ActorImpl& actor) { m_KinematicTargets.push_back(&actor); }
     NxReal LastStep() const { return m_LastStep; }
@@ -375,6 +383,7 @@ private:
     std::unordered_set<std::pair<const void*, const void*>, PairHash> m_Overlaps;
     std::unordered_set<std::pair<const void*, const void*>, PairHash> m_Touching;
     std::vector<class JointImpl*> m_Joints;
+    std::vector<ShapeData*> m_Wheels;
     NxUserNotify* m_Notify = nullptr;
     NxReal m_LastStep = 0.02f;
     bool m_SolverIterationsDirty = true;

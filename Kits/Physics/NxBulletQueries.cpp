@@ -109,6 +109,7 @@ bool ShapeCommon<Base>::checkOverlapSphere(const NxSphere& sphere) const
 template bool ShapeCommon<NxBoxShape>::checkOverlapSphere(const NxSphere&) const;
 template bool ShapeCommon<NxSphereShape>::checkOverlapSphere(const NxSphere&) const;
 template bool ShapeCommon<NxCapsuleShape>::checkOverlapSphere(const NxSphere&) const;
+template bool ShapeCommon<NxWheelShape>::checkOverlapSphere(const NxSphere&) const;
 
 template<class Visit>
 void SceneImpl::RayTest(const NxRay& ray, NxShapesType shapes, NxU32 groups, NxReal maxDist, const char* operation,

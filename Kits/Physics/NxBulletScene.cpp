@@ -512,6 +512,8 @@ NxU32 SceneImpl::getShapePairFlags(NxShape& a, NxShape& b) const
 
 bool SceneImpl::ShapesMayCollide(ShapeData& a, ShapeData& b)
 {
+    if (!a.solid || !b.solid)
+        return false;
     if ((m_GroupCollision[a.group] & (1u << b.group)) == 0)
         return false;
     if (!m_ShapePairFlags.empty())
@@ -548,6 +550,9 @@ void SceneImpl::RefilterAll()
 
 void SceneImpl::ForgetShape(ShapeData& shape)
 {
+    m_Wheels.erase(std::remove(m_Wheels.begin(), m_Wheels.end(), &shape), m_Wheels.end());
+    for (ShapeData* wheel : m_Wheels)
+        wheel->Forget(shape);
     for (auto it = m_Overlaps.begin(); it != m_Overlaps.end();)
         it = (it->first == &shape || it->second == &shape) ? m_Overlaps.erase(it) : std::next(it);
     for (auto it = m_ShapePairFlags.begin(); it != m_ShapePairFlags.end();)

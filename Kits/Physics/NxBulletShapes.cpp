@@ -117,6 +117,7 @@ bool ShapeCommon<Base>::raycast(const NxRay& ray, NxReal maxDist, NxU32, NxRayca
 template class ShapeCommon<NxBoxShape>;
 template class ShapeCommon<NxSphereShape>;
 template class ShapeCommon<NxCapsuleShape>;
+template class ShapeCommon<NxWheelShape>;
 
 // --- Box --------------------------------------------------------------------------------
 
@@ -238,6 +239,7 @@ ShapeData* CreateShape(ActorImpl& actor, const NxShapeDesc& desc)
         case NX_SHAPE_BOX: return new BoxShapeImpl(actor, static_cast<const NxBoxShapeDesc&>(desc));
         case NX_SHAPE_SPHERE: return new SphereShapeImpl(actor, static_cast<const NxSphereShapeDesc&>(desc));
         case NX_SHAPE_CAPSULE: return new CapsuleShapeImpl(actor, static_cast<const NxCapsuleShapeDesc&>(desc));
+        case NX_SHAPE_WHEEL: return CreateWheelShape(actor, static_cast<const NxWheelShapeDesc&>(desc));
         default: NX_REPORT(NXE_INVALID_PARAMETER, "createShape: this shape type is not supported"); return nullptr;
     }
 }

@@ -99,6 +99,8 @@ private:
     NxU32 m_Flags;
 };
 
+// The wheel's own file makes it.
+ShapeData* CreateWheelShape(ActorImpl& actor, const NxWheelShapeDesc& desc);
 // A shape of the descriptor's type; null (reported) for types this layer has not.
 ShapeData* CreateShape(ActorImpl& actor, const NxShapeDesc& desc);
 }

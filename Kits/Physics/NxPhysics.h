@@ -468,6 +468,54 @@ struct NxSpringDesc
     NxReal spring = 0, damper = 0, targetValue = 0;
 };
 
+// A tire force as a function of slip: rising linearly to the extremum, then towards the
+// asymptote, then flat; the result is scaled by the stiffness factor.
+struct NxTireFunctionDesc
+{
+    NxReal extremumSlip = 1, extremumValue = 0.02f, asymptoteSlip = 2, asymptoteValue = 0.01f;
+    NxReal stiffnessFactor = 1000000;
+    bool isValid() const
+    {
+        return extremumSlip > 0 && asymptoteSlip > extremumSlip && extremumValue > 0 && asymptoteValue > 0 &&
+               stiffnessFactor >= 0;
+    }
+    NxReal hermiteEval(NxReal slip) const;
+};
+
+enum NxWheelShapeFlags
+{
+    NX_WF_WHEEL_AXIS_CONTACT_NORMAL = 1 << 0,
+    NX_WF_INPUT_LAT_SLIPVELOCITY = 1 << 1,
+    NX_WF_INPUT_LNG_SLIPVELOCITY = 1 << 2
+};
+
+// A wheel hanging from the shape's pose along its local -Y by up to the suspension travel,
+// rolling along its local Z about its local X axis. The suspension spring pulls the
+// compression towards targetValue times the travel; it has no volume and touches nothing
+// but what its ray finds.
+struct NxWheelShapeDesc : NxShapeDesc
+{
+    NxReal radius, suspensionTravel;
+    NxSpringDesc suspension;
+    NxTireFunctionDesc longitudalTireForceFunction, lateralTireForceFunction;
+    NxReal inverseWheelMass;
+    NxU32 wheelFlags;
+    NxReal motorTorque, brakeTorque, steerAngle;
+    NxWheelShapeDesc() : NxShapeDesc(NX_SHAPE_WHEEL) { setToDefault(); }
+    void setToDefault() override
+    {
+        NxShapeDesc::setToDefault();
+        radius = 1;
+        suspensionTravel = 1;
+        suspension = NxSpringDesc();
+        longitudalTireForceFunction = lateralTireForceFunction = NxTireFunctionDesc();
+        inverseWheelMass = 1;
+        wheelFlags = 0;
+        motorTorque = brakeTorque = steerAngle = 0;
+    }
+    bool isValid() const override;
+};
+
 // A limit that gives: value, restitution, and a spring and damper acting beyond it.
 struct NxJointLimitSoftDesc
 {
@@ -682,6 +730,7 @@ public:
 class NxBoxShape;
 class NxSphereShape;
 class NxCapsuleShape;
+class NxWheelShape;
 
 class NxShape
 {
@@ -710,6 +759,7 @@ public:
     virtual NxBoxShape* isBox() { return nullptr; }
     virtual NxSphereShape* isSphere() { return nullptr; }
     virtual NxCapsuleShape* isCapsule() { return nullptr; }
+    virtual NxWheelShape* isWheel() { return nullptr; }
 };
 
 class NxBoxShape : public NxShape
@@ -734,6 +784,47 @@ public:
     virtual NxReal getRadius() const = 0;
     virtual NxReal getHeight() const = 0;
     virtual NxU32 getFlags() const = 0;
+};
+
+// The ground a wheel touches, as of the last step.
+struct NxWheelContactData
+{
+    NxVec3 contactPoint, contactNormal, longitudalDirection, lateralDirection;
+    NxReal contactForce = 0, longitudalSlip = 0, lateralSlip = 0;
+    NxReal longitudalImpulse = 0, lateralImpulse = 0;
+    NxMaterialIndex otherShapeMaterialIndex = 0;
+    NxReal contactPosition = 0;  // distance of the contact from the shape's origin
+};
+
+class NxWheelShape : public NxShape
+{
+public:
+    virtual void setRadius(NxReal radius) = 0;
+    virtual NxReal getRadius() const = 0;
+    virtual void setSuspensionTravel(NxReal travel) = 0;
+    virtual NxReal getSuspensionTravel() const = 0;
+    virtual void setSuspension(const NxSpringDesc& spring) = 0;
+    virtual NxSpringDesc getSuspension() const = 0;
+    virtual void setLongitudalTireForceFunction(const NxTireFunctionDesc& function) = 0;
+    virtual NxTireFunctionDesc getLongitudalTireForceFunction() const = 0;
+    virtual void setLateralTireForceFunction(const NxTireFunctionDesc& function) = 0;
+    virtual NxTireFunctionDesc getLateralTireForceFunction() const = 0;
+    virtual void setInverseWheelMass(NxReal inverseMass) = 0;
+    virtual NxReal getInverseWheelMass() const = 0;
+    virtual void setWheelFlags(NxU32 flags) = 0;
+    virtual NxU32 getWheelFlags() const = 0;
+    virtual void setMotorTorque(NxReal torque) = 0;
+    virtual NxReal getMotorTorque() const = 0;
+    virtual void setBrakeTorque(NxReal torque) = 0;
+    virtual NxReal getBrakeTorque() const = 0;
+    // Radians about the shape's local Y.
+    virtual void setSteerAngle(NxReal angle) = 0;
+    virtual NxReal getSteerAngle() const = 0;
+    virtual void setAxleSpeed(NxReal speed) = 0;
+    // Radians per second.
+    virtual NxReal getAxleSpeed() const = 0;
+    // The ground shape, or null in the air (the record is then left as it was).
+    virtual NxShape* getContact(NxWheelContactData& data) const = 0;
 };
 
 class NxActor
