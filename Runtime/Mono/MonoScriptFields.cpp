@@ -137,6 +137,20 @@ MonoObject* GetOrCreateFieldObject(MonoObject* owner, MonoClassField* field, Mon
     return value;
 }
 
+// The managed object a stored reference names, when it fits the field's declared class; an
+// object of another class would break every script that uses the field, so it reads as null.
+MonoObject* ResolveReference(SInt32 instanceID, MonoClass* declared, const char* fieldName, bool threaded)
+{
+    MonoObject* object = InstanceIDToManagedObject(instanceID, threaded);
+    if (object && declared && !mono_object_isinst(object, declared))
+    {
+        ErrorString(Format("The script field %s refers to an object of class %s where a %s belongs; it is left null",
+                           fieldName, mono_class_get_name(mono_object_get_class(object)), mono_class_get_name(declared)));
+        return nullptr;
+    }
+    return object;
+}
+
 template<class TransferFunction>
 void WalkClass(ScriptTransferContext& context, TransferFunction& transfer);
 // HasSerializePrivateVariables, from the class's plan.
@@ -239,7 +253,7 @@ void TransferReference(MonoObject* owner, MonoClassField* field, const char* nam
             transfer.TransferPPtr(reference);
         if constexpr (!TransferFunction::IsWriting())
             mono_field_set_value(owner, field,
-                                 InstanceIDToManagedObject(reference.id, transfer.IsThreadedSerialization()));
+                                 ResolveReference(reference.id, FieldClass(field), name, transfer.IsThreadedSerialization()));
     }
 }
 
@@ -449,7 +463,7 @@ bool ReadElementCount(BinaryReadTransfer& transfer, size_t minimumBytes, SInt32*
 
 template<class TransferFunction>
 void TransferElement(ArrayKind kind, ScriptFieldKind valueKind, char* address, MonoArray* array, size_t index,
-                     TransferFunction& transfer, bool threaded)
+                     MonoClass* elementClass, const char* name, TransferFunction& transfer, bool threaded)
 {
     switch (kind)
     {
@@ -479,7 +493,7 @@ void TransferElement(ArrayKind kind, ScriptFieldKind valueKind, char* address, M
             reference.id = held ? ManagedWrapperInstanceID(held) : 0;
         transfer.TransferPPtr(reference);
         if constexpr (TransferFunction::IsReading())
-            mono_array_setref(array, index, InstanceIDToManagedObject(reference.id, threaded));
+            mono_array_setref(array, index, ResolveReference(reference.id, elementClass, name, threaded));
         return;
     }
     default: return;
@@ -560,7 +574,7 @@ bool TransferArray(ScriptTransferContext& context, MonoClassField* field, const 
         else
             for (SInt32 i = 0; i < count; ++i)
                 TransferElement(kind, valueKind, mono_array_addr_with_size(array, int(elementSize), i), array, size_t(i),
-                                transfer, false);
+                                view.elementClass, name, transfer, false);
         if (bytes)
             transfer.Align();
     }
@@ -584,7 +598,7 @@ bool TransferArray(ScriptTransferContext& context, MonoClassField* field, const 
         else
             for (SInt32 i = 0; i < count; ++i)
                 TransferElement(kind, valueKind, mono_array_addr_with_size(array, int(elementSize), i), array, size_t(i),
-                                transfer, transfer.IsThreadedSerialization());
+                                view.elementClass, name, transfer, transfer.IsThreadedSerialization());
         if (bytes)
             transfer.Align();
     }
@@ -613,7 +627,8 @@ bool TransferArray(ScriptTransferContext& context, MonoClassField* field, const 
                     SInt32 id = *slot ? ManagedWrapperInstanceID(*slot) : 0;
                     id = transfer.GetGenerateIDFunctor().GenerateInstanceID(id, transfer.GetMetaFlags());
                     if (transfer.IsWritingBack())
-                        mono_array_setref(array, i, InstanceIDToManagedObject(id, transfer.IsThreadedSerialization()));
+                        mono_array_setref(array, i,
+                                          ResolveReference(id, view.elementClass, name, transfer.IsThreadedSerialization()));
                 }
                 if (transfer.IsWritingBack())
                 {

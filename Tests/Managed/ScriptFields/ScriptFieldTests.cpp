@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -601,4 +602,30 @@ TEST_F(ScriptFields, FieldsReadOnAnotherThreadMakeTheirManagedObjectsThere)
     MonoArray* transforms = Get<MonoArray*>(*copy, "transforms");
     ASSERT_NE(transforms, nullptr);
     EXPECT_EQ(mono_array_get(transforms, MonoObject*, 0), NativeObjectToManaged(&transform));
+}
+
+TEST_F(ScriptFields, AStoredReferenceToAnObjectOfAnotherClassReadsAsNull)
+{
+    MonoBehaviour* source = Make("AllKinds");
+    GameObject& go = source->GetGameObject();
+    Transform& transform = *go.QueryComponent<Transform>();
+    SetObject(*source, "target", NativeObjectToManaged(&transform));
+    Bytes stored = Write(*source);
+    // Point the Transform field at the game object instead: the word after the own fields
+    // that holds the transform's ID.
+    size_t own = OwnFields(*source).size();
+    SInt32 transformID = transform.GetInstanceID();
+    SInt32 goID = go.GetInstanceID();
+    auto at = std::search(stored.begin() + long(own), stored.end(), reinterpret_cast<UInt8*>(&transformID),
+                          reinterpret_cast<UInt8*>(&transformID) + 4);
+    ASSERT_NE(at, stored.end());
+    std::memcpy(&*at, &goID, 4);
+
+    MonoBehaviour* copy = Make("AllKinds");
+    SetObject(*copy, "target", NativeObjectToManaged(copy->GetGameObject().QueryComponent<Transform>()));
+    LogCapture log;
+    ASSERT_EQ(Read(*copy, stored), stored.size());
+    EXPECT_EQ(Get<MonoObject*>(*copy, "target"), nullptr);
+    EXPECT_TRUE(log.Contains("The script field target refers to an object of class GameObject where a Transform belongs"))
+        << log.Count();
 }
