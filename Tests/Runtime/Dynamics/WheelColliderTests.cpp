@@ -1,6 +1,8 @@
 #include "Common/LogCapture.h"
 #include "Runtime/Dynamics/PhysicsTestSupport.h"
 #include "Runtime/Dynamics/WheelCollider.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 #include <cmath>
 
@@ -207,5 +209,56 @@ TEST_F(WheelColliderTest, ResetGivesTheStoredDefaults)
     EXPECT_EQ(wheel.GetForwardFriction().extremumValue, 20000);
     EXPECT_EQ(wheel.GetSidewaysFriction().asymptoteValue, 10000);
     EXPECT_EQ(wheel.GetCenter(), Vector3f(0, 0, 0));
+}
+
+TEST_F(WheelColliderTest, TheStoredFormHoldsTheWheelFieldsButNoMaterialOrTriggerFlag)
+{
+    WheelCollider& wheel = MakeCar(3);
+    TypeTreeNode root;
+    GenerateTypeTree(wheel, &root);
+    std::vector<std::string> names;
+    for (const TypeTreeNode& child : root.m_Children)
+        names.push_back(child.m_Name);
+    const std::vector<std::string> wheelFields = {"m_Center", "m_Radius", "m_SuspensionDistance", "m_SuspensionSpring",
+                                                  "m_Mass", "m_ForwardFriction", "m_SidewaysFriction"};
+    ASSERT_GE(names.size(), wheelFields.size());
+    EXPECT_EQ(std::vector<std::string>(names.end() - wheelFields.size(), names.end()), wheelFields);
+    EXPECT_EQ(root.FindChild("m_Material"), nullptr);
+    EXPECT_EQ(root.FindChild("m_IsTrigger"), nullptr);
+    const TypeTreeNode* curve = root.FindChild("m_ForwardFriction");
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->m_Type, "WheelFrictionCurve");
+    EXPECT_EQ(curve->m_ByteSize, 20);
+    EXPECT_EQ(curve->m_MetaFlag, 0);
+    ASSERT_EQ(curve->m_Children.size(), 5u);
+    for (const TypeTreeNode& member : curve->m_Children)
+        EXPECT_EQ(member.m_MetaFlag, kDebugPropertyMask) << member.m_Name;
+    EXPECT_EQ(root.FindChild("m_Radius")->m_MetaFlag, kDebugPropertyMask);
+    EXPECT_EQ(root.FindChild("m_Center")->m_MetaFlag, 0);
+
+    // Written, reset and read back, the values return.
+    wheel.SetMass(3);
+    WheelFrictionCurve sideways;
+    sideways.stiffnessFactor = 0.5f;
+    wheel.SetSidewaysFriction(sideways);
+    std::vector<UInt8> data;
+    WriteObjectToVector(wheel, &data);
+    wheel.Reset();
+    ReadObjectFromVector(&wheel, data);
+    EXPECT_EQ(wheel.GetMass(), 3);
+    EXPECT_EQ(wheel.GetRadius(), kRadius);
+    EXPECT_EQ(wheel.GetSuspensionSpring().spring, kSpring);
+    EXPECT_EQ(wheel.GetSidewaysFriction().stiffnessFactor, 0.5f);
+    EXPECT_EQ(wheel.GetCenter(), Vector3f(0, -0.5f, 0));
+}
+
+TEST_F(WheelColliderTest, SetCenterWithTheSameCentreStillWakesTheBody)
+{
+    WheelCollider& wheel = MakeCar(kRestHeight);
+    NxActor& actor = wheel.GetKitShape()->getActor();
+    actor.putToSleep();
+    ASSERT_TRUE(actor.isSleeping());
+    wheel.SetCenter(wheel.GetCenter());
+    EXPECT_FALSE(actor.isSleeping());
 }
 }
