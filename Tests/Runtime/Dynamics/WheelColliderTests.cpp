@@ -261,4 +261,23 @@ TEST_F(WheelColliderTest, SetCenterWithTheSameCentreStillWakesTheBody)
     wheel.SetCenter(wheel.GetCenter());
     EXPECT_FALSE(actor.isSleeping());
 }
+
+TEST_F(WheelColliderTest, AWheelOnAChildFollowsItsTransformWithoutChangingTheBodyMass)
+{
+    GameObject& car = Make("Car", Vector3f(0, 3, 0));
+    Rigidbody& carBody = Add<Rigidbody>(car);
+    Add<BoxCollider>(car);
+    carBody.SetMass(kMass);
+    GameObject& hub = Make("Hub", Vector3f(1, 0, 0), &TransformOf(car));
+    WheelCollider& wheel = Add<WheelCollider>(hub);
+    ASSERT_NE(wheel.GetKitShape(), nullptr);
+    EXPECT_EQ(&wheel.GetKitShape()->getActor(), carBody.GetActor());
+    EXPECT_NEAR(wheel.GetKitShape()->getLocalPose().t.x, 1, 1e-6f);
+    const NxVec3 massCentre = carBody.GetActor()->getCMassLocalPosition();
+    TransformOf(hub).SetLocalPosition(Vector3f(-1, -0.25f, 0));
+    EXPECT_NEAR(wheel.GetKitShape()->getLocalPose().t.x, -1, 1e-6f);
+    EXPECT_NEAR(wheel.GetKitShape()->getLocalPose().t.y, -0.25f, 1e-6f);
+    EXPECT_EQ(carBody.GetActor()->getCMassLocalPosition().x, massCentre.x);
+    EXPECT_EQ(carBody.GetActor()->getMass(), kMass);
+}
 }
