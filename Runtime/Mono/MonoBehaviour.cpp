@@ -184,6 +184,9 @@ void MonoBehaviour::CreateScriptInstance(MonoObject* instance, MonoManager*)
         LinkScriptInstance(*this, instance);
     else
     {
+        // Tools and tests without the script runtime keep the script reference alone.
+        if (GetScriptRuntimeState() != kScriptRuntimeStarted)
+            return;
         instance = mono_object_new(mono_domain_get(), script->GetClass());
         if (!instance)
             return;

@@ -80,8 +80,10 @@ TEST_F(ComponentRulesTest, RefusalsReportTheirReasonAndChangeNothing)
     MonoScript* plain = NewObject<MonoScript>();
     plain->SetName("Helper");
     plain->SetScriptType(MonoScript::kScriptTypeScriptableObjectDerived);
+    // Says it derives from MonoBehaviour, but its class is gone.
     MonoScript* unresolved = NewObject<MonoScript>();
     unresolved->SetName("Mover");
+    unresolved->SetScriptType(MonoScript::kScriptTypeMonoBehaviourDerived);
 
     struct Case
     {
@@ -524,9 +526,11 @@ TEST_F(ComponentRulesTest, ScriptBehavioursAreAddedAgainAndCountedByTheirScriptC
     MonoScript* moverScript = NewObject<MonoScript>();
     moverScript->SetName("Mover");
     moverScript->SetClass(reinterpret_cast<MonoClass*>(&mover));
+    moverScript->SetScriptType(MonoScript::kScriptTypeMonoBehaviourDerived);
     MonoScript* jumperScript = NewObject<MonoScript>();
     jumperScript->SetName("Jumper");
     jumperScript->SetClass(reinterpret_cast<MonoClass*>(&jumper));
+    jumperScript->SetScriptType(MonoScript::kScriptTypeMonoBehaviourDerived);
 
     GameObject* gameObject = Make("Hero", {"Transform"});
     std::string error;
