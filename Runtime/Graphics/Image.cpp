@@ -175,21 +175,29 @@ void CreateMipMaps(uint8_t* data, int width, int height, int depth, int bytesPer
 }
 
 void CopyCompressedBlocksPadded(TextureFormat format, const uint8_t* source, int sourceWidth, int sourceHeight,
-                                uint8_t* destination, int destinationWidth, int destinationHeight, bool clearRest)
+                                uint8_t* destination, int destinationWidth, int destinationHeight, bool clearRest,
+                                size_t sourceBytes, size_t destinationBytes)
 {
     const int blockBytes = BlockBytes(format);
     const size_t srcRow = size_t(BlocksAcross(sourceWidth)) * blockBytes;
     const size_t dstRow = size_t(BlocksAcross(destinationWidth)) * blockBytes;
-    const int dstRows = BlocksAcross(destinationHeight);
+    int dstRows = BlocksAcross(destinationHeight);
+    // A destination whose size rule holds fewer whole rows than its block grid takes those.
+    if (dstRow > 0 && size_t(dstRows) * dstRow > destinationBytes)
+        dstRows = int(destinationBytes / dstRow);
     // A grid smaller than the source keeps what fits instead of writing past its end.
     const int rows = std::min(BlocksAcross(sourceHeight), dstRows);
     const size_t copied = std::min(srcRow, dstRow);
     for (int by = 0; by < rows; ++by)
     {
         uint8_t* out = destination + by * dstRow;
-        std::memcpy(out, source + by * srcRow, copied);
-        if (clearRest)
-            std::memset(out + copied, 0, dstRow - copied);
+        // A level whose size rule holds fewer bytes than its block grid (the small PVRTC
+        // levels) gives what it has; the rest of the row is cleared.
+        const size_t start = by * srcRow;
+        const size_t available = start < sourceBytes ? std::min(copied, sourceBytes - start) : 0;
+        std::memcpy(out, source + start, available);
+        if (clearRest || available < copied)
+            std::memset(out + available, 0, (clearRest ? dstRow : copied) - available);
     }
     if (clearRest && dstRows > rows)
         std::memset(destination + rows * dstRow, 0, (dstRows - rows) * dstRow);

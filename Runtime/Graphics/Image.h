@@ -85,9 +85,11 @@ void CreateMipMaps(uint8_t* data, int width, int height, int depth, int bytesPer
 
 // Block rows of a compressed level copied into a grid of another width and height (8
 // bytes per block for DXT1 and ETC, 16 otherwise). clearRest zeroes the blocks that no
-// source block reaches.
+// source block reaches. At most sourceBytes are read of the source and destinationBytes
+// written to the destination.
 void CopyCompressedBlocksPadded(TextureFormat format, const uint8_t* source, int sourceWidth, int sourceHeight,
-                                uint8_t* destination, int destinationWidth, int destinationHeight, bool clearRest);
+                                uint8_t* destination, int destinationWidth, int destinationHeight, bool clearRest,
+                                size_t sourceBytes = SIZE_MAX, size_t destinationBytes = SIZE_MAX);
 // Each DXT1 block of the source becomes a DXT5 block with an opaque alpha block.
 void ConvertDXT1BlocksToDXT5(const uint8_t* source, int sourceWidth, int sourceHeight, uint8_t* destination,
                              int destinationWidth);

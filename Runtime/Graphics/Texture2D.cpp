@@ -336,10 +336,12 @@ void Texture2D::UploadTexture(bool forceRecreate)
                 {
                     // The source level of the same size rule as ExtractImage.
                     const int sourceLevel = std::min(level, CountMipMaps() - 1);
-                    const uint8_t* source = m_TexData + size_t(image) * m_CompleteImageSize +
-                                            CalculateMipMapOffset(m_Width, m_Height, m_TextureFormat, sourceLevel);
+                    const int offset = CalculateMipMapOffset(m_Width, m_Height, m_TextureFormat, sourceLevel);
+                    const uint8_t* source = m_TexData + size_t(image) * m_CompleteImageSize + offset;
+                    const size_t sourceBytes = offset < m_CompleteImageSize ? size_t(m_CompleteImageSize - offset) : 0;
                     CopyCompressedBlocksPadded(m_TextureFormat, source, MipLevelSize(m_Width, sourceLevel),
-                                               MipLevelSize(m_Height, sourceLevel), paddedLevel, w, h, true);
+                                               MipLevelSize(m_Height, sourceLevel), paddedLevel, w, h, true,
+                                               sourceBytes, padded.size() - size_t(paddedLevel - padded.data()));
                 }
                 else
                 {
