@@ -1,4 +1,5 @@
 // The object-link tests share one script runtime per process (it cannot be restarted).
+#include "Common/ManagedTestSupport.h"
 #include "ObjectTestSupport.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -15,28 +16,6 @@
 #include <cstring>
 #include <filesystem>
 
-namespace
-{
-bool LoadScriptingAPI()
-{
-    // The manager reads its assemblies relative to the current folder.
-    char pattern[] = "/tmp/tolvu-objects-XXXXXX";
-    std::string folder = mkdtemp(pattern);
-    std::filesystem::create_directories(folder + "/Managed");
-    for (const char* name : {"TolvuEngine.dll", "TolvuEngine.dll.mdb"})
-        std::filesystem::copy_file(std::string(TOLVU_MANAGED_DIR) + "/" + name, folder + "/Managed/" + name,
-                                   std::filesystem::copy_options::overwrite_existing);
-    std::string previous = std::filesystem::current_path().string();
-    std::filesystem::current_path(folder);
-    MonoManager* manager = NewObject<MonoManager>();
-    GetGlobalManagerTable().m_Managers[kMonoManagerIndex] = manager;
-    manager->SetAssemblyNames({"TolvuEngine.dll"});
-    AssemblyReloadResult result = manager->ReloadAssemblies(manager->GetAvailableAssemblies());
-    std::filesystem::current_path(previous);
-    return result == kAssembliesLoaded;
-}
-}
-
 MonoImage* ObjectTestImage()
 {
     static MonoImage* image = [] {
@@ -51,33 +30,6 @@ MonoClass* EngineClass(const char* name)
     MonoClass* klass = mono_class_from_name(GetMonoManager().GetEngineImage(), "TolvuEngine", name);
     EXPECT_NE(klass, nullptr) << name;
     return klass;
-}
-
-std::string ManagedText(MonoObject* string)
-{
-    if (!string)
-        return "<null>";
-    char* utf8 = mono_string_to_utf8(reinterpret_cast<MonoString*>(string));
-    std::string text = utf8;
-    mono_free(utf8);
-    return text;
-}
-
-std::string ExceptionClassName(MonoObject* exception)
-{
-    if (!exception)
-        return "";
-    MonoClass* klass = mono_object_get_class(exception);
-    return std::string(mono_class_get_namespace(klass)) + "." + mono_class_get_name(klass);
-}
-
-std::string ExceptionMessage(MonoObject* exception)
-{
-    if (!exception)
-        return "";
-    MonoClass* klass = mono_object_get_class(exception);
-    MonoProperty* message = mono_class_get_property_from_name(klass, "Message");
-    return ManagedText(mono_property_get_value(message, exception, nullptr, nullptr));
 }
 
 MonoObject* CallProbe(const char* method, int argCount, void** args, MonoObject** exception)
@@ -127,7 +79,7 @@ int main(int argc, char** argv)
     CreateBehaviourManagers();
     GameObject::InitializeMessageIdentifiers();
     GameObject::BuildMessageHandlerTable();
-    if (!LoadScriptingAPI())
+    if (!LoadScriptingAPI(TOLVU_MANAGED_DIR, "objects"))
     {
         fprintf(stderr, "the scripting API did not load\n");
         return 1;

@@ -1,6 +1,7 @@
 #pragma once
 // What the object-link tests share: the runtime with the scripting API loaded into a script
 // manager (so engine class IDs have managed classes), and the probes of ObjectTests.dll.
+#include "Common/ManagedTestSupport.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
 #include <string>
@@ -13,9 +14,5 @@ MonoClass* EngineClass(const char* name);
 // (when given) and otherwise fails the test.
 MonoObject* CallProbe(const char* method, int argCount, void** args, MonoObject** exception = nullptr);
 bool CallProbeBool(const char* method, MonoObject* object);
-std::string ManagedText(MonoObject* string);
-// The full class name of an exception, "System.NullReferenceException".
-std::string ExceptionClassName(MonoObject* exception);
-std::string ExceptionMessage(MonoObject* exception);
 // A new game object with a Transform, named.
 GameObject* MakeGameObject(const char* name);

@@ -1,4 +1,5 @@
 // The physics scripting tests share one script runtime per process (it cannot be restarted).
+#include "Common/ManagedTestSupport.h"
 #include "PhysicsScriptSupport.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -13,28 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-
-namespace
-{
-bool LoadScriptingAPI()
-{
-    // The manager reads its assemblies relative to the current folder.
-    char pattern[] = "/tmp/tolvu-physics-XXXXXX";
-    std::string folder = mkdtemp(pattern);
-    std::filesystem::create_directories(folder + "/Managed");
-    for (const char* name : {"TolvuEngine.dll", "TolvuEngine.dll.mdb"})
-        std::filesystem::copy_file(std::string(TOLVU_MANAGED_DIR) + "/" + name, folder + "/Managed/" + name,
-                                   std::filesystem::copy_options::overwrite_existing);
-    std::string previous = std::filesystem::current_path().string();
-    std::filesystem::current_path(folder);
-    MonoManager* manager = NewObject<MonoManager>();
-    GetGlobalManagerTable().m_Managers[kMonoManagerIndex] = manager;
-    manager->SetAssemblyNames({"TolvuEngine.dll"});
-    AssemblyReloadResult result = manager->ReloadAssemblies(manager->GetAvailableAssemblies());
-    std::filesystem::current_path(previous);
-    return result == kAssembliesLoaded;
-}
-}
 
 MonoObject* CallProbe(const char* method, int argCount, void** args, MonoObject** exception)
 {
@@ -57,14 +36,6 @@ MonoObject* CallProbe(const char* method, int argCount, void** args, MonoObject*
     return result;
 }
 
-std::string ExceptionClassName(MonoObject* exception)
-{
-    if (!exception)
-        return "";
-    MonoClass* klass = mono_object_get_class(exception);
-    return std::string(mono_class_get_namespace(klass)) + "." + mono_class_get_name(klass);
-}
-
 int main(int argc, char** argv)
 {
     bool listing = false;
@@ -84,7 +55,7 @@ int main(int argc, char** argv)
     // The kit starts with the classes' initialisation, which also registers the message handlers.
     Object::CallClassInitCallbacks();
     GameObject::BuildMessageHandlerTable();
-    if (!LoadScriptingAPI())
+    if (!LoadScriptingAPI(TOLVU_MANAGED_DIR, "physics"))
     {
         fprintf(stderr, "the scripting API did not load\n");
         return 1;

@@ -1,6 +1,7 @@
 #pragma once
 // What the physics scripting tests share: the runtime with the scripting API loaded and the
 // probes of PhysicsTests.dll.
+#include "Common/ManagedTestSupport.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
 #include <string>
@@ -8,7 +9,6 @@
 // Calls TolvuPhysicsTests.Probes.<method>; the exception it threw goes to *exception when
 // given and otherwise fails the test.
 MonoObject* CallProbe(const char* method, int argCount, void** args, MonoObject** exception = nullptr);
-std::string ExceptionClassName(MonoObject* exception);
 
 template<class T>
 T Unboxed(MonoObject* boxed)

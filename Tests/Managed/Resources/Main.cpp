@@ -1,4 +1,5 @@
 // The resource tests share one script runtime per process (it cannot be restarted).
+#include "Common/ManagedTestSupport.h"
 #include "ResourcesTestSupport.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -14,28 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-
-namespace
-{
-bool LoadScriptingAPI()
-{
-    // The manager reads its assemblies relative to the current folder.
-    char pattern[] = "/tmp/tolvu-resources-XXXXXX";
-    std::string folder = mkdtemp(pattern);
-    std::filesystem::create_directories(folder + "/Managed");
-    for (const char* name : {"TolvuEngine.dll", "TolvuEngine.dll.mdb"})
-        std::filesystem::copy_file(std::string(TOLVU_MANAGED_DIR) + "/" + name, folder + "/Managed/" + name,
-                                   std::filesystem::copy_options::overwrite_existing);
-    std::string previous = std::filesystem::current_path().string();
-    std::filesystem::current_path(folder);
-    MonoManager* manager = NewObject<MonoManager>();
-    GetGlobalManagerTable().m_Managers[kMonoManagerIndex] = manager;
-    manager->SetAssemblyNames({"TolvuEngine.dll"});
-    AssemblyReloadResult result = manager->ReloadAssemblies(manager->GetAvailableAssemblies());
-    std::filesystem::current_path(previous);
-    return result == kAssembliesLoaded;
-}
-} // namespace
 
 MonoClass* EngineClass(const char* name)
 {
@@ -53,26 +32,6 @@ MonoReflectionType* TypeOf(const char* name)
 MonoString* S(const char* text)
 {
     return mono_string_new(mono_domain_get(), text);
-}
-
-std::string ExceptionClassName(MonoObject* exception)
-{
-    if (!exception)
-        return "";
-    MonoClass* klass = mono_object_get_class(exception);
-    return std::string(mono_class_get_namespace(klass)) + "." + mono_class_get_name(klass);
-}
-
-std::string ExceptionMessage(MonoObject* exception)
-{
-    if (!exception)
-        return "";
-    MonoProperty* property = mono_class_get_property_from_name(mono_get_exception_class(), "Message");
-    MonoString* text = reinterpret_cast<MonoString*>(mono_property_get_value(property, exception, nullptr, nullptr));
-    char* utf8 = text ? mono_string_to_utf8(text) : nullptr;
-    std::string message = utf8 ? utf8 : "";
-    mono_free(utf8);
-    return message;
 }
 
 MonoMethod* FindMethod(const char* className, const char* method, std::initializer_list<const char*> types)
@@ -136,7 +95,7 @@ int main(int argc, char** argv)
     CreateBehaviourManagers();
     GameObject::InitializeMessageIdentifiers();
     GameObject::BuildMessageHandlerTable();
-    if (!LoadScriptingAPI())
+    if (!LoadScriptingAPI(TOLVU_MANAGED_DIR, "resources"))
     {
         fprintf(stderr, "the scripting API did not load\n");
         return 1;

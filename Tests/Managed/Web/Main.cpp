@@ -1,4 +1,5 @@
 // The web tests share one script runtime per process (it cannot be restarted).
+#include "Common/ManagedTestSupport.h"
 #include "Runtime/BaseClasses/ObjectTestUtility.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -9,28 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-
-namespace
-{
-// The scripting API in a script manager, so that the engine finds its managed classes.
-bool LoadScriptingAPI()
-{
-    char pattern[] = "/tmp/tolvu-web-XXXXXX";
-    std::string folder = mkdtemp(pattern);
-    std::filesystem::create_directories(folder + "/Managed");
-    for (const char* name : {"TolvuEngine.dll", "TolvuEngine.dll.mdb"})
-        std::filesystem::copy_file(std::string(TOLVU_MANAGED_DIR) + "/" + name, folder + "/Managed/" + name,
-                                   std::filesystem::copy_options::overwrite_existing);
-    std::string previous = std::filesystem::current_path().string();
-    std::filesystem::current_path(folder);
-    MonoManager* manager = NewObject<MonoManager>();
-    GetGlobalManagerTable().m_Managers[kMonoManagerIndex] = manager;
-    manager->SetAssemblyNames({"TolvuEngine.dll"});
-    AssemblyReloadResult result = manager->ReloadAssemblies(manager->GetAvailableAssemblies());
-    std::filesystem::current_path(previous);
-    return result == kAssembliesLoaded;
-}
-} // namespace
 
 MonoImage* WebEngineImage()
 {
@@ -51,7 +30,7 @@ int main(int argc, char** argv)
         return 1;
     }
     RegisterEngineClasses();
-    if (!LoadScriptingAPI())
+    if (!LoadScriptingAPI(TOLVU_MANAGED_DIR, "web"))
     {
         fprintf(stderr, "the scripting API did not load\n");
         return 1;
