@@ -496,60 +496,43 @@ void MonoBehaviour::RemoveFromManager()
     }
 }
 
-void MonoBehaviour::Update()
+MonoObject* MonoBehaviour::StartedInstance()
 {
     MonoObject* instance = GetInstance();
     if (!instance)
-        return;
+        return nullptr;
+    // Start runs before the first call of any of the frame's entries; it may end the instance.
     if (!m_DidStart)
     {
         RunStartOnce();
         if (!IsScriptInstanceLinked(instance))
-            return;
+            return nullptr;
     }
-    CallManagerEntry(kUpdate, instance);
+    return instance;
+}
+
+void MonoBehaviour::Update()
+{
+    if (MonoObject* instance = StartedInstance())
+        CallManagerEntry(kUpdate, instance);
 }
 
 void MonoBehaviour::FixedUpdate()
 {
-    MonoObject* instance = GetInstance();
-    if (!instance)
-        return;
-    if (!m_DidStart)
-    {
-        RunStartOnce();
-        if (!IsScriptInstanceLinked(instance))
-            return;
-    }
-    CallManagerEntry(kFixedUpdate, instance);
+    if (MonoObject* instance = StartedInstance())
+        CallManagerEntry(kFixedUpdate, instance);
 }
 
 void MonoBehaviour::LateUpdate()
 {
-    MonoObject* instance = GetInstance();
-    if (!instance)
-        return;
-    if (!m_DidStart)
-    {
-        RunStartOnce();
-        if (!IsScriptInstanceLinked(instance))
-            return;
-    }
-    CallManagerEntry(kLateUpdate, instance);
+    if (MonoObject* instance = StartedInstance())
+        CallManagerEntry(kLateUpdate, instance);
 }
 
 void MonoBehaviour::RenderObject()
 {
-    MonoObject* instance = GetInstance();
-    if (!instance)
-        return;
-    if (!m_DidStart)
-    {
-        RunStartOnce();
-        if (!IsScriptInstanceLinked(instance))
-            return;
-    }
-    CallMethod(kRenderObject);
+    if (StartedInstance())
+        CallMethod(kRenderObject);
 }
 
 void MonoBehaviour::Deactivate(int mode)

@@ -108,6 +108,9 @@ protected:
 private:
     void RunAwakeOnce();
     void RunStartOnce();
+    // The instance for one of the frame's entries, Start run first; null when there is none
+    // or Start ended it.
+    MonoObject* StartedInstance();
     bool IsScriptableObjectKind() const
     {
         return m_ScriptKind == kScriptKindScriptableObject || m_ScriptKind == kScriptKindEditorScriptableObject;
