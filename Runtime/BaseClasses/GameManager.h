@@ -6,11 +6,16 @@ class Ray;
 // The engine's singletons are game managers: objects stored in files and reached by a
 // fixed index into the manager context. Global managers live from start-up to shutdown,
 // level managers from one level load to the next.
+class GameClock;
+
 class GameManager : public Object
 {
     REGISTER_DERIVED_ABSTRACT_CLASS(GameManager, Object)
 public:
     GameManager(BaseAllocator* allocator, ObjectCreationMode mode);
+
+    // The time manager at index 7 is the game clock the object model reads (GameClock.h).
+    virtual const GameClock* AsGameClock() const { return nullptr; }
 
     // Physics is reached only through these hooks on the manager at index 10; only the
     // physics manager implements them.

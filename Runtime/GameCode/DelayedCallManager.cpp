@@ -213,9 +213,9 @@ const GameClock& GetGameClock()
         int GetGameClockFrame() const override { return 0; }
     };
     static const StoppedClock s_Stopped;
-    // A cross-cast: the manager context holds game managers, and the time manager is
-    // also the clock.
-    if (const GameClock* clock = dynamic_cast<const GameClock*>(GetManagerPtrFromContext<GameManager>(kTimeManagerIndex)))
+    // A virtual call, not a cross-cast: this runs for every scheduled and every due call.
+    const GameManager* manager = GetManagerPtrFromContext<GameManager>(kTimeManagerIndex);
+    if (const GameClock* clock = manager ? manager->AsGameClock() : nullptr)
         return *clock;
     static bool s_Reported = false;
     if (!s_Reported)

@@ -22,6 +22,7 @@ public:
 
     double GetGameClockTime() const override { return GetCurTimeDouble(); }
     int GetGameClockFrame() const override { return GetFrameCount(); }
+    const GameClock* AsGameClock() const override { return this; }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
