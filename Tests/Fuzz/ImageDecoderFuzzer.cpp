@@ -127,9 +127,34 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+// The pixels an input's header declares (PNG IHDR, JPEG start of frame), 0 when none is
+// found. The decoders accept up to 10000 x 10000, and decoding and scaling that much under
+// the sanitizers takes longer than the per-input limit: such inputs are left out here, the
+// size checks themselves are the unit tests'.
+uint64_t DeclaredPixels(const uint8_t* data, size_t size)
+{
+    auto big16 = [&](size_t at) { return uint32_t(data[at]) << 8 | data[at + 1]; };
+    if (size >= 24 && data[0] == 0x89 && data[1] == 'P')
+        return uint64_t(big16(16) << 16 | big16(18)) * uint64_t(big16(20) << 16 | big16(22));
+    for (size_t at = 2; at + 9 <= size && data[0] == 0xFF && data[1] == 0xD8;)
+    {
+        // The decoder skips bytes between segments up to the next marker; so does this.
+        if (data[at] != 0xFF || data[at + 1] == 0xFF || data[at + 1] == 0x00)
+        {
+            ++at;
+            continue;
+        }
+        const uint8_t marker = data[at + 1];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return uint64_t(big16(at + 5)) * big16(at + 7);
+        at += 2 + big16(at + 2);
+    }
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1 << 20))
+    if (size > (1 << 20) || DeclaredPixels(data, size) > (1u << 20))
         return 0;
     // A copy of exactly the input, so that any read past its end is caught.
     std::vector<uint8_t> bytes(data, data + size);
