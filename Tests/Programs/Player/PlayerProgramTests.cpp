@@ -1,56 +1,28 @@
+#include "Common/PlayerRun.h"
 #include "Common/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
 
 namespace
 {
-struct PlayerRun
-{
-    int status = -1;
-    std::string output;
-};
-
 // The player program as scripts/play runs it, headless (or windowed through a prefix such
 // as xvfb-run), with its own home folder.
-PlayerRun RunPlayer(const std::string& bundle, const std::string& home, int frames, bool headless = true,
-                    const std::string& prefix = std::string())
+CommandRun RunPlayer(const std::string& bundle, const std::string& home, int frames, bool headless = true,
+                     const std::string& prefix = std::string())
 {
-    const std::string command = "TOLVU_HOME='" + home + "' " + prefix + " '" TOLVU_BINARY_DIR
-                                "/bin/tolvu-player' --bundle '" + bundle + "'" + (headless ? " --headless" : "") +
-                                " --frames " + std::to_string(frames) + " 2>&1";
-    PlayerRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t read;
-    while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        run.output.append(buffer, read);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return RunCommand("TOLVU_HOME='" + home + "' " + prefix + " '" TOLVU_BINARY_DIR "/bin/tolvu-player' --bundle '" +
+                      bundle + "'" + (headless ? " --headless" : "") + " --frames " + std::to_string(frames));
 }
-
-size_t Count(const std::string& text, const std::string& line)
-{
-    size_t count = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-        ++count;
-    return count;
-}
-}
+} // namespace
 
 TEST(PlayerProgram, RunsTheDefaultDataHeadlessAndQuitsCleanly)
 {
     TemporaryFolder home;
-    const PlayerRun run = RunPlayer(TOLVU_BINARY_DIR "/bin", home.Path(), 60);
+    const CommandRun run = RunPlayer(TOLVU_BINARY_DIR "/bin", home.Path(), 60);
     EXPECT_EQ(run.status, 0) << run.output;
 
     const char* const ordered[] = {"-> registered mono modules", "-> applicationDidFinishLaunching()",
@@ -64,7 +36,7 @@ TEST(PlayerProgram, RunsTheDefaultDataHeadlessAndQuitsCleanly)
     }
     // 62 frames: the two of the launch and the 60 asked for; the watchdog's first go and
     // none of its next (every 90 frames).
-    EXPECT_EQ(Count(run.output, "-> force accelerometer registration"), 1u) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "-> force accelerometer registration"), 1u) << run.output;
     EXPECT_EQ(run.output.find("intialization failed"), std::string::npos) << run.output;
     EXPECT_FALSE(std::regex_search(run.output, std::regex("\\b[Ee]rror"))) << run.output;
 }
@@ -76,7 +48,7 @@ TEST(PlayerProgram, WithoutMainDataTheEngineDoesNotStart)
     // The script runtime, the first stage, has its class library.
     std::filesystem::create_directories(bundle / "Data/Managed");
     std::filesystem::copy_file(TOLVU_BINARY_DIR "/bin/Data/Managed/mscorlib.dll", bundle / "Data/Managed/mscorlib.dll");
-    const PlayerRun run = RunPlayer(bundle.Path(), home.Path(), 5);
+    const CommandRun run = RunPlayer(bundle.Path(), home.Path(), 5);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("No mainData file was found, quitting player!\n   engine intialization failed\n"),
               std::string::npos)
@@ -87,7 +59,7 @@ TEST(PlayerProgram, WithoutTheManagedFolderTheScriptRuntimeDoesNotStart)
 {
     TemporaryFolder home;
     TemporaryFolder bundle;
-    const PlayerRun run = RunPlayer(bundle.Path(), home.Path(), 5);
+    const CommandRun run = RunPlayer(bundle.Path(), home.Path(), 5);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("Mono path[0] = '" + bundle.Path() + "/Data/Managed'\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("The script runtime's class library mscorlib.dll is not in '" + bundle.Path() +
@@ -102,7 +74,7 @@ TEST(PlayerProgram, LoadsTheScriptAssembliesFromTheBundlesManagedFolder)
 {
     // The default data loads both assemblies without a word.
     TemporaryFolder home;
-    const PlayerRun run = RunPlayer(TOLVU_BINARY_DIR "/bin", home.Path(), 2);
+    const CommandRun run = RunPlayer(TOLVU_BINARY_DIR "/bin", home.Path(), 2);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("ailed loading assembly"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Loading script assembly"), std::string::npos) << run.output;
@@ -120,12 +92,12 @@ TEST(PlayerProgram, LoadsTheScriptAssembliesFromTheBundlesManagedFolder)
         ASSERT_NE(file, nullptr);
         fputs("not an assembly", file);
         fclose(file);
-        const PlayerRun broken = RunPlayer(bundle.Path(), home.Path(), 2);
+        const CommandRun broken = RunPlayer(bundle.Path(), home.Path(), 2);
         const std::string path = std::string("Managed/") + name;
         EXPECT_NE(broken.output.find("Failed loading assembly " + path + "\n"), std::string::npos) << broken.output;
         EXPECT_NE(broken.output.find("Loading script assembly \"" + path + "\" failed!\n"), std::string::npos)
             << broken.output;
-        EXPECT_EQ(Count(broken.output, "Loading script assembly"), 1u) << broken.output;
+        EXPECT_EQ(CountOccurrences(broken.output, "Loading script assembly"), 1u) << broken.output;
     }
 }
 
@@ -134,7 +106,7 @@ TEST(PlayerProgram, OpensAWindowUnderXvfbRunsFramesAndClosesOnRequest)
     if (!std::filesystem::exists("/usr/bin/xvfb-run"))
         GTEST_SKIP() << "xvfb-run is not installed";
     TemporaryFolder home;
-    const PlayerRun run = RunPlayer(TOLVU_BINARY_DIR "/bin", home.Path(), 10, false, "xvfb-run -a");
+    const CommandRun run = RunPlayer(TOLVU_BINARY_DIR "/bin", home.Path(), 10, false, "xvfb-run -a");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("-> applicationDidFinishLaunching()"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("-> applicationWillTerminate()"), std::string::npos) << run.output;
@@ -144,7 +116,7 @@ TEST(PlayerProgram, OpensAWindowUnderXvfbRunsFramesAndClosesOnRequest)
 TEST(PlayerProgram, TheDefaultContentsScriptRunsItsLifeCycleInOrder)
 {
     TemporaryFolder home;
-    const PlayerRun run = RunPlayer(TOLVU_BINARY_DIR "/bin", home.Path(), 60);
+    const CommandRun run = RunPlayer(TOLVU_BINARY_DIR "/bin", home.Path(), 60);
     EXPECT_EQ(run.status, 0) << run.output;
 
     // Awake and OnEnable at once on loading, Start before the first Update, the updates while
@@ -161,7 +133,7 @@ TEST(PlayerProgram, TheDefaultContentsScriptRunsItsLifeCycleInOrder)
     }
     for (const char* once : {"Heartbeat: Awake\n", "Heartbeat: OnEnable\n", "Heartbeat: Start\n",
                              "Heartbeat: OnDestroy\n", "Heartbeat: first FixedUpdate\n"})
-        EXPECT_EQ(Count(run.output, once), 1u) << once;
+        EXPECT_EQ(CountOccurrences(run.output, once), 1u) << once;
     // The script's own checks: Start before any update, one LateUpdate after each Update.
     EXPECT_EQ(run.output.find("came late or twice"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("before Start"), std::string::npos) << run.output;

@@ -1,12 +1,10 @@
 // A headless player run with an input script: what a script reads through Input, frame by
 // frame, against what the input script delivered.
+#include "Common/PlayerRun.h"
 #include "Common/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,60 +15,14 @@ namespace
 {
 namespace fs = std::filesystem;
 
-std::string RunCommand(const std::string& command, int& status)
-{
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-    {
-        status = -1;
-        return output;
-    }
-    char buffer[4096];
-    size_t read;
-    while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, read);
-    int raw = pclose(pipe);
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return output;
-}
-
 void WriteFile(const fs::path& path, const std::string& text)
 {
     std::ofstream(path) << text;
 }
 
-// The default content's managers and resources with the given levels of this test's content.
-std::string BuildBundle(const fs::path& root, const std::vector<std::string>& levels)
+std::string BuildBundle(const PlayerBundle& bundle, const std::vector<std::string>& levels)
 {
-    fs::copy(TOLVU_SOURCE_DIR "/Content", root / "Content", fs::copy_options::recursive);
-    std::string list;
-    for (const std::string& level : levels)
-    {
-        fs::copy_file(fs::path(TOLVU_STATIC_API_PLAYER_CONTENT) / level, root / "Content/Levels" / level,
-                      fs::copy_options::overwrite_existing);
-        list += (list.empty() ? "\"Levels/" : ", \"Levels/") + level + "\"";
-    }
-    WriteFile(root / "Content/Bundle.json", R"({"globalManagers": "GlobalManagers.json", "levels": [)" + list +
-                                                R"(], "defaultResources": "DefaultResources.json"})");
-    fs::create_directories(root / "Managed");
-    for (const char* name : {"TolvuEngine.dll", "mscorlib.dll"})
-        fs::copy_file(fs::path(TOLVU_MANAGED_DIR) / name, root / "Managed" / name);
-    fs::copy_file(TOLVU_STATIC_API_PLAYER_SCRIPTS, root / "Managed/Assembly-CSharp.dll");
-    int status = 0;
-    std::string output = RunCommand("'" TOLVU_BINARY_DIR "/bin/tolvu-build-data' --managed '" +
-                                        (root / "Managed").string() + "' '" + (root / "Content").string() + "' '" +
-                                        (root / "bundle").string() + "'",
-                                    status);
-    return status == 0 ? std::string() : output;
-}
-
-std::string RunPlayer(const fs::path& root, int frames, const std::string& extra, int& status)
-{
-    fs::create_directories(root / "home");
-    return RunCommand("TOLVU_HOME='" + (root / "home").string() + "' '" TOLVU_BINARY_DIR "/bin/tolvu-player' --bundle '" +
-                          (root / "bundle").string() + "' --headless --frames " + std::to_string(frames) + extra,
-                      status);
+    return bundle.Build(TOLVU_STATIC_API_PLAYER_CONTENT, levels, TOLVU_STATIC_API_PLAYER_SCRIPTS);
 }
 
 // The echo lines in order, each without its "InputEcho <n>:" prefix, and their frame numbers.
@@ -93,8 +45,8 @@ TEST(PlayerInput, AScriptSeesTheInputScriptFrameByFrame)
 {
     TemporaryFolder folder;
     fs::path root = folder.Path();
-    std::string failure = BuildBundle(root, {"Echo.json"});
-    ASSERT_EQ(failure, "");
+    PlayerBundle bundle(root);
+    ASSERT_EQ(BuildBundle(bundle, {"Echo.json"}), "");
     WriteFile(root / "input.txt",
               "5 touch 1 began 100 100\n"
               "6 touch 1 moved 120 110\n"
@@ -102,9 +54,9 @@ TEST(PlayerInput, AScriptSeesTheInputScriptFrameByFrame)
               "9 accelerate 0.5 0 -0.87\n"
               "9 touch 2 began 10 20 2\n"
               "10 touch 2 cancelled 10 20\n");
-    int status = 0;
-    std::string output = RunPlayer(root, 20, " --input '" + (root / "input.txt").string() + "'", status);
-    EXPECT_EQ(status, 0) << output;
+    const CommandRun run = bundle.Run(20, "--input '" + (root / "input.txt").string() + "'");
+    const std::string& output = run.output;
+    EXPECT_EQ(run.status, 0) << output;
 
     std::vector<int> frames;
     std::vector<std::string> lines;
@@ -137,14 +89,14 @@ TEST(PlayerInput, AScriptSeesTheInputScriptFrameByFrame)
 TEST(PlayerApplication, LevelsQuitAndPreferencesAcrossRuns)
 {
     TemporaryFolder folder;
-    fs::path root = folder.Path();
-    ASSERT_EQ(BuildBundle(root, {"First.json", "Second.json"}), "");
+    PlayerBundle bundle(folder.Path());
+    ASSERT_EQ(BuildBundle(bundle, {"First.json", "Second.json"}), "");
     for (int run = 1; run <= 2; ++run)
     {
-        int status = 0;
         // Far more frames than the scripts need: the quit ends the run.
-        std::string output = RunPlayer(root, 300, "", status);
-        EXPECT_EQ(status, 0) << output;
+        const CommandRun player = bundle.Run(300);
+        const std::string& output = player.output;
+        EXPECT_EQ(player.status, 0) << output;
         const std::string ordered[] = {
             "LevelDriver: run " + std::to_string(run) + " level 0 'mainData' of 2 data ok\n",
             "Level 'Nowhere' (-1) couldn't be loaded because it has not been added to the build settings.",

@@ -7,6 +7,5 @@ tolvu_add_managed_assembly(tolvu_static_api_player_scripts OUTPUT ${static_api_p
   REFERENCES ${TOLVU_ENGINE_DLL} DEPENDS tolvu_managed_engine)
 add_dependencies(${name} tolvu_managed tolvu_static_api_player_scripts tolvu-player tolvu-build-data)
 target_compile_definitions(${name} PRIVATE
-  TOLVU_MANAGED_DIR="${TOLVU_MANAGED_DIR}" TOLVU_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   TOLVU_STATIC_API_PLAYER_SCRIPTS="${static_api_player_managed}/Assembly-CSharp.dll"
   TOLVU_STATIC_API_PLAYER_CONTENT="${CMAKE_CURRENT_SOURCE_DIR}/Programs/StaticApi/Content")

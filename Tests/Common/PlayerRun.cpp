@@ -1,0 +1,79 @@
+#include "Common/PlayerRun.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+CommandRun RunCommand(const std::string& command)
+{
+    CommandRun run;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    size_t read;
+    while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        run.output.append(buffer, read);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string PlayerBundle::Build(const fs::path& contentFolder, const std::vector<std::string>& levels,
+                                const fs::path& scripts) const
+{
+    const fs::path content = m_Root / "Content";
+    fs::create_directories(content / "Levels");
+    for (const char* shared : {"GlobalManagers.json", "DefaultResources.json"})
+        fs::copy_file(fs::path(TOLVU_DEFAULT_CONTENT_DIR) / shared, content / shared, fs::copy_options::overwrite_existing);
+    std::string list;
+    for (const std::string& level : levels)
+    {
+        fs::copy_file(contentFolder / level, content / "Levels" / level, fs::copy_options::overwrite_existing);
+        list += (list.empty() ? "\"Levels/" : ", \"Levels/") + level + "\"";
+    }
+    std::ofstream(content / "Bundle.json") << R"({"globalManagers": "GlobalManagers.json", "levels": [)" << list
+                                           << R"(], "defaultResources": "DefaultResources.json"})";
+
+    const fs::path managed = m_Root / "Managed";
+    fs::create_directories(managed);
+    for (const char* name : {"TolvuEngine.dll", "mscorlib.dll"})
+        fs::copy_file(fs::path(TOLVU_STAGED_MANAGED_DIR) / name, managed / name, fs::copy_options::overwrite_existing);
+    fs::copy_file(scripts, managed / "Assembly-CSharp.dll", fs::copy_options::overwrite_existing);
+
+    const CommandRun run = RunCommand("'" TOLVU_BINARY_DIR "/bin/tolvu-build-data' --managed '" + managed.string() + "' '" +
+                                      content.string() + "' '" + (m_Root / "bundle").string() + "'");
+    return run.status == 0 ? std::string() : "tolvu-build-data failed:\n" + run.output;
+}
+
+CommandRun PlayerBundle::Run(int frames, const std::string& extraArguments) const
+{
+    fs::create_directories(m_Root / "home");
+    return RunCommand("TOLVU_HOME='" + (m_Root / "home").string() + "' '" TOLVU_BINARY_DIR "/bin/tolvu-player' --bundle '" +
+                      (m_Root / "bundle").string() + "' --headless --frames " + std::to_string(frames) + " " +
+                      extraArguments);
+}
+
+size_t CountOccurrences(const std::string& text, const std::string& piece)
+{
+    size_t count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+        ++count;
+    return count;
+}
+
+std::string FindInOrder(const std::string& text, const std::vector<std::string>& pieces)
+{
+    size_t at = 0;
+    for (const std::string& piece : pieces)
+    {
+        const size_t found = text.find(piece, at);
+        if (found == std::string::npos)
+            return "missing (in this order): " + piece;
+        at = found + piece.size();
+    }
+    return std::string();
+}

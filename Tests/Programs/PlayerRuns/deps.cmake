@@ -1,0 +1,13 @@
+# Player runs of small bundles: each subfolder holds the levels of one run (Levels/*.json)
+# and its scripts (Scripts/*.cs); the scripts of every subfolder make one script assembly
+# (so their class names are unique across subfolders), and each test builds its bundle
+# with the data builder when it runs (Common/PlayerRun.h).
+set(player_runs_managed ${CMAKE_BINARY_DIR}/tests/PlayerRuns)
+file(GLOB player_runs_scripts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Programs/PlayerRuns/*/Scripts/*.cs)
+tolvu_add_managed_assembly(tolvu_player_runs_scripts OUTPUT ${player_runs_managed}/Assembly-CSharp.dll
+  SOURCES ${player_runs_scripts}
+  REFERENCES ${TOLVU_ENGINE_DLL} DEPENDS tolvu_managed_engine)
+add_dependencies(${name} tolvu_managed tolvu_player_runs_scripts tolvu-player tolvu-build-data)
+target_compile_definitions(${name} PRIVATE
+  TOLVU_PLAYER_RUNS_SCRIPTS="${player_runs_managed}/Assembly-CSharp.dll"
+  TOLVU_PLAYER_RUNS_CONTENT="${CMAKE_CURRENT_SOURCE_DIR}/Programs/PlayerRuns")
