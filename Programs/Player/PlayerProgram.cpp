@@ -13,6 +13,7 @@
 #include "PlatformDependent/iPhonePlayer/WindowSurface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Export/ApplicationBindings.h"
+#include "Runtime/Export/PhysicsScriptMessages.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/Player.h"
@@ -173,6 +174,7 @@ void InstallSubsystems()
     SetGfxDevicePresentFunction(&EnginePresentFrame);  // frames are shown on the window surface
     InstallShaders();         // shaders and materials
     SetResolveMSAAFunction(&TolvuResolveMSAA);         // grabs resolve a multisampled screen
+    InstallPhysicsScriptMessages();  // collision records as scripts' Collision objects
 
     // The script runtime. The assemblies are compiled just in time from the IL in the
     // managed folder, so there are no compiled modules to register.
