@@ -7,6 +7,7 @@
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/URLConnection.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
@@ -123,6 +124,8 @@ void EngineRunFrame()
 {
     if (GetEnginePauseState() != 0)
         return;
+    // The run loop's turn for web transfers, between frames: their callbacks run here.
+    PumpURLConnections(0.0);
     PlayerLoop(false, true);
     InputManager* input = GetInputManagerPtr();
     if (input && input->ShouldQuit())

@@ -1,4 +1,5 @@
 // Internal calls of WWW: the managed handle of one web request.
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Export/InternalCallRegistry.h"
 #include "Runtime/Graphics/ImageCodecs.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -129,7 +130,9 @@ void WWW_InitWWW(MonoObject* self, MonoString* url, MonoArray* postData, MonoArr
     }
     const char* body = postData ? GetManagedArrayData<char>(postData) : nullptr;
     const int length = postData ? GetManagedArrayLength(postData) : -1;
-    SetRequest(self, WWW::Create(address.c_str(), body, length, map));
+    WWW* request = WWW::Create(address.c_str(), body, length, map);
+    request->RequireCrossDomainPolicy();
+    SetRequest(self, request);
 }
 
 // The finalizer (cancel false) runs on the collector's thread: there the reference only
@@ -201,10 +204,13 @@ int WWW_get_size(MonoObject* self)
 MonoArray* WWW_get_bytes(MonoObject* self)
 {
     WWW* request = Request(self);
-    if (!request || IsCachedDownload(*request) || !PolicyAllows(*request))
+    if (!request || IsCachedDownload(*request))
         return nullptr;
+    // Nothing has arrived that the policy would guard.
     if (!request->HasFinishedDownloading())
         return CreateManagedArrayCopy(nullptr, 0, mono_get_byte_class());
+    if (!PolicyAllows(*request))
+        return nullptr;
     return CreateManagedArrayCopy(request->GetData(), int(request->GetSize()), mono_get_byte_class());
 }
 
@@ -263,6 +269,24 @@ void WWW_LoadTolvuWeb(MonoObject* self)
                      request->GetUrl()));
 }
 
+// Audio clips have no decoder or stream in this build: scripts get null with a clear error.
+AudioClip* WWW_GetAudioClip(MonoObject* self, bool)
+{
+    WWW* request = Request(self);
+    if (!request || IsCachedDownload(*request))
+        return nullptr;
+    ErrorString(Format("Audio clips are not available in this build; the clip of %s is null.", request->GetUrl()));
+    return nullptr;
+}
+
+AudioClip* WWW_get_oggVorbis(MonoObject* self)
+{
+    if (!Request(self))
+        return nullptr;
+    ErrorString("Streaming of 'ogg' on this platform is not supported");
+    return nullptr;
+}
+
 AssetBundle* WWW_get_assetBundle(MonoObject* self)
 {
     WWW* request = Request(self);
@@ -286,14 +310,13 @@ MonoString* WWW_GetURL(MonoString* url)
 {
     const std::string address = ManagedStringToStdString(url);
     WWW* request = WWW::Create(address.c_str(), nullptr, -1, WWW::WWWHeaders());
+    request->RequireCrossDomainPolicy();
     request->Retain();
     MonoString* result = nullptr;
-    if (PolicyAllows(*request))
-    {
-        result = request->HasFinishedDownloading()
-                     ? NewManagedStringFromBytes(reinterpret_cast<const char*>(request->GetData()), request->GetSize())
-                     : NewManagedStringFromUtf8("");
-    }
+    if (!request->HasFinishedDownloading())
+        result = NewManagedStringFromUtf8("");
+    else if (PolicyAllows(*request))
+        result = NewManagedStringFromBytes(reinterpret_cast<const char*>(request->GetData()), request->GetSize());
     request->Release();
     return result;
 }
@@ -317,6 +340,8 @@ const InternalCallEntry kEntries[] = {
     TOLVU_INTERNAL_CALL("LoadImageIntoTexture", "public extern void LoadImageIntoTexture(Texture2D tex)",
                         WWW_LoadImageIntoTexture),
     TOLVU_INTERNAL_CALL("LoadTolvuWeb", "public extern void LoadTolvuWeb()", WWW_LoadTolvuWeb),
+    TOLVU_INTERNAL_CALL("GetAudioClip", "public extern AudioClip GetAudioClip(bool threeD)", WWW_GetAudioClip),
+    TOLVU_INTERNAL_CALL("get_oggVorbis", "public extern AudioClip oggVorbis", WWW_get_oggVorbis),
     TOLVU_INTERNAL_CALL("get_assetBundle", "public extern AssetBundle assetBundle", WWW_get_assetBundle),
     TOLVU_INTERNAL_CALL("get_threadPriority", "public extern ThreadPriority threadPriority", WWW_get_threadPriority),
     TOLVU_INTERNAL_CALL("set_threadPriority", "public extern ThreadPriority threadPriority", WWW_set_threadPriority),

@@ -37,6 +37,12 @@ struct URLConnection::State
     bool hasLocation = false;
     int64_t contentLength = -1;
     bool finalResponse = false;
+    std::string headerLines;
+
+    // What the delegate's response was, kept once delivered.
+    int deliveredStatus = 0;
+    std::string deliveredStatusText;
+    std::string deliveredHeaders;
 
     ~State()
     {
@@ -104,6 +110,9 @@ void DeliverResponse(State* state)
     if (state->responseDelivered)
         return;
     state->responseDelivered = true;
+    state->deliveredStatus = int(state->statusCode);
+    state->deliveredStatusText = state->statusText;
+    state->deliveredHeaders = state->headerLines;
     state->delegate->DidReceiveResponse(state->contentLength);
 }
 
@@ -168,8 +177,11 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user)
         state->hasLocation = false;
         state->contentLength = -1;
         state->finalResponse = false;
+        state->headerLines.clear();
         return length;
     }
+    state->headerLines.append(data, end);
+    state->headerLines += '\n';
     if (StartsWithNoCase(data, end, "location:"))
         state->hasLocation = true;
     else if (StartsWithNoCase(data, end, "content-length:"))
@@ -340,6 +352,21 @@ void URLConnection::Cancel()
 bool URLConnection::IsActive() const
 {
     return m_State->active;
+}
+
+int URLConnection::GetStatusCode() const
+{
+    return m_State->deliveredStatus;
+}
+
+const std::string& URLConnection::GetStatusText() const
+{
+    return m_State->deliveredStatusText;
+}
+
+const std::string& URLConnection::GetResponseHeaders() const
+{
+    return m_State->deliveredHeaders;
 }
 
 URLConnection::~URLConnection()

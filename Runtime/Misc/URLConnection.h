@@ -50,6 +50,11 @@ public:
     // happens once the transfer has ended.
     void Cancel();
     bool IsActive() const;
+    // The final response's status code (0 before it arrived), its status line after the
+    // version ("404 Not Found") and its header lines, one "Name: value" a line.
+    int GetStatusCode() const;
+    const std::string& GetStatusText() const;
+    const std::string& GetResponseHeaders() const;
     // Only after the transfer has ended (finished, failed or cancelled); the owner deletes.
     ~URLConnection();
     URLConnection(const URLConnection&) = delete;

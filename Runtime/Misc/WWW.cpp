@@ -1,4 +1,5 @@
 #include "Runtime/Misc/WWW.h"
+#include "Runtime/Misc/CrossDomainPolicy.h"
 #include "Runtime/Misc/TolvuWebStream.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -69,7 +70,19 @@ std::string WWW::GetResponseHeaders()
 
 int WWW::GetSecurityPolicy()
 {
-    return 1;
+    if (!m_CrossDomainPolicy)
+        return 1;
+    return m_CrossDomainPolicy->GetAnswer() == kCrossDomainAllowed ? 1 : 0;
+}
+
+void WWW::RequireCrossDomainPolicy()
+{
+    m_CrossDomainPolicy = RequestCrossDomainPolicy(GetUrl());
+}
+
+bool WWW::IsCrossDomainPolicyPending() const
+{
+    return m_CrossDomainPolicy && m_CrossDomainPolicy->GetAnswer() == kCrossDomainPending;
 }
 
 TolvuWebStream* WWW::GetTolvuWebStream()

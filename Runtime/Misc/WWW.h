@@ -2,8 +2,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
+class CrossDomainPolicyCheck;
 class Object;
 class TolvuWebStream;
 
@@ -48,8 +50,13 @@ public:
     // Callers test this before using the data or the web stream.
     virtual bool HasFinishedDownloading() = 0;
     virtual void BlockUntilDone() = 0;
-    // 1: access allowed.
+    // 1: access allowed. A request without a policy check (one the engine made for itself)
+    // is always allowed; one made for a script answers what its origin's policy grants.
     virtual int GetSecurityPolicy();
+    // Makes scripts' access to the data depend on the origin's cross-domain policy; the
+    // request is not done before that policy has answered.
+    void RequireCrossDomainPolicy();
+    bool IsCrossDomainPolicyPending() const;
     virtual int GetType() = 0;
     virtual TolvuWebStream* GetTolvuWebStream();
     // 0 low, 1 below normal, 2 normal, 4 high; passed on to the web stream's thread.
@@ -78,6 +85,7 @@ protected:
     int m_CacheVersion;
     int m_ThreadPriority;
     std::string m_ResponseHeaders;
+    std::shared_ptr<CrossDomainPolicyCheck> m_CrossDomainPolicy;
 };
 
 // Calls function (object, userData) once the request is done, checking once per frame

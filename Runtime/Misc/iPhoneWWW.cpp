@@ -69,6 +69,7 @@ ConnectionDelegate::ConnectionDelegate()
     , alloc_size(2)
     , size(0)
     , startTime(GetTimeSinceStartup())
+    , statusCode(0)
     , www(nullptr)
     , connection(nullptr)
 {
@@ -99,6 +100,9 @@ void ConnectionDelegate::DidReceiveResponse(int64_t expectedLength)
     // An unknown length (-1) counts as none, so progress stays 0 rather than tiny.
     estimated_size = expectedLength > 0 ? uint64_t(expectedLength) : 0;
     uploadFinished = true;
+    statusCode = connection->GetStatusCode();
+    statusText = connection->GetStatusText();
+    www->m_ResponseHeaders = connection->GetResponseHeaders();
     // Refused now rather than after buffering up to the limit for nothing.
     if (expectedLength > int64_t(kMaxDownloadSize))
     {
@@ -146,8 +150,12 @@ void ConnectionDelegate::DidReceiveData(const uint8_t* bytes, size_t length)
         connection->Cancel();
 }
 
+// An error page arrives as a whole response; its status says it failed, and its body stays
+// readable as data.
 void ConnectionDelegate::DidFinishLoading()
 {
+    if (statusCode >= 400)
+        SetError(statusText.empty() ? Format("%d", statusCode).c_str() : statusText.c_str());
     finished = true;
     www->FeedWebStream(true);
     Ended();
@@ -306,7 +314,7 @@ void iPhoneWWW::Cancel()
 
 bool iPhoneWWW::IsDone()
 {
-    return m_Delegate->finished;
+    return m_Delegate->finished && !IsCrossDomainPolicyPending();
 }
 
 float iPhoneWWW::GetProgress()

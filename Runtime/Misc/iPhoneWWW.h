@@ -42,6 +42,8 @@ public:
     size_t alloc_size;
     size_t size;
     double startTime;
+    int statusCode;          // of the final response; 0 before it
+    std::string statusText;  // "404 Not Found"
     iPhoneWWW* www;
     URLConnection* connection;
 

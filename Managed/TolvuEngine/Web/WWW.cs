@@ -165,6 +165,11 @@ namespace TolvuEngine
             get { return text; }
         }
 
+        public AudioClip audioClip
+        {
+            get { return GetAudioClip(true); }
+        }
+
         private static string CharsetOf(string contentType)
         {
             foreach (string part in contentType.Split(';'))
@@ -179,6 +184,11 @@ namespace TolvuEngine
 
     // The texture class of the graphics scripting API, which adds its own members.
     public partial class Texture2D : Texture
+    {
+    }
+
+    // The audio clip class of the audio scripting API, which adds its own members.
+    public sealed partial class AudioClip : Object
     {
     }
 }

@@ -1,4 +1,5 @@
 // WWW as scripts see it, against a loopback server the test starts.
+#include "Common/LogCapture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/URLConnection.h"
 #include "Runtime/Misc/WWW.h"
@@ -147,10 +148,33 @@ protected:
     void SetUp() override
     {
         server.reset(new TestHTTPServer([this](const TestHTTPRequest& r, TestHTTPConnection& c) {
-            if (r.target == "/text")
+            if (r.target == "/crossdomain.xml")
+            {
+                if (policy.empty())
+                    c.SendResponse(404, "Not Found", "no policy here");
+                else
+                    c.SendResponse(200, "OK", policy, {{"Content-Type", "text/xml"}});
+            }
+            else if (r.target == "/text")
                 c.SendResponse(200, "OK", kBody, {{"Content-Type", "text/plain; charset=utf-8"}});
             else if (r.target == "/echo")
                 c.SendResponse(200, "OK", r.method + ":" + r.body + ":" + r.Header("X-Test") + ":" + r.Header("X-Odd"));
+            else if (r.target == "/latin1")
+                c.SendResponse(200, "OK", "caf\xE9", {{"Content-Type", "text/plain; charset=iso-8859-1"}});
+            else if (r.target == "/private")
+            {
+                // "user:secret" in base 64.
+                if (r.Header("Authorization") == "Basic dXNlcjpzZWNyZXQ=")
+                    c.SendResponse(200, "OK", "welcome");
+                else
+                    c.SendResponse(401, "Unauthorized", "who are you", {{"WWW-Authenticate", "Basic realm=\"test\""}});
+            }
+            else if (r.target == "/to-localhost")
+            {
+                const std::string host = r.Header("Host");
+                c.SendResponse(302, "Found", "",
+                               {{"Location", "http://localhost:" + host.substr(host.find(':') + 1) + "/private"}});
+            }
             else if (r.target == "/image.png")
                 c.SendResponse(200, "OK", std::string(reinterpret_cast<const char*>(kPNG), sizeof(kPNG)));
             else if (r.target == "/half")
@@ -184,7 +208,20 @@ protected:
         return PumpUntil([&] { return Bool(Property(www, "isDone")); });
     }
 
+    // Requests that are not the policy's, in order.
+    std::vector<TestHTTPRequest> PageRequests()
+    {
+        std::vector<TestHTTPRequest> pages;
+        for (const TestHTTPRequest& r : server->Requests())
+            if (r.target != "/crossdomain.xml")
+                pages.push_back(r);
+        return pages;
+    }
+
     TestGate half;
+    // What the server gives at "/crossdomain.xml"; empty: a 404.
+    std::string policy = "<?xml version=\"1.0\"?>\n<cross-domain-policy>\n"
+                         "  <allow-access-from domain=\"*\"/>\n</cross-domain-policy>\n";
     std::unique_ptr<TestHTTPServer> server;
 };
 
@@ -252,8 +289,8 @@ TEST_F(ScriptWWW, AnOddHeaderArrayPairsAllButItsLastElement)
     ASSERT_EQ(nullptr, exception);
     ASSERT_TRUE(Finish(www));
     EXPECT_EQ("POST:b:paired:", Text(Property(www, "text").value));
-    ASSERT_EQ(1u, server->Requests().size());
-    EXPECT_FALSE(server->Requests()[0].HasHeader("X-Odd"));
+    ASSERT_EQ(1u, PageRequests().size());
+    EXPECT_FALSE(PageRequests()[0].HasHeader("X-Odd"));
     Dispose(www);
 }
 
@@ -326,11 +363,146 @@ TEST_F(ScriptWWW, EveryReadOfTextureMakesANewTextureOfTheImage)
     SetUploadTexture2DFunction(nullptr);
 }
 
-TEST_F(ScriptWWW, AnErrorPageIsDeliveredAsData)
+// The status line is the error; the page itself stays readable.
+TEST_F(ScriptWWW, AnErrorPageIsAnErrorWithItsBodyStillReadable)
 {
     MonoObject* www = Get("/missing");
     ASSERT_TRUE(Finish(www));
+    EXPECT_EQ("404 Not Found", Text(Property(www, "error").value));
     EXPECT_EQ("no such page", Bytes(Property(www, "bytes")));
+    EXPECT_LT(Float(Property(www, "progress")), 1.0f);
+    Dispose(www);
+}
+
+TEST_F(ScriptWWW, TextIsDecodedByTheResponsesCharset)
+{
+    MonoObject* www = Get("/latin1");
+    ASSERT_TRUE(Finish(www));
+    EXPECT_EQ("caf\xC3\xA9", Text(Property(www, "text").value));
+    const std::string headers = Text(Property(www, "responseHeadersString").value);
+    EXPECT_NE(std::string::npos, headers.find("Content-Type: text/plain; charset=iso-8859-1\n")) << headers;
+    Dispose(www);
+}
+
+// Scripts may read another origin's data only when its policy file grants it.
+TEST_F(ScriptWWW, WithoutAGrantingPolicyTheDataIsRefusedToScripts)
+{
+    struct Case
+    {
+        const char* name;
+        std::string policy;
+    } cases[] = {
+        {"no policy file", ""},
+        {"another domain only", "<cross-domain-policy><allow-access-from domain=\"*.example.com\"/></cross-domain-policy>"},
+        {"policies switched off", "<cross-domain-policy><site-control permitted-cross-domain-policies=\"none\"/>"
+                                  "<allow-access-from domain=\"*\"/></cross-domain-policy>"},
+    };
+    SetUploadTexture2DFunction([](const Texture2DUpload&) {});
+    for (const Case& c : cases)
+    {
+        // A new server is a new origin, whose policy is asked afresh.
+        policy = c.policy;
+        TearDown();
+        SetUp();
+        MonoObject* www = Get("/image.png");
+        ASSERT_TRUE(Finish(www)) << c.name;
+        EXPECT_EQ(nullptr, Property(www, "error").value) << c.name;
+        Outcome bytes = Property(www, "bytes");
+        EXPECT_EQ("System.Security.SecurityException", bytes.exception) << c.name;
+        EXPECT_EQ("No valid crossdomain policy available to allow access", bytes.message) << c.name;
+        // A texture is still made, but scripts may not read its pixels.
+        Outcome texture = Property(www, "texture");
+        ASSERT_NE(nullptr, texture.value) << c.name;
+        Texture2D* made = dynamic_cast<Texture2D*>(ManagedWrapperToObject(texture.value));
+        ASSERT_NE(nullptr, made);
+        EXPECT_FALSE(made->GetIsReadable()) << c.name;
+        DestroySingleObject(made);
+        Dispose(www);
+    }
+    SetUploadTexture2DFunction(nullptr);
+}
+
+TEST_F(ScriptWWW, TheRequestIsNotDoneBeforeItsPolicyHasAnswered)
+{
+    MonoObject* www = Get("/text");
+    ASSERT_TRUE(Finish(www));
+    // The policy was asked before the page's data was given out.
+    const std::vector<TestHTTPRequest> requests = server->Requests();
+    ASSERT_EQ(2u, requests.size());
+    EXPECT_TRUE(requests[0].target == "/crossdomain.xml" || requests[1].target == "/crossdomain.xml");
+    EXPECT_EQ(kBody, Bytes(Property(www, "bytes")));
+    // One policy request per origin.
+    MonoObject* again = Get("/text");
+    ASSERT_TRUE(Finish(again));
+    EXPECT_EQ(3u, server->Requests().size());
+    Dispose(www);
+    Dispose(again);
+}
+
+// The user information of a script's URL answers its own host's challenge and nobody else's.
+TEST_F(ScriptWWW, CredentialsInAScriptsURLGoOnlyToTheirOwnHost)
+{
+    const std::string port = std::to_string(server->Port());
+    MonoObject* own = nullptr;
+    Outcome made = Construct(own, {"System.String"}, {S("http://user:secret@127.0.0.1:" + port + "/private")});
+    ASSERT_EQ("", made.exception);
+    ASSERT_TRUE(Finish(own));
+    EXPECT_EQ(server->URL("/private"), Text(Property(own, "url").value));
+    EXPECT_EQ(nullptr, Property(own, "error").value);
+    EXPECT_EQ("welcome", Text(Property(own, "text").value));
+    Dispose(own);
+
+    const size_t before = server->Requests().size();
+    MonoObject* moved = nullptr;
+    made = Construct(moved, {"System.String"}, {S("http://user:secret@127.0.0.1:" + port + "/to-localhost")});
+    ASSERT_EQ("", made.exception);
+    ASSERT_TRUE(Finish(moved));
+    EXPECT_EQ("401 Unauthorized", Text(Property(moved, "error").value));
+    const std::vector<TestHTTPRequest> requests = server->Requests();
+    for (size_t i = before; i < requests.size(); ++i)
+        EXPECT_FALSE(requests[i].HasHeader("Authorization")) << requests[i].target;
+    Dispose(moved);
+}
+
+// A cached download is finished with an error at once and gives its data only as a bundle.
+TEST_F(ScriptWWW, ACachedDownloadIsDoneAtOnceAndKeepsItsDataToTheBundle)
+{
+    MonoMethod* cached = mono_class_get_method_from_name(WWWClass(), "CachedDownload", 2);
+    ASSERT_NE(nullptr, cached);
+    int version = 3;
+    void* args[] = {S(server->URL("/text")), &version};
+    MonoObject* exception = nullptr;
+    MonoObject* www = mono_runtime_invoke(cached, nullptr, args, &exception);
+    ASSERT_EQ(nullptr, exception);
+    ASSERT_NE(nullptr, www);
+    EXPECT_TRUE(Bool(Property(www, "isDone")));
+    EXPECT_EQ("Caching is not supported on this platform.", Text(Property(www, "error").value));
+    LogCapture log;
+    Outcome bytes = Property(www, "bytes");
+    EXPECT_EQ("", bytes.exception);
+    EXPECT_EQ(nullptr, bytes.value);
+    EXPECT_TRUE(log.Contains("WWWCached data can only be accessed using the assetBundle property!"));
+    EXPECT_EQ(nullptr, Property(www, "texture").value);
+    EXPECT_TRUE(server->Requests().empty());
+    Dispose(www);
+}
+
+// No audio clips in this build: the audio members say so and give null.
+TEST_F(ScriptWWW, TheAudioMembersSayClipsAreNotAvailable)
+{
+    MonoObject* www = Get("/text");
+    ASSERT_TRUE(Finish(www));
+    LogCapture log;
+    Outcome clip = Property(www, "audioClip");
+    EXPECT_EQ("", clip.exception);
+    EXPECT_EQ(nullptr, clip.value);
+    EXPECT_TRUE(log.Contains("Audio clips are not available in this build; the clip of " + server->URL("/text") +
+                             " is null."));
+    Outcome ogg = Property(www, "oggVorbis");
+    EXPECT_EQ("", ogg.exception);
+    EXPECT_EQ(nullptr, ogg.value);
+    EXPECT_TRUE(log.Contains("Streaming of 'ogg' on this platform is not supported"));
+    EXPECT_EQ(2u, log.Count());
     Dispose(www);
 }
 
