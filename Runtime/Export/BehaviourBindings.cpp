@@ -1,6 +1,7 @@
 // Internal calls of Behaviour, MonoBehaviour, ScriptableObject, Debug and TextAsset.
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Export/InternalCallRegistry.h"
+#include "Runtime/Export/DeviceBindings.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -164,7 +165,7 @@ bool WaitForLoadingOrWeb(CoroutineRecord& record, MonoObject* current)
         }
         return true;
     }
-    return false;
+    return WaitForScriptKeyboard(record, current);
 }
 
 void StopAsyncWait(CoroutineRecord& record)

@@ -7,6 +7,10 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
@@ -94,6 +98,66 @@ bool IsScriptKeyboardOpen(MonoObject* keyboard)
     OnScreenKeyboard* record = keyboard ? GetRecord(keyboard) : nullptr;
     return record && record->IsActive();
 }
+
+#if !TOLVU_BINDINGS_GENERATOR
+namespace
+{
+struct KeyboardWait
+{
+    CoroutineRecord* record;
+    uint32_t keyboard; // keeps the yielded keyboard alive while it is waited on
+};
+
+int g_KeyboardWaits = 0;
+
+bool SameWait(void* userData, void* argument)
+{
+    return userData == argument;
+}
+
+void KeyboardWaitCleanup(void* userData)
+{
+    KeyboardWait* wait = static_cast<KeyboardWait*>(userData);
+    mono_gchandle_free(wait->keyboard);
+    CoroutineRecord::Release(wait->record);
+    delete wait;
+    --g_KeyboardWaits;
+}
+
+// The wait lasts while the keyboard is open; a coroutine stopped meanwhile (no owner) is let
+// go without being resumed.
+void KeyboardWaitPoll(Object* object, void* userData)
+{
+    KeyboardWait* wait = static_cast<KeyboardWait*>(userData);
+    if (wait->record->owner && IsScriptKeyboardOpen(mono_gchandle_get_target(wait->keyboard)))
+        return;
+    if (wait->record->owner)
+        ResumeCoroutine(object, wait->record);
+    // Runs the clean-up, which frees the wait.
+    GetDelayedCallManager().CancelCalls(object, KeyboardWaitPoll, SameWait, wait);
+}
+} // namespace
+
+bool WaitForScriptKeyboard(CoroutineRecord& record, MonoObject* current)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* keyboardClass = manager ? manager->GetCommonClasses().iPhoneKeyboard : nullptr;
+    if (!keyboardClass || mono_object_get_class(current) != keyboardClass || !GetRecord(current))
+        return false;
+    record.Retain();
+    KeyboardWait* wait = new KeyboardWait{&record, mono_gchandle_new(current, false)};
+    ++g_KeyboardWaits;
+    GetDelayedCallManager().ScheduleCall(KeyboardWaitPoll, PPtr<Object>(record.owner), 0.0f, wait, -1.0f,
+                                         KeyboardWaitCleanup,
+                                         DelayedCallManager::kPassFrame | DelayedCallManager::kNotBeforeNextFrame);
+    return true;
+}
+
+int GetScriptKeyboardWaitCount()
+{
+    return g_KeyboardWaits;
+}
+#endif
 
 size_t GetPendingKeyboardRecordCount()
 {

@@ -1,6 +1,8 @@
 // The web tests share one script runtime per process (it cannot be restarted).
 #include "Common/ManagedTestSupport.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectTestUtility.h"
+#include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -30,6 +32,9 @@ int main(int argc, char** argv)
         return 1;
     }
     RegisterEngineClasses();
+    CreateBehaviourManagers();
+    GameObject::InitializeMessageIdentifiers();
+    GameObject::BuildMessageHandlerTable();
     if (!LoadScriptingAPI(TOLVU_MANAGED_DIR, "web"))
     {
         fprintf(stderr, "the scripting API did not load\n");
