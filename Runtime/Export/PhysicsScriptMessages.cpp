@@ -1,6 +1,7 @@
 #include "Runtime/Export/PhysicsScriptMessages.h"
 
 #include "Runtime/Dynamics/CollisionRecords.h"
+#include "Runtime/Export/CharacterControllerBindings.h"
 #include "Runtime/Mono/ScriptMessages.h"
 
 namespace
@@ -15,6 +16,6 @@ void InstallPhysicsScriptMessages()
 {
     ScriptMessageConverters converters = {};
     converters.collision = &ConvertCollision;
-    converters.controllerHit = nullptr;
+    converters.controllerHit = &ConvertControllerColliderHit;
     SetScriptMessageConverters(converters);
 }

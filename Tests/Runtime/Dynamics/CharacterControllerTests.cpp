@@ -242,3 +242,29 @@ TEST_F(CharacterControllerTest, HitsReachHandlersAndAMoveInsideAHandlerKeepsTheL
     EXPECT_NEAR(first.point.x, 1, 0.02f) << "on the wall's face";
     EXPECT_FALSE(first.push);
 }
+
+// A paused frame (time scale 0) has a delta time of 0: the move still happens, its speed and
+// SimpleMove's gravity stay finite, and SimpleMove moves by nothing.
+TEST_F(CharacterControllerTest, AFrameOfNoTimeGivesNoEndlessOrUndefinedValues)
+{
+    m_Time->SetTimeScale(0);
+    m_Time->Update();
+    ASSERT_EQ(m_Time->GetDeltaTime(), 0);
+    GameObject* object = nullptr;
+    CharacterController& controller = Character(object, 0, 10);
+    controller.Move(Vector3f(0.1f, 0, 0));
+    EXPECT_NEAR(TransformOf(*object).GetPosition().x, 0.1f, 1e-4f);
+    const auto finite = [](const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    EXPECT_TRUE(finite(controller.GetVelocity()));
+    const Vector3f before = TransformOf(*object).GetPosition();
+    for (int n = 0; n < 3; ++n)
+        controller.SimpleMove(Vector3f(1, 0, 0));
+    EXPECT_TRUE(finite(controller.GetVelocity()));
+    EXPECT_TRUE(finite(TransformOf(*object).GetPosition()));
+    EXPECT_NEAR(Magnitude(TransformOf(*object).GetPosition() - before), 0, 1e-5f);
+    // Time running again: the fall starts from rest, not from a speed gathered while paused.
+    m_Time->SetTimeScale(1);
+    m_Time->Update();
+    controller.SimpleMove(Vector3f(0, 0, 0));
+    EXPECT_NEAR(TransformOf(*object).GetPosition().y - before.y, -9.81f * 0.02f * 0.02f, 1e-5f);
+}
