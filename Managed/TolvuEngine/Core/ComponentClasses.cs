@@ -10,14 +10,6 @@ namespace TolvuEngine
     {
     }
 
-    public partial class Joint : Component
-    {
-    }
-
-    public partial class HingeJoint : Joint
-    {
-    }
-
     public partial class ConstantForce : Behaviour
     {
     }
