@@ -3,6 +3,7 @@
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/TolvuWebStream.h"
 #include "Runtime/Misc/WWW.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
 
@@ -10,7 +11,37 @@
 
 namespace
 {
+// The process's persistent manager under the loader's names, used while no other loader is
+// installed.
+class PersistentManagerLoader final : public AssetBundleStreamLoader
+{
+public:
+    void Lock() override { GetPersistentManager().Lock(); }
+    void Unlock() override { GetPersistentManager().Unlock(); }
+    bool IsStreamOpen(const std::string& path) override { return GetPersistentManager().IsStreamOpen(path); }
+    bool LoadStreamFromMemory(const std::string& path, UInt8** blocks, size_t start, size_t end) override
+    {
+        return GetPersistentManager().LoadStreamFromMemory(path, blocks, start, end);
+    }
+    int GetClassIDFromPathAndLocalID(const std::string& path, int localID) override
+    {
+        return GetPersistentManager().GetClassIDFromPathAndLocalID(path, localID);
+    }
+    int GetInstanceIDFromPathAndLocalID(const std::string& path, int localID) override
+    {
+        return GetPersistentManager().GetInstanceIDFromPathAndLocalID(path, localID);
+    }
+};
+
 AssetBundleStreamLoader* g_Loader = nullptr;
+
+AssetBundleStreamLoader* CurrentLoader()
+{
+    static PersistentManagerLoader s_PersistentManagerLoader;
+    if (g_Loader)
+        return g_Loader;
+    return GetPersistentManagerPtr() ? &s_PersistentManagerLoader : nullptr;
+}
 DontDestroyOnLoadFunction g_DontDestroyOnLoad = nullptr;
 
 const char* const kNotABundle = "The tolvu3d file is not a valid asset bundle.";
@@ -61,7 +92,8 @@ AssetBundle* ExtractAssetBundle(WWW& request)
     request.BlockUntilDone();
 
     TolvuWebStream* stream = request.GetTolvuWebStream();
-    if (stream == nullptr || g_Loader == nullptr)
+    AssetBundleStreamLoader* const loader = CurrentLoader();
+    if (stream == nullptr || loader == nullptr)
     {
         ErrorString("Failed to load asset bundle");
         return nullptr;
@@ -99,12 +131,12 @@ AssetBundle* ExtractAssetBundle(WWW& request)
         }
     }
 
-    g_Loader->Lock();
+    loader->Lock();
     for (const auto& file : files)
     {
-        if (g_Loader->IsStreamOpen(file.first))
+        if (loader->IsStreamOpen(file.first))
         {
-            g_Loader->Unlock();
+            loader->Unlock();
             ErrorString(Format("The asset bundle '%s' can't be loaded because another asset bundle with the same "
                                "files are already loaded",
                                request.GetUrl()));
@@ -113,21 +145,21 @@ AssetBundle* ExtractAssetBundle(WWW& request)
     }
     for (const auto& file : files)
     {
-        if (!g_Loader->LoadStreamFromMemory(file.first, file.second.blocks, file.second.start, file.second.end))
+        if (!loader->LoadStreamFromMemory(file.first, file.second.blocks, file.second.start, file.second.end))
         {
-            g_Loader->Unlock();
+            loader->Unlock();
             ErrorString(Format("The asset bundle '%s' can't be loaded because it was not built with the right "
                                "version or build target.",
                                request.GetUrl()));
             return nullptr;
         }
     }
-    g_Loader->Unlock();
+    loader->Unlock();
 
     AssetBundle* bundle = nullptr;
-    if (g_Loader->GetClassIDFromPathAndLocalID(first, 1) == ClassID(AssetBundle))
+    if (loader->GetClassIDFromPathAndLocalID(first, 1) == ClassID(AssetBundle))
     {
-        PPtr<Object> stored = PPtr<Object>::FromInstanceID(g_Loader->GetInstanceIDFromPathAndLocalID(first, 1));
+        PPtr<Object> stored = PPtr<Object>::FromInstanceID(loader->GetInstanceIDFromPathAndLocalID(first, 1));
         bundle = dynamic_pptr_cast<AssetBundle>(static_cast<Object*>(stored));
     }
     if (bundle == nullptr)

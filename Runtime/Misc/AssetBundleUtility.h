@@ -9,8 +9,8 @@ class Object;
 class WWW;
 
 // What extracting a bundle needs of the persistent manager, under the names of its
-// operations. The persistent manager installs itself here when it is made; until then
-// no bundle can be opened.
+// operations. Without a loader installed here (a test's stand-in), the process's
+// persistent manager serves; before it exists no bundle can be opened.
 class AssetBundleStreamLoader
 {
 public:
