@@ -273,12 +273,26 @@ Component* ProduceAndAddComponent(GameObject& gameObject, int classID, MonoScrip
         return nullptr;
     }
     component->Reset();
+    // A script may destroy its own component from the first of its calls on: its Awake and
+    // OnEnable run inside SetScript or the last Awake.
+    const int instanceID = component->GetInstanceID();
+    auto destroyed = [&] {
+        if (StillResolvesTo(instanceID, component))
+            return false;
+        SetError(error, Format("The component '%s' was destroyed while it was being added to %s.",
+                               Object::ClassIDToString(classID).c_str(), gameObject.GetName()));
+        return true;
+    };
     gameObject.AddComponentInternal(component);
     if (classID == ClassID(MonoBehaviour))
         static_cast<MonoBehaviour*>(component)->SetScript(script);
+    if (destroyed())
+        return nullptr;
     component->Reset();
     component->ResetFromGameObject();
     component->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    if (destroyed())
+        return nullptr;
     return component;
 }
 

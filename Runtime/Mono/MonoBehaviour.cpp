@@ -44,7 +44,20 @@ void MissingGUIList(MonoBehaviourListNode&)
     logged = true;
 }
 
-ScriptRenderHooks g_RenderHooks = {&MissingRenderObjectList, &MissingGUIList};
+void MissingImageEffectList(Component&, const ScriptImageEffect&)
+{
+    static bool logged = false;
+    if (!logged)
+        LogMessage("OnRenderImage of scripts is not called: this build's cameras have no image-effect list yet", 0,
+                   __FILE__, __LINE__, kLog, 0, 0);
+    logged = true;
+}
+
+// Nothing was added, so there is nothing to take away.
+void NoImageEffectToRemove(Component&, const ScriptImageEffect&) {}
+
+ScriptRenderHooks g_RenderHooks = {&MissingRenderObjectList, &MissingGUIList, &MissingImageEffectList,
+                                   &NoImageEffectToRemove};
 
 void LogInstanceProblem(const std::string& message, int instanceID)
 {
@@ -53,7 +66,7 @@ void LogInstanceProblem(const std::string& message, int instanceID)
 }
 
 MonoBehaviour::MonoBehaviour(BaseAllocator* allocator, ObjectCreationMode mode)
-    : Super(allocator, mode), m_Class(nullptr), m_Methods(nullptr), m_DirectEntryPoints(nullptr), m_MethodMap(nullptr),
+    : Super(allocator, mode), m_GUIState(nullptr), m_Class(nullptr), m_Methods(nullptr), m_DirectEntryPoints(nullptr), m_MethodMap(nullptr),
       m_MethodCount(0), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this),
       m_RenderObjectNode(this), m_ScriptKind(kScriptKindUnbuilt), m_DidAwake(false), m_DidStart(false),
       m_UseGUILayout(true), m_IsDestroying(false)
@@ -71,6 +84,7 @@ MonoBehaviour::~MonoBehaviour()
     DetachScriptInstance();
     StopAllCoroutines();
     UnlockObjectMap();
+    ReleaseGUIState();
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
@@ -205,6 +219,7 @@ void MonoBehaviour::DetachScriptInstance()
 {
     if (GetInstance())
         UnlinkScriptInstance(*this);
+    ReleaseGUIState();
     m_Class = nullptr;
     m_Methods = nullptr;
     m_MethodCount = 0;
@@ -397,8 +412,11 @@ void MonoBehaviour::Awake(int awakeMode)
 {
     // A behaviour read from a file gets its instance here (its script fields are not stored
     // yet). A process without the script runtime (a tool, a test of the data) leaves it inert
-    // without a word: no script could run there.
-    if (!GetInstance() && m_ScriptKind == kScriptKindUnbuilt && GetScriptRuntimeState() == kScriptRuntimeStarted)
+    // without a word: no script could run there. A new behaviour woken by its game object
+    // before AddComponent gives it its script has nothing to build (or report) yet.
+    const bool mayHaveScript = m_Script.GetInstanceID() != 0 || (awakeMode & kDidLoadFromDisk) != 0;
+    if (!GetInstance() && m_ScriptKind == kScriptKindUnbuilt && mayHaveScript &&
+        GetScriptRuntimeState() == kScriptRuntimeStarted)
         CreateScriptInstance(nullptr, GetMonoManagerPtr());
     if (GameObject* gameObject = GetGameObjectPtr())
         gameObject->SupportedMessagesChanged();
@@ -466,7 +484,13 @@ void MonoBehaviour::AddToManager()
     }
     if (!IsScriptInstanceLinked(instance))
         return;
-    // Image effects join their camera once cameras exist.
+    if (GetMethod(kRenderImageFilter))
+    {
+        if (Component* camera = ImageEffectCamera())
+            g_RenderHooks.addImageEffect(*camera, ImageEffect());
+    }
+    if (!IsScriptInstanceLinked(instance))
+        return;
     if (GetMethod(kGUI))
         g_RenderHooks.addToGUIList(m_GUINode);
 }
@@ -479,6 +503,11 @@ void MonoBehaviour::RemoveFromManager()
     m_GUINode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
     MonoObject* instance = GetInstance();
+    if (instance && GetMethod(kRenderImageFilter))
+    {
+        if (Component* camera = ImageEffectCamera())
+            g_RenderHooks.removeImageEffect(*camera, ImageEffect());
+    }
     if (!IsScriptInstanceLinked(instance))
         return;
     if (GetMethod(kOnDisable) && m_DidAwake)
@@ -702,6 +731,8 @@ void SetScriptRenderHooks(const ScriptRenderHooks& hooks)
 {
     g_RenderHooks.addToRenderObjectList = hooks.addToRenderObjectList ? hooks.addToRenderObjectList : &MissingRenderObjectList;
     g_RenderHooks.addToGUIList = hooks.addToGUIList ? hooks.addToGUIList : &MissingGUIList;
+    g_RenderHooks.addImageEffect = hooks.addImageEffect ? hooks.addImageEffect : &MissingImageEffectList;
+    g_RenderHooks.removeImageEffect = hooks.removeImageEffect ? hooks.removeImageEffect : &NoImageEffectToRemove;
 }
 
 // --- Assembly reload --------------------------------------------------------------------------

@@ -10,6 +10,9 @@
 
 class MonoManager;
 class MonoBehaviour;
+struct InputEvent;
+struct MonoBehaviourGUIState;
+struct ScriptImageEffect;
 typedef ListNode<MonoBehaviour> MonoBehaviourListNode;
 
 // The component that attaches a script to a game object (or, for scriptable objects, to
@@ -40,6 +43,20 @@ public:
     void RemoveFromManager() override;
     // Called for each behaviour of the render manager's render-object list.
     void RenderObject();
+    // The GUI manager's call for one input event: OnGUI inside the GUI's begin and end, after
+    // Start; whether the event was used.
+    bool DoGUI(const InputEvent& event, int layoutA, int layoutB, int last, int value);
+    // The GUI call of a method with at most one argument, on the behaviour's instance (a
+    // static method without a behaviour, with the global GUI state's ID list); whether the
+    // event was used.
+    static bool CallOnGUI(MonoBehaviour* behaviour, MonoMethod* method, const InputEvent& event, int value,
+                          MonoObject* argument, int layoutA, int layoutB, int last);
+    // The managed ID list of this behaviour's GUI controls, made on first use (and again,
+    // with an error, when its managed side lost it); null without the IDList class.
+    MonoObject* GetGUIIDList();
+    // The render callback of the image-effect record this behaviour gives its camera:
+    // OnRenderImage with the two render textures, after Start.
+    static void RenderImageFilter(Object* receiver, Object* source, Object* destination);
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -120,7 +137,12 @@ private:
     // the script runtime running; elsewhere only the reference is kept).
     void AdoptStoredScript(const PPtr<MonoScript>& script);
     void CallManagerEntry(int entry, MonoObject* instance);
+    // The image-effect record of this behaviour, as added to and removed from its camera.
+    ScriptImageEffect ImageEffect();
+    Component* ImageEffectCamera();
+    void ReleaseGUIState();
 
+    MonoBehaviourGUIState* m_GUIState;
     PPtr<MonoScript> m_Script;
     std::string m_Name;
     MonoClass* m_Class;
@@ -174,14 +196,43 @@ void CompleteScriptObjectCreation(Object& object);
 // Drops the instances of every behaviour that runs the script of this instance ID.
 void DropScriptInstancesOfScript(int scriptInstanceID);
 
-// What the render loop and the GUI give behaviours, until they exist: the lists a behaviour
-// with OnRenderObject or OnGUI joins. The defaults log once that nothing renders or draws them.
+// One entry of a camera's image-effect chain: the camera calls render with its source and
+// destination render textures, the entries sorted by order (the behaviour's index among its
+// game object's components).
+struct ScriptImageEffect
+{
+    Object* receiver;
+    void (*render)(Object* receiver, Object* source, Object* destination);
+    int (*order)(Object* receiver);
+};
+
+// What the render loop, the cameras and the GUI give behaviours, until they exist: the lists a
+// behaviour with OnRenderObject or OnGUI joins, and the image-effect list of the camera on the
+// game object of a behaviour with OnRenderImage (removal matches all three members). The
+// defaults log once that nothing renders or draws them.
 struct ScriptRenderHooks
 {
     void (*addToRenderObjectList)(MonoBehaviourListNode& node);
     void (*addToGUIList)(MonoBehaviourListNode& node);
+    void (*addImageEffect)(Component& camera, const ScriptImageEffect& effect);
+    void (*removeImageEffect)(Component& camera, const ScriptImageEffect& effect);
 };
 void SetScriptRenderHooks(const ScriptRenderHooks& hooks);
+
+// The managed GUI's bracket around every GUI call, filled by the GUI; the defaults call
+// GUIUtility's BeginGUI, EndGUI and EndGUIFromException when the scripting API has them and
+// log once when it has not. The begin and end steps log what they throw.
+struct ScriptGUIHooks
+{
+    void (*beginGUI)(MonoObject* event, int value, int instanceID, int layout, MonoObject* idList);
+    void (*endGUI)(int layout, int last, MonoObject* idList);
+    // True when the exception is the GUI's own way out of a GUI call.
+    bool (*endGUIFromException)(MonoObject* exception);
+    // The global GUI state's ID list, for GUI calls without a behaviour.
+    MonoObject* (*globalIDList)();
+};
+void SetScriptGUIHooks(const ScriptGUIHooks& hooks);
+const ScriptGUIHooks& GetScriptGUIHooks();
 
 // The reload steps of script components and scripts, for the script manager.
 void InstallScriptReloadHooks();

@@ -508,4 +508,101 @@ namespace TolvuScriptTests
         void Cancel(string name) { if (name == null) CancelInvoke(); else CancelInvoke(name); }
         void StopByName(string name) { StopCoroutine(name); }
     }
+
+    // Every message the engine sends to scripts, and three it keeps to its own components,
+    // each taken without parameters.
+    public class MsgEveryMessage : MonoBehaviour
+    {
+        void OnTriggerEnter() { LifeLog.Add("OnTriggerEnter"); }
+        void OnTriggerExit() { LifeLog.Add("OnTriggerExit"); }
+        void OnTriggerStay() { LifeLog.Add("OnTriggerStay"); }
+        void OnCollisionEnter() { LifeLog.Add("OnCollisionEnter"); }
+        void OnCollisionExit() { LifeLog.Add("OnCollisionExit"); }
+        void OnCollisionStay() { LifeLog.Add("OnCollisionStay"); }
+        void OnJointBreak() { LifeLog.Add("OnJointBreak"); }
+        void OnParticleCollision() { LifeLog.Add("OnParticleCollision"); }
+        void OnBecameVisible() { LifeLog.Add("OnBecameVisible"); }
+        void OnBecameInvisible() { LifeLog.Add("OnBecameInvisible"); }
+        void OnWillRenderObject() { LifeLog.Add("OnWillRenderObject"); }
+        void OnPreCull() { LifeLog.Add("OnPreCull"); }
+        void OnPostRender() { LifeLog.Add("OnPostRender"); }
+        void OnPreRender() { LifeLog.Add("OnPreRender"); }
+        void OnControllerColliderHit() { LifeLog.Add("OnControllerColliderHit"); }
+        void ShiftLightmapIndex() { LifeLog.Add("ShiftLightmapIndex"); }
+        void OnServerInitialized() { LifeLog.Add("OnServerInitialized"); }
+        void OnPlayerConnected() { LifeLog.Add("OnPlayerConnected"); }
+        void OnConnectedToServer() { LifeLog.Add("OnConnectedToServer"); }
+        void OnPlayerDisconnected() { LifeLog.Add("OnPlayerDisconnected"); }
+        void OnDisconnectedFromServer() { LifeLog.Add("OnDisconnectedFromServer"); }
+        void OnFailedToConnect() { LifeLog.Add("OnFailedToConnect"); }
+        void OnFailedToConnectToMasterServer() { LifeLog.Add("OnFailedToConnectToMasterServer"); }
+        void OnDisconnectedFromMasterServer() { LifeLog.Add("OnDisconnectedFromMasterServer"); }
+        void OnMasterServerEvent() { LifeLog.Add("OnMasterServerEvent"); }
+        void OnLevelWasLoaded() { LifeLog.Add("OnLevelWasLoaded"); }
+        void OnApplicationPause() { LifeLog.Add("OnApplicationPause"); }
+        void OnApplicationFocus() { LifeLog.Add("OnApplicationFocus"); }
+        void OnApplicationQuit() { LifeLog.Add("OnApplicationQuit"); }
+        void OnTerrainChanged() { LifeLog.Add("OnTerrainChanged"); }
+        void SetLightmapIndex() { LifeLog.Add("SetLightmapIndex"); }
+        void OnLayersChanged() { LifeLog.Add("OnLayersChanged"); }
+        void OnDidAddComponent() { LifeLog.Add("OnDidAddComponent"); }
+        void OnTransformChanged() { LifeLog.Add("OnTransformChanged"); }
+    }
+
+    public class MsgPing : MonoBehaviour
+    {
+        void Ping() { LifeLog.Add("ping " + gameObject.name); }
+    }
+
+    public static class MsgCalls
+    {
+        public static void Broadcast(GameObject target, string name) { target.BroadcastMessage(name); }
+        public static void Send(GameObject target, string name, int options)
+        {
+            target.SendMessage(name, null, (SendMessageOptions)options);
+        }
+    }
+
+    public class MsgGUI : MonoBehaviour
+    {
+        public static bool throwInGUI;
+        void Start() { LifeLog.Add("Start"); }
+        void OnGUI()
+        {
+            LifeLog.Add("OnGUI");
+            if (throwInGUI)
+                throw new System.InvalidOperationException("thrown in OnGUI");
+        }
+        void WithParameter(int value) { LifeLog.Add("WithParameter " + value); }
+        static void Global() { LifeLog.Add("Global"); }
+    }
+
+    public class MsgImageEffect : MonoBehaviour
+    {
+        void Start() { LifeLog.Add("Start"); }
+        void OnRenderImage(RenderTexture source, RenderTexture destination)
+        {
+            LifeLog.Add("OnRenderImage " + source.name + " " + destination.name);
+        }
+    }
+
+    // Destroys its own component while AddComponent is still adding it.
+    public class MsgSelfRemover : MonoBehaviour
+    {
+        void Awake()
+        {
+            LifeLog.Add("Awake");
+            DestroyImmediate(this);
+        }
+        void OnEnable() { LifeLog.Add("OnEnable"); }
+    }
+
+    public static class MsgAdding
+    {
+        public static string AddByType(GameObject target)
+        {
+            Component added = target.AddComponent(typeof(MsgSelfRemover));
+            return added == null ? "null" : "component";
+        }
+    }
 }

@@ -1,0 +1,287 @@
+// The GUI call of script behaviours, their GUI ID lists, and the image-effect call of a camera.
+#include "Runtime/Mono/MonoBehaviour.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptInstanceLink.h"
+#include "Runtime/Mono/ScriptInvocation.h"
+#include "Runtime/Mono/ScriptingObjectLink.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
+
+#include <memory>
+
+// The behaviour's share of the GUI: a strong handle on its managed ID list, whose native side
+// is this record.
+struct MonoBehaviourGUIState
+{
+    uint32_t idListHandle = 0;
+};
+
+namespace
+{
+// The instance ID GUI calls without a behaviour are made under.
+const int kNoBehaviourGUIInstanceID = -16789;
+const int kUsedEventType = 12;
+
+const CommonManagedClasses* Common()
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager ? &manager->GetCommonClasses() : nullptr;
+}
+
+// The native pointer field of a managed Event or IDList; null when the class has none.
+MonoClassField* PointerField(MonoClass* klass)
+{
+    return klass ? mono_class_get_field_from_name(klass, "m_Ptr") : nullptr;
+}
+
+void* ReadPointerField(MonoObject* object)
+{
+    MonoClassField* field = object ? PointerField(mono_object_get_class(object)) : nullptr;
+    void* value = nullptr;
+    if (field)
+        mono_field_get_value(object, field, &value);
+    return value;
+}
+
+void WritePointerField(MonoObject* object, void* value)
+{
+    if (MonoClassField* field = object ? PointerField(mono_object_get_class(object)) : nullptr)
+        mono_field_set_value(object, field, &value);
+}
+
+void LogMissingGUIOnce()
+{
+    static bool logged = false;
+    if (!logged)
+        LogMessage("OnGUI of scripts runs without GUIUtility.BeginGUI and EndGUI: this build has no GUI yet", 0,
+                   __FILE__, __LINE__, kLog, 0, 0);
+    logged = true;
+}
+
+void CallGUIUtility(MonoMethod* method, void** arguments)
+{
+    if (!method)
+    {
+        LogMissingGUIOnce();
+        return;
+    }
+    CallStaticManagedMethod(method, arguments);
+}
+
+void DefaultBeginGUI(MonoObject* event, int value, int instanceID, int layout, MonoObject* idList)
+{
+    const CommonManagedClasses* common = Common();
+    void* arguments[] = {event, &value, &instanceID, &layout, idList};
+    CallGUIUtility(common ? common->beginGUI : nullptr, arguments);
+}
+
+void DefaultEndGUI(int layout, int last, MonoObject* idList)
+{
+    const CommonManagedClasses* common = Common();
+    void* arguments[] = {&layout, &last, idList};
+    CallGUIUtility(common ? common->endGUI : nullptr, arguments);
+}
+
+bool DefaultEndGUIFromException(MonoObject* exception)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoMethod* method = manager ? manager->FindOptionalEngineMethod("GUIUtility", "EndGUIFromException") : nullptr;
+    if (!method)
+        return false;
+    void* arguments[] = {exception};
+    MonoObject* result = CallStaticManagedMethod(method, arguments);
+    return result && *static_cast<MonoBoolean*>(mono_object_unbox(result)) != 0;
+}
+
+MonoObject* DefaultGlobalIDList()
+{
+    static bool logged = false;
+    if (!logged)
+        LogMessage("GUI calls without a behaviour have no ID list: this build has no global GUI state yet", 0,
+                   __FILE__, __LINE__, kLog, 0, 0);
+    logged = true;
+    return nullptr;
+}
+
+const ScriptGUIHooks kDefaultGUIHooks = {&DefaultBeginGUI, &DefaultEndGUI, &DefaultEndGUIFromException,
+                                         &DefaultGlobalIDList};
+ScriptGUIHooks g_GUIHooks = kDefaultGUIHooks;
+
+// A managed Event whose payload is a copy of the input event for the length of one GUI call;
+// afterwards the managed side no longer points at it.
+class ManagedEventCopy
+{
+public:
+    explicit ManagedEventCopy(const InputEvent& event) : m_Copy(std::make_unique<InputEvent>(event))
+    {
+        const CommonManagedClasses* common = Common();
+        MonoClass* eventClass = common ? common->event : nullptr;
+        m_Object = eventClass ? mono_object_new(mono_domain_get(), eventClass) : nullptr;
+        WritePointerField(m_Object, m_Copy.get());
+    }
+    ~ManagedEventCopy() { WritePointerField(m_Object, nullptr); }
+    ManagedEventCopy(const ManagedEventCopy&) = delete;
+    ManagedEventCopy& operator=(const ManagedEventCopy&) = delete;
+
+    MonoObject* Object() const { return m_Object; }
+    int Type() const { return m_Copy->type; }
+
+private:
+    std::unique_ptr<InputEvent> m_Copy;
+    MonoObject* m_Object;
+};
+
+int ImageEffectOrder(Object* receiver)
+{
+    Component* component = static_cast<Component*>(receiver);
+    GameObject* gameObject = component->GetGameObjectPtr();
+    return gameObject ? gameObject->GetComponentIndex(component) : -1;
+}
+}
+
+void SetScriptGUIHooks(const ScriptGUIHooks& hooks)
+{
+    g_GUIHooks.beginGUI = hooks.beginGUI ? hooks.beginGUI : kDefaultGUIHooks.beginGUI;
+    g_GUIHooks.endGUI = hooks.endGUI ? hooks.endGUI : kDefaultGUIHooks.endGUI;
+    g_GUIHooks.endGUIFromException = hooks.endGUIFromException ? hooks.endGUIFromException
+                                                               : kDefaultGUIHooks.endGUIFromException;
+    g_GUIHooks.globalIDList = hooks.globalIDList ? hooks.globalIDList : kDefaultGUIHooks.globalIDList;
+}
+
+const ScriptGUIHooks& GetScriptGUIHooks()
+{
+    return g_GUIHooks;
+}
+
+bool MonoBehaviour::DoGUI(const InputEvent& event, int layoutA, int layoutB, int last, int value)
+{
+    MonoObject* instance = GetInstance();
+    if (!instance || !GetMethod(kGUI))
+        return false;
+    RunStartOnce();
+    if (!IsScriptInstanceLinked(instance))
+        return false;
+    return CallOnGUI(this, GetMethod(kGUI), event, value, nullptr, layoutA, layoutB, last);
+}
+
+bool MonoBehaviour::CallOnGUI(MonoBehaviour* behaviour, MonoMethod* method, const InputEvent& event, int value,
+                              MonoObject* argument, int layoutA, int layoutB, int last)
+{
+    if (!method)
+        return false;
+    MonoMethodSignature* signature = mono_method_signature(method);
+    const int parameters = int(mono_signature_get_param_count(signature));
+    if (!argument && parameters != 0)
+    {
+        LogMessage("Trying to call input method with no parameters but method requires parameters", 0, __FILE__,
+                   __LINE__, kError, behaviour ? behaviour->GetInstanceID() : 0, 0);
+        return false;
+    }
+    MonoObject* instance = nullptr;
+    MonoObject* idList = nullptr;
+    int instanceID = kNoBehaviourGUIInstanceID;
+    if (behaviour)
+    {
+        instance = behaviour->GetInstance();
+        if (!instance)
+            return false;
+        idList = behaviour->GetGUIIDList();
+        instanceID = behaviour->GetInstanceID();
+    }
+    else
+        idList = g_GUIHooks.globalIDList();
+
+    ManagedEventCopy managedEvent(event);
+    g_GUIHooks.beginGUI(managedEvent.Object(), value, instanceID, layoutA, idList);
+
+    void* arguments[1] = {nullptr};
+    void** passed = nullptr;
+    if (argument && parameters == 1)
+    {
+        void* iterator = nullptr;
+        const int type = mono_type_get_type(mono_signature_get_params(signature, &iterator));
+        const bool byValue = (type >= MONO_TYPE_BOOLEAN && type <= MONO_TYPE_R8) || type == MONO_TYPE_VALUETYPE;
+        arguments[0] = byValue ? mono_object_unbox(argument) : static_cast<void*>(argument);
+        passed = arguments;
+    }
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, instance, passed, &exception);
+    if (exception)
+    {
+        if (!g_GUIHooks.endGUIFromException(exception))
+        {
+            LogManagedException(reinterpret_cast<MonoException*>(exception), instanceID);
+            return false;
+        }
+    }
+    else
+        g_GUIHooks.endGUI(layoutB, last, idList);
+    return managedEvent.Type() == kUsedEventType;
+}
+
+MonoObject* MonoBehaviour::GetGUIIDList()
+{
+    if (!m_GUIState)
+        m_GUIState = new MonoBehaviourGUIState();
+    MonoObject* list = m_GUIState->idListHandle ? mono_gchandle_get_target(m_GUIState->idListHandle) : nullptr;
+    if (list && ReadPointerField(list))
+        return list;
+    if (m_GUIState->idListHandle)
+    {
+        mono_gchandle_free(m_GUIState->idListHandle);
+        m_GUIState->idListHandle = 0;
+        LogMessage(Format("GUI ID List is invalid. Recreating GUI ID List: %s class: %s", GetName(),
+                          GetScriptClassName().c_str()),
+                   0, __FILE__, __LINE__, kError, GetInstanceID(), 0);
+    }
+    const CommonManagedClasses* common = Common();
+    if (!common || !common->idList)
+        return nullptr;
+    m_GUIState->idListHandle = GetMonoManager().CreateIDList(m_GUIState, common->idList);
+    return m_GUIState->idListHandle ? mono_gchandle_get_target(m_GUIState->idListHandle) : nullptr;
+}
+
+void MonoBehaviour::ReleaseGUIState()
+{
+    if (!m_GUIState)
+        return;
+    if (m_GUIState->idListHandle)
+    {
+        WritePointerField(mono_gchandle_get_target(m_GUIState->idListHandle), nullptr);
+        mono_gchandle_free(m_GUIState->idListHandle);
+    }
+    delete m_GUIState;
+    m_GUIState = nullptr;
+}
+
+ScriptImageEffect MonoBehaviour::ImageEffect()
+{
+    return ScriptImageEffect{this, &MonoBehaviour::RenderImageFilter, &ImageEffectOrder};
+}
+
+Component* MonoBehaviour::ImageEffectCamera()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    return gameObject ? gameObject->FindComponentOfClass(ClassID(Camera)) : nullptr;
+}
+
+void MonoBehaviour::RenderImageFilter(Object* receiver, Object* source, Object* destination)
+{
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(receiver);
+    MonoObject* instance = behaviour->GetInstance();
+    if (!instance)
+        return;
+    behaviour->RunStartOnce();
+    MonoMethod* method = behaviour->GetMethod(kRenderImageFilter);
+    if (!IsScriptInstanceLinked(instance) || !method)
+        return;
+    void* arguments[] = {NativeObjectToManaged(source), NativeObjectToManaged(destination)};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, instance, arguments, &exception);
+    if (exception)
+        LogManagedException(reinterpret_cast<MonoException*>(exception), ManagedWrapperInstanceID(instance));
+}
