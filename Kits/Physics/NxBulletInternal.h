@@ -65,6 +65,16 @@ public:
     void loadFromDesc(const NxMaterialDesc& desc) override;
     void saveToDesc(NxMaterialDesc& desc) const override { desc = m_Desc; }
     NxScene& getScene() const override;
+    void setDynamicFriction(NxReal value) override;
+    void setStaticFriction(NxReal value) override;
+    void setRestitution(NxReal value) override;
+    void setDynamicFrictionV(NxReal value) override;
+    void setStaticFrictionV(NxReal value) override;
+    void setDirOfAnisotropy(const NxVec3& direction) override { m_Desc.dirOfAnisotropy = direction; }
+    NxU32 getFlags() const override { return m_Desc.flags; }
+    void setFlags(NxU32 flags) override { m_Desc.flags = flags; }
+    void setFrictionCombineMode(NxCombineMode mode) override;
+    void setRestitutionCombineMode(NxCombineMode mode) override;
     const NxMaterialDesc& Desc() const { return m_Desc; }
 
 private:
@@ -359,6 +369,7 @@ public:
 
 private:
     static void PreTick(btDynamicsWorld* world, btScalar timeStep);
+    void RefreshContactMaterials();
     void BreakJoints(NxReal dt);
     void ReportTriggers();
     void ReportContacts();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 extern btScalar gDeactivationTime;
 
@@ -214,6 +215,44 @@ NxReal Combine(NxReal a, NxReal b, NxCombineMode mode)
     }
 }
 
+// Below this tangential speed (m/s) two surfaces count as resting on each other.
+const btScalar kSlidingSpeed = 0.02f;
+
+btVector3 VelocityAt(const btCollisionObject& object, const btVector3& point)
+{
+    const btRigidBody* body = btRigidBody::upcast(&object);
+    return body != nullptr ? body->getVelocityInLocalPoint(point - body->getCenterOfMassPosition()) : btVector3(0, 0, 0);
+}
+
+bool Sliding(const btManifoldPoint& point, const btCollisionObject& a, const btCollisionObject& b)
+{
+    const btVector3 relative = VelocityAt(a, point.getPositionWorldOnA()) - VelocityAt(b, point.getPositionWorldOnB());
+    const btVector3& normal = point.m_normalWorldOnB;
+    const btVector3 tangential = relative - normal * relative.dot(normal);
+    return tangential.length2() > kSlidingSpeed * kSlidingSpeed;
+}
+
+// The friction and restitution of a contact from its two shapes' materials: static friction
+// holds surfaces at rest against each other, dynamic friction acts once they slide; the higher
+// combine mode of the two wins (average < minimum < multiply < maximum).
+bool CombineMaterials(btManifoldPoint& point, const ShapeData& shapeA, const ShapeData& shapeB, bool sliding)
+{
+    const MaterialImpl* ma = shapeA.actor->Scene().Material(shapeA.material);
+    const MaterialImpl* mb = shapeB.actor->Scene().Material(shapeB.material);
+    if (ma == nullptr || mb == nullptr)
+        return false;
+    const NxMaterialDesc& da = ma->Desc();
+    const NxMaterialDesc& db = mb->Desc();
+    const NxCombineMode frictionMode = std::max(da.frictionCombineMode, db.frictionCombineMode);
+    const NxCombineMode restitutionMode = std::max(da.restitutionCombineMode, db.restitutionCombineMode);
+    const bool frictionless = ((da.flags | db.flags) & NX_MF_DISABLE_FRICTION) != 0;
+    const NxReal friction = sliding ? Combine(da.dynamicFriction, db.dynamicFriction, frictionMode)
+                                    : Combine(da.staticFriction, db.staticFriction, frictionMode);
+    point.m_combinedFriction = frictionless ? 0 : friction;
+    point.m_combinedRestitution = Combine(da.restitution, db.restitution, restitutionMode);
+    return true;
+}
+
 bool ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int, const btCollisionObjectWrapper* b,
                   int, int)
 {
@@ -221,19 +260,7 @@ bool ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* a, int
     ShapeData* shapeB = ShapeOf(b->getCollisionShape());
     if (shapeA == nullptr || shapeB == nullptr)
         return false;
-    const MaterialImpl* ma = shapeA->actor->Scene().Material(shapeA->material);
-    const MaterialImpl* mb = shapeB->actor->Scene().Material(shapeB->material);
-    if (ma == nullptr || mb == nullptr)
-        return false;
-    const NxMaterialDesc& da = ma->Desc();
-    const NxMaterialDesc& db = mb->Desc();
-    // The higher combine mode of the two wins.
-    const NxCombineMode frictionMode = std::max(da.frictionCombineMode, db.frictionCombineMode);
-    const NxCombineMode restitutionMode = std::max(da.restitutionCombineMode, db.restitutionCombineMode);
-    const bool frictionless = ((da.flags | db.flags) & NX_MF_DISABLE_FRICTION) != 0;
-    point.m_combinedFriction = frictionless ? 0 : Combine(da.dynamicFriction, db.dynamicFriction, frictionMode);
-    point.m_combinedRestitution = Combine(da.restitution, db.restitution, restitutionMode);
-    return true;
+    return CombineMaterials(point, *shapeA, *shapeB, Sliding(point, *a->getCollisionObject(), *b->getCollisionObject()));
 }
 
 bool ConvexShapesOverlap(ShapeData& a, ShapeData& b)
@@ -249,8 +276,8 @@ bool ConvexShapesOverlap(ShapeData& a, ShapeData& b)
     return output.m_hasResult && output.m_distance <= 0;
 }
 
-// The kit shape a manifold point lies on: a compound's child by the point's index.
-NxShape* ShapeAtPoint(const btCollisionObject& body, int index)
+// The shape data a manifold point lies on: a compound's child by the point's index.
+ShapeData* ShapeDataAtPoint(const btCollisionObject& body, int index)
 {
     const btCollisionShape* shape = body.getCollisionShape();
     if (shape != nullptr && shape->isCompound())
@@ -260,7 +287,12 @@ NxShape* ShapeAtPoint(const btCollisionObject& body, int index)
             return nullptr;
         shape = compound->getChildShape(index >= 0 && index < compound->getNumChildShapes() ? index : 0);
     }
-    ShapeData* data = ShapeOf(shape);
+    return ShapeOf(shape);
+}
+
+NxShape* ShapeAtPoint(const btCollisionObject& body, int index)
+{
+    ShapeData* data = ShapeDataAtPoint(body, index);
     return data != nullptr ? data->self : nullptr;
 }
 
@@ -290,6 +322,71 @@ void MaterialImpl::loadFromDesc(const NxMaterialDesc& desc)
 }
 
 NxScene& MaterialImpl::getScene() const { return m_Scene; }
+
+namespace
+{
+bool NonNegative(NxReal value, const char* setter)
+{
+    if (value >= 0)
+        return true;
+    char message[96];
+    std::snprintf(message, sizeof(message), "NxMaterial::%s: the value must not be negative", setter);
+    NX_REPORT(NXE_INVALID_PARAMETER, message);
+    return false;
+}
+
+bool KnownCombineMode(NxCombineMode mode, const char* setter)
+{
+    if (mode >= NX_CM_AVERAGE && mode <= NX_CM_MAX)
+        return true;
+    char message[96];
+    std::snprintf(message, sizeof(message), "NxMaterial::%s: unknown combine mode", setter);
+    NX_REPORT(NXE_INVALID_PARAMETER, message);
+    return false;
+}
+}
+
+void MaterialImpl::setDynamicFriction(NxReal value)
+{
+    if (NonNegative(value, "setDynamicFriction"))
+        m_Desc.dynamicFriction = value;
+}
+
+void MaterialImpl::setStaticFriction(NxReal value)
+{
+    if (NonNegative(value, "setStaticFriction"))
+        m_Desc.staticFriction = value;
+}
+
+void MaterialImpl::setRestitution(NxReal value)
+{
+    if (NonNegative(value, "setRestitution"))
+        m_Desc.restitution = value;
+}
+
+void MaterialImpl::setDynamicFrictionV(NxReal value)
+{
+    if (NonNegative(value, "setDynamicFrictionV"))
+        m_Desc.dynamicFrictionV = value;
+}
+
+void MaterialImpl::setStaticFrictionV(NxReal value)
+{
+    if (NonNegative(value, "setStaticFrictionV"))
+        m_Desc.staticFrictionV = value;
+}
+
+void MaterialImpl::setFrictionCombineMode(NxCombineMode mode)
+{
+    if (KnownCombineMode(mode, "setFrictionCombineMode"))
+        m_Desc.frictionCombineMode = mode;
+}
+
+void MaterialImpl::setRestitutionCombineMode(NxCombineMode mode)
+{
+    if (KnownCombineMode(mode, "setRestitutionCombineMode"))
+        m_Desc.restitutionCombineMode = mode;
+}
 
 // --- The scene --------------------------------------------------------------------------
 
@@ -595,6 +692,26 @@ void SceneImpl::PreTick(btDynamicsWorld* world, btScalar timeStep)
             actor->PreStep(timeStep);
             actor->ApplyDampingAndLimits(timeStep);
         }
+    scene->RefreshContactMaterials();
+}
+
+// Contacts kept from the last step may have started or stopped sliding, and their
+// materials may have changed: their friction is chosen again before the solver runs.
+void SceneImpl::RefreshContactMaterials()
+{
+    const int manifolds = m_Dispatcher->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i)
+    {
+        btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(i);
+        for (int p = 0; p < manifold->getNumContacts(); ++p)
+        {
+            btManifoldPoint& point = manifold->getContactPoint(p);
+            ShapeData* a = ShapeDataAtPoint(*manifold->getBody0(), point.m_index0);
+            ShapeData* b = ShapeDataAtPoint(*manifold->getBody1(), point.m_index1);
+            if (a != nullptr && b != nullptr)
+                CombineMaterials(point, *a, *b, Sliding(point, *manifold->getBody0(), *manifold->getBody1()));
+        }
+    }
 }
 
 void SceneImpl::simulate(NxReal elapsedTime)

@@ -663,6 +663,18 @@ public:
     virtual void loadFromDesc(const NxMaterialDesc& desc) = 0;
     virtual void saveToDesc(NxMaterialDesc& desc) const = 0;
     virtual NxScene& getScene() const = 0;
+    // One setting at a time: a negative friction or restitution is refused with an error;
+    // restitution above 1 is taken as given (only a descriptor must stay within [0, 1]).
+    virtual void setDynamicFriction(NxReal value) = 0;
+    virtual void setStaticFriction(NxReal value) = 0;
+    virtual void setRestitution(NxReal value) = 0;
+    virtual void setDynamicFrictionV(NxReal value) = 0;
+    virtual void setStaticFrictionV(NxReal value) = 0;
+    virtual void setDirOfAnisotropy(const NxVec3& direction) = 0;
+    virtual NxU32 getFlags() const = 0;
+    virtual void setFlags(NxU32 flags) = 0;
+    virtual void setFrictionCombineMode(NxCombineMode mode) = 0;
+    virtual void setRestitutionCombineMode(NxCombineMode mode) = 0;
 };
 
 class NxCCDSkeleton
