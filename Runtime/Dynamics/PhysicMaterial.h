@@ -29,6 +29,24 @@ public:
     // Copies the settings into the scene's material 0.
     void CopyToSceneDefault();
 
+    // The settings: each stores its field, then reaches the kit material (and the scene's
+    // material 0 for the settings mirrored there while this is the default material).
+    // Without a kit material (the kit refused it) only the field changes, with an error.
+    void SetDynamicFriction(float value);
+    void SetStaticFriction(float value);
+    void SetBounciness(float value);
+    void SetDynamicFriction2(float value);
+    void SetStaticFriction2(float value);
+    void SetFrictionCombine(int mode);
+    void SetBounceCombine(int mode);
+    void SetFrictionDirection2(const Vector3f& direction);
+
+    // The material a collider edits as its own: M itself when M was made for this owner,
+    // else a new copy of M named with " (Instance)" appended, or a new default material
+    // named "Default (Instance)" without M. The caller stores the result in place of M.
+    static PhysicMaterial* GetInstance(PhysicMaterial* material, Object* owner);
+    int GetOwnerInstanceID() const { return m_OwnerInstanceID; }
+
     float dynamicFriction;
     float staticFriction;
     float bounciness;
@@ -42,8 +60,14 @@ protected:
     ~PhysicMaterial() override;
 
 private:
+    // True with a kit material; else logs that the setting cannot reach the kit.
+    bool HasKitMaterial(const char* setting) const;
+    void UpdateAnisotropy();
+    void ChangedDefault();
+
     int m_KitMaterialIndex;
     NxMaterial* m_KitMaterial;
+    int m_OwnerInstanceID;
 };
 
 template<class TransferFunction>
