@@ -27,7 +27,7 @@ namespace TolvuControllerTests
         void Update() { }
     }
 
-    public static class Probes
+    public static partial class Probes
     {
         // Sets the named float property and answers what it reads back.
         public static float SetControllerFloat(CharacterController c, string name, float value)
