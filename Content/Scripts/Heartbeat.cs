@@ -1,3 +1,4 @@
+using System.Globalization;
 using TolvuEngine;
 
 // The default content's script: it reports its life cycle and keeps count of its frames,
@@ -5,6 +6,14 @@ using TolvuEngine;
 public class Heartbeat : MonoBehaviour
 {
     const int kReportEvery = 60;
+
+    // Set by the level; reported at Awake, so a run shows what the level stored.
+    public string greeting = "unset";
+    public float beatLength = 1;
+    [SerializeField] int beatsPerBar = 4;
+    public Vector3 offset;
+    public Transform watched;
+    public int[] pattern;
 
     int updates;
     int lateUpdates;
@@ -15,6 +24,13 @@ public class Heartbeat : MonoBehaviour
     void Awake()
     {
         Debug.Log("Heartbeat: Awake");
+        string beats = "";
+        if (pattern != null)
+            foreach (int beat in pattern)
+                beats += (beats.Length == 0 ? "" : ",") + beat;
+        Debug.Log("Heartbeat: fields \"" + greeting + "\" " + beatLength.ToString(CultureInfo.InvariantCulture) + " " +
+                  beatsPerBar + " " + offset + " " + (watched != null ? watched.position.ToString() : "null") +
+                  " [" + beats + "]");
     }
 
     void OnEnable()

@@ -12,7 +12,7 @@ TEST_F(DataBuilderTest, TheLevelFilesWrittenAreThoseThePlayerLooksFor)
 {
     TemporaryFolder bundle;
     LogCapture log;
-    ASSERT_TRUE(Build(TOLVU_CONTENT_DIR, bundle.Path()));
+    ASSERT_EQ(BuildWithScripts(TOLVU_CONTENT_DIR, bundle.Path()), "");
     const std::map<std::string, std::string> files = ReadFolder(bundle / "Data");
 
     std::unique_ptr<SerializedFile> mainData = OpenDataFile(bundle / (std::string("Data/") + BundleLayout::kMainDataFile));

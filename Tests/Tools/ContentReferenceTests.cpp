@@ -41,10 +41,11 @@ public:
     {
     }
 
-    bool Walk(const TypeTreeNode& root)
+    // A behaviour's script fields may follow the fields of its class.
+    bool Walk(const TypeTreeNode& root, bool scriptFieldsFollow)
     {
         WalkNode(root, root.m_Name);
-        return m_Good && m_Pos == m_End;
+        return m_Good && (m_Pos == m_End || scriptFieldsFollow);
     }
     const std::vector<StoredReference>& References() const { return m_References; }
 
@@ -208,7 +209,8 @@ protected:
                 TypeTreeNode tree;
                 GenerateTypeTree(*object, &tree);
                 StoredReferenceWalker walker(bytes, size_t(info.byteStart), size_t(info.byteSize));
-                ASSERT_TRUE(walker.Walk(tree)) << where << ": the stored form does not follow the type tree";
+                ASSERT_TRUE(walker.Walk(tree, info.classID == ClassID(MonoBehaviour)))
+                    << where << ": the stored form does not follow the type tree";
 
                 ReferenceRecorder live;
                 PPtrRemapTransfer transfer(live, false);
@@ -263,7 +265,7 @@ json ReadJson(const std::string& path)
 TEST_F(ContentReferenceTest, EveryReferenceOfTheDefaultContentIsALiveObjectOfItsClass)
 {
     LogCapture log;
-    ASSERT_TRUE(Build(TOLVU_CONTENT_DIR, m_Bundle.Path()));
+    ASSERT_EQ(BuildWithScripts(TOLVU_CONTENT_DIR, m_Bundle.Path()), "");
     LoadEverything();
     size_t references = 0, acrossFiles = 0;
     CheckEveryReference(references, acrossFiles);
@@ -273,7 +275,10 @@ TEST_F(ContentReferenceTest, EveryReferenceOfTheDefaultContentIsALiveObjectOfIts
     // shared assets).
     EXPECT_EQ(references, 27u);
     EXPECT_EQ(acrossFiles, 1u);
-    EXPECT_EQ(log.Count(), 0u) << log.Entries()[0].message;
+    // Loading in this process, which runs no scripts, leaves the heartbeat's script fields
+    // unread; nothing else is reported.
+    EXPECT_GT(log.Count(), 0u);
+    EXPECT_EQ(log.CountContaining(kUnreadScriptFieldsMessage), log.Count()) << log.Entries()[0].message;
 }
 
 TEST_F(ContentReferenceTest, ReferencesIntoSharedAssetsAndTheDefaultResourcesResolveAfterLoading)
@@ -283,6 +288,12 @@ TEST_F(ContentReferenceTest, ReferencesIntoSharedAssetsAndTheDefaultResourcesRes
     TemporaryFolder source;
     fs::copy(TOLVU_CONTENT_DIR, source.Path(), fs::copy_options::recursive);
     json first = ReadJson(source / "Levels/First.json");
+    // Built in this process with the test's own classes, without scripts: the heartbeat keeps
+    // only its own fields.
+    for (json& object : first["objects"])
+        if (object["class"] == "MonoBehaviour")
+            for (auto it = object["fields"].begin(); it != object["fields"].end();)
+                it = it.key().compare(0, 2, "m_") == 0 ? std::next(it) : object["fields"].erase(it);
     first["objects"].push_back(json::parse(R"({"id": "Spinner", "class": "BuilderTestPart",
         "fields": {"m_Asset": {"ref": "Crate"},
                    "m_Others": [{"ref": "Default-Diffuse.mat"}, {"ref": "Cube"}, {"ref": "Ground Material"}]}})"));

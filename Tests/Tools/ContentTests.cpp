@@ -6,12 +6,13 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 
 // The project's own default data: it builds, and every object of every file reads back
-// with exactly its stored bytes.
+// with exactly its stored bytes; in this process, which runs no scripts, the behaviour reads
+// its own fields only.
 TEST_F(DataBuilderTest, TheDefaultContentBuildsAndEveryObjectReadsBack)
 {
     TemporaryFolder bundle;
     LogCapture log;
-    ASSERT_TRUE(Build(TOLVU_CONTENT_DIR, bundle.Path()));
+    ASSERT_EQ(BuildWithScripts(TOLVU_CONTENT_DIR, bundle.Path()), "");
     std::map<std::string, std::string> files = ReadFolder(bundle / "Data");
     ASSERT_TRUE(files.count("mainData") && files.count("level0") && files.count("sharedassets0.assets") &&
                 files.count("sharedassets1.assets") && files.count(kDefaultResourcesFileName));
@@ -19,6 +20,8 @@ TEST_F(DataBuilderTest, TheDefaultContentBuildsAndEveryObjectReadsBack)
     size_t objects = 0, gameObjects = 0;
     for (const auto& [name, bytes] : files)
     {
+        if (name.rfind("Managed/", 0) == 0)
+            continue;
         std::unique_ptr<SerializedFile> file = OpenDataFile(bundle / ("Data/" + name));
         ASSERT_TRUE(file) << name;
         for (const ObjectInfo& info : file->GetObjectTable())
@@ -39,7 +42,9 @@ TEST_F(DataBuilderTest, TheDefaultContentBuildsAndEveryObjectReadsBack)
             ++objects;
         }
     }
-    EXPECT_EQ(0u, log.Count()) << log.Entries()[0].message;
+    // The one report is the heartbeat behaviour's script fields, left unread.
+    EXPECT_EQ(1u, log.Count()) << log.Entries()[0].message;
+    EXPECT_EQ(1u, log.CountContaining(kUnreadScriptFieldsMessage));
     EXPECT_GT(objects, size_t(kManagerCount + 2 * 4));
     EXPECT_EQ(gameObjects, 6u);
 }

@@ -1,4 +1,5 @@
 #include "DataBuilderTestSupport.h"
+#include "Common/PlayerRun.h"
 #include "Common/TemporaryFolder.h"
 
 #include <filesystem>
@@ -39,6 +40,15 @@ bool Build(const std::string& content, const std::string& bundle, const std::str
     options.bundleFolder = bundle;
     options.managedFolder = managed;
     return BuildBundleData(options);
+}
+
+const char* const kUnreadScriptFieldsMessage = "position - byteStart != info.byteSize";
+
+std::string BuildWithScripts(const std::string& content, const std::string& bundle)
+{
+    const CommandRun run = RunCommand("'" TOLVU_BINARY_DIR "/bin/tolvu-build-data' --managed '" TOLVU_MANAGED_DIR "' '" +
+                                      content + "' '" + bundle + "'");
+    return run.status == 0 ? std::string() : "tolvu-build-data failed:\n" + run.output;
 }
 
 std::unique_ptr<SerializedFile> OpenDataFile(const std::string& path)

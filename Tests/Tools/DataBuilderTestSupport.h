@@ -120,6 +120,13 @@ private:
 
 // Builds the content into the bundle folder.
 bool Build(const std::string& content, const std::string& bundle, const std::string& managed = std::string());
+// Builds content whose behaviours have script fields, with the staged managed assemblies,
+// through the builder program, so that the test's own process runs no scripts. "" on
+// success, else the program's output.
+std::string BuildWithScripts(const std::string& content, const std::string& bundle);
+// What reading a behaviour reports in a process without the script runtime: its stored
+// script fields, after its own, are left unread.
+extern const char* const kUnreadScriptFieldsMessage;
 
 // One file of a built Data folder, opened for reading.
 std::unique_ptr<SerializedFile> OpenDataFile(const std::string& path);

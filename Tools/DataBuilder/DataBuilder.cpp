@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/StringUtility.h"
 #include "Tools/DataBuilder/BundleFileTable.h"
+#include "Tools/DataBuilder/ScriptFieldSource.h"
 #include "Tools/DataBuilder/StoredFormComposer.h"
 
 #include <nlohmann/json.hpp>
@@ -199,7 +201,10 @@ bool WriteWholeFile(const fs::path& path, const std::vector<UInt8>& bytes)
 class Builder : public DescribedObjectLookup
 {
 public:
-    explicit Builder(const DataBuildOptions& options) : m_Options(options), m_Composer(*this) {}
+    explicit Builder(const DataBuildOptions& options)
+        : m_Options(options), m_Composer(*this), m_Scripts(options.managedFolder)
+    {
+    }
     ~Builder() override { DestroyObjects(); }
 
     bool Run();
@@ -220,6 +225,9 @@ private:
     ClassTemplate& TemplateOf(ObjectPlan& plan);
     bool ComposeObjects();
     bool ComposeObject(ObjectPlan& plan);
+    bool ComposeStored(ObjectPlan& plan, const TypeTreeNode& tree, const std::vector<UInt8>& defaults,
+                       const json* fields);
+    bool ComposeBehaviours();
     // Refuses composed objects that the player would have to repair or drop when loading.
     bool CheckConsistency();
     void PlanPreloadAssets();
@@ -237,6 +245,7 @@ private:
     const DataBuildOptions& m_Options;
     std::unique_ptr<BundleFileTable> m_Table = std::make_unique<BundleFileTable>();
     StoredFormComposer m_Composer;
+    ScriptFieldSource m_Scripts;
     bool m_Failed = false;
 
     std::vector<std::unique_ptr<SourceFile>> m_Sources;
@@ -771,7 +780,6 @@ bool Builder::FindDescribedObject(const std::string& id, int& instanceID, int& c
 bool Builder::ComposeObject(ObjectPlan& plan)
 {
     ClassTemplate& form = TemplateOf(plan);
-    m_Composing = &plan;
 
     const json* fields = plan.fields;
     json merged;
@@ -789,10 +797,16 @@ bool Builder::ComposeObject(ObjectPlan& plan)
         }
         fields = &merged;
     }
+    return ComposeStored(plan, form.tree, form.defaults, fields);
+}
 
+bool Builder::ComposeStored(ObjectPlan& plan, const TypeTreeNode& tree, const std::vector<UInt8>& defaults,
+                            const json* fields)
+{
+    m_Composing = &plan;
     std::vector<UInt8> stored;
     static const json kNoFields;
-    if (!m_Composer.Compose(form.tree, form.defaults, fields ? *fields : kNoFields, stored))
+    if (!m_Composer.Compose(tree, defaults, fields ? *fields : kNoFields, stored))
     {
         if (m_Composer.FieldPath().empty())
             Refuse(Format("%s: %s", Describe(plan).c_str(), m_Composer.Error().c_str()));
@@ -905,6 +919,81 @@ bool Builder::CheckConsistency()
     return !m_Failed;
 }
 
+bool Builder::ComposeBehaviours()
+{
+    // After the scripts they run; their scripts' fields once every behaviour has its script
+    // instance, as those fields may name other behaviours.
+    std::vector<ObjectPlan*> behaviours;
+    for (auto& plan : m_Plans)
+        if (plan->object != nullptr && IsDerived(plan->classID, ClassID(MonoBehaviour)))
+            behaviours.push_back(plan.get());
+    if (behaviours.empty() || m_Failed)
+        return !m_Failed;
+    if (m_Scripts.HasManagedFolder())
+    {
+        std::vector<std::string> assemblies;
+        for (auto& plan : m_Plans)
+            if (MonoManager* manager = dynamic_pptr_cast<MonoManager>(plan->object))
+                assemblies = manager->GetAssemblyNames();
+        std::string refusal;
+        if (!m_Scripts.Start(assemblies, refusal))
+        {
+            Refuse(Format("The scripts of the behaviours cannot be loaded: %s", refusal.c_str()));
+            return false;
+        }
+    }
+    // The script each behaviour names is checked and given to it before its fields are
+    // composed: the type tree and the fresh values of its fields come from the instance.
+    std::vector<std::pair<ObjectPlan*, MonoScript*>> scripted;
+    for (ObjectPlan* plan : behaviours)
+    {
+        json own;
+        const json scriptFields = ScriptFieldSource::SplitFields(TemplateOf(*plan).tree, plan->fields, own);
+        MonoScript* script = nullptr;
+        auto reference = plan->fields ? plan->fields->find("m_Script") : json::const_iterator();
+        if (plan->fields && reference != plan->fields->end() && reference->is_object() && reference->contains("ref") &&
+            (*reference)["ref"].is_string())
+        {
+            auto found = m_ByID.find((*reference)["ref"].get<std::string>());
+            if (found != m_ByID.end())
+                script = dynamic_pptr_cast<MonoScript>(found->second->object);
+        }
+        std::string refusal;
+        ScriptFieldSource::Preparation prepared = m_Scripts.CheckScript(script, scriptFields, refusal);
+        if (prepared == ScriptFieldSource::kRefused)
+            Refuse(Format("%s: %s", Describe(*plan).c_str(), refusal.c_str()));
+        else if (prepared == ScriptFieldSource::kScriptFields)
+            scripted.emplace_back(plan, script);
+    }
+    if (m_Failed)
+        return false;
+    for (auto& [plan, script] : scripted)
+    {
+        std::string refusal;
+        if (!m_Scripts.MakeInstance(static_cast<MonoBehaviour&>(*plan->object), *script, refusal))
+            Refuse(Format("%s: %s", Describe(*plan).c_str(), refusal.c_str()));
+    }
+    if (m_Failed)
+        return false;
+    for (ObjectPlan* plan : behaviours)
+    {
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(*plan->object);
+        if (behaviour.GetInstance() == nullptr)
+        {
+            ComposeObject(*plan);
+            continue;
+        }
+        // The behaviour's own fields as a fresh one has them, then its script's as a fresh
+        // instance has them.
+        ClassTemplate form;
+        GenerateTypeTree(behaviour, &form.tree);
+        WriteObjectToVector(behaviour, &form.defaults);
+        form.tree.m_Type = ScriptFieldSource::ScriptClassName(behaviour);
+        ComposeStored(*plan, form.tree, form.defaults, plan->fields);
+    }
+    return !m_Failed;
+}
+
 void Builder::PlanPreloadAssets()
 {
     // What a level uses from other files: every described object that the level's scene
@@ -963,8 +1052,10 @@ bool Builder::ComposeObjects()
         settings->builderFields["levels"] = std::move(levels);
     }
     for (auto& plan : m_Plans)
-        if (plan->object != nullptr && plan->classID != ClassID(PreloadData))
+        if (plan->object != nullptr && plan->classID != ClassID(PreloadData) &&
+            !IsDerived(plan->classID, ClassID(MonoBehaviour)))
             ComposeObject(*plan);
+    ComposeBehaviours();
     if (m_Failed || !CheckConsistency())
         return false;
     PlanPreloadAssets();

@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/StringUtility.h"
+#include "Tools/DataBuilder/ScriptFieldSource.h"
 
 #include <nlohmann/json.hpp>
 
@@ -380,8 +381,13 @@ bool StoredFormComposer::Reference(Context& c, const TypeTreeNode& node, bool ha
             if (!m_Lookup.FindDescribedObject(id, instanceID, classID, refusal))
                 return Fail(c, refusal.empty() ? Format("the reference names no object: \"%s\"", id.c_str()) : refusal);
             std::string targetName = node.m_Type.substr(5, node.m_Type.size() - 6);
+            // A script field's reference names its managed class after a '$'.
+            const bool scriptField = targetName.size() > 1 && targetName[0] == '$';
+            if (scriptField)
+                targetName.erase(0, 1);
             int targetClass = Object::StringToClassID(targetName);
-            if (targetClass != -1 && !Object::IsDerivedFromClassID(classID, targetClass))
+            if ((targetClass != -1 && !Object::IsDerivedFromClassID(classID, targetClass)) ||
+                (targetClass == -1 && scriptField && !IsBehaviourOfScriptClass(instanceID, targetName)))
                 return Fail(c, Format("\"%s\" is a %s, which is no %s", id.c_str(),
                                       Object::ClassIDToString(classID).c_str(), targetName.c_str()));
             stored[0] = instanceID;

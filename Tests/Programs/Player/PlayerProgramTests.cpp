@@ -149,3 +149,16 @@ TEST(PlayerProgram, TheDefaultContentsScriptRunsItsLifeCycleInOrder)
     EXPECT_EQ(counts[2].str(), "60");
     EXPECT_GT(std::stoi(counts[3].str()), 0);
 }
+
+TEST(PlayerProgram, TheDefaultContentsScriptFieldsArriveAsTheLevelSetsThem)
+{
+    TemporaryFolder home;
+    const CommandRun run = RunPlayer(TOLVU_BINARY_DIR "/bin", home.Path(), 1);
+    EXPECT_EQ(run.status, 0) << run.output;
+    // Content/Levels/First.json sets every field but none to the script's own initial value;
+    // "watched" is the main camera's transform, at (0, 1, -10) without a parent.
+    EXPECT_NE(run.output.find("Heartbeat: fields \"Hello from the first level\" 0.25 3 (1.5, -2.0, 4.0) "
+                              "(0.0, 1.0, -10.0) [1,0,2]\n"),
+              std::string::npos)
+        << run.output;
+}

@@ -275,6 +275,79 @@ TEST_F(JointTest, DestroyingTheConnectedBodyLeavesTheJointDetachedAndSafe)
     EXPECT_EQ(GetPhysicsScene()->getNbJoints(), 0u);
 }
 
+// Mend: the bodies of a hinge go away in other orders. Whatever actor the kit releases, it
+// detaches the joints on it; the steps go on, and the scene keeps no joint once the
+// components are gone. A connected body deactivated and activated again gets a new actor,
+// which the joint takes when its connected body is set again.
+TEST_F(JointTest, BodiesLeavingInAnyOrderLeaveNoJointBehind)
+{
+    enum Order
+    {
+        kConnectedDeactivated,
+        kOwnObjectDestroyed,
+        kConnectedThenOwnDestroyed,
+        kOwnBodyDestroyedFirst
+    };
+    const struct
+    {
+        const char* what;
+        Order order;
+    } cases[] = {{"connected body deactivated and back", kConnectedDeactivated},
+                 {"own object destroyed", kOwnObjectDestroyed},
+                 {"connected, then own object destroyed", kConnectedThenOwnDestroyed},
+                 {"own body destroyed before its joint", kOwnBodyDestroyedFirst}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GameObject& a = Make("A", Vector3f(0, 5, 0));
+        HingeJoint& hinge = Add<HingeJoint>(a);
+        const int hingeID = hinge.GetInstanceID();
+        GameObject& b = Make("B", Vector3f(1, 5, 0));
+        const int bID = b.GetInstanceID();
+        Rigidbody& bodyB = Add<Rigidbody>(b);
+        hinge.SetConnectedBody(bodyB.GetInstanceID());
+        ASSERT_NE(hinge.GetKitJoint(), nullptr);
+        auto steps = [&] {
+            for (int n = 0; n < 3; ++n)
+                m_Manager->Simulate(0.02f);
+        };
+        switch (c.order)
+        {
+        case kConnectedDeactivated:
+            b.Deactivate(kNormalDeactivate);
+            EXPECT_EQ(hinge.GetKitJoint()->getState(), NX_JS_UNBOUND);
+            steps();
+            b.Activate();
+            hinge.SetConnectedBody(bodyB.GetInstanceID());
+            ASSERT_NE(hinge.GetKitJoint(), nullptr);
+            EXPECT_EQ(hinge.GetKitJoint()->getState(), NX_JS_SIMULATING);
+            EXPECT_EQ(hinge.GetKitJoint()->getActor(1), bodyB.GetActor());
+            EXPECT_EQ(GetPhysicsScene()->getNbJoints(), 1u);
+            steps();
+            DestroyObjectImmediateChecked(&a);
+            break;
+        case kOwnObjectDestroyed:
+            DestroyObjectImmediateChecked(&a);
+            break;
+        case kConnectedThenOwnDestroyed:
+            DestroyObjectImmediateChecked(&b);
+            steps();
+            DestroyObjectImmediateChecked(&a);
+            break;
+        case kOwnBodyDestroyedFirst:
+            DestroyObjectImmediateChecked(a.QueryComponent<Rigidbody>());
+            steps();
+            DestroyObjectImmediateChecked(&a);
+            break;
+        }
+        steps();
+        EXPECT_EQ(Object::IDToPointerUnlocked(hingeID), nullptr);
+        EXPECT_EQ(GetPhysicsScene()->getNbJoints(), 0u);
+        if (Object* rest = Object::IDToPointerUnlocked(bID))
+            DestroyObjectImmediateChecked(rest);
+    }
+}
+
 // Held to the world at the pose it had when the joint was made.
 TEST_F(JointTest, AFixedJointHoldsItsBodyWhereItWas)
 {
