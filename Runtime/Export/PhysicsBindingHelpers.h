@@ -9,6 +9,8 @@
 // managed object where the native record holds the engine collider.
 TOLVU_MANAGED_STRUCT(RaycastHit, "TolvuEngine.RaycastHit");
 
+// Scales a query direction to unit length; false (query refused) when it is 1e-5 long or shorter.
+bool UnitDirection(const Vector3f& direction, Vector3f& unit);
 // Replaces the hit's engine collider by its managed object.
 void ConvertHitColliderToManaged(RaycastHit& hit);
 // A managed RaycastHit array copied from the hits in one block, each collider then

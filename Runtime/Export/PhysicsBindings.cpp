@@ -36,9 +36,6 @@ MonoArray* HitsToManagedArray(const std::vector<RaycastHit>& hits)
     return array;
 }
 
-namespace
-{
-// Scales the direction to unit length; false (query refused) when it is 1e-5 long or shorter.
 bool UnitDirection(const Vector3f& direction, Vector3f& unit)
 {
     const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
@@ -47,6 +44,9 @@ bool UnitDirection(const Vector3f& direction, Vector3f& unit)
     unit = direction / length;
     return true;
 }
+
+namespace
+{
 
 void Physics_INTERNAL_get_gravity(Vector3f* value) { *value = GetPhysicsManager().GetGravity(); }
 void Physics_INTERNAL_set_gravity(Vector3f* value) { GetPhysicsManager().SetGravity(*value); }

@@ -8,6 +8,10 @@ namespace TolvuEngine
     {
     }
 
+    public partial class Mesh : Object
+    {
+    }
+
     public sealed partial class RenderTexture : Texture
     {
     }

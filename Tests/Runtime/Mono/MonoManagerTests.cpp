@@ -117,7 +117,7 @@ TEST(MonoManagerClass, ClassIDTableFallsBackToTheBaseClass)
     } cases[] = {
         {ClassID(Object), "Object"},          {ClassID(GameObject), "GameObject"},
         {ClassID(Component), "Component"},    {ClassID(Transform), "Transform"},
-        {ClassID(BoxCollider), "Collider"},   {ClassID(MeshRenderer), "Renderer"},  // no classes of their own yet
+        {ClassID(BoxCollider), "BoxCollider"}, {ClassID(MeshRenderer), "Renderer"}, // a renderer has none of its own yet
         {ClassID(Behaviour), "Behaviour"},    {ClassID(MonoBehaviour), "MonoBehaviour"},
         {ClassID(Camera), "Camera"},          {ClassID(Cubemap), "Texture2D"},      // via Texture2D
         {ClassID(RenderTexture), "RenderTexture"}, {ClassID(MonoManager), "Object"}, // managers have none
