@@ -2,14 +2,6 @@ namespace TolvuEngine
 {
     // The component classes the shortcuts of GameObject and Component name. Their members come
     // with their subsystems; the engine wraps each component with the class of its class ID.
-    public partial class Rigidbody : Component
-    {
-    }
-
-    public partial class Collider : Component
-    {
-    }
-
     public partial class ConstantForce : Behaviour
     {
     }
