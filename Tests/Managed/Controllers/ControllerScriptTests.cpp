@@ -1,5 +1,7 @@
 #include "ControllerScriptSupport.h"
 
+#include "Common/LogCapture.h"
+
 #include "Kits/Physics/NxPhysics.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -281,6 +283,19 @@ TEST_F(ScriptedController, OnlyObjectsWithAHandlerGetHitObjects)
     AddScript(heard.GetGameObject(), "HitRecorder");
     Move(heard, Vector3f(2, 0, 0));
     EXPECT_EQ(gConverted, 1);
+}
+
+// A handler whose parameter is not a ControllerColliderHit is not called; the runtime says why.
+TEST_F(ScriptedController, AHandlerTakingAnotherClassIsRefusedWithTheMismatchError)
+{
+    CharacterController& controller = Character();
+    MonoBehaviour& script = AddScript(controller.GetGameObject(), "WrongHitParameter");
+    LogCapture log;
+    EXPECT_EQ(Unboxed<int>(Move(controller, Vector3f(2, 0, 0))), 1);
+    EXPECT_TRUE(log.Contains("OnControllerColliderHit couldn't be called because the expected parameter "
+                             "ControllerColliderHit doesn't match Collider."));
+    void* args[] = {script.GetInstance()};
+    EXPECT_EQ(Unboxed<int>(CallProbe("WrongParameterCalls", 1, args)), 0);
 }
 
 // The engine writes the hit's fields itself: they sit where a 64-bit runtime puts them after

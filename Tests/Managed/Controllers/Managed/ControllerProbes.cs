@@ -21,6 +21,14 @@ namespace TolvuControllerTests
         }
     }
 
+    // A handler that takes the wrong class: the runtime refuses the call.
+    public class WrongHitParameter : MonoBehaviour
+    {
+        public int calls;
+
+        void OnControllerColliderHit(Collider collider) { calls++; }
+    }
+
     // A behaviour without the handler.
     public class Deaf : MonoBehaviour
     {
@@ -105,6 +113,7 @@ namespace TolvuControllerTests
             throw new ArgumentException(name);
         }
 
+        public static int WrongParameterCalls(WrongHitParameter script) { return script.calls; }
         public static int HitCount(HitRecorder recorder) { return recorder.hits.Count; }
         public static ControllerColliderHit Hit(HitRecorder recorder, int index) { return recorder.hits[index]; }
         public static void MoveAgainInHandler(HitRecorder recorder, int times) { recorder.moveAgain = times; }
