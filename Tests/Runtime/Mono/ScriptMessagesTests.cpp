@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectTestUtility.h"
 #include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Export/ScriptingObjectHelpers.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/InputEvent.h"
@@ -504,5 +505,25 @@ TEST_F(ScriptMessages, AddingAScriptComponentThatRemovesItselfInAwake)
         EXPECT_EQ(log.Records()[0].message, reason);
         EXPECT_EQ(log.Records()[0].instanceID, go->GetInstanceID());
     }
+}
+} // namespace
+
+namespace
+{
+// A string for an int parameter is none of the engine's conversions: the call goes to the
+// class library's binder (SetupCoroutine.InvokeMember), whose refusal is logged as a managed
+// exception; the method is not called.
+TEST_F(ScriptMessages, AStringForAnIntParameterGoesThroughTheReflectionBinder)
+{
+    GameObject* go = MakeGameObject("Receiving");
+    Add(*go, "Receiver");
+    Log();
+    LogRecorder log;
+    EXPECT_TRUE(SendMessageToGameObject(*go, "TakeInt", reinterpret_cast<MonoObject*>(mono_string_new(mono_domain_get(), "12"))));
+    EXPECT_EQ(Log(), "");
+    ASSERT_EQ(log.Records().size(), 1u) << log.Messages();
+    EXPECT_EQ(log.Records()[0].logType, kLogTypeException) << log.Messages();
+    EXPECT_NE(log.Records()[0].message.find("MissingMethodException"), std::string::npos) << log.Messages();
+    EXPECT_NE(log.Records()[0].message.find("TakeInt"), std::string::npos) << log.Messages();
 }
 } // namespace
