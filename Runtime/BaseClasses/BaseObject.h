@@ -76,6 +76,8 @@ public:
 
     // Virtual operations, in the order every class knows them.
     virtual void Awake(int awakeMode) {}
+    // On the loading thread, once the object has been read and before it is integrated.
+    virtual void ThreadAwake() {}
     virtual void CheckConsistency() {}
     virtual void Reset() {}
     virtual void ResetFromGameObject() {}

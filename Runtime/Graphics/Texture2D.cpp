@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/TextureUploadGLES.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/BitUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
@@ -78,6 +79,13 @@ Texture2D::Texture2D(BaseAllocator* allocator, ObjectCreationMode mode)
 
 Texture2D::~Texture2D()
 {
+    // A texture the loading thread read may die before its upload (a duplicate dropped at
+    // integration, an unload): the list must not keep its pointer.
+    {
+        std::lock_guard<Mutex> lock(g_PendingUploadsMutex);
+        g_PendingUploads.erase(std::remove(g_PendingUploads.begin(), g_PendingUploads.end(), this),
+                               g_PendingUploads.end());
+    }
     DestroyTexture();
 }
 
@@ -402,6 +410,14 @@ void Texture2D::ReloadToGfxDevice()
     ErrorStringObject("Texture pixels were freed after upload and cannot be reloaded here", this);
 }
 
+void Texture2D::ThreadAwake()
+{
+    Super::ThreadAwake();
+    QueuePendingUpload(this);
+    // Leaves the main thread a moment at the list between the textures of a long load.
+    Thread::Sleep(0.001);
+}
+
 void Texture2D::QueuePendingUpload(Texture2D* texture)
 {
     std::lock_guard<Mutex> lock(g_PendingUploadsMutex);
@@ -424,8 +440,10 @@ void Texture2D::UploadPendingTextures()
         bytes += texture->m_CompleteImageSize;
     if (bytes <= kPendingLockBytes)
         lock.unlock();
+    // Integration may have taken a queued texture over and uploaded it already (a main-thread
+    // read of it, or a slice that ran before this batch).
     for (Texture2D* texture : textures)
-        if (texture->m_TexData != nullptr)
+        if (texture->m_TexData != nullptr && !texture->m_TextureUploaded)
             texture->UploadTexture(false);
 }
 

@@ -47,6 +47,8 @@ public:
 
     void Reset() override;
     void Awake(int awakeMode) override;
+    // Read by the loading thread: queued for an upload by the main thread's preload step.
+    void ThreadAwake() override;
     int GetMemorySize() const override { return int(sizeof(Texture2D)); }
 
     int GetDimension() const override { return m_TextureDimension; }
@@ -108,6 +110,7 @@ public:
     static size_t CountPendingUploads();
     // Once per frame: uploads what was queued. Above kPendingLockBytes of pixels the list
     // stays locked for the whole batch, so the loading thread cannot add more meanwhile.
+    // A texture that its integration uploaded already is not uploaded again.
     static void UploadPendingTextures();
     static const int kPendingLockBytes = 524288;
 

@@ -606,6 +606,8 @@ Object* PersistentManager::ReadThreaded(SerializedFile& stream, SInt32 localID, 
     // records and takes one over by ID only under the main lock, which this read holds.
     Object* object = nullptr;
     ReadStreamObject(stream, localID, instanceID, kCreateFromLoadingThread, isPersistent, object);
+    if (object != nullptr)
+        object->ThreadAwake();
     MarkReady(record, object);
     return object;
 }
