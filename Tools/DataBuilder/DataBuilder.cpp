@@ -17,6 +17,7 @@
 #include "Tools/DataBuilder/BundleFileTable.h"
 #include "Tools/DataBuilder/ScriptFieldSource.h"
 #include "Tools/DataBuilder/StoredFormComposer.h"
+#include "Tools/DataBuilder/TextureSource.h"
 
 #include <nlohmann/json.hpp>
 
@@ -449,7 +450,7 @@ bool Builder::ReadEntry(const SourceFile& source, const char* list, int index, c
     for (auto it = entry.begin(); it != entry.end(); ++it)
     {
         const std::string& key = it.key();
-        bool known = key == "id" || key == "class" || key == "fields" ||
+        bool known = key == "id" || key == "class" || key == "fields" || key == "image" ||
                      (key == "localID" && source.kind == kDefaultResourcesSource);
         if (!known)
         {
@@ -491,6 +492,18 @@ bool Builder::ReadEntry(const SourceFile& source, const char* list, int index, c
             return false;
         }
         plan.fields = &*fields;
+    }
+    auto image = entry.find("image");
+    if (image != entry.end())
+    {
+        std::string field, error;
+        if (!ComposeTextureImage(plan.classID, m_Options.contentFolder, source.name, *image, plan.fields,
+                                 plan.builderFields, field, error))
+        {
+            Refuse(field.empty() ? Format("%s: %s", where().c_str(), error.c_str())
+                                 : Format("%s, field \"%s\": %s", where().c_str(), field.c_str(), error.c_str()));
+            return false;
+        }
     }
     return true;
 }
