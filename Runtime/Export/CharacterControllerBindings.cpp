@@ -5,6 +5,7 @@
 #include "Runtime/Export/InternalCallRegistry.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingObjectLink.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <cstddef>
 #include <cstring>
@@ -12,7 +13,8 @@
 namespace
 {
 // Where the fields of the managed ControllerColliderHit sit in its objects. Looked up once
-// per loaded scripting API, so that a class laid out otherwise is still written correctly.
+// per loaded scripting API, so that a class laid out otherwise is still written correctly; a
+// missing class or field is logged once and gives null.
 struct HitClass
 {
     MonoImage* image = nullptr;
@@ -49,7 +51,11 @@ const HitClass* GetHitClass()
                               FieldOffset(found.klass, "m_MoveLength", found.moveLength) &&
                               FieldOffset(found.klass, "m_Push", found.push);
         if (!complete)
+        {
+            ErrorString("The scripting API has no ControllerColliderHit with the fields the engine fills; "
+                        "controller hit handlers get null");
             found.klass = nullptr;
+        }
         cached = found;
     }
     return cached.klass != nullptr ? &cached : nullptr;
