@@ -60,6 +60,11 @@ void AppendFile(std::vector<uint8_t>& out, const std::string& bytes)
 
 #if defined(TOLVU_FUZZ_SEED_WRITER)
 
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+
 namespace
 {
 bool ReadWhole(const std::string& path, std::string& bytes)
@@ -74,6 +79,28 @@ bool ReadWhole(const std::string& path, std::string& bytes)
         bytes.append(buffer, n);
     std::fclose(file);
     return true;
+}
+
+// The player here runs no scripts: the default content is built from a copy whose behaviours
+// keep only their own fields ("m_..."), which needs no script assemblies.
+std::string ContentWithoutScriptFields(const std::string& content)
+{
+    const std::string copy = MakeFolder();
+    std::filesystem::copy(content, copy, std::filesystem::copy_options::recursive);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(copy))
+    {
+        if (!entry.is_regular_file() || entry.path().extension() != ".json")
+            continue;
+        nlohmann::json source = nlohmann::json::parse(std::ifstream(entry.path()));
+        for (const char* list : {"objects", "assets"})
+            if (source.is_object() && source.contains(list))
+                for (nlohmann::json& object : source[list])
+                    if (object.value("class", "") == "MonoBehaviour" && object.contains("fields"))
+                        for (auto it = object["fields"].begin(); it != object["fields"].end();)
+                            it = it.key().compare(0, 2, "m_") == 0 ? std::next(it) : object["fields"].erase(it);
+        std::ofstream(entry.path()) << source.dump(1);
+    }
+    return copy;
 }
 
 bool WriteSeed(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -96,7 +123,7 @@ int main(int argc, char** argv)
     RegisterAllClasses();
     Object::InitializeClasses();
     DataBuildOptions options;
-    options.contentFolder = std::string(TOLVU_SOURCE_DIR) + "/Content";
+    options.contentFolder = ContentWithoutScriptFields(std::string(TOLVU_SOURCE_DIR) + "/Content");
     options.bundleFolder = MakeFolder();
     if (!BuildBundleData(options))
     {
@@ -111,6 +138,7 @@ int main(int argc, char** argv)
             return 1;
         }
     DeleteFileOrDirectory(options.bundleFolder);
+    DeleteFileOrDirectory(options.contentFolder);
 
     // The whole folder, and folders that stop after each file, so that mutations of the
     // first files are not all spent on the later ones.

@@ -1,4 +1,5 @@
 #include "Common/LogCapture.h"
+#include "Common/ScriptlessContent.h"
 #include "Common/TemporaryFolder.h"
 #include "DataBuilderTestSupport.h"
 #include "Runtime/Misc/Player.h"
@@ -285,15 +286,12 @@ TEST_F(ContentReferenceTest, ReferencesIntoSharedAssetsAndTheDefaultResourcesRes
 {
     // The default content grown by objects that point from the levels into their shared
     // assets, into the default resources and back into the scene.
-    TemporaryFolder source;
-    fs::copy(TOLVU_CONTENT_DIR, source.Path(), fs::copy_options::recursive);
-    json first = ReadJson(source / "Levels/First.json");
-    // Built in this process with the test's own classes, without scripts: the heartbeat keeps
+    // Built in this process with the test's own classes and no scripts: the heartbeat keeps
     // only its own fields.
-    for (json& object : first["objects"])
-        if (object["class"] == "MonoBehaviour")
-            for (auto it = object["fields"].begin(); it != object["fields"].end();)
-                it = it.key().compare(0, 2, "m_") == 0 ? std::next(it) : object["fields"].erase(it);
+    TemporaryFolder source, scriptless;
+    fs::copy(CopyContentWithoutScriptFields(TOLVU_CONTENT_DIR, scriptless.Path()), source.Path(),
+             fs::copy_options::recursive);
+    json first = ReadJson(source / "Levels/First.json");
     first["objects"].push_back(json::parse(R"({"id": "Spinner", "class": "BuilderTestPart",
         "fields": {"m_Asset": {"ref": "Crate"},
                    "m_Others": [{"ref": "Default-Diffuse.mat"}, {"ref": "Cube"}, {"ref": "Ground Material"}]}})"));

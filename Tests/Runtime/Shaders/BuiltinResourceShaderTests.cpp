@@ -1,4 +1,5 @@
 #include "Common/LogCapture.h"
+#include "Common/ScriptlessContent.h"
 #include "Common/TemporaryFolder.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Misc/ClassRegistration.h"
@@ -52,9 +53,9 @@ TEST(BuiltinResourceShaders, BuiltIntoTheDefaultResourcesAndParse)
     Object::ClearClassRegistry();
     RegisterAllClasses();
     Object::InitializeClasses();
-    TemporaryFolder bundle;
+    TemporaryFolder bundle, content;
     DataBuildOptions options;
-    options.contentFolder = TOLVU_CONTENT_DIR;
+    options.contentFolder = CopyContentWithoutScriptFields(TOLVU_CONTENT_DIR, content.Path());
     options.bundleFolder = bundle.Path();
     ASSERT_TRUE(BuildBundleData(options));
 

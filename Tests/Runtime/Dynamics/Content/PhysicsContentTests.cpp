@@ -1,4 +1,5 @@
 #include "Common/LogCapture.h"
+#include "Common/ScriptlessContent.h"
 #include "Common/TemporaryFolder.h"
 #include "Host/HostClock.h"
 #include "Kits/Physics/NxPhysics.h"
@@ -110,11 +111,12 @@ TEST(PhysicsContent, EveryStoredSettingRoundTripsThroughTheDataBuilder)
 // transform follows its body, and it comes to rest on the ground.
 TEST(PhysicsContent, TheDefaultContentsFallingBoxFallsInThePlayerLoop)
 {
-    TemporaryFolder bundle, home;
+    TemporaryFolder bundle, home, content;
     ScopedEnvironment homeVariable("TOLVU_HOME", home.Path().c_str());
     {
         LogCapture log;
-        ASSERT_TRUE(BuildContent(TOLVU_CONTENT_DIR, bundle.Path()));
+        // Nothing here runs the heartbeat script: it is built without its fields.
+        ASSERT_TRUE(BuildContent(CopyContentWithoutScriptFields(TOLVU_CONTENT_DIR, content.Path()), bundle.Path()));
     }
     HostUseVirtualClock(HostAbsoluteTime());
     ResetPlayerHooks();
