@@ -367,6 +367,11 @@ public:
     // The joints of an actor that goes: released with it.
     void ReleaseJointsOf(ActorImpl& actor);
 
+    // Rebuilds the broadphase trees before a query when they have grown by an eighth since
+    // their last rebuild: Bullet keeps the order its proxies came in, and shapes added one
+    // after another (a level load) leave a tree twice as deep as it need be for every ray.
+    void RefreshQueryTrees();
+
 private:
     static void PreTick(btDynamicsWorld* world, btScalar timeStep);
     void RefreshContactMaterials();
@@ -398,5 +403,7 @@ private:
     NxUserNotify* m_Notify = nullptr;
     NxReal m_LastStep = 0.02f;
     bool m_SolverIterationsDirty = true;
+    // The broadphase's proxy count (it numbers each new proxy) at the last rebuild.
+    int m_ProxiesAtTreeRebuild = 0;
 };
 }

@@ -44,7 +44,10 @@ struct RayVisitor : btCollisionWorld::RayResultCallback
     bool closest = false;
     btVector3 from, to;
     NxReal length;
+    // Every hit, or with closest only the nearest (no list to grow for each ray).
     std::vector<std::pair<ShapeData*, NxRaycastHit>> hits;
+    ShapeData* nearestShape = nullptr;
+    NxRaycastHit nearest;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
@@ -73,11 +76,13 @@ struct RayVisitor : btCollisionWorld::RayResultCallback
         hit.flags = 0xFFFFFFFF;
         if (closest)
         {
-            hits.clear();
+            nearestShape = shape;
+            nearest = hit;
             m_closestHitFraction = result.m_hitFraction;
+            return m_closestHitFraction;
         }
         hits.emplace_back(shape, hit);
-        // Otherwise every hit: the whole ray stays open.
+        // Every hit: the whole ray stays open.
         return m_closestHitFraction;
     }
 };
@@ -133,14 +138,36 @@ void SceneImpl::RayTest(const NxRay& ray, NxShapesType shapes, NxU32 groups, NxR
     visitor.length = std::min(maxDist, NxReal(reach));
     visitor.from = origin;
     visitor.to = origin + ToBt(ray.dir) * visitor.length;
+    RefreshQueryTrees();
     m_World->rayTest(visitor.from, visitor.to, visitor);
-    for (auto& [shape, hit] : visitor.hits)
+    auto wanted = [&](const ShapeData& shape, const NxRaycastHit& hit) {
+        return GroupWanted(shape, groups) && !(shape.flags & NX_SF_DISABLE_RAYCASTING) && hit.distance <= maxDist;
+    };
+    if (closestOnly)
     {
-        if (!GroupWanted(*shape, groups) || (shape->flags & NX_SF_DISABLE_RAYCASTING) || hit.distance > maxDist)
-            continue;
-        if (!visit(*shape, hit))
-            return;
+        if (visitor.nearestShape != nullptr && wanted(*visitor.nearestShape, visitor.nearest))
+            visit(*visitor.nearestShape, visitor.nearest);
+        return;
     }
+    for (auto& [shape, hit] : visitor.hits)
+        if (wanted(*shape, hit) && !visit(*shape, hit))
+            return;
+}
+
+void SceneImpl::RefreshQueryTrees()
+{
+    const int proxies = m_Broadphase->m_gid;
+    const int grown = proxies - m_ProxiesAtTreeRebuild;
+    const int leaves = m_Broadphase->m_sets[0].m_leaves + m_Broadphase->m_sets[1].m_leaves;
+    if (grown <= 0 || grown * 8 < leaves)
+        return;
+    // Top-down splits down to small groups: about a tenth of a millisecond for 500 shapes (Bullet's
+    // own optimize() pairs the last 128 bottom-up, which costs milliseconds).
+    const int kBottomUpGroup = 8;
+    for (btDbvt& tree : m_Broadphase->m_sets)
+        if (tree.m_root != nullptr)
+            tree.optimizeTopDown(kBottomUpGroup);
+    m_ProxiesAtTreeRebuild = proxies;
 }
 
 bool SceneImpl::raycastAnyShape(const NxRay& ray, NxShapesType shapes, NxU32 groups, NxReal maxDist)
@@ -265,6 +292,7 @@ NxU32 SceneImpl::linearCapsuleSweep(const NxCapsule& capsule, const NxVec3& moti
     CapsuleSweepCollector collector;
     collector.flags = flags;
     collector.groups = activeGroups;
+    RefreshQueryTrees();
     m_World->convexSweepTest(&shape, from, to, collector);
     std::vector<NxSweepQueryHit>& found = collector.hits;
     if (!(flags & NX_SF_ALL_HITS) && found.size() > 1)
