@@ -44,6 +44,9 @@ MonoManager& ScriptTestManager()
         return m;
     }();
     GetGlobalManagerTable().m_Managers[kMonoManagerIndex] = manager;
+    // The object link reads the class tables of the manager that built them last: other
+    // tests' managers may have taken them (and died) since.
+    manager->RebuildClassIDTables(manager->GetEngineImage(), nullptr);
     return *manager;
 }
 

@@ -50,10 +50,8 @@ class ScriptMessages : public testing::Test
 protected:
     void SetUp() override
     {
-        MonoManager& manager = ScriptTestManager();
+        ScriptTestManager();
         ASSERT_NE(ScriptTestsImage(), nullptr);
-        // Managers of other tests may have taken the object link's class tables since.
-        manager.RebuildClassIDTables(manager.GetEngineImage(), nullptr);
         EnsureMessageHandler();
         CreateBehaviourManagers();
         m_Calls = NewObject<DelayedCallManager>();
