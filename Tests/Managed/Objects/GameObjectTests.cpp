@@ -390,7 +390,7 @@ TEST_F(ScriptedGameObject, ShortcutsAnswerThroughTheClassRegistry)
     int colliderShortcut = 2;
     EXPECT_EQ(Call("Shortcut", {transform, &colliderShortcut}), NativeObjectToManaged(collider))
         << "a derived class answers its base's shortcut";
-    EXPECT_EQ(mono_object_get_class(NativeObjectToManaged(collider)), EngineClass("Collider"));
+    EXPECT_EQ(mono_object_get_class(NativeObjectToManaged(collider)), EngineClass("BoxCollider"));
     EXPECT_EQ(ManagedWrapperToObject(Call("GameObjectOf", {transform})), go);
 }
 
