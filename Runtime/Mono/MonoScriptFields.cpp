@@ -214,6 +214,19 @@ void TransferValue(ScriptFieldKind kind, const char* name, char* address, Transf
         transfer.EndNode();
 }
 
+// Whether the managed string holds exactly the text, compared without converting it: only
+// for text of 7-bit characters, where one UTF-8 byte is one UTF-16 unit.
+bool HoldsAsciiText(MonoString* string, const std::string& text)
+{
+    if (!string || size_t(mono_string_length(string)) != text.size())
+        return false;
+    const mono_unichar2* units = mono_string_chars(string);
+    for (size_t i = 0; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80 || units[i] != static_cast<unsigned char>(text[i]))
+            return false;
+    return true;
+}
+
 template<class TransferFunction>
 void TransferString(MonoObject* owner, MonoClassField* field, const char* name, TransferFunction& transfer)
 {
@@ -222,7 +235,12 @@ void TransferString(MonoObject* owner, MonoClassField* field, const char* name, 
         text = ManagedStringToStdString(reinterpret_cast<MonoString*>(GetFieldObject(owner, field)));
     transfer.Transfer(text, name, kScriptFieldFlags);
     if constexpr (TransferFunction::IsReading())
-        mono_field_set_value(owner, field, NewManagedStringFromStdString(text));
+    {
+        // Strings are immutable: a field that holds the stored text already (a fresh object's
+        // initial value, an object read again) keeps its string, and nothing is allocated.
+        if (!HoldsAsciiText(reinterpret_cast<MonoString*>(GetFieldObject(owner, field)), text))
+            mono_field_set_value(owner, field, NewManagedStringFromStdString(text));
+    }
 }
 
 template<class TransferFunction>

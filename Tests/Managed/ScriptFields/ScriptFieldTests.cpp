@@ -340,6 +340,43 @@ TEST_F(ScriptFields, NullStringsAndReferencesAndDestroyedTargets)
     EXPECT_EQ(Get<MonoObject*>(*copy, "peer"), nullptr);
 }
 
+// Strings are immutable, so a field that holds the stored text already keeps its string;
+// any other text (or a null field) gets a new string of the stored text.
+TEST_F(ScriptFields, AStringFieldThatHoldsTheStoredTextKeepsItsString)
+{
+    struct Case
+    {
+        const char* stored;
+        const char* held; // null: the field holds null
+        bool kept;
+    };
+    const Case cases[] = {
+        {"label", "label", true},
+        {"", "", true},
+        {"label", "labels", false},
+        {"label", "lab", false},
+        {"label", "Label", false},
+        {"", nullptr, false},
+        // Text beyond 7 bits is converted anew, whatever the field holds.
+        {"h\xC3\xA9llo", "h\xC3\xA9llo", false},
+        {"h\xC3\xA9llo", "hello", false},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(std::string(test.stored) + " over " + (test.held ? test.held : "null"));
+        MonoBehaviour* source = Make("AllKinds");
+        SetObject(*source, "text", NewManagedStringFromUtf8(test.stored));
+        Bytes stored = Write(*source);
+        MonoBehaviour* copy = Make("AllKinds");
+        MonoString* held = test.held ? NewManagedStringFromUtf8(test.held) : nullptr;
+        SetObject(*copy, "text", held);
+        ASSERT_EQ(Read(*copy, stored), stored.size());
+        MonoString* text = Get<MonoString*>(*copy, "text");
+        EXPECT_EQ(text == held, test.kept);
+        EXPECT_EQ(ManagedStringToStdString(text), test.stored);
+    }
+}
+
 TEST_F(ScriptFields, UnsupportedTypesGiveNothingAndTheShortEnumIsReportedInEveryKind)
 {
     MonoBehaviour* behaviour = Make("Unsupported");
