@@ -16,6 +16,19 @@ bool IsPrimitiveCode(int type)
 {
     return type >= MONO_TYPE_BOOLEAN && type <= MONO_TYPE_R8;
 }
+
+// A record whose subsystem installed no converter reaches the script as null, said once.
+MonoObject* Converted(MonoObject* (*converter)(void*), void* record, bool& logged, const char* what)
+{
+    if (converter != nullptr)
+        return converter(record);
+    if (!logged)
+        LogMessage(Format("Script handlers of %s get null: no converter of their records is installed", what), 0,
+                   __FILE__, __LINE__, kLog, 0, 0);
+    logged = true;
+    return nullptr;
+}
+bool gCollisionUnconverted = false, gControllerHitUnconverted = false;
 }
 
 void SetScriptMessageConverters(const ScriptMessageConverters& converters)
@@ -60,12 +73,13 @@ void DispatchScriptMessage(Object* receiver, int messageIndex, MessageData& data
         }
         else if (data.type == kMessageDataCollision)
         {
-            arguments[0] = g_Converters.collision ? g_Converters.collision(reinterpret_cast<void*>(payload)) : nullptr;
+            arguments[0] = Converted(g_Converters.collision, reinterpret_cast<void*>(payload), gCollisionUnconverted,
+                                     "collision messages");
         }
         else if (data.type == kMessageDataControllerHit)
         {
-            MonoObject* hit =
-                g_Converters.controllerHit ? g_Converters.controllerHit(reinterpret_cast<void*>(payload)) : nullptr;
+            MonoObject* hit = Converted(g_Converters.controllerHit, reinterpret_cast<void*>(payload),
+                                        gControllerHitUnconverted, "controller hits");
             MonoClass* expected = mono_class_from_mono_type(parameter);
             if (hit && !mono_class_is_subclass_of(mono_object_get_class(hit), expected, false))
             {

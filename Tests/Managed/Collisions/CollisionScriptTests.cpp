@@ -1,5 +1,6 @@
 // C# behaviours hear the physics messages with the managed Collision and its contact points.
 #include "CollisionScriptSupport.h"
+#include "Common/LogCapture.h"
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -352,4 +353,24 @@ TEST_F(ScriptedCollisions, AQueuedTouchWhoseOtherSideWasDestroyedMeanwhileNamesN
         EXPECT_EQ(AskContact("ThisColliderAt", seen, i), Managed(&sphere));
         EXPECT_EQ(AskContact("OtherColliderAt", seen, i), nullptr);
     }
+}
+
+// Without the physics installer a handler still runs, with a null collision, and the log
+// says once why.
+TEST_F(ScriptedCollisions, WithoutTheConverterHandlersGetNullAndTheLogSaysSoOnce)
+{
+    SetScriptMessageConverters({nullptr, nullptr});
+    Floor();
+    GameObject& ball = Make("Ball", Vector3f(0, 0.49f, 0));
+    Add<SphereCollider>(ball);
+    Add<Rigidbody>(ball);
+    AddScript(ball, "CollisionRecorder");
+    LogCapture log;
+    for (int n = 0; n < 3; ++n)
+        m_Manager->Simulate(0.02f);
+    EXPECT_EQ(Count("Ball OnCollisionEnter without a collision"), 1u);
+    EXPECT_EQ(Count("Ball OnCollisionStay without a collision"), 2u);
+    EXPECT_EQ(log.CountContaining("Script handlers of collision messages get null: no converter of their records is "
+                                  "installed"),
+              1u);
 }

@@ -13,9 +13,17 @@ namespace TolvuCollisionTests
         static string NameOf(Object o) { return o != null ? o.name : "null"; }
         void Note(string message, Object other) { log.Add(name + " " + message + " " + NameOf(other)); }
 
-        void OnCollisionEnter(Collision c) { lastEnter = c; Note("OnCollisionEnter", c.collider); }
-        void OnCollisionStay(Collision c) { lastStay = c; Note("OnCollisionStay", c.collider); }
-        void OnCollisionExit(Collision c) { lastExit = c; Note("OnCollisionExit", c.collider); }
+        void Note(string message, Collision c)
+        {
+            if (c == null)
+                log.Add(name + " " + message + " without a collision");
+            else
+                Note(message, c.collider);
+        }
+
+        void OnCollisionEnter(Collision c) { lastEnter = c; Note("OnCollisionEnter", c); }
+        void OnCollisionStay(Collision c) { lastStay = c; Note("OnCollisionStay", c); }
+        void OnCollisionExit(Collision c) { lastExit = c; Note("OnCollisionExit", c); }
         void OnTriggerEnter(Collider other) { Note("OnTriggerEnter", other); }
         void OnTriggerStay(Collider other) { Note("OnTriggerStay", other); }
         void OnTriggerExit(Collider other) { Note("OnTriggerExit", other); }
