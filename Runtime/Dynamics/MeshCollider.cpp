@@ -39,3 +39,4 @@ void MeshCollider::SetSmoothSphereCollisions(bool smooth)
 }
 
 IMPLEMENT_CLASS(MeshCollider)
+IMPLEMENT_OBJECT_SERIALIZE(MeshCollider)
