@@ -43,6 +43,7 @@ struct URLConnection::State
     int deliveredStatus = 0;
     std::string deliveredStatusText;
     std::string deliveredHeaders;
+    std::string deliveredURL;
 
     ~State()
     {
@@ -76,6 +77,10 @@ struct Manager
     // Ended transfers whose delegates are being told, during a pump.
     std::vector<std::pair<State*, CURLcode>> ending;
     bool pumping = false;
+    // Transfers started from a callback of the library, which may not be given new handles
+    // then; they join right after.
+    bool performing = false;
+    std::vector<State*> deferred;
 
     ~Manager()
     {
@@ -101,6 +106,7 @@ void RemoveFromMulti(State* state)
         return;
     Manager& manager = GetManager();
     curl_multi_remove_handle(manager.multi, state->easy);
+    manager.deferred.erase(std::remove(manager.deferred.begin(), manager.deferred.end(), state), manager.deferred.end());
     manager.active.erase(std::remove(manager.active.begin(), manager.active.end(), state), manager.active.end());
     state->active = false;
 }
@@ -113,6 +119,9 @@ void DeliverResponse(State* state)
     state->deliveredStatus = int(state->statusCode);
     state->deliveredStatusText = state->statusText;
     state->deliveredHeaders = state->headerLines;
+    char* effective = nullptr;
+    if (curl_easy_getinfo(state->easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        state->deliveredURL = effective;
     state->delegate->DidReceiveResponse(state->contentLength);
 }
 
@@ -331,7 +340,9 @@ URLConnection* URLConnection::Start(const URLRequest& request, URLConnectionDele
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, state->headers);
     }
 
-    if (curl_multi_add_handle(manager.multi, easy) != CURLM_OK)
+    if (manager.performing)
+        manager.deferred.push_back(state);
+    else if (curl_multi_add_handle(manager.multi, easy) != CURLM_OK)
     {
         if (error)
             *error = "The transfer could not be started.";
@@ -369,6 +380,11 @@ const std::string& URLConnection::GetResponseHeaders() const
     return m_State->deliveredHeaders;
 }
 
+const std::string& URLConnection::GetFinalURL() const
+{
+    return m_State->deliveredURL;
+}
+
 URLConnection::~URLConnection()
 {
     for (auto& entry : GetManager().ending)
@@ -391,7 +407,9 @@ int PumpURLConnections(double waitSeconds)
     if (waitSeconds > 0)
         curl_multi_poll(manager.multi, nullptr, 0, int(waitSeconds * 1000.0), nullptr);
     int running = 0;
+    manager.performing = true;
     curl_multi_perform(manager.multi, &running);
+    manager.performing = false;
 
     // Delegates may start, cancel or delete transfers while they are told, so collect first.
     std::vector<std::pair<State*, CURLcode>>& ended = manager.ending;
@@ -405,6 +423,13 @@ int PumpURLConnections(double waitSeconds)
         curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&state));
         if (state)
             ended.emplace_back(state, message->data.result);
+    }
+    std::vector<State*> joining;
+    joining.swap(manager.deferred);
+    for (State* state : joining)
+    {
+        if (!state->cancelled && curl_multi_add_handle(manager.multi, state->easy) != CURLM_OK)
+            ended.emplace_back(state, CURLE_FAILED_INIT);
     }
     for (State* state : manager.active)
     {

@@ -55,6 +55,8 @@ public:
     int GetStatusCode() const;
     const std::string& GetStatusText() const;
     const std::string& GetResponseHeaders() const;
+    // The URL the final response came from, after redirects ("" before it arrived).
+    const std::string& GetFinalURL() const;
     // Only after the transfer has ended (finished, failed or cancelled); the owner deletes.
     ~URLConnection();
     URLConnection(const URLConnection&) = delete;

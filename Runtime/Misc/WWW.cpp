@@ -80,6 +80,12 @@ void WWW::RequireCrossDomainPolicy()
     m_CrossDomainPolicy = RequestCrossDomainPolicy(GetUrl());
 }
 
+void WWW::MoveCrossDomainPolicyTo(const std::string& finalUrl)
+{
+    if (m_CrossDomainPolicy && !finalUrl.empty() && CrossDomainOrigin(finalUrl) != CrossDomainOrigin(GetUrl()))
+        m_CrossDomainPolicy = RequestCrossDomainPolicy(finalUrl);
+}
+
 bool WWW::IsCrossDomainPolicyPending() const
 {
     return m_CrossDomainPolicy && m_CrossDomainPolicy->GetAnswer() == kCrossDomainPending;

@@ -57,6 +57,8 @@ public:
     // request is not done before that policy has answered.
     void RequireCrossDomainPolicy();
     bool IsCrossDomainPolicyPending() const;
+    // A redirect to another origin: that origin's policy decides instead.
+    void MoveCrossDomainPolicyTo(const std::string& finalUrl);
     virtual int GetType() = 0;
     virtual TolvuWebStream* GetTolvuWebStream();
     // 0 low, 1 below normal, 2 normal, 4 high; passed on to the web stream's thread.

@@ -103,6 +103,7 @@ void ConnectionDelegate::DidReceiveResponse(int64_t expectedLength)
     statusCode = connection->GetStatusCode();
     statusText = connection->GetStatusText();
     www->m_ResponseHeaders = connection->GetResponseHeaders();
+    www->MoveCrossDomainPolicyTo(connection->GetFinalURL());
     // Refused now rather than after buffering up to the limit for nothing.
     if (expectedLength > int64_t(kMaxDownloadSize))
     {

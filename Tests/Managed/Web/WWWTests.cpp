@@ -150,7 +150,8 @@ protected:
         server.reset(new TestHTTPServer([this](const TestHTTPRequest& r, TestHTTPConnection& c) {
             if (r.target == "/crossdomain.xml")
             {
-                if (policy.empty())
+                // The server under its other name grants nothing.
+                if (policy.empty() || r.Header("Host").rfind("localhost", 0) == 0)
                     c.SendResponse(404, "Not Found", "no policy here");
                 else
                     c.SendResponse(200, "OK", policy, {{"Content-Type", "text/xml"}});
@@ -168,6 +169,12 @@ protected:
                     c.SendResponse(200, "OK", "welcome");
                 else
                     c.SendResponse(401, "Unauthorized", "who are you", {{"WWW-Authenticate", "Basic realm=\"test\""}});
+            }
+            else if (r.target == "/to-localhost-text")
+            {
+                const std::string host = r.Header("Host");
+                c.SendResponse(302, "Found", "",
+                               {{"Location", "http://localhost:" + host.substr(host.find(':') + 1) + "/text"}});
             }
             else if (r.target == "/to-localhost")
             {
@@ -437,6 +444,20 @@ TEST_F(ScriptWWW, TheRequestIsNotDoneBeforeItsPolicyHasAnswered)
     EXPECT_EQ(3u, server->Requests().size());
     Dispose(www);
     Dispose(again);
+}
+
+// What a redirect delivers is judged by the policy of the origin it came from.
+TEST_F(ScriptWWW, ARedirectToAnotherOriginIsJudgedByThatOriginsPolicy)
+{
+    MonoObject* www = Get("/to-localhost-text");
+    ASSERT_TRUE(Finish(www));
+    EXPECT_EQ(nullptr, Property(www, "error").value);
+    EXPECT_EQ("System.Security.SecurityException", Property(www, "bytes").exception);
+    size_t askedElsewhere = 0;
+    for (const TestHTTPRequest& r : server->Requests())
+        askedElsewhere += r.target == "/crossdomain.xml" && r.Header("Host").rfind("localhost", 0) == 0;
+    EXPECT_EQ(1u, askedElsewhere);
+    Dispose(www);
 }
 
 // The user information of a script's URL answers its own host's challenge and nobody else's.
