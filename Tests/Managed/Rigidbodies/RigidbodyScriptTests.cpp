@@ -1231,3 +1231,15 @@ TEST_F(ScriptedBodies, ARaycastOnAnInactiveColliderMisses)
                                      [](const Case& c) { return std::string(c.name) == "Raycast"; });
     EXPECT_EQ(Run(miss, NativeObjectToManaged(m_Scene.box), nullptr), nullptr);
 }
+
+// A static collider and a collider whose game object is inactive have no body.
+TEST_F(ScriptedBodies, AttachedRigidbodyIsNullWithoutABodyOrWhenInactive)
+{
+    BuildScene();
+    const Case& attached = *std::find_if(std::begin(kCases), std::end(kCases),
+                                         [](const Case& c) { return std::string(c.name) == "attachedRigidbody"; });
+    EXPECT_EQ(Run(attached, NativeObjectToManaged(m_Scene.obstacle), nullptr), nullptr);
+    EXPECT_EQ(Run(attached, NativeObjectToManaged(m_Scene.box), nullptr), NativeObjectToManaged(m_Scene.body));
+    m_Scene.box->GetGameObject().Deactivate(kNormalDeactivate);
+    EXPECT_EQ(Run(attached, NativeObjectToManaged(m_Scene.box), nullptr), nullptr);
+}
