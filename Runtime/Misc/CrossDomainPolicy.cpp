@@ -21,6 +21,7 @@ public:
 
     void Start(const std::string& origin)
     {
+        m_Origin = origin;
         URLRequest request;
         request.url = origin + "/crossdomain.xml";
         std::string failure;
@@ -57,8 +58,12 @@ public:
     {
         const int status = m_Connection->GetStatusCode();
         const std::string home = g_HomeOrigin.empty() ? std::string() : HostOf(g_HomeOrigin);
-        m_Answer = status == 200 && !m_TooLarge && CrossDomainPolicyGrants(m_Body, home) ? kCrossDomainAllowed
-                                                                                         : kCrossDomainDenied;
+        // A policy answers only for the origin that serves it: one reached through a redirect
+        // to another origin grants nothing.
+        const bool ownOrigin = CrossDomainOrigin(m_Connection->GetFinalURL()) == m_Origin;
+        m_Answer = status == 200 && ownOrigin && !m_TooLarge && CrossDomainPolicyGrants(m_Body, home)
+                       ? kCrossDomainAllowed
+                       : kCrossDomainDenied;
         m_Body.clear();
     }
     void DidFailWithError(const std::string&) override { m_Answer = kCrossDomainDenied; }
@@ -75,6 +80,7 @@ public:
 
 private:
     CrossDomainAnswer m_Answer = kCrossDomainPending;
+    std::string m_Origin;
     URLConnection* m_Connection = nullptr;
     std::string m_Body;
     bool m_TooLarge = false;

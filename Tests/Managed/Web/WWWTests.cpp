@@ -150,12 +150,19 @@ protected:
         server.reset(new TestHTTPServer([this](const TestHTTPRequest& r, TestHTTPConnection& c) {
             if (r.target == "/crossdomain.xml")
             {
-                // The server under its other name grants nothing.
-                if (policy.empty() || r.Header("Host").rfind("localhost", 0) == 0)
+                const std::string host = r.Header("Host");
+                // The server under its other name grants nothing, unless it serves the policy
+                // that the redirecting origin points to.
+                if (redirectPolicy && host.rfind("localhost", 0) != 0)
+                    c.SendResponse(302, "Found", "",
+                                   {{"Location", "http://localhost:" + host.substr(host.find(':') + 1) + "/granting.xml"}});
+                else if (policy.empty() || host.rfind("localhost", 0) == 0)
                     c.SendResponse(404, "Not Found", "no policy here");
                 else
                     c.SendResponse(200, "OK", policy, {{"Content-Type", "text/xml"}});
             }
+            else if (r.target == "/granting.xml")
+                c.SendResponse(200, "OK", "<cross-domain-policy><allow-access-from domain=\"*\"/></cross-domain-policy>");
             else if (r.target == "/text")
                 c.SendResponse(200, "OK", kBody, {{"Content-Type", "text/plain; charset=utf-8"}});
             else if (r.target == "/echo")
@@ -226,6 +233,8 @@ protected:
     }
 
     TestGate half;
+    // The policy file redirects to one on another origin.
+    bool redirectPolicy = false;
     // What the server gives at "/crossdomain.xml"; empty: a 404.
     std::string policy = "<?xml version=\"1.0\"?>\n<cross-domain-policy>\n"
                          "  <allow-access-from domain=\"*\"/>\n</cross-domain-policy>\n";
@@ -398,8 +407,10 @@ TEST_F(ScriptWWW, WithoutAGrantingPolicyTheDataIsRefusedToScripts)
     {
         const char* name;
         std::string policy;
+        bool redirected = false;
     } cases[] = {
         {"no policy file", ""},
+        {"a granting policy of another origin, reached by a redirect", "granting", true},
         {"another domain only", "<cross-domain-policy><allow-access-from domain=\"*.example.com\"/></cross-domain-policy>"},
         {"policies switched off", "<cross-domain-policy><site-control permitted-cross-domain-policies=\"none\"/>"
                                   "<allow-access-from domain=\"*\"/></cross-domain-policy>"},
@@ -409,6 +420,7 @@ TEST_F(ScriptWWW, WithoutAGrantingPolicyTheDataIsRefusedToScripts)
     {
         // A new server is a new origin, whose policy is asked afresh.
         policy = c.policy;
+        redirectPolicy = c.redirected;
         TearDown();
         SetUp();
         MonoObject* www = Get("/image.png");
