@@ -11,11 +11,10 @@
 
 namespace
 {
-// Where the fields sit, found again whenever the assemblies (and so the classes) change.
+// Where the fields sit. Found by name on each conversion (four fields each, a short search):
+// a cache would outlive the classes when the assemblies reload.
 struct CollisionLayout
 {
-    MonoClass* collisionClass = nullptr;
-    MonoClass* contactClass = nullptr;
     MonoClassField* relativeVelocity = nullptr;
     MonoClassField* rigidbody = nullptr;
     MonoClassField* collider = nullptr;
@@ -33,14 +32,9 @@ int ElementOffset(MonoClass* valueType, const char* name, bool& found)
     return field != nullptr ? int(mono_field_get_offset(field) - sizeof(MonoObject)) : 0;
 }
 
-const CollisionLayout& LayoutFor(MonoClass* collisionClass, MonoClass* contactClass)
+CollisionLayout LayoutOf(MonoClass* collisionClass, MonoClass* contactClass)
 {
-    static CollisionLayout layout;
-    if (layout.collisionClass == collisionClass && layout.contactClass == contactClass)
-        return layout;
-    layout = CollisionLayout();
-    layout.collisionClass = collisionClass;
-    layout.contactClass = contactClass;
+    CollisionLayout layout;
     layout.relativeVelocity = mono_class_get_field_from_name(collisionClass, "m_RelativeVelocity");
     layout.rigidbody = mono_class_get_field_from_name(collisionClass, "m_Rigidbody");
     layout.collider = mono_class_get_field_from_name(collisionClass, "m_Collider");
@@ -53,9 +47,6 @@ const CollisionLayout& LayoutFor(MonoClass* collisionClass, MonoClass* contactCl
     uint32_t alignment = 0;
     layout.elementSize = mono_class_value_size(contactClass, &alignment);
     layout.complete = found;
-    if (!found)
-        ErrorString("The scripting API's Collision or ContactPoint lacks a field the engine fills; collision "
-                    "handlers get null");
     return layout;
 }
 
@@ -77,9 +68,16 @@ MonoObject* CollisionRecordToManaged(const CollisionRecord& record)
         logged = true;
         return nullptr;
     }
-    const CollisionLayout& layout = LayoutFor(classes.collision, classes.contactPoint);
+    const CollisionLayout layout = LayoutOf(classes.collision, classes.contactPoint);
     if (!layout.complete)
+    {
+        static bool logged = false;
+        if (!logged)
+            ErrorString("The scripting API's Collision or ContactPoint lacks a field the engine fills; collision "
+                        "handlers get null");
+        logged = true;
         return nullptr;
+    }
 
     // Made without its (empty) constructor: every field is written here.
     MonoObject* collision = mono_object_new(mono_domain_get(), classes.collision);
