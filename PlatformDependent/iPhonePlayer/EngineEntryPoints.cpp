@@ -122,10 +122,11 @@ void EngineUpdateTouchFrame()
 
 void EngineRunFrame()
 {
+    // The run loop's turn for web transfers, between frames: their callbacks run here, also
+    // while paused, so that a transfer is not starved into its idle timeout.
+    PumpURLConnections(0.0);
     if (GetEnginePauseState() != 0)
         return;
-    // The run loop's turn for web transfers, between frames: their callbacks run here.
-    PumpURLConnections(0.0);
     PlayerLoop(false, true);
     InputManager* input = GetInputManagerPtr();
     if (input && input->ShouldQuit())
