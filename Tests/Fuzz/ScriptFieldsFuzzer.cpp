@@ -48,6 +48,9 @@ MonoBehaviour* gBehaviour = nullptr;
 // player loads them ("Managed/<name>" below the current folder); what failed, or null.
 const char* StartScripts()
 {
+#if defined(TOLVU_FUZZ_NO_SCRIPTS)
+    return "this fuzz build found no staged managed folder (TOLVU_FUZZ_MANAGED_DIR)";
+#else
     RegisterAllClasses();
     Object::InitializeClasses();
     if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR))
@@ -86,6 +89,7 @@ const char* StartScripts()
     gBehaviour = static_cast<MonoBehaviour*>(Object::CreateByClassID(ClassID(MonoBehaviour)));
     gBehaviour->SetScript(PPtr<MonoScript>(script));
     return gameObject != nullptr && gBehaviour->GetInstance() != nullptr ? nullptr : "the behaviour has no instance";
+#endif
 }
 
 MonoObject* NewInstance()
@@ -127,7 +131,11 @@ int main(int argc, char** argv)
     if (const char* failure = StartScripts())
     {
         std::fprintf(stderr, "%s\n", failure);
+#if defined(TOLVU_FUZZ_NO_SCRIPTS)
+        return 0;
+#else
         return 1;
+#endif
     }
     MonoObject* fresh = NewInstance();
     MonoObject* filled = NewInstance();
@@ -164,8 +172,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     SetLogCallback(DiscardLog, false);
     if (const char* failure = StartScripts())
     {
-        std::fprintf(stderr, "%s\n", failure);
+        std::fprintf(stderr, "fuzz_script_fields: %s\n", failure);
+#if defined(TOLVU_FUZZ_NO_SCRIPTS)
+        return 0;
+#else
         std::abort();
+#endif
     }
     // The type tree does not depend on the data: once, for the behaviour of the script.
     TypeTreeNode tree;
@@ -175,7 +187,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1 << 16))
+    if (size > (1 << 16) || gClass == nullptr)
         return 0;
     std::vector<UInt8> bytes(data, data + size);
     MonoObject* instance = NewInstance();
