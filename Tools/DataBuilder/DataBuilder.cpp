@@ -960,8 +960,7 @@ bool Builder::ComposeBehaviours()
     std::vector<std::pair<ObjectPlan*, MonoScript*>> scripted;
     for (ObjectPlan* plan : behaviours)
     {
-        json own;
-        const json scriptFields = ScriptFieldSource::SplitFields(TemplateOf(*plan).tree, plan->fields, own);
+        const json scriptFields = ScriptFieldSource::ScriptFields(TemplateOf(*plan).tree, plan->fields);
         MonoScript* script = nullptr;
         auto reference = plan->fields ? plan->fields->find("m_Script") : json::const_iterator();
         if (plan->fields && reference != plan->fields->end() && reference->is_object() && reference->contains("ref") &&

@@ -159,9 +159,8 @@ bool ScriptFieldSource::Start(const std::vector<std::string>& assemblyNames, std
     return true;
 }
 
-json ScriptFieldSource::SplitFields(const TypeTreeNode& ownTree, const json* fields, json& own)
+json ScriptFieldSource::ScriptFields(const TypeTreeNode& ownTree, const json* fields)
 {
-    own = json::object();
     json script = json::object();
     if (fields == nullptr || !fields->is_object())
         return script;
@@ -170,7 +169,8 @@ json ScriptFieldSource::SplitFields(const TypeTreeNode& ownTree, const json* fie
         bool isOwn = false;
         for (const TypeTreeNode& child : ownTree.m_Children)
             isOwn = isOwn || child.m_Name == it.key();
-        (isOwn ? own : script)[it.key()] = it.value();
+        if (!isOwn)
+            script[it.key()] = it.value();
     }
     return script;
 }

@@ -35,9 +35,8 @@ public:
     // stands as the process's until this source ends. False with the reason.
     bool Start(const std::vector<std::string>& assemblyNames, std::string& refusal);
 
-    // Splits a behaviour's described fields: those its own type tree has go to `own`, the
-    // others (the script's) are returned.
-    static nlohmann::json SplitFields(const TypeTreeNode& ownTree, const nlohmann::json* fields, nlohmann::json& own);
+    // The described fields of a behaviour that its own type tree lacks: its script's.
+    static nlohmann::json ScriptFields(const TypeTreeNode& ownTree, const nlohmann::json* fields);
 
     enum Preparation
     {
