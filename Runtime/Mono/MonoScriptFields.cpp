@@ -156,6 +156,38 @@ void WalkClass(ScriptTransferContext& context, TransferFunction& transfer);
 // HasSerializePrivateVariables, from the class's plan.
 bool CachedSerializePrivate(MonoClass* klass, const CommonManagedClasses& classes);
 
+// The floats of a small engine value, read as one block.
+template<int N>
+struct FloatBlock
+{
+    float values[N];
+};
+
+// A read of a plain value or an engine value stored in memory order, straight into the
+// instance (as TransferValue reads it); false for every other kind.
+inline bool ReadPlainValue(ScriptFieldKind kind, char* address, CacheWrapReader& reader)
+{
+    switch (kind)
+    {
+    case kScriptFieldBool:
+    case kScriptFieldByteEnum:
+        reader.Read(*reinterpret_cast<UInt8*>(address));
+        reader.Align();
+        return true;
+    case kScriptFieldInt: reader.Read(*reinterpret_cast<SInt32*>(address)); return true;
+    case kScriptFieldFloat: reader.Read(*reinterpret_cast<float*>(address)); return true;
+    case kScriptFieldDouble: reader.Read(*reinterpret_cast<double*>(address)); return true;
+    case kScriptFieldLayerMask: reader.Read(*reinterpret_cast<UInt32*>(address)); return true;
+    case kScriptFieldVector2: reader.Read(*reinterpret_cast<FloatBlock<2>*>(address)); return true;
+    case kScriptFieldVector3: reader.Read(*reinterpret_cast<FloatBlock<3>*>(address)); return true;
+    case kScriptFieldVector4:
+    case kScriptFieldQuaternion:
+    case kScriptFieldColor:
+    case kScriptFieldRect: reader.Read(*reinterpret_cast<FloatBlock<4>*>(address)); return true;
+    default: return false;
+    }
+}
+
 template<class TransferFunction>
 void TransferValue(ScriptFieldKind kind, const char* name, char* address, TransferFunction& transfer)
 {
@@ -200,11 +232,17 @@ void TransferValue(ScriptFieldKind kind, const char* name, char* address, Transf
         float* floats = reinterpret_cast<float*>(data);
         if constexpr (TransferFunction::IsReading())
         {
-            // Stored in memory order: one copy for the whole value.
+            // Stored in memory order: one copy for the whole value, inline for the small ones.
             if (!layout.order)
             {
-                transfer.ReadRawBytes(floats, sizeof(float) * size_t(layout.count));
-                return;
+                CacheWrapReader& reader = transfer.GetCachedReader();
+                switch (layout.count)
+                {
+                case 2: reader.Read(*reinterpret_cast<FloatBlock<2>*>(floats)); return;
+                case 3: reader.Read(*reinterpret_cast<FloatBlock<3>*>(floats)); return;
+                case 4: reader.Read(*reinterpret_cast<FloatBlock<4>*>(floats)); return;
+                default: transfer.ReadRawBytes(floats, sizeof(float) * size_t(layout.count)); return;
+                }
             }
         }
         for (int i = 0; i < layout.count; ++i)
@@ -828,6 +866,14 @@ void WalkClass(ScriptTransferContext& context, TransferFunction& transfer)
     }
     for (const FieldPlan& entry : plan.fields)
     {
+        if constexpr (TransferFunction::IsReading())
+        {
+            // The common case of a read, without the per-kind dispatch below.
+            if (context.instance &&
+                ReadPlainValue(entry.kind, reinterpret_cast<char*>(context.instance) + entry.offset,
+                               transfer.GetCachedReader()))
+                continue;
+        }
         if (entry.classTyped && context.depth > kMaxScriptFieldDepth)
             return;
         if (entry.kind == kScriptFieldSkip)
