@@ -3,6 +3,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryPool.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -43,9 +44,21 @@ void DeallocateDelayedCallBlock(void* block, size_t size)
         ::operator delete(block);
 }
 
-DelayedCallManager::DelayedCallManager(BaseAllocator* allocator, ObjectCreationMode mode)
-    : Super(allocator, mode), m_NextIterator(m_CallObjects.end()), m_UpdateCount(0)
+namespace
 {
+template<class Call>
+bool Precedes(const Call& a, const Call& b)
+{
+    return a.time < b.time || (a.time == b.time && a.order < b.order);
+}
+}
+
+DelayedCallManager::DelayedCallManager(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Super(allocator, mode), m_DeadImmediate(0), m_NextImmediate(0), m_NextIterator(m_CallObjects.end()),
+      m_NextOrder(0), m_UpdateCount(0), m_WalkDepth(0), m_PassClock(nullptr)
+{
+    // A tree node (colour and three links) must fit one block of the pool.
+    static_assert(sizeof(DelayedCall) + 4 * sizeof(void*) <= kCallBlockSize, "a call node outgrew the pool's blocks");
 }
 
 DelayedCallManager::~DelayedCallManager()
@@ -56,7 +69,8 @@ DelayedCallManager::~DelayedCallManager()
 void DelayedCallManager::ScheduleCall(Callback* callback, PPtr<Object> object, float delay, void* userData,
                                       float repeatRate, CleanupCallback* cleanup, int mode)
 {
-    const GameClock& time = GetGameClock();
+    // The clock cannot change within a walk, where most calls are scheduled.
+    const GameClock& time = m_WalkDepth > 0 ? *m_PassClock : GetGameClock();
     DelayedCall call;
     call.time = float(time.GetGameClockTime() + (delay == 0.0f ? -1.0 : double(delay)));
     call.frame = (mode & kNotBeforeNextFrame) ? time.GetGameClockFrame() + 1 : -1;
@@ -68,6 +82,14 @@ void DelayedCallManager::ScheduleCall(Callback* callback, PPtr<Object> object, f
     call.object = object;
     call.mode = mode;
     call.timeStamp = m_UpdateCount;
+    call.order = m_NextOrder++;
+    // The list must stay sorted by time: a clock set back sends the call to the tree.
+    if (delay == 0.0f && !call.repeat && callback != nullptr &&
+        (m_Immediate.empty() || !(call.time < m_Immediate.back().time)))
+    {
+        m_Immediate.push_back(call);
+        return;
+    }
     // A multiset inserts after the elements of equal key: equal times keep their order.
     m_CallObjects.insert(call);
 }
@@ -83,16 +105,61 @@ void DelayedCallManager::Remove(Container::iterator it, bool runCleanup)
         cleanup(userData);
 }
 
+void DelayedCallManager::RunImmediate(size_t index, int mask, int frame)
+{
+    DelayedCall& call = m_Immediate[index];
+    if ((mask & call.mode) == 0 || call.timeStamp == m_UpdateCount || frame < call.frame)
+        return;
+    // Copied out first: the callbacks may append to the list and move it.
+    Callback* callback = call.callback;
+    CleanupCallback* cleanup = call.cleanup;
+    void* userData = call.userData;
+    const PPtr<Object> target = call.object;
+    Object* object = target;
+    m_Immediate[index].callback = nullptr;
+    ++m_DeadImmediate;
+    if (object != nullptr)
+        callback(object, userData);
+    if (cleanup != nullptr && userData != nullptr)
+        cleanup(userData);
+}
+
+void DelayedCallManager::CompactImmediate()
+{
+    if (m_DeadImmediate == 0)
+        return;
+    std::erase_if(m_Immediate, [](const DelayedCall& c) { return c.callback == nullptr; });
+    m_DeadImmediate = 0;
+}
+
 void DelayedCallManager::Update(int mask)
 {
     const GameClock& time = GetGameClock();
     const float now = float(time.GetGameClockTime());
     const int frame = time.GetGameClockFrame();
     ++m_UpdateCount;
+    ++m_WalkDepth;
+    m_PassClock = &time;
 
     Container::iterator it = m_CallObjects.begin();
-    while (it != m_CallObjects.end() && it->time <= now)
+    m_NextImmediate = 0;
+    for (;;)
     {
+        while (m_NextImmediate < m_Immediate.size() && m_Immediate[m_NextImmediate].callback == nullptr)
+            ++m_NextImmediate;
+        const bool immediateDue = m_NextImmediate < m_Immediate.size() && m_Immediate[m_NextImmediate].time <= now;
+        const bool treeDue = it != m_CallObjects.end() && it->time <= now;
+        if (!immediateDue && !treeDue)
+            break;
+        if (immediateDue && (!treeDue || Precedes(m_Immediate[m_NextImmediate], *it)))
+        {
+            // The tree's next call stays where it is; a callback cancelling it moves it on.
+            m_NextIterator = it;
+            RunImmediate(m_NextImmediate++, mask, frame);
+            it = m_NextIterator;
+            continue;
+        }
+
         m_NextIterator = std::next(it);
         const DelayedCall& call = *it;
         if ((mask & call.mode) != 0 && call.timeStamp != m_UpdateCount && frame >= call.frame)
@@ -106,6 +173,7 @@ void DelayedCallManager::Update(int mask)
             {
                 DelayedCall next = call;
                 next.time += next.repeatRate;
+                next.order = m_NextOrder++;
                 if (next.mode & kNotBeforeNextFrame)
                     next.frame = time.GetGameClockFrame() + 1;
                 // A rate too small to move the due time at this magnitude would run the
@@ -135,27 +203,46 @@ void DelayedCallManager::Update(int mask)
         it = m_NextIterator;
     }
     m_NextIterator = m_CallObjects.end();
+    if (--m_WalkDepth == 0)
+    {
+        m_PassClock = nullptr;
+        CompactImmediate();
+    }
 }
 
 template<class Match>
 void DelayedCallManager::RemoveMatching(PPtr<Object> object, Match match)
 {
-    // The calls are taken out first and cleaned up afterwards: a clean-up may schedule
-    // or cancel calls, which would disturb this walk.
-    std::vector<Container::node_type> removed;
+    // The calls are taken out first and cleaned up afterwards, in the order they would
+    // have run: a clean-up may schedule or cancel calls, which would disturb this walk.
+    std::vector<PendingCleanup> removed;
     for (Container::iterator it = m_CallObjects.begin(); it != m_CallObjects.end();)
     {
         Container::iterator current = it++;
         if (current->object == object && match(*current))
         {
+            removed.push_back({current->time, current->order, current->cleanup, current->userData});
             if (m_NextIterator == current)
                 ++m_NextIterator;
-            removed.push_back(m_CallObjects.extract(current));
+            m_CallObjects.erase(current);
         }
     }
-    for (Container::node_type& node : removed)
-        if (node.value().cleanup != nullptr && node.value().userData != nullptr)
-            node.value().cleanup(node.value().userData);
+    const size_t fromTree = removed.size();
+    for (DelayedCall& c : m_Immediate)
+    {
+        if (c.callback != nullptr && c.object == object && match(c))
+        {
+            removed.push_back({c.time, c.order, c.cleanup, c.userData});
+            c.callback = nullptr;
+            ++m_DeadImmediate;
+        }
+    }
+    if (m_WalkDepth == 0)
+        CompactImmediate();
+    std::inplace_merge(removed.begin(), removed.begin() + fromTree, removed.end(), Precedes<PendingCleanup>);
+    for (const PendingCleanup& c : removed)
+        if (c.cleanup != nullptr && c.userData != nullptr)
+            c.cleanup(c.userData);
 }
 
 void DelayedCallManager::CancelCalls(PPtr<Object> object, Callback* callback, Predicate* predicate, void* argument)
@@ -177,20 +264,39 @@ void DelayedCallManager::CancelAllCalls(PPtr<Object> object)
 
 bool DelayedCallManager::HasScheduledCall(PPtr<Object> object, Callback* callback, Predicate* predicate, void* argument)
 {
+    auto matches = [&](const DelayedCall& c) {
+        return c.object == object && c.callback == callback && (predicate == nullptr || predicate(c.userData, argument));
+    };
     for (const DelayedCall& c : m_CallObjects)
-        if (c.object == object && c.callback == callback && (predicate == nullptr || predicate(c.userData, argument)))
+        if (matches(c))
+            return true;
+    for (const DelayedCall& c : m_Immediate)
+        if (c.callback != nullptr && matches(c))
             return true;
     return false;
 }
 
 void DelayedCallManager::ClearAll()
 {
-    // The clean-ups run over a set moved aside, so one that schedules or cancels calls
+    // The clean-ups run over calls moved aside, so one that schedules or cancels calls
     // cannot disturb the walk.
     Container calls;
     calls.swap(m_CallObjects);
+    std::vector<DelayedCall> immediate;
+    immediate.swap(m_Immediate);
     m_NextIterator = m_CallObjects.end();
+    m_NextImmediate = 0;
+    m_DeadImmediate = 0;
+    std::vector<PendingCleanup> removed;
+    removed.reserve(calls.size() + immediate.size());
     for (const DelayedCall& c : calls)
+        removed.push_back({c.time, c.order, c.cleanup, c.userData});
+    const size_t fromTree = removed.size();
+    for (const DelayedCall& c : immediate)
+        if (c.callback != nullptr)
+            removed.push_back({c.time, c.order, c.cleanup, c.userData});
+    std::inplace_merge(removed.begin(), removed.begin() + fromTree, removed.end(), Precedes<PendingCleanup>);
+    for (const PendingCleanup& c : removed)
         if (c.cleanup != nullptr && c.userData != nullptr)
             c.cleanup(c.userData);
 }

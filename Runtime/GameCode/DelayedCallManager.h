@@ -2,9 +2,12 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 
+class GameClock;
+
 #include <cstddef>
 #include <cstdint>
 #include <set>
+#include <vector>
 
 // Allocates the delayed-call set's nodes from one fixed-block pool, so that scheduling
 // does not touch the general heap. Main thread only: the pool takes no lock.
@@ -78,7 +81,7 @@ public:
     // Runs every remaining clean-up and forgets every call.
     void ClearAll();
 
-    size_t GetCallCount() const { return m_CallObjects.size(); }
+    size_t GetCallCount() const { return m_CallObjects.size() + m_Immediate.size() - m_DeadImmediate; }
 
 protected:
     ~DelayedCallManager() override;
@@ -89,28 +92,50 @@ private:
         float time;
         int32_t frame;  // -1: any frame
         float repeatRate;
-        bool repeat;
-        void* userData;
-        Callback* callback;
-        CleanupCallback* cleanup;
-        PPtr<Object> object;
         int32_t mode;
         uint32_t timeStamp;  // m_UpdateCount when scheduled
+        PPtr<Object> object;
+        bool repeat;
+        void* userData;
+        Callback* callback;  // null: a removed entry of the immediate list
+        CleanupCallback* cleanup;
+        uint64_t order;      // scheduling order: breaks ties of time between the two containers
     };
     struct ByTime
     {
         bool operator()(const DelayedCall& a, const DelayedCall& b) const { return a.time < b.time; }
     };
     typedef std::multiset<DelayedCall, ByTime, DelayedCallPoolAllocator<DelayedCall>> Container;
+    // What a removal leaves to run once the containers are consistent again.
+    struct PendingCleanup
+    {
+        float time;
+        uint64_t order;
+        CleanupCallback* cleanup;
+        void* userData;
+    };
 
     // Moves the walk past the call, erases it and, when asked, runs its clean-up.
     void Remove(Container::iterator it, bool runCleanup);
     template<class Match>
     void RemoveMatching(PPtr<Object> object, Match match);
+    void RunImmediate(size_t index, int mask, int frame);
+    void CompactImmediate();
 
+    // Calls due at once (delay 0, no repeat) are by far the most common: a coroutine yielding
+    // null schedules one per frame. They arrive in order of time, so they are appended to a
+    // list instead of going through the tree; a walk merges both by time, then by scheduling
+    // order, which is the order one sorted container would give. Removed entries stay as
+    // holes until the outermost walk ends, so a walk's position survives callbacks.
+    std::vector<DelayedCall> m_Immediate;
+    size_t m_DeadImmediate;
+    size_t m_NextImmediate;
     Container m_CallObjects;
     Container::iterator m_NextIterator;
+    uint64_t m_NextOrder;
     uint32_t m_UpdateCount;
+    int m_WalkDepth;
+    const GameClock* m_PassClock;  // the clock of the running walk: one look-up per pass
 };
 
 DelayedCallManager& GetDelayedCallManager();

@@ -305,3 +305,107 @@ TEST_F(DelayedCallTest, CancelsAndQueriesMatchObjectCallbackAndPredicate)
     EXPECT_EQ(gLog, (Log{"~r2", "~r1", "~o", "~b"}));
     DestroySingleObject(bystander);
 }
+
+// Calls due at once are kept apart from the others; the walk must still give the one order
+// of due time, then scheduling order. At time 1: a delay of 0 is due at 0, a delay of -1 also
+// at 0 (scheduled between "a" and "b"), -10 at -9 and -0.5 at 0.5.
+TEST_F(DelayedCallTest, CallsDueAtOnceInterleaveWithOthersByTimeThenScheduleOrder)
+{
+    Schedule("mid", -0.5f, 3);
+    Schedule("a", 0.0f, 3);
+    Schedule("tie", -1.0f, 3);
+    Schedule("b", 0.0f, 3);
+    Schedule("early", -10.0f, 3);
+    Schedule("c", 0.0f, 3);
+    m_Calls->Update(2);
+    EXPECT_EQ(gLog, (Log{"early", "~early", "a", "~a", "tie", "~tie", "b", "~b", "c", "~c", "mid", "~mid"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+}
+
+// A clock set back makes a call due at once earlier than those already waiting.
+TEST_F(DelayedCallTest, ACallDueAtOnceAfterTheClockWentBackStillRunsFirst)
+{
+    Frame(5.0);
+    Schedule("late", 0.0f, 3);  // due at 4
+    Frame(2.0);
+    Schedule("early", 0.0f, 3); // due at 1
+    Schedule("last", 0.0f, 3);  // due at 1, scheduled after "early"
+    EXPECT_EQ(m_Calls->GetCallCount(), 3u);
+    m_Calls->Update(2);
+    EXPECT_EQ(gLog, (Log{"early", "~early", "last", "~last"}));
+    gLog.clear();
+    Frame(4.0);
+    m_Calls->Update(2);
+    EXPECT_EQ(gLog, (Log{"late", "~late"}));
+}
+
+namespace
+{
+// Schedules itself again (delay 0, "not before the next frame"), as a coroutine yielding null.
+void Reschedule(Object*, void* userData)
+{
+    gLog.push_back(static_cast<Tag*>(userData)->name);
+    gFixture->Schedule(static_cast<Tag*>(userData)->name, 0.0f, 10, 0.0f, Reschedule);
+}
+}
+
+TEST_F(DelayedCallTest, ACallReschedulingItselfFromItsCallbackRunsOncePerFrame)
+{
+    Schedule("end", 0.0f, 32);
+    Schedule("yield", 0.0f, 10, 0.0f, Reschedule);
+    Schedule("fixed", 0.0f, 1);
+    for (int f = 1; f <= 3; ++f)
+    {
+        Frame(1.0 + 0.02 * f);
+        for (int mask : {4, 1, 2, 2, 32})
+            m_Calls->Update(mask);
+        EXPECT_EQ(m_Calls->GetCallCount(), 1u) << "frame " << f;
+    }
+    // "yield" was scheduled in frame 0, so it runs in the first pass of mask 2 of frames 1-3;
+    // its clean-up follows each run, as the new call was scheduled before it.
+    EXPECT_EQ(gLog, (Log{"fixed", "~fixed", "yield", "~yield", "end", "~end", "yield", "~yield", "yield", "~yield"}));
+    m_Calls->CancelAllCalls(PPtr<Object>(m_Target));
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+}
+
+// Cancelling, during a walk, the next call that would run: whether it is due at once
+// (delay 0) or due at the same time through another delay (-1), it neither runs nor stops
+// the walk.
+TEST_F(DelayedCallTest, CancellingTheNextCallOfEitherKindInsideACallbackKeepsTheWalk)
+{
+    for (float secondDelay : {0.0f, -1.0f})
+    {
+        SCOPED_TRACE(testing::Message() << "delay " << secondDelay);
+        gLog.clear();
+        Schedule("first", 0.0f, 3, 0.0f, CancelSecond);
+        Schedule("second", secondDelay, 3);
+        Schedule("third", -1.0f, 3);
+        Schedule("fourth", 0.0f, 3);
+        m_Calls->Update(2);
+        EXPECT_EQ(gLog, (Log{"first", "~second", "~first", "third", "~third", "fourth", "~fourth"}));
+        EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+    }
+}
+
+// Cancels and the manager's end run the clean-ups in the order the calls would have run.
+TEST_F(DelayedCallTest, CleanUpsOfRemovedCallsRunInDueOrder)
+{
+    auto scheduleAll = [&] {
+        Schedule("x", 0.0f, 3);    // due at 0
+        Schedule("y", -5.0f, 3);   // due at -4
+        Schedule("z", 5.0f, 3);    // due at 6
+        Schedule("w", 0.0f, 3);    // due at 0, after "x"
+        Schedule("v", -1.0f, 3);   // due at 0, after "w"
+    };
+    scheduleAll();
+    m_Calls->CancelAllCalls(PPtr<Object>(m_Target));
+    EXPECT_EQ(gLog, (Log{"~y", "~x", "~w", "~v", "~z"}));
+    EXPECT_FALSE(m_Calls->HasScheduledCall(PPtr<Object>(m_Target), Record));
+    gLog.clear();
+    scheduleAll();
+    EXPECT_TRUE(m_Calls->HasScheduledCall(PPtr<Object>(m_Target), Record));
+    DestroySingleObject(m_Calls);
+    m_Calls = nullptr;
+    GetGlobalManagerTable().m_Managers[kDelayedCallManagerIndex] = nullptr;
+    EXPECT_EQ(gLog, (Log{"~y", "~x", "~w", "~v", "~z"}));
+}
