@@ -85,6 +85,10 @@ public:
     bool GetIsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     void SetIsUnreloadable(bool unreloadable) { m_IsUnreloadable = unreloadable; }
+    // Whether scripts may read the pixels (cleared for images a page may not read).
+    bool GetReadAllowed() const { return m_ReadAllowed; }
+    void SetReadAllowed(bool allowed) { m_ReadAllowed = allowed; }
+    bool GetIsUnreloadable() const { return m_IsUnreloadable; }
 
     // Pixel operations for scripts, on the pixels in memory (Texture2DPixels.cpp). Changes
     // reach the device on UpdateImageData. Misuse is logged and answers white or false.

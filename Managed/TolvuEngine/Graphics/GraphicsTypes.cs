@@ -4,10 +4,6 @@ namespace TolvuEngine
     {
     }
 
-    public partial class Texture : Object
-    {
-    }
-
     public partial class Mesh : Object
     {
     }

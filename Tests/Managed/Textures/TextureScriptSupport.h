@@ -1,0 +1,15 @@
+#pragma once
+// What the texture scripting tests share: the runtime with the scripting API loaded and the
+// probes of TextureTests.dll.
+#include "Common/ManagedTestSupport.h"
+#include "Runtime/Mono/MonoIncludes.h"
+
+// Calls TolvuTextureTests.Probes.<method>; the exception it threw goes to *exception when
+// given and otherwise fails the test.
+MonoObject* CallProbe(const char* method, int argCount, void** args, MonoObject** exception = nullptr);
+
+template<class T>
+T Unboxed(MonoObject* boxed)
+{
+    return boxed != nullptr ? *static_cast<T*>(mono_object_unbox(boxed)) : T();
+}
