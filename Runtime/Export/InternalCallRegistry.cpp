@@ -23,7 +23,8 @@ std::vector<InternalCallName> ListInternalCalls(const std::vector<const BindingT
             }
             if (!type)
                 continue; // malformed; WriteManagedBindings reports it at build time
-            names.push_back({std::string(type) + "::" + entry.method, entry.function, table->file, entry.signature});
+            names.push_back(
+                {std::string(type) + "::" + entry.method, entry.function, table->file, entry.signature, entry.raw});
         }
     }
     return names;
@@ -32,7 +33,12 @@ std::vector<InternalCallName> ListInternalCalls(const std::vector<const BindingT
 void RegisterBindingTable(const BindingTable& table)
 {
     for (const InternalCallName& call : ListInternalCalls({&table}))
-        mono_add_internal_call(call.name.c_str(), call.function);
+    {
+        if (call.raw)
+            mono_dangerous_add_raw_internal_call(call.name.c_str(), call.function);
+        else
+            mono_add_internal_call(call.name.c_str(), call.function);
+    }
 }
 
 void RegisterAllInternalCalls()

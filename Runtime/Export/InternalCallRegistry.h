@@ -37,19 +37,27 @@ struct InternalCallEntry
     const char* method;      // call row: the method name as registered ("GetInstanceID", "get_name")
     const void* function;    // call row: the wrapper of the native body (null in the generator)
     const InternalCallSignature* signature; // call row: the body's parameter and result types
+    bool raw = false; // call row: TOLVU_RAW_INTERNAL_CALL
 };
 
 #define TOLVU_BINDING_TYPE(fullName, header) InternalCallEntry{fullName, header, nullptr, nullptr, nullptr}
 #if TOLVU_BINDINGS_GENERATOR
 // Only the body's type is used, so the generator links without the engine.
-#define TOLVU_INTERNAL_CALL(method, declaration, function) \
-    InternalCallEntry{nullptr, declaration, method, nullptr, &InternalCallTraits<decltype(function)>::signature}
+#define TOLVU_CALL_ROW(method, declaration, function, raw) \
+    InternalCallEntry{nullptr, declaration, method, nullptr, &InternalCallTraits<decltype(function)>::signature, raw}
 #else
-#define TOLVU_INTERNAL_CALL(method, declaration, function)                                                   \
+#define TOLVU_CALL_ROW(method, declaration, function, raw)                                                   \
     InternalCallEntry{nullptr, declaration, method,                                                          \
                       reinterpret_cast<const void*>(&InternalCallWrapper<&(function)>::Call),                \
-                      &InternalCallTraits<decltype(function)>::signature}
+                      &InternalCallTraits<decltype(function)>::signature, raw}
 #endif
+#define TOLVU_INTERNAL_CALL(method, declaration, function) TOLVU_CALL_ROW(method, declaration, function, false)
+// A row registered raw: the runtime calls the wrapper straight from managed code, without the
+// thread-state switch around it that costs more than a short body does. Only for bodies that
+// return quickly and never wait (no lock another thread may hold while it waits for the
+// collector, no file work, no script callbacks). Raised exceptions are thrown on return as for
+// any row.
+#define TOLVU_RAW_INTERNAL_CALL(method, declaration, function) TOLVU_CALL_ROW(method, declaration, function, true)
 
 struct BindingTable
 {
@@ -72,6 +80,7 @@ struct InternalCallName
     const void* function;
     const char* file;
     const InternalCallSignature* signature;
+    bool raw = false;
 };
 
 // Every binding file's table, in file-name order (the build generates this list).

@@ -164,6 +164,21 @@ void Transform_INTERNAL_CALL_RotateAroundLocal(StrictObject<Transform> self, Vec
     self->RotateAroundLocal(*axis, angle);
 }
 
+// Rotate by Euler degrees in one call: the local rotation turned about its own axes (Self,
+// relativeTo 1), else the world rotation turned about the world axes.
+void Transform_INTERNAL_CALL_Rotate(StrictObject<Transform> self, Vector3f* eulerAngles, int relativeTo)
+{
+    const float kDegreesToRadians = 0.0174532924f; // as the managed Mathf.Deg2Rad
+    Quaternionf q = EulerToQuaternion(*eulerAngles * kDegreesToRadians);
+    if (relativeTo == 1)
+    {
+        self->SetLocalRotation(self->GetLocalRotation() * q);
+        return;
+    }
+    Quaternionf r = self->GetRotation();
+    self->SetRotation(r * (QuaternionInverse(r) * q * r));
+}
+
 // Without a frame from the up vector, the forward axis is turned onto the target and the
 // roll is left to the from-to rotation; looking at one's own position changes nothing.
 void Transform_INTERNAL_CALL_LookAt(StrictObject<Transform> self, Vector3f* worldPosition, Vector3f* worldUp)
@@ -193,11 +208,13 @@ int LayerMask_NameToLayer(MonoString* name)
     return NameToLayer(ManagedStringToStdString(name));
 }
 
+// The pose accessors and conversions are short and never wait, so they skip the runtime's
+// thread-state switch, which would cost about as much as the body.
 #define TRANSFORM_STRUCT_PROPERTY(name, Type)                                                   \
-    TOLVU_INTERNAL_CALL("INTERNAL_get_" #name, "private extern void INTERNAL_get_" #name "(out " Type " value)", \
-                        Transform_INTERNAL_get_##name),                                                         \
-        TOLVU_INTERNAL_CALL("INTERNAL_set_" #name, "private extern void INTERNAL_set_" #name "(ref " Type " value)", \
-                            Transform_INTERNAL_set_##name)
+    TOLVU_RAW_INTERNAL_CALL("INTERNAL_get_" #name, "private extern void INTERNAL_get_" #name "(out " Type " value)", \
+                            Transform_INTERNAL_get_##name),                                                     \
+        TOLVU_RAW_INTERNAL_CALL("INTERNAL_set_" #name, "private extern void INTERNAL_set_" #name "(ref " Type " value)", \
+                                Transform_INTERNAL_set_##name)
 
 const InternalCallEntry kEntries[] = {
     TOLVU_BINDING_TYPE("TolvuEngine.Transform", "public partial class Transform"),
@@ -209,38 +226,41 @@ const InternalCallEntry kEntries[] = {
     TRANSFORM_STRUCT_PROPERTY(localScale, "Vector3"),
     TOLVU_INTERNAL_CALL("get_parent", "public extern Transform parent", Transform_get_parent),
     TOLVU_INTERNAL_CALL("set_parent", "public extern Transform parent", Transform_set_parent),
-    TOLVU_INTERNAL_CALL("INTERNAL_get_worldToLocalMatrix", "private extern void INTERNAL_get_worldToLocalMatrix(out Matrix4x4 value)",
-                        Transform_INTERNAL_get_worldToLocalMatrix),
-    TOLVU_INTERNAL_CALL("INTERNAL_get_localToWorldMatrix", "private extern void INTERNAL_get_localToWorldMatrix(out Matrix4x4 value)",
-                        Transform_INTERNAL_get_localToWorldMatrix),
+    TOLVU_RAW_INTERNAL_CALL("INTERNAL_get_worldToLocalMatrix", "private extern void INTERNAL_get_worldToLocalMatrix(out Matrix4x4 value)",
+                            Transform_INTERNAL_get_worldToLocalMatrix),
+    TOLVU_RAW_INTERNAL_CALL("INTERNAL_get_localToWorldMatrix", "private extern void INTERNAL_get_localToWorldMatrix(out Matrix4x4 value)",
+                            Transform_INTERNAL_get_localToWorldMatrix),
     TOLVU_INTERNAL_CALL("INTERNAL_CALL_LookAt",
                         "private static extern void INTERNAL_CALL_LookAt(Transform self, ref Vector3 worldPosition, ref Vector3 worldUp)",
                         Transform_INTERNAL_CALL_LookAt),
-    TOLVU_INTERNAL_CALL("INTERNAL_CALL_TransformDirection",
-                        "private static extern Vector3 INTERNAL_CALL_TransformDirection(Transform self, ref Vector3 direction)",
-                        Transform_INTERNAL_CALL_TransformDirection),
-    TOLVU_INTERNAL_CALL("INTERNAL_CALL_InverseTransformDirection",
-                        "private static extern Vector3 INTERNAL_CALL_InverseTransformDirection(Transform self, ref Vector3 direction)",
-                        Transform_INTERNAL_CALL_InverseTransformDirection),
-    TOLVU_INTERNAL_CALL("INTERNAL_CALL_TransformPoint",
-                        "private static extern Vector3 INTERNAL_CALL_TransformPoint(Transform self, ref Vector3 position)",
-                        Transform_INTERNAL_CALL_TransformPoint),
-    TOLVU_INTERNAL_CALL("INTERNAL_CALL_InverseTransformPoint",
-                        "private static extern Vector3 INTERNAL_CALL_InverseTransformPoint(Transform self, ref Vector3 position)",
-                        Transform_INTERNAL_CALL_InverseTransformPoint),
+    TOLVU_RAW_INTERNAL_CALL("INTERNAL_CALL_TransformDirection",
+                            "private static extern Vector3 INTERNAL_CALL_TransformDirection(Transform self, ref Vector3 direction)",
+                            Transform_INTERNAL_CALL_TransformDirection),
+    TOLVU_RAW_INTERNAL_CALL("INTERNAL_CALL_InverseTransformDirection",
+                            "private static extern Vector3 INTERNAL_CALL_InverseTransformDirection(Transform self, ref Vector3 direction)",
+                            Transform_INTERNAL_CALL_InverseTransformDirection),
+    TOLVU_RAW_INTERNAL_CALL("INTERNAL_CALL_TransformPoint",
+                            "private static extern Vector3 INTERNAL_CALL_TransformPoint(Transform self, ref Vector3 position)",
+                            Transform_INTERNAL_CALL_TransformPoint),
+    TOLVU_RAW_INTERNAL_CALL("INTERNAL_CALL_InverseTransformPoint",
+                            "private static extern Vector3 INTERNAL_CALL_InverseTransformPoint(Transform self, ref Vector3 position)",
+                            Transform_INTERNAL_CALL_InverseTransformPoint),
     TOLVU_INTERNAL_CALL("get_root", "public extern Transform root", Transform_get_root),
     TOLVU_INTERNAL_CALL("get_childCount", "public extern int childCount", Transform_get_childCount),
     TOLVU_INTERNAL_CALL("DetachChildren", "public extern void DetachChildren()", Transform_DetachChildren),
     TOLVU_INTERNAL_CALL("Find", "public extern Transform Find(string name)", Transform_Find),
-    TOLVU_INTERNAL_CALL("INTERNAL_get_lossyScale", "private extern void INTERNAL_get_lossyScale(out Vector3 value)",
-                        Transform_INTERNAL_get_lossyScale),
+    TOLVU_RAW_INTERNAL_CALL("INTERNAL_get_lossyScale", "private extern void INTERNAL_get_lossyScale(out Vector3 value)",
+                            Transform_INTERNAL_get_lossyScale),
     TOLVU_INTERNAL_CALL("IsChildOf", "public extern bool IsChildOf(Transform parent)", Transform_IsChildOf),
-    TOLVU_INTERNAL_CALL("INTERNAL_CALL_RotateAround",
-                        "private static extern void INTERNAL_CALL_RotateAround(Transform self, ref Vector3 axis, float angle)",
-                        Transform_INTERNAL_CALL_RotateAround),
-    TOLVU_INTERNAL_CALL("INTERNAL_CALL_RotateAroundLocal",
-                        "private static extern void INTERNAL_CALL_RotateAroundLocal(Transform self, ref Vector3 axis, float angle)",
-                        Transform_INTERNAL_CALL_RotateAroundLocal),
+    TOLVU_RAW_INTERNAL_CALL("INTERNAL_CALL_RotateAround",
+                            "private static extern void INTERNAL_CALL_RotateAround(Transform self, ref Vector3 axis, float angle)",
+                            Transform_INTERNAL_CALL_RotateAround),
+    TOLVU_RAW_INTERNAL_CALL("INTERNAL_CALL_RotateAroundLocal",
+                            "private static extern void INTERNAL_CALL_RotateAroundLocal(Transform self, ref Vector3 axis, float angle)",
+                            Transform_INTERNAL_CALL_RotateAroundLocal),
+    TOLVU_RAW_INTERNAL_CALL("INTERNAL_CALL_Rotate",
+                            "private static extern void INTERNAL_CALL_Rotate(Transform self, ref Vector3 eulerAngles, int relativeTo)",
+                            Transform_INTERNAL_CALL_Rotate),
     TOLVU_INTERNAL_CALL("GetChild", "public extern Transform GetChild(int index)", Transform_GetChild),
     TOLVU_INTERNAL_CALL("GetChildCount", "public extern int GetChildCount()", Transform_get_childCount),
 

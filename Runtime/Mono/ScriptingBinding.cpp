@@ -17,6 +17,12 @@ struct ManagedObjectLayout
     int cachedPointerOffset = -1;
 };
 ManagedObjectLayout g_Layout;
+}
+
+int ScriptingBindingDetail::g_CachedPointerOffset = -1;
+
+namespace
+{
 
 const ManagedObjectLayout* LayoutOf(MonoObject* wrapper)
 {
@@ -34,6 +40,7 @@ const ManagedObjectLayout* LayoutOf(MonoObject* wrapper)
         g_Layout.objectClass = c;
         g_Layout.instanceIDOffset = int(mono_field_get_offset(id));
         g_Layout.cachedPointerOffset = int(mono_field_get_offset(pointer));
+        ScriptingBindingDetail::g_CachedPointerOffset = g_Layout.cachedPointerOffset;
         return &g_Layout;
     }
     return nullptr;
@@ -74,7 +81,7 @@ const char* ScriptingKindName(ScriptingKind kind)
     return "?";
 }
 
-Object* ManagedEngineObjectToObject(MonoObject* wrapper)
+Object* ScriptingBindingDetail::ManagedEngineObjectToObjectSlow(MonoObject* wrapper)
 {
     if (!wrapper)
         return nullptr;

@@ -80,8 +80,22 @@ struct ManagedStructName;
 // wrapper, a destroyed object, or a managed object that is not a TolvuEngine.Object.
 Object* ManagedWrapperToObject(MonoObject* wrapper);
 // The same for a reference that is known to be a TolvuEngine.Object (an engine-object
-// parameter of an internal call): no class test once the link's layout is known.
-Object* ManagedEngineObjectToObject(MonoObject* wrapper);
+// parameter of an internal call): no class test once the link's layout is known. Inline, as
+// every receiver of every call goes through it; the instance-ID search stays out of line.
+namespace ScriptingBindingDetail
+{
+// Where the wrapper keeps its native pointer; -1 until the layout is known.
+extern int g_CachedPointerOffset;
+Object* ManagedEngineObjectToObjectSlow(MonoObject* wrapper);
+}
+inline Object* ManagedEngineObjectToObject(MonoObject* wrapper)
+{
+    const int offset = ScriptingBindingDetail::g_CachedPointerOffset;
+    if (wrapper != nullptr && offset >= 0)
+        if (Object* cached = *reinterpret_cast<Object* const*>(reinterpret_cast<const char*>(wrapper) + offset))
+            return cached;
+    return ScriptingBindingDetail::ManagedEngineObjectToObjectSlow(wrapper);
+}
 // The wrapper's instance ID field; 0 for null or a non-engine managed object.
 int ManagedWrapperInstanceID(MonoObject* wrapper);
 // Writes the link fields of a wrapper: with an object, its instance ID and address; with
@@ -257,6 +271,11 @@ namespace ScriptingBindingDetail
 // The object as the body's class T, or null. A wrapper's instance ID may come from stored or
 // downloaded data and name an object of another class than the managed type declares; such
 // an object is refused with an error rather than handed to the body as a T.
+// Object spelled through T, so that its members are looked up where T (and so Object) is
+// complete: this header does not include the engine classes.
+template <class T>
+using ObjectOf = std::conditional_t<sizeof(T) != 0, Object, Object>;
+
 template <class T>
 T* AsBodyClass(MonoObject* wrapper, Object* object)
 {
@@ -266,7 +285,8 @@ T* AsBodyClass(MonoObject* wrapper, Object* object)
     {
         if (object == nullptr)
             return nullptr;
-        if (!ObjectDerivesFromClassID(object, T::GetClassIDStatic()))
+        const ObjectOf<T>* base = object;
+        if (!ObjectOf<T>::IsDerivedFromClassID(base->GetClassID(), T::GetClassIDStatic()))
         {
             ReportWrapperClassMismatch(wrapper, object, T::GetClassIDStatic());
             return nullptr;

@@ -116,19 +116,11 @@ namespace TolvuEngine
 
         public void Rotate(Vector3 eulerAngles) { Rotate(eulerAngles, Space.Self); }
 
+        // Self: localRotation * Euler(e); World: r * (r^-1 * Euler(e) * r) with r the rotation.
+        // One internal call does it, as reading, multiplying and writing back here takes three.
         public void Rotate(Vector3 eulerAngles, Space relativeTo)
         {
-            Quaternion q = Quaternion.Euler(eulerAngles.x, eulerAngles.y, eulerAngles.z);
-            if (relativeTo == Space.Self)
-            {
-                localRotation = localRotation * q;
-            }
-            else
-            {
-                // About the world axes: r * (r^-1 * q * r), evaluated in that order.
-                Quaternion r = rotation;
-                rotation = r * (Quaternion.Inverse(r) * q * r);
-            }
+            INTERNAL_CALL_Rotate(this, ref eulerAngles, relativeTo == Space.Self ? 1 : 0);
         }
 
         public void Rotate(float xAngle, float yAngle, float zAngle) { Rotate(xAngle, yAngle, zAngle, Space.Self); }

@@ -17,9 +17,8 @@
 
 namespace
 {
-MonoObject* Call(const char* method, std::initializer_list<void*> arguments, MonoObject** exception = nullptr)
+MonoObject* Call(const char* method, std::vector<void*> args, MonoObject** exception = nullptr)
 {
-    std::vector<void*> args(arguments);
     MonoClass* probes = mono_class_from_name(ObjectTestImage(), "TolvuObjectTests", "TransformProbes");
     MonoMethod* m = probes ? mono_class_get_method_from_name(probes, method, int(args.size())) : nullptr;
     EXPECT_NE(m, nullptr) << method;
@@ -198,6 +197,79 @@ TEST_F(ScriptedTransform, TranslateAndRotateInBothSpaces)
     Call("RotateAxis", {W(axisSpin), &up, &angle, &self});
     // About the local y (world z) after the tilt: q_z(90) * q_x(90) = (0.5, 0.5, 0.5, 0.5).
     ExpectSameRotation(axisSpin->GetRotation(), Quaternionf(0.5f, 0.5f, 0.5f, 0.5f), "Rotate axis Self");
+}
+
+// Rotate by three Euler angles under a turned parent, so that the order of the products and
+// the two spaces matter. Expected values by hand-written quaternion products in Python:
+// E = qy(45) qx(30) qz(60), parent P = qy(40), local L = qx(30); Self gives the local L E,
+// World the world E P L.
+TEST_F(ScriptedTransform, RotateByEulerAnglesUnderATurnedParent)
+{
+    Transform* parent = Make("Turned");
+    parent->SetRotation(AboutY(40));
+    const double half = 15.0 * M_PI / 180.0;
+    const Quaternionf local(float(std::sin(half)), 0, 0, float(std::cos(half)));
+    Vector3f euler(30, 45, 60);
+    struct Row
+    {
+        int space;
+        Quaternionf expectedWorld;
+    } rows[] = {
+        {1, Quaternionf(0.6925536f, 0.3313753f, 0.1736571f, 0.6167683f)},
+        {0, Quaternionf(0.4189022f, 0.5760764f, 0.3350430f, 0.6167683f)},
+    };
+    for (Row& row : rows)
+    {
+        Transform* t = Make("Child", parent);
+        t->SetLocalPosition(Vector3f(1, 2, 3));
+        t->SetLocalRotation(local);
+        const Vector3f before = t->GetPosition();
+        Call("Rotate", {W(t), &euler, &row.space});
+        const char* what = row.space ? "Self" : "World";
+        ExpectSameRotation(t->GetRotation(), row.expectedWorld, what);
+        ExpectSameRotation(Unboxed<Quaternionf>(Call("Rotation", {W(t)})), row.expectedWorld, what);
+        EXPECT_NEAR(Magnitude(t->GetLocalRotation()), 1.0f, 1e-5f) << what;
+        ExpectNear(t->GetPosition(), before, "Rotate leaves the position");
+    }
+    ExpectSameRotation(parent->GetChild(0).GetLocalRotation(), Quaternionf(0.5913933f, 0.1004437f, 0.4000516f, 0.6929096f),
+                       "Self local");
+}
+
+// The pose calls of a transform whose object is gone raise NullReferenceException and leave
+// nothing changed.
+TEST_F(ScriptedTransform, PoseCallsOfADestroyedTransformRaiseNullReference)
+{
+    GameObject* go = MakeGameObject("Gone");
+    Transform* t = go->QueryComponent<Transform>();
+    MonoObject* wrapper = W(t);
+    DestroyObjectImmediateChecked(go);
+    Vector3f v(1, 2, 3);
+    int self = 1, world = 0, point = 0, inversePoint = 1, direction = 2, inverseDirection = 3;
+    struct Row
+    {
+        const char* call;
+        std::vector<void*> args;
+        const char* what;
+    } rows[] = {
+        {"Position", {wrapper}, "position get"},
+        {"SetPosition", {wrapper, &v}, "position set"},
+        {"Rotation", {wrapper}, "rotation get"},
+        {"LocalRotation", {wrapper}, "localRotation get"},
+        {"Rotate", {wrapper, &v, &self}, "Rotate Self"},
+        {"Rotate", {wrapper, &v, &world}, "Rotate World"},
+        {"Translate", {wrapper, &v, &world}, "Translate"},
+        {"Point", {wrapper, &v, &point}, "TransformPoint"},
+        {"Point", {wrapper, &v, &inversePoint}, "InverseTransformPoint"},
+        {"Point", {wrapper, &v, &direction}, "TransformDirection"},
+        {"Point", {wrapper, &v, &inverseDirection}, "InverseTransformDirection"},
+    };
+    for (Row& row : rows)
+    {
+        MonoObject* thrown = nullptr;
+        Call(row.call, row.args, &thrown);
+        EXPECT_EQ(ExceptionClassName(thrown), "System.NullReferenceException") << row.what;
+    }
+    EXPECT_EQ(v.x, 1.0f);
 }
 
 TEST_F(ScriptedTransform, LookAtWithItsFallbacks)
