@@ -201,17 +201,59 @@ std::unique_ptr<btGeneric6DofSpring2Constraint> MakeSixDof(btRigidBody& a, btRig
     return std::make_unique<btGeneric6DofSpring2Constraint>(a, b, frameA, frameB, RO_XYZ);
 }
 
-class PlainJoint : public NxJoint, public JointImpl
+// The members every kind of joint answers alike, from what JointImpl holds.
+template<class Interface, NxJointType Type>
+class KitJoint : public Interface, public JointImpl
 {
 public:
-    PlainJoint(SceneImpl& scene, const NxJointDesc& desc) : JointImpl(scene, desc) { userData = desc.userData; }
+    KitJoint(SceneImpl& scene, const NxJointDesc& desc) : JointImpl(scene, desc) { this->userData = desc.userData; }
     NxJoint& Self() override { return *this; }
-    NxJointType getType() const override { return NX_JOINT_FIXED; }
+    NxJointType getType() const override { return Type; }
     NxJointState getState() const override { return State(); }
     NxActor* getActor(int index) const override { return Actor(index); }
     void setBreakable(NxReal maxForce, NxReal maxTorque) override { SetBreakable(maxForce, maxTorque); }
     void getBreakable(NxReal& maxForce, NxReal& maxTorque) const override { GetBreakable(maxForce, maxTorque); }
-    NxScene& getScene() const override;
+    NxScene& getScene() const override { return m_Scene; }
+};
+
+// A kind with a descriptor of its own, which the user reads back and loads again.
+template<class Interface, NxJointType Type, class Desc>
+class DescribedJoint : public KitJoint<Interface, Type>
+{
+public:
+    DescribedJoint(SceneImpl& scene, const Desc& desc, const char* loadError)
+        : KitJoint<Interface, Type>(scene, desc), m_Desc(desc), m_LoadError(loadError)
+    {
+    }
+    void loadFromDesc(const Desc& desc) override
+    {
+        // Another pair of actors cannot be taken over: such a descriptor is refused.
+        if (!desc.isValid() || desc.actor[0] != this->Actor(0) || desc.actor[1] != this->Actor(1))
+        {
+            NX_REPORT(NXE_INVALID_PARAMETER, m_LoadError);
+            return;
+        }
+        m_Desc = desc;
+        if (this->State() != NX_JS_BROKEN)
+            this->Build(desc);
+    }
+    void saveToDesc(Desc& desc) const override
+    {
+        desc = m_Desc;
+        this->FillCommonDesc(desc);
+    }
+
+protected:
+    Desc m_Desc;
+
+private:
+    const char* m_LoadError;
+};
+
+class PlainJoint : public KitJoint<NxJoint, NX_JOINT_FIXED>
+{
+public:
+    PlainJoint(SceneImpl& scene, const NxJointDesc& desc) : KitJoint(scene, desc) {}
 
 protected:
     std::unique_ptr<btTypedConstraint> MakeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA,
@@ -223,20 +265,13 @@ protected:
     }
 };
 
-class RevoluteJointImpl : public NxRevoluteJoint, public JointImpl
+class RevoluteJointImpl : public DescribedJoint<NxRevoluteJoint, NX_JOINT_REVOLUTE, NxRevoluteJointDesc>
 {
 public:
-    RevoluteJointImpl(SceneImpl& scene, const NxRevoluteJointDesc& desc) : JointImpl(scene, desc), m_Desc(desc)
+    RevoluteJointImpl(SceneImpl& scene, const NxRevoluteJointDesc& desc)
+        : DescribedJoint(scene, desc, "NxRevoluteJoint::loadFromDesc: the joint descriptor is invalid")
     {
-        userData = desc.userData;
     }
-    NxJoint& Self() override { return *this; }
-    NxJointType getType() const override { return NX_JOINT_REVOLUTE; }
-    NxJointState getState() const override { return State(); }
-    NxActor* getActor(int index) const override { return Actor(index); }
-    void setBreakable(NxReal maxForce, NxReal maxTorque) override { SetBreakable(maxForce, maxTorque); }
-    void getBreakable(NxReal& maxForce, NxReal& maxTorque) const override { GetBreakable(maxForce, maxTorque); }
-    NxScene& getScene() const override;
     NxRevoluteJoint* isRevoluteJoint() override { return this; }
 
     void setLimits(const NxJointLimitPairDesc& limits) override { Change([&](auto& d) { d.limit = limits; }); }
@@ -276,12 +311,6 @@ public:
         const btVector3 axis = c->getCalculatedTransformA().getBasis().getColumn(0);
         const btVector3 w = c->getRigidBodyB().getAngularVelocity() - c->getRigidBodyA().getAngularVelocity();
         return Swapped() ? -w.dot(axis) : w.dot(axis);
-    }
-    void loadFromDesc(const NxRevoluteJointDesc& desc) override;
-    void saveToDesc(NxRevoluteJointDesc& desc) const override
-    {
-        desc = m_Desc;
-        FillCommonDesc(desc);
     }
 
 protected:
@@ -348,24 +377,15 @@ private:
             if (actor != nullptr)
                 actor->wakeUp(0.4f);
     }
-
-    NxRevoluteJointDesc m_Desc;
 };
 
-class D6JointImpl : public NxD6Joint, public JointImpl
+class D6JointImpl : public DescribedJoint<NxD6Joint, NX_JOINT_D6, NxD6JointDesc>
 {
 public:
-    D6JointImpl(SceneImpl& scene, const NxD6JointDesc& desc) : JointImpl(scene, desc), m_Desc(desc)
+    D6JointImpl(SceneImpl& scene, const NxD6JointDesc& desc)
+        : DescribedJoint(scene, desc, "NxD6Joint::loadFromDesc: the joint descriptor is invalid")
     {
-        userData = desc.userData;
     }
-    NxJoint& Self() override { return *this; }
-    NxJointType getType() const override { return NX_JOINT_D6; }
-    NxJointState getState() const override { return State(); }
-    NxActor* getActor(int index) const override { return Actor(index); }
-    void setBreakable(NxReal maxForce, NxReal maxTorque) override { SetBreakable(maxForce, maxTorque); }
-    void getBreakable(NxReal& maxForce, NxReal& maxTorque) const override { GetBreakable(maxForce, maxTorque); }
-    NxScene& getScene() const override;
     NxD6Joint* isD6Joint() override { return this; }
 
     void setDriveOrientation(const NxQuat& orientation) override
@@ -387,12 +407,6 @@ public:
     {
         m_Desc.driveLinearVelocity = velocity;
         ApplyCurrent();
-    }
-    void loadFromDesc(const NxD6JointDesc& desc) override;
-    void saveToDesc(NxD6JointDesc& desc) const override
-    {
-        desc = m_Desc;
-        FillCommonDesc(desc);
     }
 
 protected:
@@ -468,8 +482,6 @@ private:
             if (actor != nullptr)
                 actor->wakeUp(0.4f);
     }
-
-    NxD6JointDesc m_Desc;
 };
 
 // Bullet holds no row for it: the distance is kept by forces at the anchors, applied before
@@ -488,37 +500,14 @@ public:
     btScalar getParam(int, int) const override { return 0; }
 };
 
-class DistanceJointImpl : public NxDistanceJoint, public JointImpl
+class DistanceJointImpl : public DescribedJoint<NxDistanceJoint, NX_JOINT_DISTANCE, NxDistanceJointDesc>
 {
 public:
-    DistanceJointImpl(SceneImpl& scene, const NxDistanceJointDesc& desc) : JointImpl(scene, desc), m_Desc(desc)
+    DistanceJointImpl(SceneImpl& scene, const NxDistanceJointDesc& desc)
+        : DescribedJoint(scene, desc, "NxDistanceJoint::loadFromDesc: the joint descriptor is invalid")
     {
-        userData = desc.userData;
     }
-    NxJoint& Self() override { return *this; }
-    NxJointType getType() const override { return NX_JOINT_DISTANCE; }
-    NxJointState getState() const override { return State(); }
-    NxActor* getActor(int index) const override { return Actor(index); }
-    void setBreakable(NxReal maxForce, NxReal maxTorque) override { SetBreakable(maxForce, maxTorque); }
-    void getBreakable(NxReal& maxForce, NxReal& maxTorque) const override { GetBreakable(maxForce, maxTorque); }
-    NxScene& getScene() const override { return m_Scene; }
     NxDistanceJoint* isDistanceJoint() override { return this; }
-    void loadFromDesc(const NxDistanceJointDesc& desc) override
-    {
-        if (!desc.isValid() || !SameActorsAs(desc))
-        {
-            NX_REPORT(NXE_INVALID_PARAMETER, "NxDistanceJoint::loadFromDesc: the joint descriptor is invalid");
-            return;
-        }
-        m_Desc = desc;
-        if (State() != NX_JS_BROKEN)
-            Build(desc);
-    }
-    void saveToDesc(NxDistanceJointDesc& desc) const override
-    {
-        desc = m_Desc;
-        FillCommonDesc(desc);
-    }
 
     void BeforeStep(NxReal dt) override
     {
@@ -578,46 +567,10 @@ protected:
     }
 
 private:
-    bool SameActorsAs(const NxJointDesc& desc) const { return desc.actor[0] == Actor(0) && desc.actor[1] == Actor(1); }
-
-    NxDistanceJointDesc m_Desc;
     btVector3 m_AnchorA, m_AnchorB;
     NxReal m_Pull = 0;
 };
 
-NxScene& PlainJoint::getScene() const { return m_Scene; }
-NxScene& RevoluteJointImpl::getScene() const { return m_Scene; }
-NxScene& D6JointImpl::getScene() const { return m_Scene; }
-
-// Another pair of actors cannot be taken over: such a descriptor is refused.
-bool SameActors(const NxJointDesc& desc, const JointImpl& joint)
-{
-    return desc.actor[0] == joint.Actor(0) && desc.actor[1] == joint.Actor(1);
-}
-}
-
-void RevoluteJointImpl::loadFromDesc(const NxRevoluteJointDesc& desc)
-{
-    if (!desc.isValid() || !SameActors(desc, *this))
-    {
-        NX_REPORT(NXE_INVALID_PARAMETER, "NxRevoluteJoint::loadFromDesc: the joint descriptor is invalid");
-        return;
-    }
-    m_Desc = desc;
-    if (State() != NX_JS_BROKEN)
-        Build(desc);
-}
-
-void D6JointImpl::loadFromDesc(const NxD6JointDesc& desc)
-{
-    if (!desc.isValid() || !SameActors(desc, *this))
-    {
-        NX_REPORT(NXE_INVALID_PARAMETER, "NxD6Joint::loadFromDesc: the joint descriptor is invalid");
-        return;
-    }
-    m_Desc = desc;
-    if (State() != NX_JS_BROKEN)
-        Build(desc);
 }
 
 JointImpl::JointImpl(SceneImpl& scene, const NxJointDesc& desc)
