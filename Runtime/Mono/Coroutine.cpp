@@ -42,7 +42,7 @@ void ScheduleCoroutineResume(CoroutineRecord& record, float delay, int mode)
 {
     record.Retain();
     GetDelayedCallManager().ScheduleCall(ResumeCoroutine, PPtr<Object>(record.owner), delay, &record, 0.0f,
-                                         CoroutineRecord::Release, mode);
+                                         CoroutineRecord::ReleaseOnMainThread, mode);
 }
 
 void* ManagedNativePointer(MonoObject* object)
@@ -64,9 +64,33 @@ void* ManagedNativePointer(MonoObject* object)
     return pointer;
 }
 
+namespace
+{
+// The field behind get_Current in an iterator the C# compiler made for a yield method. Their
+// names are not valid C# identifiers, so no hand-written enumerator has them; a value-type
+// element is left to get_Current, which boxes it anew on each call.
+uint32_t CompilerIteratorCurrentOffset(MonoMethod* getCurrent)
+{
+    static const char* const kCurrentFields[] = {"$current", "<>2__current"};
+    MonoClass* klass = getCurrent ? mono_method_get_class(getCurrent) : nullptr;
+    if (klass == nullptr)
+        return 0;
+    for (const char* name : kCurrentFields)
+    {
+        MonoClassField* field = mono_class_get_field_from_name(klass, name);
+        if (field != nullptr && mono_field_get_parent(field) == klass &&
+            mono_type_is_reference(mono_field_get_type(field)) &&
+            !(mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC))
+            return mono_field_get_offset(field);
+    }
+    return 0;
+}
+}
+
 void CoroutineRecord::BindThunks()
 {
     static std::unordered_map<MonoMethod*, void*> s_Thunks;
+    static std::unordered_map<MonoMethod*, uint32_t> s_CurrentOffsets;
     auto thunkOf = [](MonoMethod* method) -> void* {
         auto found = s_Thunks.find(method);
         if (found != s_Thunks.end())
@@ -77,6 +101,10 @@ void CoroutineRecord::BindThunks()
     };
     moveNextThunk = thunkOf(moveNext);
     getCurrentThunk = thunkOf(getCurrent);
+    auto offset = s_CurrentOffsets.find(getCurrent);
+    if (offset == s_CurrentOffsets.end())
+        offset = s_CurrentOffsets.emplace(getCurrent, CompilerIteratorCurrentOffset(getCurrent)).first;
+    currentFieldOffset = offset->second;
 }
 
 void SetCoroutineWaitHooks(const CoroutineWaitHooks& hooks)
@@ -107,7 +135,6 @@ MonoObject* CoroutineRecord::GetManagedCoroutine()
 
 void CoroutineRecord::Release(void* userData)
 {
-    CoroutineRecord* record = static_cast<CoroutineRecord*>(userData);
     // The owner's list and the delayed calls are main-thread state: a release from anywhere
     // else (a finalizer) would race them, so it is refused loudly instead.
     if (!Thread::CurrentThreadIsMainThread())
@@ -115,6 +142,12 @@ void CoroutineRecord::Release(void* userData)
         ErrorString("A coroutine was released off the main thread");
         return;
     }
+    ReleaseOnMainThread(userData);
+}
+
+void CoroutineRecord::ReleaseOnMainThread(void* userData)
+{
+    CoroutineRecord* record = static_cast<CoroutineRecord*>(userData);
     if (--record->refCount > 0)
         return;
     record->finished = true;
@@ -122,7 +155,7 @@ void CoroutineRecord::Release(void* userData)
     {
         record->waiter = nullptr;
         waiter->waitsFor = nullptr;
-        Release(waiter);
+        ReleaseOnMainThread(waiter);
     }
     if (record->waitsFor)
     {
@@ -158,7 +191,7 @@ void CoroutineRecord::Step(CoroutineRecord* record)
         more = moved && !exception && *static_cast<MonoBoolean*>(mono_object_unbox(moved));
     }
     const int noted = record->refCount;
-    Release(record);
+    ReleaseOnMainThread(record);
     // Nothing else held it: stopped during MoveNext, and now gone.
     if (noted == 1)
         return;
@@ -175,7 +208,7 @@ void CoroutineRecord::Step(CoroutineRecord* record)
             waiter->waitsFor = nullptr;
             if (waiter->owner)
                 Step(waiter);
-            Release(waiter);
+            ReleaseOnMainThread(waiter);
         }
         return;
     }
@@ -183,7 +216,13 @@ void CoroutineRecord::Step(CoroutineRecord* record)
         return;
 
     MonoObject* current = nullptr;
-    if (record->getCurrentThunk)
+    if (record->currentFieldOffset != 0)
+    {
+        // The enumerator is pinned by the record's handle, so the field stays where it is.
+        current = *reinterpret_cast<MonoObject**>(reinterpret_cast<char*>(record->enumerator) +
+                                                   record->currentFieldOffset);
+    }
+    else if (record->getCurrentThunk)
     {
         typedef MonoObject* (*GetCurrentThunk)(MonoObject* self, MonoException** exception);
         MonoException* thrown = nullptr;

@@ -23,6 +23,9 @@ struct CoroutineRecord
     // Unmanaged thunks of the two, made once per method: a resume then costs two direct calls.
     void* moveNextThunk = nullptr;
     void* getCurrentThunk = nullptr;
+    // Offset of the current-value field of a compiler-made iterator, whose get_Current only
+    // returns it: read directly instead of calling; 0 for any other enumerator.
+    uint32_t currentFieldOffset = 0;
     MonoBehaviour* owner = nullptr; // cleared when stopped
     int32_t refCount = 1;
     bool finished = false;
@@ -35,9 +38,12 @@ struct CoroutineRecord
 
     void Retain() { ++refCount; }
     static void Release(void* record);
+    // Release for callers known to run on the main thread (the delayed calls and the step).
+    static void ReleaseOnMainThread(void* record);
     // One MoveNext and the scheduling of what the enumerator yielded.
     static void Step(CoroutineRecord* record);
-    // Fills the thunks of moveNext and getCurrent (cached per method).
+    // Fills the thunks of moveNext and getCurrent (cached per method) and the current-value
+    // field (cached per class).
     void BindThunks();
     // The managed Coroutine of the record (one per record, cut off when the record goes).
     MonoObject* GetManagedCoroutine();

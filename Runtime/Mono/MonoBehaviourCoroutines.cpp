@@ -20,7 +20,9 @@ MonoMethod* FindMoveNext(MonoClass* klass)
     return nullptr;
 }
 
-// By suffix, so that an explicit implementation of the interface's property is found.
+// By suffix, so that an explicit implementation of the interface's property is found. A
+// getter of a value type (the typed one of an enumerator of ints) is passed over: its
+// result is no object, and the untyped getter of the same enumerator boxes it.
 MonoMethod* FindGetCurrent(MonoClass* klass)
 {
     static const char kSuffix[] = "get_Current";
@@ -32,7 +34,8 @@ MonoMethod* FindGetCurrent(MonoClass* klass)
         {
             const char* name = mono_method_get_name(method);
             size_t length = std::strlen(name);
-            if (length >= suffixLength && std::strcmp(name + length - suffixLength, kSuffix) == 0)
+            if (length >= suffixLength && std::strcmp(name + length - suffixLength, kSuffix) == 0 &&
+                mono_type_is_reference(mono_signature_get_return_type(mono_method_signature(method))))
                 return method;
         }
     }

@@ -239,6 +239,36 @@ TEST_F(Coroutines, YieldTimingOverThePlayerLoop)
     m_Time->SetTimeScale(1);
 }
 
+// Enumerators other than a yield method's iterator over an object: a hand-written one, whose
+// Current must be called each step (it logs and decides the wait), and an iterator of a value
+// type, whose boxed elements wait like null.
+TEST_F(Coroutines, EnumeratorsOtherThanObjectIteratorsAreAskedForTheirCurrent)
+{
+    struct Case
+    {
+        const char* starter;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"StartLogging",
+         "|;F;U;move 1;current 1;L;R;move 2;current 2;|;F;U;move 3;L;R;|;F;U;L;R;"},
+        {"StartNumbers", "|;F;U;one;L;R;|;F;U;two;L;R;|;F;U;numbers done;L;R;"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.starter);
+        MonoBehaviour* behaviour = Waiter();
+        Frame();
+        Log();
+        std::string starter = c.starter;
+        g_InUpdate = [behaviour, starter] { Call(behaviour, starter.c_str()); };
+        Frames(3);
+        EXPECT_EQ(Log(), c.expected);
+        EXPECT_EQ(behaviour->GetCoroutineCount(), 0u);
+        EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+    }
+}
+
 // Start as a coroutine: stepped at once, resumed in the next frame's pass after Update.
 TEST_F(Coroutines, ACoroutineStartRunsAndResumes)
 {

@@ -384,6 +384,18 @@ namespace TolvuScriptTests
 #pragma warning restore 0649
     }
 
+    // A hand-written enumerator: its Current is a call with an effect, never a field to read.
+    public class LoggingEnumerator : System.Collections.IEnumerator
+    {
+        int steps;
+        public bool MoveNext() { steps++; LifeLog.Add("move " + steps); return steps <= 2; }
+        public object Current
+        {
+            get { LifeLog.Add("current " + steps); return steps == 1 ? new WaitForEndOfFrame() : null; }
+        }
+        public void Reset() { }
+    }
+
     // Coroutines driven by the tests: each logs where it is into LifeLog, between the markers
     // the test's player-loop hooks write.
     public class Waiter : MonoBehaviour
@@ -496,6 +508,18 @@ namespace TolvuScriptTests
         Coroutine StartLoopFromEnumerator() { return StartCoroutine(Loop("auto")); }
         Coroutine StartEnds() { return StartCoroutine("Ends"); }
         Coroutine StartAutoNull() { return StartCoroutine((System.Collections.IEnumerator)null); }
+        Coroutine StartLogging() { return StartCoroutine(new LoggingEnumerator()); }
+
+        // A value-type element: the compiler's iterator boxes it in its get_Current.
+        System.Collections.Generic.IEnumerator<int> Numbers()
+        {
+            LifeLog.Add("one");
+            yield return 1;
+            LifeLog.Add("two");
+            yield return 2;
+            LifeLog.Add("numbers done");
+        }
+        Coroutine StartNumbers() { return StartCoroutine(Numbers()); }
 
         void Ping() { LifeLog.Add("ping"); }
         void Pong() { LifeLog.Add("pong"); }
