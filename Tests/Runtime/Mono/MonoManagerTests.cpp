@@ -119,7 +119,8 @@ TEST(MonoManagerClass, ClassIDTableFallsBackToTheBaseClass)
         {ClassID(Component), "Component"},    {ClassID(Transform), "Transform"},
         {ClassID(BoxCollider), "BoxCollider"}, {ClassID(MeshRenderer), "Renderer"}, // a renderer has none of its own yet
         {ClassID(Behaviour), "Behaviour"},    {ClassID(MonoBehaviour), "MonoBehaviour"},
-        {ClassID(Camera), "Camera"},          {ClassID(Cubemap), "Texture2D"},      // via Texture2D
+        {ClassID(Camera), "Camera"},          {ClassID(Cubemap), "Cubemap"},
+        {ClassID(Texture3D), "Texture2D"},    // via Texture2D
         {ClassID(RenderTexture), "RenderTexture"}, {ClassID(MonoManager), "Object"}, // managers have none
     };
     for (const Case& c : cases)
