@@ -1,6 +1,7 @@
 // Internal calls of WWW: the managed handle of one web request.
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Export/InternalCallRegistry.h"
+#include "Runtime/Export/TextureBindings.h"
 #include "Runtime/Graphics/ImageCodecs.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/AssetBundle.h"
@@ -225,12 +226,17 @@ Texture2D* CreateTexture2DObject(int awakeMode)
     return texture;
 }
 
-// Pixels a page may not read are marked so for scripts.
+// Pixels a page may not read are marked so for scripts; once they may be on the screen, the
+// screen may not be read either.
 void LoadRequestIntoTexture(WWW& request, Texture2D& texture, bool compress)
 {
     LoadMemoryBufferIntoTexture(texture, request.GetData(), request.GetSize(), compress);
     if (request.GetSecurityPolicy() != 1)
+    {
         texture.SetIsReadable(false);
+        texture.SetReadAllowed(false);
+        DisallowScreenReads();
+    }
 }
 
 // A new texture on every read; before the download is done, the placeholder image.

@@ -1,5 +1,6 @@
 // WWW as scripts see it, against a loopback server the test starts.
 #include "Common/LogCapture.h"
+#include "Runtime/Export/TextureBindings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/URLConnection.h"
 #include "Runtime/Misc/WWW.h"
@@ -435,6 +436,10 @@ TEST_F(ScriptWWW, WithoutAGrantingPolicyTheDataIsRefusedToScripts)
         Texture2D* made = dynamic_cast<Texture2D*>(ManagedWrapperToObject(texture.value));
         ASSERT_NE(nullptr, made);
         EXPECT_FALSE(made->GetIsReadable()) << c.name;
+        EXPECT_FALSE(made->GetReadAllowed()) << c.name;
+        // Those pixels may reach the screen: scripts may not copy it for the rest of the run.
+        EXPECT_FALSE(IsScreenReadAllowed()) << c.name;
+        RestoreScreenReadsForTests();
         DestroySingleObject(made);
         Dispose(www);
     }
