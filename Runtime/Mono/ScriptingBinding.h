@@ -13,6 +13,7 @@
 // returns to managed code, after every C++ object of the body is destroyed.
 #include "Runtime/Mono/MonoIncludes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <tuple>
 #include <type_traits>
@@ -285,11 +286,20 @@ T* AsBodyClass(MonoObject* wrapper, Object* object)
     {
         if (object == nullptr)
             return nullptr;
-        const ObjectOf<T>* base = object;
-        if (!ObjectOf<T>::IsDerivedFromClassID(base->GetClassID(), T::GetClassIDStatic()))
+        // The virtual table of the last object that passed names its dynamic class (each class
+        // has its own, with its type information): an object with the same one passes without
+        // the class-ID call, which is most of the cost of converting a body's usual receiver.
+        static std::atomic<const void*> passedTable{nullptr};
+        const void* table = *reinterpret_cast<const void* const*>(object);
+        if (table != passedTable.load(std::memory_order_relaxed))
         {
-            ReportWrapperClassMismatch(wrapper, object, T::GetClassIDStatic());
-            return nullptr;
+            const ObjectOf<T>* base = object;
+            if (!ObjectOf<T>::IsDerivedFromClassID(base->GetClassID(), T::GetClassIDStatic()))
+            {
+                ReportWrapperClassMismatch(wrapper, object, T::GetClassIDStatic());
+                return nullptr;
+            }
+            passedTable.store(table, std::memory_order_relaxed);
         }
         return static_cast<T*>(object);
     }

@@ -1,4 +1,5 @@
 using System.Collections;
+using System.Runtime.CompilerServices;
 
 namespace TolvuEngine
 {
@@ -9,6 +10,8 @@ namespace TolvuEngine
         Self = 1
     }
 
+    // The runtime inlines a method that calls another only when asked to, so the accessors
+    // that wrap one internal call ask: a call from a script is then the internal call alone.
     public partial class Transform : Component, IEnumerable
     {
         protected Transform()
@@ -17,14 +20,14 @@ namespace TolvuEngine
 
         public Vector3 position
         {
-            get { Vector3 value; INTERNAL_get_position(out value); return value; }
-            set { INTERNAL_set_position(ref value); }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)] get { Vector3 value; INTERNAL_get_position(out value); return value; }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)] set { INTERNAL_set_position(ref value); }
         }
 
         public Vector3 localPosition
         {
-            get { Vector3 value; INTERNAL_get_localPosition(out value); return value; }
-            set { INTERNAL_set_localPosition(ref value); }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)] get { Vector3 value; INTERNAL_get_localPosition(out value); return value; }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)] set { INTERNAL_set_localPosition(ref value); }
         }
 
         public Vector3 eulerAngles
@@ -35,8 +38,8 @@ namespace TolvuEngine
 
         public Vector3 localEulerAngles
         {
-            get { Vector3 value; INTERNAL_get_localEulerAngles(out value); return value; }
-            set { INTERNAL_set_localEulerAngles(ref value); }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)] get { Vector3 value; INTERNAL_get_localEulerAngles(out value); return value; }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)] set { INTERNAL_set_localEulerAngles(ref value); }
         }
 
         public Vector3 right
@@ -59,20 +62,20 @@ namespace TolvuEngine
 
         public Quaternion rotation
         {
-            get { Quaternion value; INTERNAL_get_rotation(out value); return value; }
-            set { INTERNAL_set_rotation(ref value); }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)] get { Quaternion value; INTERNAL_get_rotation(out value); return value; }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)] set { INTERNAL_set_rotation(ref value); }
         }
 
         public Quaternion localRotation
         {
-            get { Quaternion value; INTERNAL_get_localRotation(out value); return value; }
-            set { INTERNAL_set_localRotation(ref value); }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)] get { Quaternion value; INTERNAL_get_localRotation(out value); return value; }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)] set { INTERNAL_set_localRotation(ref value); }
         }
 
         public Vector3 localScale
         {
-            get { Vector3 value; INTERNAL_get_localScale(out value); return value; }
-            set { INTERNAL_set_localScale(ref value); }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)] get { Vector3 value; INTERNAL_get_localScale(out value); return value; }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)] set { INTERNAL_set_localScale(ref value); }
         }
 
         public Matrix4x4 worldToLocalMatrix
@@ -114,17 +117,21 @@ namespace TolvuEngine
 
         public void Translate(float x, float y, float z, Transform relativeTo) { Translate(new Vector3(x, y, z), relativeTo); }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void Rotate(Vector3 eulerAngles) { Rotate(eulerAngles, Space.Self); }
 
         // Self: localRotation * Euler(e); World: r * (r^-1 * Euler(e) * r) with r the rotation.
         // One internal call does it, as reading, multiplying and writing back here takes three.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void Rotate(Vector3 eulerAngles, Space relativeTo)
         {
             INTERNAL_CALL_Rotate(this, ref eulerAngles, relativeTo == Space.Self ? 1 : 0);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void Rotate(float xAngle, float yAngle, float zAngle) { Rotate(xAngle, yAngle, zAngle, Space.Self); }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void Rotate(float xAngle, float yAngle, float zAngle, Space relativeTo)
         {
             Rotate(new Vector3(xAngle, yAngle, zAngle), relativeTo);

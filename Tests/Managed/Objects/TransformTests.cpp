@@ -1,6 +1,7 @@
 // Transform and LayerMask for scripts, against the native transform and hand computations.
 #include "ObjectTestSupport.h"
 
+#include "Common/LogCapture.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/GameCode/Behaviour.h"
@@ -270,6 +271,25 @@ TEST_F(ScriptedTransform, PoseCallsOfADestroyedTransformRaiseNullReference)
         EXPECT_EQ(ExceptionClassName(thrown), "System.NullReferenceException") << row.what;
     }
     EXPECT_EQ(v.x, 1.0f);
+}
+
+// A Transform wrapper whose instance ID names a game object is refused even right after a
+// genuine transform passed the same call (the class test remembers what passed).
+TEST_F(ScriptedTransform, AWrapperNamingAGameObjectIsRefusedAfterARealTransform)
+{
+    Transform* real = Make("Real");
+    real->SetPosition(Vector3f(4, 5, 6));
+    ExpectNear(Unboxed<Vector3f>(Call("Position", {W(real)})), Vector3f(4, 5, 6), "a real transform");
+    GameObject* go = real->GetGameObjectPtr();
+    MonoObject* forged = mono_object_new(mono_domain_get(), EngineClass("Transform"));
+    WriteManagedWrapperLink(forged, go);
+    WriteManagedWrapperLink(forged, nullptr); // only the game object's instance ID is left
+    LogCapture log;
+    MonoObject* thrown = nullptr;
+    Call("Position", {forged}, &thrown);
+    EXPECT_EQ(ExceptionClassName(thrown), "System.NullReferenceException");
+    EXPECT_TRUE(log.Contains("which is not a Transform")) << (log.Count() ? log.Entries()[0].message : "");
+    ExpectNear(Unboxed<Vector3f>(Call("Position", {W(real)})), Vector3f(4, 5, 6), "the real one still passes");
 }
 
 TEST_F(ScriptedTransform, LookAtWithItsFallbacks)
