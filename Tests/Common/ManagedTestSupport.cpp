@@ -1,28 +1,154 @@
 #include "Common/ManagedTestSupport.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectTestUtility.h"
+#include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoScript.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <vector>
 
-bool LoadScriptingAPI(const std::string& managedFolder, const char* tag)
+namespace
+{
+// The data folders the loads made, removed once the tests are done.
+std::vector<std::string> g_DataFolders;
+// The file name of the script assembly the manager loaded.
+std::string g_ScriptAssemblyName;
+}
+
+int RunManagedTests(int argc, char** argv, const ManagedTestStart& start)
+{
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || strncmp(argv[i], "--gtest_list_tests", 18) == 0;
+    testing::InitGoogleTest(&argc, argv);
+    if (listing)
+        return RUN_ALL_TESTS();
+    // The runtime as the player starts it (float expressions evaluated in double, among others).
+    if (!StartScriptRuntime({start.managedFolder}, start.managedFolder))
+    {
+        fprintf(stderr, "the script runtime did not start\n");
+        return 1;
+    }
+    if (start.engineClasses)
+    {
+        RegisterEngineClasses();
+        CreateBehaviourManagers();
+        GameObject::InitializeMessageIdentifiers();
+        if (start.classInitialisation)
+            Object::CallClassInitCallbacks();
+        GameObject::BuildMessageHandlerTable();
+    }
+    if (start.tag != nullptr && !LoadScriptingAPI(start.managedFolder, start.tag, start.scriptAssembly))
+    {
+        fprintf(stderr, start.scriptAssembly.empty() ? "the scripting API did not load\n"
+                                                     : "the script assemblies did not load\n");
+        return 1;
+    }
+    // No shutdown: the runtime's cleanup waits about two seconds, in every test's process.
+    const int result = RUN_ALL_TESTS();
+    if (start.afterTests)
+        start.afterTests();
+    std::error_code ignored;
+    for (const std::string& folder : g_DataFolders)
+        std::filesystem::remove_all(folder, ignored);
+    return result;
+}
+
+bool LoadScriptingAPI(const std::string& managedFolder, const char* tag, const std::string& scriptAssembly)
 {
     std::string pattern = std::string("/tmp/tolvu-") + tag + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
         return false;
     const std::string folder = pattern;
+    g_DataFolders.push_back(folder);
+    const auto overwrite = std::filesystem::copy_options::overwrite_existing;
     std::filesystem::create_directories(folder + "/Managed");
     for (const char* name : {"TolvuEngine.dll", "TolvuEngine.dll.mdb"})
-        std::filesystem::copy_file(managedFolder + "/" + name, folder + "/Managed/" + name,
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(managedFolder + "/" + name, folder + "/Managed/" + name, overwrite);
+    std::vector<std::string> names = {"TolvuEngine.dll"};
+    if (!scriptAssembly.empty())
+    {
+        g_ScriptAssemblyName = std::filesystem::path(scriptAssembly).filename().string();
+        std::filesystem::copy_file(scriptAssembly, folder + "/Managed/" + g_ScriptAssemblyName, overwrite);
+        // The second slot is the engine's own second assembly, absent here; scripts start at the third.
+        names = {"TolvuEngine.dll", "EngineSecond.dll", g_ScriptAssemblyName};
+    }
     const std::string previous = std::filesystem::current_path().string();
     std::filesystem::current_path(folder);
     MonoManager* manager = NewObject<MonoManager>();
     GetGlobalManagerTable().m_Managers[kMonoManagerIndex] = manager;
-    manager->SetAssemblyNames({"TolvuEngine.dll"});
+    manager->SetAssemblyNames(names);
     const AssemblyReloadResult result = manager->ReloadAssemblies(manager->GetAvailableAssemblies());
     std::filesystem::current_path(previous);
-    return result == kAssembliesLoaded;
+    if (result != kAssembliesLoaded)
+        return false;
+    return scriptAssembly.empty() || (manager->GetScriptImages().size() == 3 && manager->GetScriptImages()[2]);
+}
+
+MonoClass* ScriptAssemblyClass(const char* nameSpace, const char* name)
+{
+    const std::vector<MonoImage*>& images = GetMonoManager().GetScriptImages();
+    MonoClass* klass = images.size() > 2 ? mono_class_from_name(images[2], nameSpace, name) : nullptr;
+    EXPECT_NE(klass, nullptr) << nameSpace << "." << name;
+    return klass;
+}
+
+MonoScript* ScriptAssemblyScript(const char* nameSpace, const char* className)
+{
+    static std::map<std::string, MonoScript*> scripts;
+    MonoScript*& script = scripts[std::string(nameSpace) + "." + className];
+    if (!script)
+    {
+        script = NewObject<MonoScript>();
+        script->SetName(className);
+        script->SetClassIdentity(className, nameSpace, g_ScriptAssemblyName);
+        script->BuildMethodCache(ScriptAssemblyClass(nameSpace, className), mono_domain_get(), GetMonoManager());
+        GetMonoManager().RegisterScript(script);
+    }
+    return script;
+}
+
+MonoImage* OpenAssemblyImage(const std::string& path)
+{
+    static std::map<std::string, MonoImage*> images;
+    auto found = images.find(path);
+    if (found != images.end())
+        return found->second;
+    MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), path.c_str());
+    return images[path] = assembly ? mono_assembly_get_image(assembly) : nullptr;
+}
+
+MonoClass* AssemblyClass(const std::string& path, const char* nameSpace, const char* name)
+{
+    MonoImage* image = OpenAssemblyImage(path);
+    EXPECT_NE(image, nullptr) << path;
+    MonoClass* klass = image ? mono_class_from_name(image, nameSpace, name) : nullptr;
+    EXPECT_NE(klass, nullptr) << nameSpace << "." << name;
+    return klass;
+}
+
+MonoObject* CallStaticMethod(MonoClass* klass, const char* method, int argCount, void** args, MonoObject** exception)
+{
+    MonoMethod* m = klass ? mono_class_get_method_from_name(klass, method, argCount) : nullptr;
+    EXPECT_NE(m, nullptr) << method;
+    if (!m)
+        return nullptr;
+    MonoObject* thrown = nullptr;
+    MonoObject* result = mono_runtime_invoke(m, nullptr, args, &thrown);
+    if (exception)
+        *exception = thrown;
+    else
+        EXPECT_EQ(thrown, nullptr) << method << " threw " << ExceptionClassName(thrown) << ": "
+                                   << ExceptionMessage(thrown);
+    return result;
 }
 
 std::string ManagedText(MonoObject* string)

@@ -1,31 +1,19 @@
 // The managed math tests share one script runtime per process (it cannot be restarted).
+#include "Common/ManagedTestSupport.h"
 #include "ManagedMathSupport.h"
-
-#include "Runtime/Mono/MonoRuntime.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 MonoImage* EngineImage()
 {
-    static MonoImage* image = [] {
-        MonoAssembly* assembly =
-            mono_domain_assembly_open(mono_domain_get(), TOLVU_MANAGED_DIR "/TolvuEngine.dll");
-        return assembly ? mono_assembly_get_image(assembly) : nullptr;
-    }();
-    return image;
+    return OpenAssemblyImage(TOLVU_MANAGED_DIR "/TolvuEngine.dll");
 }
 
 MonoImage* MathTestImage()
 {
-    static MonoImage* image = [] {
-        MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), TOLVU_MATH_TEST_ASSEMBLY);
-        return assembly ? mono_assembly_get_image(assembly) : nullptr;
-    }();
-    return image;
+    return OpenAssemblyImage(TOLVU_MATH_TEST_ASSEMBLY);
 }
 
 MonoMethod* EngineMethod(const char* className, const char* method, int parameterCount)
@@ -74,15 +62,5 @@ void ExpectTableHolds(const char* tableClass, const char* name)
 
 int main(int argc, char** argv)
 {
-    bool listing = false;
-    for (int i = 1; i < argc; ++i)
-        listing = listing || strncmp(argv[i], "--gtest_list_tests", 18) == 0;
-    testing::InitGoogleTest(&argc, argv);
-    // The runtime as the player starts it: float expressions evaluated in double.
-    if (!listing && !StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR))
-    {
-        fprintf(stderr, "the script runtime did not start\n");
-        return 1;
-    }
-    return RUN_ALL_TESTS();
+    return RunManagedTests(argc, argv, {.managedFolder = TOLVU_MANAGED_DIR, .engineClasses = false});
 }

@@ -2,19 +2,12 @@
 #include "Common/ManagedTestSupport.h"
 #include "ResourcesTestSupport.h"
 
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ObjectTestUtility.h"
-#include "Runtime/GameCode/Behaviour.h"
-#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoRuntime.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 MonoClass* EngineClass(const char* name)
 {
@@ -80,27 +73,6 @@ Invoked Invoke(MonoMethod* method, void* self, std::initializer_list<void*> argu
 
 int main(int argc, char** argv)
 {
-    bool listing = false;
-    for (int i = 1; i < argc; ++i)
-        listing = listing || strncmp(argv[i], "--gtest_list_tests", 18) == 0;
-    testing::InitGoogleTest(&argc, argv);
-    if (listing)
-        return RUN_ALL_TESTS();
-    if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR))
-    {
-        fprintf(stderr, "the script runtime did not start\n");
-        return 1;
-    }
-    RegisterEngineClasses();
-    CreateBehaviourManagers();
-    GameObject::InitializeMessageIdentifiers();
-    GameObject::BuildMessageHandlerTable();
-    if (!LoadScriptingAPI(TOLVU_MANAGED_DIR, "resources"))
-    {
-        fprintf(stderr, "the scripting API did not load\n");
-        return 1;
-    }
-    int result = RUN_ALL_TESTS();
-    StopPreloadManager();
-    return result;
+    return RunManagedTests(argc, argv,
+                           {.managedFolder = TOLVU_MANAGED_DIR, .tag = "resources", .afterTests = StopPreloadManager});
 }

@@ -1,27 +1,17 @@
 // The static scripting API tests share one script runtime per process (it cannot be restarted).
+#include "Common/ManagedTestSupport.h"
 #include "StaticApiSupport.h"
 
 #include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoRuntime.h"
-
 #include "Runtime/BaseClasses/ObjectTestUtility.h"
+#include "Runtime/Mono/MonoManager.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string>
 
 namespace
 {
-MonoImage* OpenImage(const char* path)
-{
-    MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), path);
-    return assembly ? mono_assembly_get_image(assembly) : nullptr;
-}
-
 MonoMethod* FindMethod(MonoImage* image, const char* nameSpace, const char* className, const char* method,
                        int parameterCount)
 {
@@ -37,25 +27,9 @@ MonoMethod* FindMethod(MonoImage* image, const char* nameSpace, const char* clas
 MonoManager& StaticApiManager()
 {
     static MonoManager* manager = [] {
-        static std::string folder = [] {
-            char pattern[] = "/tmp/tolvu-staticapi-XXXXXX";
-            std::string path = mkdtemp(pattern);
-            std::filesystem::create_directories(path + "/Managed");
-            for (const char* name : {"TolvuEngine.dll", "TolvuEngine.dll.mdb"})
-                std::filesystem::copy_file(std::string(TOLVU_MANAGED_DIR "/") + name, path + "/Managed/" + name,
-                                           std::filesystem::copy_options::overwrite_existing);
-            return path;
-        }();
         RegisterEngineClasses();
-        std::string previous = std::filesystem::current_path().string();
-        std::filesystem::current_path(folder);
-        MonoManager* m = NewObject<MonoManager>();
-        GetGlobalManagerTable().m_Managers[kMonoManagerIndex] = m;
-        m->SetAssemblyNames({"TolvuEngine.dll"});
-        AssemblyReloadResult result = m->ReloadAssemblies(m->GetAvailableAssemblies());
-        EXPECT_EQ(result, kAssembliesLoaded);
-        std::filesystem::current_path(previous);
-        return m;
+        EXPECT_TRUE(LoadScriptingAPI(TOLVU_MANAGED_DIR, "staticapi"));
+        return static_cast<MonoManager*>(GetGlobalManagerTable().m_Managers[kMonoManagerIndex]);
     }();
     GetGlobalManagerTable().m_Managers[kMonoManagerIndex] = manager;
     return *manager;
@@ -69,7 +43,7 @@ MonoImage* EngineImage()
 MonoImage* HelperImage()
 {
     // The helpers reference the scripting API the script manager loads.
-    static MonoImage* image = (EngineImage(), OpenImage(TOLVU_STATIC_API_TEST_ASSEMBLY));
+    static MonoImage* image = (EngineImage(), OpenAssemblyImage(TOLVU_STATIC_API_TEST_ASSEMBLY));
     return image;
 }
 
@@ -85,12 +59,7 @@ MonoMethod* HelperMethod(const char* className, const char* method, int paramete
 
 std::string ToStd(MonoObject* managedString)
 {
-    if (!managedString)
-        return std::string();
-    char* utf8 = mono_string_to_utf8(reinterpret_cast<MonoString*>(managedString));
-    std::string text = utf8 ? utf8 : "";
-    mono_free(utf8);
-    return text;
+    return managedString ? ManagedText(managedString) : std::string();
 }
 
 CallResult Call(MonoMethod* method, void** args, void* self)
@@ -108,10 +77,8 @@ CallResult Call(MonoMethod* method, void** args, void* self)
     {
         r.threw = true;
         r.result = nullptr;
-        MonoClass* klass = mono_object_get_class(exception);
-        r.exceptionClass = std::string(mono_class_get_namespace(klass)) + "." + mono_class_get_name(klass);
-        MonoProperty* property = mono_class_get_property_from_name(mono_get_exception_class(), "Message");
-        r.message = ToStd(mono_property_get_value(property, exception, nullptr, nullptr));
+        r.exceptionClass = ExceptionClassName(exception);
+        r.message = ExceptionMessage(exception);
     }
     return r;
 }
@@ -134,14 +101,5 @@ int ValueSize(const char* className)
 
 int main(int argc, char** argv)
 {
-    bool listing = false;
-    for (int i = 1; i < argc; ++i)
-        listing = listing || strncmp(argv[i], "--gtest_list_tests", 18) == 0;
-    testing::InitGoogleTest(&argc, argv);
-    if (!listing && !StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR))
-    {
-        fprintf(stderr, "the script runtime did not start\n");
-        return 1;
-    }
-    return RUN_ALL_TESTS();
+    return RunManagedTests(argc, argv, {.managedFolder = TOLVU_MANAGED_DIR, .engineClasses = false});
 }
