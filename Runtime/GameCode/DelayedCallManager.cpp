@@ -46,6 +46,9 @@ void DeallocateDelayedCallBlock(void* block, size_t size)
 
 namespace
 {
+// How many calls ahead of the running one the walk reads the object map.
+constexpr size_t kReadAhead = 2;
+
 template<class Call>
 bool Precedes(const Call& a, const Call& b)
 {
@@ -71,8 +74,15 @@ void DelayedCallManager::ScheduleCall(Callback* callback, PPtr<Object> object, f
 {
     // The clock cannot change within a walk, where most calls are scheduled.
     const GameClock& time = m_WalkDepth > 0 ? *m_PassClock : GetGameClock();
-    DelayedCall call;
-    call.time = float(time.GetGameClockTime() + (delay == 0.0f ? -1.0 : double(delay)));
+    const float due = float(time.GetGameClockTime() + (delay == 0.0f ? -1.0 : double(delay)));
+    // The list must stay sorted by time: a clock set back sends the call to the tree.
+    const bool immediate = delay == 0.0f && repeatRate == 0.0f && callback != nullptr &&
+                           (m_Immediate.empty() || !(due < m_Immediate.back().time));
+    // Filled where it is kept: a copy from the stack would reload, in wide words, fields just
+    // stored in narrow ones, and stall on each.
+    DelayedCall local;
+    DelayedCall& call = immediate ? m_Immediate.emplace_back() : local;
+    call.time = due;
     call.frame = (mode & kNotBeforeNextFrame) ? time.GetGameClockFrame() + 1 : -1;
     call.repeatRate = repeatRate;
     call.repeat = repeatRate != 0.0f;
@@ -83,15 +93,9 @@ void DelayedCallManager::ScheduleCall(Callback* callback, PPtr<Object> object, f
     call.mode = mode;
     call.timeStamp = m_UpdateCount;
     call.order = m_NextOrder++;
-    // The list must stay sorted by time: a clock set back sends the call to the tree.
-    if (delay == 0.0f && !call.repeat && callback != nullptr &&
-        (m_Immediate.empty() || !(call.time < m_Immediate.back().time)))
-    {
-        m_Immediate.push_back(call);
-        return;
-    }
     // A multiset inserts after the elements of equal key: equal times keep their order.
-    m_CallObjects.insert(call);
+    if (!immediate)
+        m_CallObjects.insert(call);
 }
 
 void DelayedCallManager::Remove(Container::iterator it, bool runCleanup)
@@ -153,6 +157,18 @@ void DelayedCallManager::Update(int mask)
             break;
         if (immediateDue && (!treeDue || Precedes(m_Immediate[m_NextImmediate], *it)))
         {
+            // The object map is larger than the caches: the look-up of a call would wait for
+            // memory, so the bucket (and the user data) of the call two ahead are read ahead
+            // while this one runs, and the list entries four ahead for that.
+            const size_t ahead = m_NextImmediate + kReadAhead;
+            if (ahead < m_Immediate.size())
+            {
+                if (ahead + kReadAhead < m_Immediate.size())
+                    __builtin_prefetch(m_Immediate.data() + ahead + kReadAhead);
+                const DelayedCall& following = m_Immediate[ahead];
+                ObjectInternal::gInstanceIDToObject.Prefetch(following.object.GetInstanceID());
+                __builtin_prefetch(following.userData);
+            }
             // The tree's next call stays where it is; a callback cancelling it moves it on.
             m_NextIterator = it;
             RunImmediate(m_NextImmediate++, mask, frame);
