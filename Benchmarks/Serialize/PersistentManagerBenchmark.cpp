@@ -13,6 +13,7 @@
 #include "Runtime/Misc/ClassRegistration.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/File.h"
 
 #include "Common/RunRecorder.h"

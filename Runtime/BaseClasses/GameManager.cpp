@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 namespace
 {

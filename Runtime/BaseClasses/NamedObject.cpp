@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 #include <cstring>
 

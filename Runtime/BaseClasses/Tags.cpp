@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>

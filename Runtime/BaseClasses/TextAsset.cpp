@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/UTF8.h"
 
 #include <vector>

@@ -5,6 +5,7 @@
 #include "Runtime/Dynamics/NxConversions.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 #include <algorithm>
 #include <utility>

@@ -3,6 +3,7 @@
 #include "Runtime/Dynamics/JointKit.h"
 #include "Runtime/Dynamics/NxConversions.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 #include <utility>
 

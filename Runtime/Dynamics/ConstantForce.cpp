@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 ConstantForce::ConstantForce(BaseAllocator* allocator, ObjectCreationMode mode)
     : Super(allocator, mode), m_Force(0, 0, 0), m_RelativeForce(0, 0, 0), m_Torque(0, 0, 0),

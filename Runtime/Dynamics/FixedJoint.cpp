@@ -1,6 +1,7 @@
 #include "Runtime/Dynamics/FixedJoint.h"
 
 #include "Runtime/Dynamics/JointKit.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 FixedJoint::FixedJoint(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
 

@@ -5,6 +5,7 @@
 #include "Runtime/Dynamics/NxConversions.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Math/GameObjectBounds.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>

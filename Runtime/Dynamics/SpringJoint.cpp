@@ -1,6 +1,7 @@
 #include "Runtime/Dynamics/SpringJoint.h"
 
 #include "Runtime/Dynamics/JointKit.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 namespace
 {

@@ -1,4 +1,5 @@
 #include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

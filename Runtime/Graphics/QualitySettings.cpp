@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Input/ScreenManager.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 #include <algorithm>
 

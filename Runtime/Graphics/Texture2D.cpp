@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/S3Decompression.h"
 #include "Runtime/Graphics/TextureUploadGLES.h"
 #include "Runtime/Serialize/SerializeMacros.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/BitUtility.h"

@@ -1,4 +1,5 @@
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 TimeManager::TimeManager(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
 

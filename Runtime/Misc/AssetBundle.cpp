@@ -1,5 +1,6 @@
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/TolvuWebStream.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/StringUtility.h"
 
 AssetBundle::AssetBundle(BaseAllocator* allocator, ObjectCreationMode mode)

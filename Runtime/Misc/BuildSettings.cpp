@@ -1,5 +1,6 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Serialize/BundleLayout.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/StringUtility.h"
 

@@ -1,4 +1,5 @@
 #include "Runtime/Misc/Pipeline.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 Pipeline::Pipeline(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
 

@@ -1,4 +1,5 @@
 #include "Runtime/Misc/PreloadData.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 PreloadData::PreloadData(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
 

@@ -1,4 +1,5 @@
 #include "Runtime/Misc/ScriptMapper.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Shaders/Shader.h"
 
 const LegacyShaderName kLegacyShaderNames[36] = {

@@ -1,11 +1,15 @@
 #pragma once
-#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Serialize/SerializationMetaFlags.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/TransferFunctionsFwd.h"
 
 // An Object class with stored fields writes one routine
 //     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 // (its base class's routine first, called directly, then its own fields), puts
 // DECLARE_OBJECT_SERIALIZE(ClassName) in its body and IMPLEMENT_OBJECT_SERIALIZE(ClassName)
-// in its .cpp. The four overrides run Transfer with each kind, wrapped as the root node
+// in its .cpp, which includes Runtime/Serialize/TransferFunctions.h: headers see only the
+// declarations, so a change to a transfer kind recompiles the classes' sources, not every user
+// of a class header. The four overrides run Transfer with each kind, wrapped as the root node
 // "Base" typed with the class name; IMPLEMENT_OBJECT_SERIALIZE_AS gives another type name
 // for the few classes whose root node is not named after the class. The byte-swapped
 // read keeps Object's empty operation: no class reads swapped data.

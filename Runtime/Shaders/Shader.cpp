@@ -2,6 +2,7 @@
 #include "External/kesrel/Library/ShaderErrors.h"
 #include "External/kesrel/Library/ShaderParser.h"
 #include "Runtime/Misc/ScriptMapper.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"

@@ -1,6 +1,7 @@
 #include "DataBuilderTestSupport.h"
 #include "Common/PlayerRun.h"
 #include "Common/TemporaryFolder.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 #include <filesystem>
 

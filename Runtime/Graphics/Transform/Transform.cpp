@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
 

@@ -3,6 +3,7 @@
 
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 #include <cmath>
 

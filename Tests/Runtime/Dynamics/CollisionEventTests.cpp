@@ -4,6 +4,7 @@
 #include "Runtime/Dynamics/CollisionRecords.h"
 #include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/Joint.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 #include <functional>
 #include <string>

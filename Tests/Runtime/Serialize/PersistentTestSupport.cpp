@@ -1,5 +1,6 @@
 #include "PersistentTestSupport.h"
 #include "Runtime/Misc/ClassRegistration.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/File.h"
 
 IMPLEMENT_CLASS(PersistentTestProbe)

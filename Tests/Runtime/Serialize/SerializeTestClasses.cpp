@@ -1,3 +1,4 @@
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "SerializeTestClasses.h"
 
 IMPLEMENT_CLASS(SerializeTestThing)

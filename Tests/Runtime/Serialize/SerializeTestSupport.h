@@ -2,7 +2,7 @@
 #include "Runtime/Serialize/CacheBase.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Serialize/SerializeMacros.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 #include <algorithm>
 #include <cstring>

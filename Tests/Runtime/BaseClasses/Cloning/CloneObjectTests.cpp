@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/BlockMemoryCacher.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/BlockMemoryArena.h"
 
 #include <cmath>

@@ -6,6 +6,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/StringUtility.h"
 #include "Tools/DataBuilder/DataBuilder.h"

@@ -6,6 +6,7 @@
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/StringUtility.h"
 #include "SettingsTestSupport.h"
 
