@@ -1,4 +1,5 @@
 #include "Runtime/Dynamics/MeshCollider.h"
+
 #include "Runtime/Serialize/TransferFunctions.h"
 
 MeshCollider::MeshCollider(BaseAllocator* allocator, ObjectCreationMode mode)
