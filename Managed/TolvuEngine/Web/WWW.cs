@@ -182,11 +182,6 @@ namespace TolvuEngine
         }
     }
 
-    // The texture class of the graphics scripting API, which adds its own members.
-    public partial class Texture2D : Texture
-    {
-    }
-
     // The audio clip class of the audio scripting API, which adds its own members.
     public sealed partial class AudioClip : Object
     {
