@@ -831,6 +831,16 @@ TEST_F(ScriptedTextures, EdgeCasesAnswerAsTheScriptingInterfaceSays)
              EXPECT_EQ(s.texture->GetDataHeight(), 8);
              EXPECT_EQ(s.texture->GetTextureFormat(), kTexFormatRGB24);
          }},
+        // A compressed texture is uploaded as it stands: its chain is not rebuilt (which would log).
+        {"Apply()",
+         [](Scene& s) { ASSERT_TRUE(s.texture->InitTexture(8, 8, kTexFormatDXT1, Texture2D::kMipmapMask)); },
+         {},
+         [](Scene&, MonoObject*)
+         {
+             ASSERT_EQ(g_Uploads.size(), 1u);
+             EXPECT_EQ(g_Uploads[0].format, kTexFormatDXT1);
+             EXPECT_EQ(g_Uploads[0].mipCount, 4);
+         }},
         // The null and the unreadable element take no place; the readable one is packed.
         {"PackTextures with null and unreadable", Nothing, {"Texture atlas needs textures to have Readable flag set!"},
          [](Scene&, MonoObject* r)
