@@ -41,7 +41,8 @@ int OwnerID(const CoroutineRecord& record)
 void ScheduleCoroutineResume(CoroutineRecord& record, float delay, int mode)
 {
     record.Retain();
-    GetDelayedCallManager().ScheduleCall(ResumeCoroutine, PPtr<Object>(record.owner), delay, &record, 0.0f,
+    PPtr<Object> owner = PPtr<Object>::FromInstanceID(record.owner ? record.ownerInstanceID : 0);
+    GetDelayedCallManager().ScheduleCall(ResumeCoroutine, owner, delay, &record, 0.0f,
                                          CoroutineRecord::ReleaseOnMainThread, mode);
 }
 

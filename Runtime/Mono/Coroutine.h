@@ -27,6 +27,7 @@ struct CoroutineRecord
     // returns it: read directly instead of calling; 0 for any other enumerator.
     uint32_t currentFieldOffset = 0;
     MonoBehaviour* owner = nullptr; // cleared when stopped
+    int32_t ownerInstanceID = 0;    // of the owner as started: scheduling need not touch it
     int32_t refCount = 1;
     bool finished = false;
     CoroutineRecord* waiter = nullptr;

@@ -53,6 +53,7 @@ CoroutineRecord* CreateAndStep(MonoBehaviour& owner, List<CoroutineRecord>& list
     record->moveNext = moveNext;
     record->getCurrent = getCurrent;
     record->owner = &owner;
+    record->ownerInstanceID = owner.GetInstanceID();
     record->BindThunks();
     list.push_back(record->node);
     CoroutineRecord::Step(record);
