@@ -114,18 +114,6 @@ void StageConstantColor(const ShaderTextureStage& stage, const PropertySheet* sh
 
 const TextureStageServices kStageServices = {&StageUsable, &ApplyStage, &StageConstantColor};
 
-void BindByTexGen(VertexChannelBindings& bindings, int texGen, int index)
-{
-    switch (texGen)
-    {
-    case 2: break;
-    case 1:
-    case 4:
-    case 5: bindings.Bind(kSourceNormal, kTargetNormal); break;
-    default: bindings.Bind(kSourceUV, kTargetTexCoord0 + index); break;
-    }
-}
-
 void AddBoundTargets(const VertexChannelBindings& from, VertexChannelBindings& to)
 {
     const int32_t* sources = from.GetSources();

@@ -24,6 +24,8 @@ std::set<std::string>& SeenProgramTexts()
     return s_Texts;
 }
 
+}
+
 void BindByTexGen(VertexChannelBindings& bindings, int texGen, int index)
 {
     switch (texGen)
@@ -34,7 +36,6 @@ void BindByTexGen(VertexChannelBindings& bindings, int texGen, int index)
     case 5: bindings.Bind(kSourceNormal, kTargetNormal); break;
     default: bindings.Bind(kSourceUV, kTargetTexCoord0 + index); break;
     }
-}
 }
 
 bool DeviceAcceptsProgramText(const std::string& text)

@@ -23,6 +23,11 @@ GpuProgram* CreateDeviceProgram(const std::string& text, ShaderErrors& errors);
 // Forgets the texts seen (tests).
 void ResetDeviceProgramTexts();
 
+// Binds the channel a texture stage (or a program's texture index) reads for its texture
+// generation mode: the normal for sphere maps and cube reflections or normals, nothing for
+// object-space generation (it reads the position), the stage's UV set otherwise.
+void BindByTexGen(VertexChannelBindings& bindings, int texGen, int index);
+
 struct ShaderSubProgram
 {
     struct Parameter
