@@ -169,29 +169,10 @@ namespace
 {
 // --- iPhoneInput -----------------------------------------------------------------------
 
-iPhoneTouchRecord iPhoneInput_GetTouch(int index)
-{
-    iPhoneTouchRecord touch = {};
-    if (index < 0 || index >= GetActiveTouchCount())
-    {
-        RaiseTolvuException("Index out of bounds.");
-        return touch;
-    }
-    if (!GetTouch(index, touch))
-        RaiseTolvuException("Internal error.");
-    return touch;
-}
-
+iPhoneTouchRecord iPhoneInput_GetTouch(int index) { return CheckedTouch<iPhoneTouchRecord>(index); }
 iPhoneAccelerationEventRecord iPhoneInput_GetAccelerationEvent(int index)
 {
-    iPhoneAccelerationEventRecord event = {};
-    if (index < 0 || index >= GetAccelerationEventCount())
-    {
-        RaiseTolvuException("Index out of bounds.");
-        return event;
-    }
-    GetAccelerationEvent(index, event);
-    return event;
+    return CheckedAccelerationEvent<iPhoneAccelerationEventRecord>(index);
 }
 
 int iPhoneInput_get_touchCount() { return GetActiveTouchCount(); }

@@ -70,31 +70,6 @@ bool MouseButton(int button, KeyState state)
     return TestKey(kMouseButton0 + button, state);
 }
 
-TouchRecord GetTouchChecked(int index)
-{
-    TouchRecord touch = {};
-    if (index < 0 || index >= GetActiveTouchCount())
-    {
-        RaiseTolvuException("Index out of bounds.");
-        return touch;
-    }
-    if (!GetTouch(index, touch))
-        RaiseTolvuException("Internal error.");
-    return touch;
-}
-
-AccelerationEventRecord GetAccelerationEventChecked(int index)
-{
-    AccelerationEventRecord event = {};
-    if (index < 0 || index >= GetAccelerationEventCount())
-    {
-        RaiseTolvuException("Index out of bounds.");
-        return event;
-    }
-    GetAccelerationEvent(index, event);
-    return event;
-}
-
 Vector3f Acceleration()
 {
     float a[3];
@@ -193,9 +168,12 @@ MonoString* Input_get_inputString()
 }
 
 Vector3f Input_get_acceleration() { return Acceleration(); }
-AccelerationEventRecord Input_GetAccelerationEvent(int index) { return GetAccelerationEventChecked(index); }
+AccelerationEventRecord Input_GetAccelerationEvent(int index)
+{
+    return CheckedAccelerationEvent<AccelerationEventRecord>(index);
+}
 int Input_get_accelerationEventCount() { return GetAccelerationEventCount(); }
-TouchRecord Input_GetTouch(int index) { return GetTouchChecked(index); }
+TouchRecord Input_GetTouch(int index) { return CheckedTouch<TouchRecord>(index); }
 int Input_get_touchCount() { return GetActiveTouchCount(); }
 bool Input_get_multiTouchEnabled() { return IsMultiTouchEnabled(); }
 void Input_set_multiTouchEnabled(bool enabled) { SetMultiTouchEnabled(enabled); }

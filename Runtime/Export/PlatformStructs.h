@@ -4,6 +4,7 @@
 // records under different managed names, hence one record type per managed name.
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneLocation.h"
+#include "Runtime/Mono/ScriptInvocation.h"
 #include "Runtime/Mono/ScriptingStructs.h"
 
 #include <cstddef>
@@ -21,6 +22,35 @@ struct AccelerationEventRecord : AccelerationEvent
 struct iPhoneAccelerationEventRecord : AccelerationEvent
 {
 };
+
+// The touch or acceleration event at index, as the record its managed class takes; an index
+// out of range raises "Index out of bounds." in the script.
+template<class Record>
+Record CheckedTouch(int index)
+{
+    Record touch = {};
+    if (index < 0 || index >= GetActiveTouchCount())
+    {
+        RaiseTolvuException("Index out of bounds.");
+        return touch;
+    }
+    if (!GetTouch(index, touch))
+        RaiseTolvuException("Internal error.");
+    return touch;
+}
+
+template<class Record>
+Record CheckedAccelerationEvent(int index)
+{
+    Record event = {};
+    if (index < 0 || index >= GetAccelerationEventCount())
+    {
+        RaiseTolvuException("Index out of bounds.");
+        return event;
+    }
+    GetAccelerationEvent(index, event);
+    return event;
+}
 
 // What the managed keyboard constructor passes: two strings, then the keyboard type and
 // four flags (0 or 1).
