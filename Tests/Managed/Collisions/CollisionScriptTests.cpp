@@ -1,5 +1,6 @@
 // C# behaviours hear the physics messages with the managed Collision and its contact points.
 #include "CollisionScriptSupport.h"
+#include "Common/PhysicsSceneTest.h"
 #include "Common/LogCapture.h"
 
 #include "Runtime/BaseClasses/GameManager.h"
@@ -27,16 +28,12 @@
 namespace
 {
 // A physics scene with the collision converter installed as the player installs it.
-class ScriptedCollisions : public ::testing::Test
+class ScriptedCollisions : public PhysicsSceneTest
 {
 protected:
     void SetUp() override
     {
-        m_Manager = static_cast<PhysicsManager*>(Object::CreateByClassID(ClassID(PhysicsManager)));
-        m_Manager->Reset();
-        GetGlobalManagerTable().m_Managers[kPhysicsManagerIndex] = m_Manager;
-        m_Manager->PhysicsLevelDestroyed();
-        m_Manager->Awake(kDefaultAwakeFromLoad);
+        PhysicsSceneTest::SetUp();
         if (!GetDelayedCallManagerPtr())
             GetGlobalManagerTable().m_Managers[kDelayedCallManagerIndex] = NewObject<DelayedCallManager>();
         InstallPhysicsScriptMessages();
@@ -45,32 +42,9 @@ protected:
 
     void TearDown() override
     {
-        for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
-            if (Object* object = PPtr<GameObject>::FromInstanceID(*it))
-                DestroyObjectImmediateChecked(object);
+        DestroyGameObjects();
         SetScriptMessageConverters({nullptr, nullptr});
-        GetGlobalManagerTable().m_Managers[kPhysicsManagerIndex] = nullptr;
-        DestroySingleObject(m_Manager);
-    }
-
-    GameObject& Make(const char* name, const Vector3f& position, Transform* parent = nullptr)
-    {
-        GameObject* gameObject = CreateGameObject(name, "Transform", nullptr);
-        m_GameObjects.push_back(gameObject->GetInstanceID());
-        Transform& transform = *gameObject->QueryComponent<Transform>();
-        if (parent != nullptr)
-            transform.SetParent(parent, 0);
-        transform.SetLocalPosition(position);
-        return *gameObject;
-    }
-
-    template<class T>
-    T& Add(GameObject& gameObject)
-    {
-        std::string error;
-        Component* component = AddComponent(gameObject, T::GetClassIDStatic(), nullptr, &error);
-        EXPECT_NE(component, nullptr) << error;
-        return *static_cast<T*>(component);
+        PhysicsSceneTest::TearDown();
     }
 
     MonoObject* AddScript(GameObject& gameObject, const char* className)
@@ -119,9 +93,7 @@ protected:
     }
     static Vector3f Vector(MonoObject* boxed) { return Unboxed<Vector3f>(boxed); }
 
-    PhysicsManager* m_Manager = nullptr;
     BoxCollider* m_FloorCollider = nullptr;
-    std::vector<int> m_GameObjects;
 };
 
 void ExpectNear(const Vector3f& actual, const Vector3f& expected, float tolerance, const char* what)

@@ -1,4 +1,5 @@
 #include "ControllerScriptSupport.h"
+#include "Common/PhysicsSceneTest.h"
 
 #include "Common/LogCapture.h"
 
@@ -38,16 +39,12 @@ MonoObject* CountingConverter(void* record)
 
 // A physics scene with frames of 0.02 s and the physics messages converted for scripts; a wall
 // whose face is at x = 1 stands beside the origin.
-class ScriptedController : public ::testing::Test
+class ScriptedController : public PhysicsSceneTest
 {
 protected:
     void SetUp() override
     {
-        m_Manager = static_cast<PhysicsManager*>(Object::CreateByClassID(ClassID(PhysicsManager)));
-        m_Manager->Reset();
-        GetGlobalManagerTable().m_Managers[kPhysicsManagerIndex] = m_Manager;
-        m_Manager->PhysicsLevelDestroyed();
-        m_Manager->Awake(kDefaultAwakeFromLoad);
+        PhysicsSceneTest::SetUp();
         m_Time = static_cast<TimeManager*>(Object::CreateByClassID(ClassID(TimeManager)));
         m_Time->Reset();
         GetGlobalManagerTable().m_Managers[kTimeManagerIndex] = m_Time;
@@ -63,31 +60,11 @@ protected:
 
     void TearDown() override
     {
-        for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
-            if (Object* object = PPtr<GameObject>::FromInstanceID(*it))
-                DestroyObjectImmediateChecked(object);
+        DestroyGameObjects();
         SetScriptMessageConverters({nullptr, nullptr});
         GetGlobalManagerTable().m_Managers[kTimeManagerIndex] = nullptr;
         DestroySingleObject(m_Time);
-        GetGlobalManagerTable().m_Managers[kPhysicsManagerIndex] = nullptr;
-        DestroySingleObject(m_Manager);
-    }
-
-    GameObject& Make(const char* name, const Vector3f& position)
-    {
-        GameObject* gameObject = CreateGameObject(name, "Transform", nullptr);
-        m_GameObjects.push_back(gameObject->GetInstanceID());
-        gameObject->QueryComponent<Transform>()->SetLocalPosition(position);
-        return *gameObject;
-    }
-
-    template<class T>
-    T& Add(GameObject& gameObject)
-    {
-        std::string error;
-        Component* component = AddComponent(gameObject, T::GetClassIDStatic(), nullptr, &error);
-        EXPECT_NE(component, nullptr) << error;
-        return *static_cast<T*>(component);
+        PhysicsSceneTest::TearDown();
     }
 
     MonoBehaviour& AddScript(GameObject& gameObject, const char* className)
@@ -117,10 +94,8 @@ protected:
         return CallProbe("Move", 2, args);
     }
 
-    PhysicsManager* m_Manager = nullptr;
     TimeManager* m_Time = nullptr;
     BoxCollider* m_Wall = nullptr;
-    std::vector<int> m_GameObjects;
 };
 
 MonoObject* HitField(MonoObject* hit, const char* name)

@@ -1,4 +1,5 @@
 #include "ControllerScriptSupport.h"
+#include "Common/PhysicsSceneTest.h"
 
 #include "Common/LogCapture.h"
 #include "Kits/Physics/NxPhysics.h"
@@ -25,47 +26,17 @@ namespace
 {
 // A floor whose top is at y = 0 and a car: a body of mass 2 that cannot turn with one wheel
 // 0.5 below its centre (radius 0.3, travel 0.4, spring 200, damper 40).
-class ScriptedWheel : public ::testing::Test
+class ScriptedWheel : public PhysicsSceneTest
 {
 protected:
     void SetUp() override
     {
-        m_Manager = static_cast<PhysicsManager*>(Object::CreateByClassID(ClassID(PhysicsManager)));
-        m_Manager->Reset();
-        GetGlobalManagerTable().m_Managers[kPhysicsManagerIndex] = m_Manager;
-        m_Manager->PhysicsLevelDestroyed();
-        m_Manager->Awake(kDefaultAwakeFromLoad);
+        PhysicsSceneTest::SetUp();
         m_Manager->SetSleepVelocity(0);
         m_Manager->SetSleepAngularVelocity(0);
         GameObject& floor = Make("Floor", Vector3f(0, -0.5f, 0));
         floor.QueryComponent<Transform>()->SetLocalScale(Vector3f(200, 1, 200));
         m_Floor = &Add<BoxCollider>(floor);
-    }
-
-    void TearDown() override
-    {
-        for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
-            if (Object* object = PPtr<GameObject>::FromInstanceID(*it))
-                DestroyObjectImmediateChecked(object);
-        GetGlobalManagerTable().m_Managers[kPhysicsManagerIndex] = nullptr;
-        DestroySingleObject(m_Manager);
-    }
-
-    GameObject& Make(const char* name, const Vector3f& position)
-    {
-        GameObject* gameObject = CreateGameObject(name, "Transform", nullptr);
-        m_GameObjects.push_back(gameObject->GetInstanceID());
-        gameObject->QueryComponent<Transform>()->SetLocalPosition(position);
-        return *gameObject;
-    }
-
-    template<class T>
-    T& Add(GameObject& gameObject)
-    {
-        std::string error;
-        Component* component = AddComponent(gameObject, T::GetClassIDStatic(), nullptr, &error);
-        EXPECT_NE(component, nullptr) << error;
-        return *static_cast<T*>(component);
     }
 
     WheelCollider& Car(float height)
@@ -91,9 +62,7 @@ protected:
         return CallProbe(method, int(args.size()), args.data(), exception);
     }
 
-    PhysicsManager* m_Manager = nullptr;
     BoxCollider* m_Floor = nullptr;
-    std::vector<int> m_GameObjects;
 };
 
 bool SameCurve(const WheelFrictionCurve& a, const NxTireFunctionDesc& b)

@@ -1,4 +1,5 @@
 #include "PhysicsScriptSupport.h"
+#include "Common/PhysicsSceneTest.h"
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -22,16 +23,12 @@ namespace
 {
 // A unit box at (0, 0, 5), a sphere of radius 0.5 on a kinematic body at (3, 0, 5) and a
 // unit box on layer 2 at (0, 0, 20), out of the way of the rays along z from the origin.
-class ScriptedPhysics : public ::testing::Test
+class ScriptedPhysics : public PhysicsSceneTest
 {
 protected:
     void SetUp() override
     {
-        m_Manager = static_cast<PhysicsManager*>(Object::CreateByClassID(ClassID(PhysicsManager)));
-        m_Manager->Reset();
-        GetGlobalManagerTable().m_Managers[kPhysicsManagerIndex] = m_Manager;
-        m_Manager->PhysicsLevelDestroyed();
-        m_Manager->Awake(kDefaultAwakeFromLoad);
+        PhysicsSceneTest::SetUp();
         m_Box = &Add<BoxCollider>(Make("Box", Vector3f(0, 0, 5)));
         GameObject& ball = Make("Ball", Vector3f(3, 0, 5));
         m_Body = &Add<Rigidbody>(ball);
@@ -42,43 +39,15 @@ protected:
         Add<BoxCollider>(hidden);
     }
 
-    void TearDown() override
-    {
-        for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
-            if (Object* object = PPtr<GameObject>::FromInstanceID(*it))
-                DestroyObjectImmediateChecked(object);
-        GetGlobalManagerTable().m_Managers[kPhysicsManagerIndex] = nullptr;
-        DestroySingleObject(m_Manager);
-    }
-
-    GameObject& Make(const char* name, const Vector3f& position)
-    {
-        GameObject* gameObject = CreateGameObject(name, "Transform", nullptr);
-        m_GameObjects.push_back(gameObject->GetInstanceID());
-        gameObject->QueryComponent<Transform>()->SetLocalPosition(position);
-        return *gameObject;
-    }
-
-    template<class T>
-    T& Add(GameObject& gameObject)
-    {
-        std::string error;
-        Component* component = AddComponent(gameObject, T::GetClassIDStatic(), nullptr, &error);
-        EXPECT_NE(component, nullptr) << error;
-        return *static_cast<T*>(component);
-    }
-
     MonoObject* Probe2(const char* method, Vector3f a, Vector3f b)
     {
         void* args[] = {&a, &b};
         return CallProbe(method, 2, args);
     }
 
-    PhysicsManager* m_Manager = nullptr;
     BoxCollider* m_Box = nullptr;
     SphereCollider* m_Sphere = nullptr;
     Rigidbody* m_Body = nullptr;
-    std::vector<int> m_GameObjects;
 };
 }
 
