@@ -12,25 +12,27 @@ typedef ListNode<CoroutineRecord> CoroutineListNode;
 // One running coroutine: the enumerator a script method returned (or the script handed over),
 // stepped once per resumption. Every pending resumption holds one reference; the record is
 // finished and deleted when the last one goes.
-struct CoroutineRecord
+struct alignas(64) CoroutineRecord
 {
+    // What a resume reads comes first, within one cache line.
     MonoObject* enumerator = nullptr;
+    // Unmanaged thunks of MoveNext and get_Current, made once per method: a resume then
+    // costs direct calls.
+    void* moveNextThunk = nullptr;
+    void* getCurrentThunk = nullptr;
+    MonoBehaviour* owner = nullptr; // cleared when stopped
+    CoroutineRecord* waiter = nullptr;
+    int32_t refCount = 1;
+    int32_t ownerInstanceID = 0;    // of the owner as started: scheduling need not touch it
+    // Offset of the current-value field of a compiler-made iterator, whose get_Current only
+    // returns it: read directly instead of calling; 0 for any other enumerator.
+    uint32_t currentFieldOffset = 0;
+    bool finished = false;
     uint32_t handle = 0;          // pinned: keeps the enumerator alive while the record exists
     uint32_t managedHandle = 0;   // the managed Coroutine naming this record, made on first use
     MonoMethod* method = nullptr; // null when started from an enumerator object
     MonoMethod* moveNext = nullptr;
     MonoMethod* getCurrent = nullptr;
-    // Unmanaged thunks of the two, made once per method: a resume then costs two direct calls.
-    void* moveNextThunk = nullptr;
-    void* getCurrentThunk = nullptr;
-    // Offset of the current-value field of a compiler-made iterator, whose get_Current only
-    // returns it: read directly instead of calling; 0 for any other enumerator.
-    uint32_t currentFieldOffset = 0;
-    MonoBehaviour* owner = nullptr; // cleared when stopped
-    int32_t ownerInstanceID = 0;    // of the owner as started: scheduling need not touch it
-    int32_t refCount = 1;
-    bool finished = false;
-    CoroutineRecord* waiter = nullptr;
     CoroutineRecord* waitsFor = nullptr;
     void* asyncOperation = nullptr; // an AsyncOperation, handled by the wait hooks
     CoroutineListNode node;
