@@ -8,6 +8,20 @@
 
 #include <cstdlib>
 
+void FillQuadIndices(uint16_t* out, int quadCount)
+{
+    for (int quad = 0; quad < quadCount; ++quad, out += 6)
+    {
+        const uint16_t v = uint16_t(quad * 4);
+        out[0] = v + 1;
+        out[1] = v + 2;
+        out[2] = v;
+        out[3] = v + 2;
+        out[4] = v + 3;
+        out[5] = v;
+    }
+}
+
 namespace
 {
 // Grows a block to exactly the bytes asked for; false (and the block kept) when the heap
@@ -132,17 +146,7 @@ void DynamicGLESVBO::DrawChunk(const ChannelBindingsView& bindings, int primitiv
             m_QuadIndices = static_cast<uint16_t*>(std::malloc(size_t(kMaxQuads) * 6 * sizeof(uint16_t)));
             if (!m_QuadIndices)
                 return;
-            for (int quad = 0; quad < kMaxQuads; ++quad)
-            {
-                const uint16_t v = uint16_t(quad * 4);
-                uint16_t* out = m_QuadIndices + quad * 6;
-                out[0] = v + 1;
-                out[1] = v + 2;
-                out[2] = v;
-                out[3] = v + 2;
-                out[4] = v + 3;
-                out[5] = v;
-            }
+            FillQuadIndices(m_QuadIndices, kMaxQuads);
         }
         // Whole quads only: a trailing pair would name a vertex past the chunk.
         gl.drawElements(GL_TRIANGLES, (m_VertexCount / 4) * 6, GL_UNSIGNED_SHORT, m_QuadIndices);

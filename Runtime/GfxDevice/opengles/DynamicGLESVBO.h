@@ -1,6 +1,10 @@
 #pragma once
 #include "Runtime/GfxDevice/VBO.h"
 
+// The indices that draw quads as triangles, (1, 2, 0) and (2, 3, 0) of each quad's four
+// vertices, for quadCount quads (6 indices each).
+void FillQuadIndices(uint16_t* out, int quadCount);
+
 // The device's one dynamic buffer, drawn from client memory. Its memory only grows, so
 // steady per-frame geometry allocates nothing.
 class DynamicGLESVBO : public DynamicVBO

@@ -117,17 +117,7 @@ void DeviceStateGLES::Invalidate()
 
 ImmediateModeBufferGLES::ImmediateModeBufferGLES()
 {
-    for (int quad = 0; quad < kQuadCount; ++quad)
-    {
-        const uint16_t v = uint16_t(quad * 4);
-        uint16_t* out = quadIndices + quad * 6;
-        out[0] = v + 1;
-        out[1] = v + 2;
-        out[2] = v;
-        out[3] = v + 2;
-        out[4] = v + 3;
-        out[5] = v;
-    }
+    FillQuadIndices(quadIndices, kQuadCount);
 }
 
 void GfxDevice::DisableVertexArrays()
