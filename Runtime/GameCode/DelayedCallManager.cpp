@@ -62,6 +62,7 @@ DelayedCallManager::DelayedCallManager(BaseAllocator* allocator, ObjectCreationM
 {
     // A tree node (colour and three links) must fit one block of the pool.
     static_assert(sizeof(DelayedCall) + 4 * sizeof(void*) <= kCallBlockSize, "a call node outgrew the pool's blocks");
+    static_assert(sizeof(DelayedCall) == 64, "a call of the immediate list should fill one cache line");
 }
 
 DelayedCallManager::~DelayedCallManager()
@@ -298,7 +299,7 @@ void DelayedCallManager::ClearAll()
     // cannot disturb the walk.
     Container calls;
     calls.swap(m_CallObjects);
-    std::vector<DelayedCall> immediate;
+    ImmediateList immediate;
     immediate.swap(m_Immediate);
     m_NextIterator = m_CallObjects.end();
     m_NextImmediate = 0;

@@ -6,6 +6,7 @@ class GameClock;
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -25,6 +26,25 @@ public:
 
     friend bool operator==(const DelayedCallPoolAllocator&, const DelayedCallPoolAllocator&) { return true; }
     friend bool operator!=(const DelayedCallPoolAllocator&, const DelayedCallPoolAllocator&) { return false; }
+};
+
+// Cache-line aligned storage for the list of calls due at once: a call there is one line
+// long, and at the heap's usual alignment each would straddle two.
+template<class T>
+class CacheLineAllocator
+{
+public:
+    typedef T value_type;
+    static constexpr std::align_val_t kAlignment{64};
+    CacheLineAllocator() noexcept = default;
+    template<class U>
+    CacheLineAllocator(const CacheLineAllocator<U>&) noexcept {}
+
+    T* allocate(size_t count) { return static_cast<T*>(::operator new(count * sizeof(T), kAlignment)); }
+    void deallocate(T* block, size_t) noexcept { ::operator delete(block, kAlignment); }
+
+    friend bool operator==(const CacheLineAllocator&, const CacheLineAllocator&) { return true; }
+    friend bool operator!=(const CacheLineAllocator&, const CacheLineAllocator&) { return false; }
 };
 
 // Blocks of the call pool; requests that do not fit one block go to the heap.
@@ -127,7 +147,8 @@ private:
     // list instead of going through the tree; a walk merges both by time, then by scheduling
     // order, which is the order one sorted container would give. Removed entries stay as
     // holes until the outermost walk ends, so a walk's position survives callbacks.
-    std::vector<DelayedCall> m_Immediate;
+    typedef std::vector<DelayedCall, CacheLineAllocator<DelayedCall>> ImmediateList;
+    ImmediateList m_Immediate;
     size_t m_DeadImmediate;
     size_t m_NextImmediate;
     Container m_CallObjects;
