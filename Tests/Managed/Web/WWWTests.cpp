@@ -339,6 +339,11 @@ TEST_F(ScriptWWW, ADisposedRequestSaysSo)
 // The finalizer runs on the collector's thread; the request is released by the main thread.
 TEST_F(ScriptWWW, AFinalizerOffTheMainThreadLeavesTheReleaseToTheMainThread)
 {
+    // Requests earlier tests left to the collector would otherwise be finalized meanwhile and
+    // handed back inside this test: finalize them first; the next request call hands them back.
+    mono_gc_collect(mono_gc_max_generation());
+    while (mono_gc_pending_finalizers())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     MonoObject* www = Get("/text");
     ASSERT_TRUE(Finish(www));
     const int live = WWW::GetLiveCount();
