@@ -135,6 +135,29 @@ MonoClass* AssemblyClass(const std::string& path, const char* nameSpace, const c
     return klass;
 }
 
+MonoMethod* MethodWithParameters(MonoClass* klass, const char* method, std::initializer_list<const char*> types)
+{
+    void* iterator = nullptr;
+    while (MonoMethod* m = klass ? mono_class_get_methods(klass, &iterator) : nullptr)
+    {
+        MonoMethodSignature* signature = mono_method_signature(m);
+        if (strcmp(mono_method_get_name(m), method) != 0 || mono_signature_get_param_count(signature) != types.size())
+            continue;
+        void* parameters = nullptr;
+        bool same = true;
+        for (const char* type : types)
+        {
+            char* name = mono_type_get_name(mono_signature_get_params(signature, &parameters));
+            same = same && strcmp(name, type) == 0;
+            mono_free(name);
+        }
+        if (same)
+            return m;
+    }
+    ADD_FAILURE() << (klass ? mono_class_get_name(klass) : "<no class>") << "." << method;
+    return nullptr;
+}
+
 MonoObject* CallStaticMethod(MonoClass* klass, const char* method, int argCount, void** args, MonoObject** exception)
 {
     MonoMethod* m = klass ? mono_class_get_method_from_name(klass, method, argCount) : nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 #include "Runtime/Mono/MonoIncludes.h"
 
+#include <initializer_list>
 #include <string>
 
 class MonoScript;
@@ -49,6 +50,10 @@ MonoScript* ScriptAssemblyScript(const char* nameSpace, const char* className);
 MonoImage* OpenAssemblyImage(const std::string& path);
 // A class of that assembly; a test failure when the assembly or the class is missing.
 MonoClass* AssemblyClass(const std::string& path, const char* nameSpace, const char* name);
+
+// The method of klass with exactly these parameter type names ("System.String", ...); a
+// test failure when there is none.
+MonoMethod* MethodWithParameters(MonoClass* klass, const char* method, std::initializer_list<const char*> types);
 
 // Calls the static method of klass by name and parameter count. The exception it threw goes
 // to *exception when given and otherwise fails the test.

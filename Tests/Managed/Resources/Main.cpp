@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 MonoClass* EngineClass(const char* name)
 {
     MonoClass* klass = mono_class_from_name(GetMonoManager().GetEngineImage(), "TolvuEngine", name);
@@ -29,26 +27,7 @@ MonoString* S(const char* text)
 
 MonoMethod* FindMethod(const char* className, const char* method, std::initializer_list<const char*> types)
 {
-    MonoClass* klass = EngineClass(className);
-    void* iterator = nullptr;
-    while (MonoMethod* m = klass ? mono_class_get_methods(klass, &iterator) : nullptr)
-    {
-        MonoMethodSignature* signature = mono_method_signature(m);
-        if (strcmp(mono_method_get_name(m), method) != 0 || mono_signature_get_param_count(signature) != types.size())
-            continue;
-        void* parameters = nullptr;
-        bool same = true;
-        for (const char* type : types)
-        {
-            char* name = mono_type_get_name(mono_signature_get_params(signature, &parameters));
-            same = same && strcmp(name, type) == 0;
-            mono_free(name);
-        }
-        if (same)
-            return m;
-    }
-    ADD_FAILURE() << className << "." << method;
-    return nullptr;
+    return MethodWithParameters(EngineClass(className), method, types);
 }
 
 Invoked Invoke(MonoMethod* method, void* self, std::initializer_list<void*> arguments)

@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/StringUtility.h"
 
 #include "Common/LogCapture.h"
+#include "Common/ManagedTestSupport.h"
 #include "Common/TemporaryFolder.h"
 #include "Runtime/BaseClasses/ObjectTestUtility.h"
 #include "Runtime/Input/InputManagerFixture.h"
@@ -38,26 +39,7 @@ MonoString* S(const char* text)
 // A public static member of the scripting API whose parameters have these type names.
 MonoMethod* Overload(const char* className, const char* method, std::initializer_list<const char*> types)
 {
-    MonoClass* klass = mono_class_from_name(EngineImage(), "TolvuEngine", className);
-    void* iterator = nullptr;
-    while (MonoMethod* m = klass ? mono_class_get_methods(klass, &iterator) : nullptr)
-    {
-        MonoMethodSignature* signature = mono_method_signature(m);
-        if (strcmp(mono_method_get_name(m), method) != 0 || mono_signature_get_param_count(signature) != types.size())
-            continue;
-        void* parameters = nullptr;
-        bool same = true;
-        for (const char* type : types)
-        {
-            char* name = mono_type_get_name(mono_signature_get_params(signature, &parameters));
-            same = same && strcmp(name, type) == 0;
-            mono_free(name);
-        }
-        if (same)
-            return m;
-    }
-    ADD_FAILURE() << className << "." << method;
-    return nullptr;
+    return MethodWithParameters(mono_class_from_name(EngineImage(), "TolvuEngine", className), method, types);
 }
 
 std::string GetString(const char* className, const char* property)
