@@ -1,5 +1,6 @@
 #include "Common/LogCapture.h"
 #include "Common/ManagedTestSupport.h"
+#include "Common/PhysicsSceneTest.h"
 #include "JointScriptSupport.h"
 
 #include "Kits/Physics/NxPhysics.h"
@@ -111,25 +112,12 @@ struct PropertyCase
     std::function<MonoObject*()> native;
 };
 
-class ScriptedJoints : public ::testing::Test
+class ScriptedJoints : public PhysicsSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        m_Manager = static_cast<PhysicsManager*>(Object::CreateByClassID(ClassID(PhysicsManager)));
-        m_Manager->Reset();
-        GetGlobalManagerTable().m_Managers[kPhysicsManagerIndex] = m_Manager;
-        m_Manager->PhysicsLevelDestroyed();
-        m_Manager->Awake(kDefaultAwakeFromLoad);
-    }
-
     void TearDown() override
     {
-        for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
-            if (Object* object = PPtr<GameObject>::FromInstanceID(*it))
-                DestroyObjectImmediateChecked(object);
-        GetGlobalManagerTable().m_Managers[kPhysicsManagerIndex] = nullptr;
-        DestroySingleObject(m_Manager);
+        PhysicsSceneTest::TearDown();
         ReleaseKept();
     }
 
@@ -359,8 +347,6 @@ protected:
         return desc;
     }
 
-    PhysicsManager* m_Manager = nullptr;
-    std::vector<int> m_GameObjects;
 };
 }
 
