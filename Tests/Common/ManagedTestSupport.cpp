@@ -1,6 +1,7 @@
 #include "Common/ManagedTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectTestUtility.h"
+#include "Runtime/Export/InternalCallRegistry.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace
@@ -199,4 +201,31 @@ std::string ExceptionMessage(MonoObject* exception)
     MonoProperty* property = mono_class_get_property_from_name(mono_get_exception_class(), "Message");
     MonoObject* text = mono_property_get_value(property, exception, nullptr, nullptr);
     return text ? ManagedText(text) : std::string();
+}
+
+std::map<std::string, int> ExpectCasesCoverTheRegisteredCalls(const std::set<std::string>& classes,
+                                                             const std::vector<std::vector<const char*>>& cases)
+{
+    std::set<std::string> registered;
+    std::map<std::string, int> perClass;
+    for (const InternalCallName& call : ListInternalCalls(GetAllBindingTables()))
+    {
+        const std::string owner = call.name.substr(0, call.name.find("::"));
+        if (classes.count(owner) == 0)
+            continue;
+        EXPECT_NE(call.function, nullptr) << call.name;
+        registered.insert(call.name);
+        ++perClass[owner];
+    }
+    std::set<std::string> covered;
+    for (const std::vector<const char*>& calls : cases)
+        for (const char* call : calls)
+        {
+            const std::string name = std::string("TolvuEngine.") + call;
+            EXPECT_EQ(registered.count(name), 1u) << "not registered: " << name;
+            covered.insert(name);
+        }
+    for (const std::string& name : registered)
+        EXPECT_EQ(covered.count(name), 1u) << "no case goes through " << name;
+    return perClass;
 }

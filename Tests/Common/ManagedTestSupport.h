@@ -2,7 +2,10 @@
 #include "Runtime/Mono/MonoIncludes.h"
 
 #include <initializer_list>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 class MonoScript;
 
@@ -66,3 +69,10 @@ std::string ManagedText(MonoObject* string);
 std::string ExceptionClassName(MonoObject* exception);
 // The exception's Message; empty for null.
 std::string ExceptionMessage(MonoObject* exception);
+
+// A binding table's completeness check: counts the registered internal calls of each of the
+// classes (full managed names), fails for a call of cases that is not registered and for a
+// registered call of those classes that no case goes through (calls are named without the
+// "TolvuEngine." prefix). Returns the counts by class.
+std::map<std::string, int> ExpectCasesCoverTheRegisteredCalls(const std::set<std::string>& classes,
+                                                             const std::vector<std::vector<const char*>>& cases);

@@ -1115,33 +1115,16 @@ TEST_F(ScriptedBodies, EveryMemberReachesItsEngineOperation)
 // the runtime registers, with the counts of the scripting interface.
 TEST_F(ScriptedBodies, TheCasesCoverEveryRegisteredCallOfTheClasses)
 {
-    std::set<std::string> registered;
-    std::map<std::string, int> perClass;
-    for (const InternalCallName& call : ListInternalCalls(GetAllBindingTables()))
-    {
-        const std::string owner = call.name.substr(0, call.name.find("::"));
-        if (OwnClasses().count(owner) == 0)
-            continue;
-        EXPECT_NE(call.function, nullptr) << call.name;
-        registered.insert(call.name);
-        ++perClass[owner];
-    }
+    std::vector<std::vector<const char*>> calls;
+    for (const Case& c : kCases)
+        calls.push_back(c.calls);
+    std::map<std::string, int> perClass = ExpectCasesCoverTheRegisteredCalls(OwnClasses(), calls);
     EXPECT_EQ(perClass["TolvuEngine.Rigidbody"], 62);
     EXPECT_EQ(perClass["TolvuEngine.PhysicMaterial"], 17);
     const int colliderCalls = perClass["TolvuEngine.Collider"] + perClass["TolvuEngine.BoxCollider"] +
                               perClass["TolvuEngine.SphereCollider"] + perClass["TolvuEngine.CapsuleCollider"] +
                               perClass["TolvuEngine.MeshCollider"] + perClass["TolvuEngine.RaycastCollider"];
     EXPECT_EQ(colliderCalls, 36);
-    std::set<std::string> covered;
-    for (const Case& c : kCases)
-        for (const char* call : c.calls)
-        {
-            const std::string name = std::string("TolvuEngine.") + call;
-            EXPECT_EQ(registered.count(name), 1u) << "not registered: " << name;
-            covered.insert(name);
-        }
-    for (const std::string& name : registered)
-        EXPECT_EQ(covered.count(name), 1u) << "no case goes through " << name;
 }
 
 TEST_F(ScriptedBodies, EveryMemberOnADestroyedReceiverRaisesNullReference)

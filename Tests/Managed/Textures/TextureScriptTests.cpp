@@ -643,30 +643,13 @@ TEST_F(ScriptedTextures, EveryMemberReachesItsEngineOperation)
 // is one the runtime registers, with the counts of the scripting interface.
 TEST_F(ScriptedTextures, TheCasesCoverEveryRegisteredCallOfTheClasses)
 {
-    std::set<std::string> registered;
-    std::map<std::string, int> perClass;
-    for (const InternalCallName& call : ListInternalCalls(GetAllBindingTables()))
-    {
-        const std::string owner = call.name.substr(0, call.name.find("::"));
-        if (OwnClasses().count(owner) == 0)
-            continue;
-        EXPECT_NE(call.function, nullptr) << call.name;
-        registered.insert(call.name);
-        ++perClass[owner];
-    }
+    std::vector<std::vector<const char*>> calls;
+    for (const Case& c : kCases)
+        calls.push_back(c.calls);
+    std::map<std::string, int> perClass = ExpectCasesCoverTheRegisteredCalls(OwnClasses(), calls);
     EXPECT_EQ(perClass["TolvuEngine.Texture"], 16);
     EXPECT_EQ(perClass["TolvuEngine.Texture2D"], 16);
     EXPECT_EQ(perClass["TolvuEngine.Cubemap"], 7);
-    std::set<std::string> covered;
-    for (const Case& c : kCases)
-        for (const char* call : c.calls)
-        {
-            const std::string name = std::string("TolvuEngine.") + call;
-            EXPECT_EQ(registered.count(name), 1u) << "not registered: " << name;
-            covered.insert(name);
-        }
-    for (const std::string& name : registered)
-        EXPECT_EQ(covered.count(name), 1u) << "no case goes through " << name;
 }
 
 TEST_F(ScriptedTextures, EveryMemberOnADestroyedTextureRaisesNullReference)
