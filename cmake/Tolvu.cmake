@@ -107,3 +107,47 @@ function(tolvu_write_floors path)
   list(JOIN entries ",\n  " body)
   file(WRITE ${path} "{\n  ${body}\n}\n")
 endfunction()
+
+# tolvu_link_floor(<program> <library>)
+# A test or benchmark program that exercises one library links that library (with the
+# floors beneath it), or the whole engine: tolvu_engine. It registers the
+# classes of what it links: TOLVU_LINKED_CLASSES_HEADER names the header of the library's
+# class list and TOLVU_LINKED_CLASSES its registration function.
+set(TOLVU_FLOOR_CLASSES
+  "tolvu_core=Runtime/BaseClasses/CoreClasses.h,RegisterCoreClasses"
+  "tolvu_platform=Runtime/Input/PlatformClasses.h,RegisterPlatformFloorClasses"
+  "tolvu_script=Runtime/Mono/ScriptClasses.h,RegisterScriptFloorClasses"
+  "tolvu_graphics=Runtime/Graphics/GraphicsClasses.h,RegisterGraphicsFloorClasses"
+  "tolvu_shaders=Runtime/Shaders/ShaderClasses.h,RegisterShaderFloorClasses"
+  "tolvu_physics=Runtime/Dynamics/PhysicsClasses.h,RegisterPhysicsFloorClasses"
+  "tolvu_camera=Runtime/Camera/CameraClasses.h,RegisterCameraFloorClasses"
+  "tolvu_meshes=Runtime/Filters/MeshClasses.h,RegisterMeshFloorClasses"
+  "tolvu_engine=Runtime/Misc/ClassRegistration.h,RegisterAllClasses")
+function(tolvu_link_floor program library)
+  target_link_libraries(${program} PRIVATE ${library})
+  foreach(entry ${TOLVU_FLOOR_CLASSES})
+    string(REGEX MATCH "^([^=]*)=([^,]*),(.*)$" matched "${entry}")
+    if(matched AND "${CMAKE_MATCH_1}" STREQUAL "${library}")
+      target_compile_definitions(${program} PRIVATE
+        TOLVU_LINKED_CLASSES_HEADER="${CMAKE_MATCH_2}" TOLVU_LINKED_CLASSES=${CMAKE_MATCH_3})
+    endif()
+  endforeach()
+endfunction()
+
+# The value of the longest prefix of rel in a table of "prefix=value" entries, else the default.
+function(tolvu_longest_prefix rel table default out)
+  set(best ${default})
+  set(best_len 0)
+  foreach(entry ${${table}})
+    string(REPLACE "=" ";" pair ${entry})
+    list(GET pair 0 prefix)
+    list(GET pair 1 value)
+    string(LENGTH ${prefix} len)
+    string(FIND "${rel}" "${prefix}" pos)
+    if(pos EQUAL 0 AND len GREATER best_len)
+      set(best ${value})
+      set(best_len ${len})
+    endif()
+  endforeach()
+  set(${out} ${best} PARENT_SCOPE)
+endfunction()

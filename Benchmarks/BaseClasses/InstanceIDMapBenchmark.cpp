@@ -17,7 +17,7 @@
 // of its own), and in creation order it walks its buckets in memory order; the ID map's
 // Jenkins hash gives both up by design, in return for an even spread whatever the IDs.
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 
 #include "Common/RunRecorder.h"
 #include <benchmark/benchmark.h>
@@ -115,7 +115,7 @@ const World& GetWorld(bool churned)
     static bool worldIsChurned = false;
     if (world == nullptr || worldIsChurned != churned)
     {
-        static bool registered = (RegisterAllClasses(), Object::InitializeClasses(), true);
+        static bool registered = (RegisterLinkedClasses(), Object::InitializeClasses(), true);
         (void)registered;
         delete world;
         world = new World(churned);

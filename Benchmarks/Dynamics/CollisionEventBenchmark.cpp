@@ -8,7 +8,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform/Transform.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
@@ -68,7 +68,7 @@ public:
     explicit RestingScene(bool handlers)
     {
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         RegisterClass_StayCounter();
         Object::InitializeClasses();
         GameObject::InitializeMessageIdentifiers();

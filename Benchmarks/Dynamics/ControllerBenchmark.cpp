@@ -8,7 +8,7 @@
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Graphics/Transform/Transform.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -31,7 +31,7 @@ public:
     EngineControllers()
     {
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
         GameObject::InitializeMessageIdentifiers();
         Object::CallClassInitCallbacks();

@@ -7,7 +7,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform/Transform.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -29,7 +29,7 @@ public:
     EngineWorld()
     {
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
         GameObject::InitializeMessageIdentifiers();
         Object::CallClassInitCallbacks();

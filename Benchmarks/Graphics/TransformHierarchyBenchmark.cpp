@@ -12,7 +12,7 @@
 //   position read.
 //
 // All are reported per node; the summary prints each time per node divided by the floor's.
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 
 #include "Common/RunRecorder.h"
@@ -58,7 +58,7 @@ void RegisterClasses()
     if (done)
         return;
     done = true;
-    RegisterAllClasses();
+    RegisterLinkedClasses();
     RegisterClassIDCallbacks(Listener::kClassID, &RegisterListenerClass, nullptr, nullptr);
     Object::InitializeClasses();
     GameObject::InitializeMessageIdentifiers();

@@ -4,6 +4,7 @@
 // wrapper every body runs through); their untyped peers register the bare body, as rows
 // did before they were typed ("x_untyped").
 #include "Runtime/Export/InternalCallRegistry.h"
+#include "Runtime/Export/BindingTableList.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
@@ -56,7 +57,7 @@ const Bench& GetBench()
 {
     static Bench bench = [] {
         Bench b;
-        if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR))
+        if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR, GetAllBindingTables()))
         {
             fprintf(stderr, "the script runtime did not start\n");
             exit(1);

@@ -10,7 +10,7 @@
 //   Baseline/Pointer: the floor of a warm resolution: the object pointers read from an array.
 // Each cold iteration starts from no live object and a closed file (that clean-up is not
 // timed). The summary prints each case's time divided by its floor.
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -62,7 +62,7 @@ struct World
 {
     World()
     {
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         RegisterClass_BenchStoredThing();
         Object::InitializeClasses();
         char pattern[] = "/tmp/tolvu-bench-persistent-XXXXXX";

@@ -9,7 +9,7 @@
 // reads the file's bytes. Fields are described as far as the classes store them, so the
 // figures follow the classes as they grow.
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -56,7 +56,7 @@ struct Workspace
     Workspace()
     {
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
 
         std::string pattern = (fs::temp_directory_path() / "tolvu-build-bench-XXXXXX").string();

@@ -1,5 +1,6 @@
 // Writes the C# extern declarations of every internal call, and the hash of the rows, from
 // the binding tables.
+#include "Runtime/Export/BindingTableList.h"
 #include "Runtime/Export/InternalCallRegistry.h"
 
 #include <cstdio>

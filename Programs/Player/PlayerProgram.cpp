@@ -1,4 +1,5 @@
 #include "Programs/Player/PlayerProgram.h"
+#include "Runtime/Export/BindingTableList.h"
 #include "Host/HostAccelerometer.h"
 #include "Host/HostBundle.h"
 #include "Host/HostClock.h"
@@ -183,7 +184,7 @@ void InstallSubsystems()
     lifecycle.registerAOTModules = [] {};
     lifecycle.initializeScriptRuntime = [](const std::vector<std::string>& managedFolders,
                                            const std::string& configFolder, int, const std::string&) {
-        return StartScriptRuntime(managedFolders, configFolder);
+        return StartScriptRuntime(managedFolders, configFolder, GetAllBindingTables());
     };
 }
 

@@ -7,3 +7,6 @@ class Camera : public Behaviour
 public:
     Camera(BaseAllocator* allocator, ObjectCreationMode mode);
 };
+
+// The first enabled camera on a game object tagged "MainCamera".
+Camera* FindMainCamera();

@@ -18,7 +18,7 @@ endforeach()
 set(TOLVU_BINDING_LIST ${CMAKE_BINARY_DIR}/Generated/BindingTableList.cpp)
 file(CONFIGURE OUTPUT ${TOLVU_BINDING_LIST} @ONLY CONTENT
 "// Made by the build from the binding files of Runtime/Export (Runtime/Export/BindingFiles.cmake).
-#include \"Runtime/Export/InternalCallRegistry.h\"
+#include \"Runtime/Export/BindingTableList.h\"
 
 @tolvu_binding_declarations@
 const std::vector<const BindingTable*>& GetAllBindingTables()

@@ -41,9 +41,9 @@ void RegisterBindingTable(const BindingTable& table)
     }
 }
 
-void RegisterAllInternalCalls()
+void RegisterInternalCalls(const std::vector<const BindingTable*>& tables)
 {
-    for (const BindingTable* table : GetAllBindingTables())
+    for (const BindingTable* table : tables)
         RegisterBindingTable(*table);
 }
 

@@ -15,7 +15,8 @@
 // the C# member declaration and the native body. A call row is made from the body itself,
 // so it knows the body's parameter and result types (ScriptingBinding.h) and registers the
 // body's wrapper. From these tables the runtime start-up registers every wrapper
-// (RegisterAllInternalCalls) and the managed build generates the C# extern declarations
+// it is started with (RegisterInternalCalls; the engine's are every binding file's,
+// GetAllBindingTables) and the managed build generates the C# extern declarations
 // (WriteManagedBindings), with a hash of all rows that the assembly loading compares; the
 // mono tests check every declaration's parameter and result types against its row.
 //
@@ -83,16 +84,14 @@ struct InternalCallName
     bool raw = false;
 };
 
-// Every binding file's table, in file-name order (the build generates this list).
-const std::vector<const BindingTable*>& GetAllBindingTables();
-
 // The registered names and bodies of the given tables, in table order.
 std::vector<InternalCallName> ListInternalCalls(const std::vector<const BindingTable*>& tables);
 
 // Registers one binding file's calls with the runtime (the file's registration function).
 void RegisterBindingTable(const BindingTable& table);
-// Registers every internal call; run once by the runtime start-up before any managed code.
-void RegisterAllInternalCalls();
+// Registers every call of the tables; run once by the runtime start-up, before any managed
+// code, with the tables the runtime is started with.
+void RegisterInternalCalls(const std::vector<const BindingTable*>& tables);
 
 // A hash of every call row's registered name, declaration and signature, in order.
 uint64_t HashInternalCalls(const std::vector<const BindingTable*>& tables);

@@ -1,7 +1,6 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"
-#include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -18,7 +17,6 @@
 namespace
 {
 const char kEngineNamespacePrefix[] = "TolvuEngine.";
-const int kMainCameraTag = 5;
 // The Deactivate mode of a component that is removed from an active game object.
 const int kRemoveComponentDeactivate = 2;
 
@@ -586,19 +584,6 @@ void FindGameObjectsWithTag(int tag, std::vector<GameObject*>& gameObjects)
         if (int(node.GetData()->GetTag()) == tag)
             gameObjects.push_back(node.GetData());
     }
-}
-
-Camera* FindMainCamera()
-{
-    std::vector<GameObject*> tagged;
-    FindGameObjectsWithTag(kMainCameraTag, tagged);
-    for (GameObject* gameObject : tagged)
-    {
-        Camera* camera = static_cast<Camera*>(gameObject->FindComponentOfClass(ClassID(Camera)));
-        if (camera != nullptr && camera->GetEnabled())
-            return camera;
-    }
-    return nullptr;
 }
 
 Component* FindComponentOfClassOrScript(GameObject& gameObject, int classID, MonoScript* script)

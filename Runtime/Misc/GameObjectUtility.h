@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-class Camera;
 class MonoScript;
 typedef struct _MonoClass MonoClass;
 
@@ -49,8 +48,6 @@ void DeleteGameObjectAndComponents(GameObject& gameObject);
 
 GameObject* FindGameObjectWithTag(int tag);
 void FindGameObjectsWithTag(int tag, std::vector<GameObject*>& gameObjects);
-// The first enabled camera on a game object tagged "MainCamera".
-Camera* FindMainCamera();
 // For ClassID 114, the first script behaviour whose instance is of the script's class.
 Component* FindComponentOfClassOrScript(GameObject& gameObject, int classID, MonoScript* script);
 // Sends to every active game object, in ascending instance-ID order; a receiver may

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoInternalCallCheck.h"
+#include "Runtime/Mono/MonoRuntime.h"
 
 #include "Runtime/Utilities/StringUtility.h"
 
@@ -343,7 +344,7 @@ std::string CheckInternalCallHash(MonoImage* image, const std::string& assemblyP
     uint64_t hash = 0;
     if (!image || !ReadInternalCallHash(image, hash))
         return std::string();
-    static const uint64_t engineHash = HashInternalCalls(GetAllBindingTables());
+    const uint64_t engineHash = GetScriptRuntimeBindingsHash();
     if (hash == engineHash)
         return std::string();
     return Format("The script assembly %s was built against other internal-call bindings (rows hash 0x%016" PRIx64

@@ -17,6 +17,7 @@ namespace
 {
 std::vector<std::string> g_PlatformDirectories;
 ScriptRuntimeState g_State = kScriptRuntimeNotStarted;
+uint64_t g_BindingsHash = HashInternalCalls({});
 
 const char* const kRootDomainName = "Tolvu Root Domain";
 // The class library of this runtime is the 4.x profile; the older version string only
@@ -81,7 +82,8 @@ ScriptRuntimePaths MakeScriptRuntimePaths(const std::vector<std::string>& manage
     return paths;
 }
 
-bool StartScriptRuntime(const std::vector<std::string>& managedFolders, const std::string& configFolder)
+bool StartScriptRuntime(const std::vector<std::string>& managedFolders, const std::string& configFolder,
+                        const std::vector<const BindingTable*>& bindings)
 {
     if (managedFolders.empty())
     {
@@ -137,12 +139,18 @@ bool StartScriptRuntime(const std::vector<std::string>& managedFolders, const st
     // The unused-asset collection lets the runtime collect the wrappers only the engine holds.
     // This runtime has no unhandled-exception policy switch: an exception left uncaught on
     // a thread other than the main one is reported by the runtime, as under the legacy policy.
-    RegisterAllInternalCalls();
+    RegisterInternalCalls(bindings);
+    g_BindingsHash = HashInternalCalls(bindings);
     // Engine objects keep their wrappers through the runtime's GC handles.
     InstallScriptObjectLink();
     // Scripts and script components follow every assembly reload.
     InstallScriptReloadHooks();
     return true;
+}
+
+uint64_t GetScriptRuntimeBindingsHash()
+{
+    return g_BindingsHash;
 }
 
 void SetupRuntimeSecurity()

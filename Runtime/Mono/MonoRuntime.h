@@ -1,8 +1,10 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
 typedef struct _MonoThread MonoThread;
+struct BindingTable;
 
 // Start-up, security settings and shutdown of the embedded script runtime. The runtime
 // lives once per process: after ShutdownScriptRuntime it cannot be started again.
@@ -17,10 +19,16 @@ struct ScriptRuntimePaths
 ScriptRuntimePaths MakeScriptRuntimePaths(const std::vector<std::string>& managedFolders,
                                           const std::string& configFolder);
 
-// Starts the runtime with the given managed folders (not empty) and registers every
-// internal call. False when the runtime could not make its root domain, or when it
-// was started before (the caller prints "   mono intialization failed" and exits 1).
-bool StartScriptRuntime(const std::vector<std::string>& managedFolders, const std::string& configFolder);
+// Starts the runtime with the given managed folders (not empty) and registers the internal
+// calls of the binding tables (the engine's: GetAllBindingTables), which the assemblies'
+// bindings hash is then checked against. False when the runtime could not make its root
+// domain, or when it was started before (the caller prints "   mono intialization failed"
+// and exits 1).
+bool StartScriptRuntime(const std::vector<std::string>& managedFolders, const std::string& configFolder,
+                        const std::vector<const BindingTable*>& bindings);
+
+// The hash of the binding tables the runtime was started with (HashInternalCalls).
+uint64_t GetScriptRuntimeBindingsHash();
 
 // Stops the runtime for good; nothing managed may run afterwards.
 void ShutdownScriptRuntime();

@@ -1,4 +1,5 @@
 #include "Common/ManagedTestSupport.h"
+#include "Runtime/Export/BindingTableList.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectTestUtility.h"
 #include "Runtime/Export/InternalCallRegistry.h"
@@ -34,7 +35,7 @@ int RunManagedTests(int argc, char** argv, const ManagedTestStart& start)
     if (listing)
         return RUN_ALL_TESTS();
     // The runtime as the player starts it (float expressions evaluated in double, among others).
-    if (!StartScriptRuntime({start.managedFolder}, start.managedFolder))
+    if (!StartScriptRuntime({start.managedFolder}, start.managedFolder, GetAllBindingTables()))
     {
         fprintf(stderr, "the script runtime did not start\n");
         return 1;

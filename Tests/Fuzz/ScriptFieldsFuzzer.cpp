@@ -7,6 +7,7 @@
 // Built with TOLVU_FUZZ_SEED_WRITER, the same source is a program that writes the stored
 // fields of a fresh instance and of one with every field filled into the folder it is given.
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Export/BindingTableList.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform/Transform.h"
@@ -53,7 +54,7 @@ const char* StartScripts()
 #else
     RegisterAllClasses();
     Object::InitializeClasses();
-    if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR))
+    if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR, GetAllBindingTables()))
         return "the script runtime did not start";
     char pattern[] = "/tmp/tolvu-fuzz-fields-XXXXXX";
     if (mkdtemp(pattern) == nullptr)

@@ -1,4 +1,5 @@
 #include "Tools/DataBuilder/ScriptFieldSource.h"
+#include "Runtime/Export/BindingTableList.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -113,7 +114,8 @@ bool ScriptFieldSource::Start(const std::vector<std::string>& assemblyNames, std
             refusal = "the script manager (MonoManager) lists no assemblies in \"m_AssemblyNames\"";
             return false;
         }
-        if (GetScriptRuntimeState() == kScriptRuntimeNotStarted && !StartScriptRuntime({m_ManagedFolder}, m_ManagedFolder))
+        if (GetScriptRuntimeState() == kScriptRuntimeNotStarted &&
+            !StartScriptRuntime({m_ManagedFolder}, m_ManagedFolder, GetAllBindingTables()))
         {
             refusal = Format("the script runtime did not start from the managed folder \"%s\"", m_ManagedFolder.c_str());
             return false;

@@ -9,7 +9,7 @@
 // awoken, against two floors: resolving each object's ID through the instance-ID map and
 // awaking it (what the queue must do, as an object may be gone by its turn), and calling
 // Awake through the pointers directly.
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -37,7 +37,7 @@ struct Engine
     Engine()
     {
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
         GameObject::InitializeMessageIdentifiers();
         GameObject::BuildMessageHandlerTable();

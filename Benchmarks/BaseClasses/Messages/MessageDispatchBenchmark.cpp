@@ -6,7 +6,7 @@
 // The send decides per component from its (class ID, reference) entry with one bit of
 // the message handler's matrix and resolves only the two that handle the message; the
 // baseline touches every component through its virtual table.
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/BaseClasses/GameObject.h"
 
 #include "Common/RunRecorder.h"
@@ -32,7 +32,7 @@ struct Scene
 {
     Scene()
     {
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
         GameObject::InitializeMessageIdentifiers();
         RegisterMessageHandler(ClassID(MeshRenderer), kTransformChanged, &Handle, kMessageDataInt);

@@ -2,13 +2,14 @@
 // manager from C++ and through Physics.Raycast from a script, beside the same rays with raw
 // Bullet.
 #include "Common/RunRecorder.h"
+#include "Runtime/Export/BindingTableList.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Math/Ray.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -45,13 +46,13 @@ const EngineScene& GetEngineScene()
 {
     static EngineScene scene = [] {
         EngineScene s;
-        if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR))
+        if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR, GetAllBindingTables()))
         {
             fprintf(stderr, "the script runtime did not start\n");
             exit(1);
         }
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
         GameObject::InitializeMessageIdentifiers();
         Object::CallClassInitCallbacks();

@@ -9,7 +9,7 @@
 // The summary prints each engine time divided by its direct one (goal: at most 1.1).
 #include "Runtime/Graphics/ImageCodecs.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 
 #include "Common/RunRecorder.h"
 #include <benchmark/benchmark.h>
@@ -134,7 +134,7 @@ const std::vector<uint8_t>& File()
 
 void DecodeEngine(benchmark::State& state)
 {
-    RegisterAllClasses();
+    RegisterLinkedClasses();
     Object::InitializeClasses();
     Texture2D* texture = static_cast<Texture2D*>(Object::CreateByClassID(ClassID(Texture2D)));
     texture->InitTexture(kSide, kSide, kTexFormatARGB32, 0);

@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureUploadGLES.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +49,7 @@ Bench& GetBench()
         InitGraphicsCaps(GetGraphicsCaps());
         b->device = new GfxDevice();
         SetGfxDevice(b->device);
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
         return b;
     }();

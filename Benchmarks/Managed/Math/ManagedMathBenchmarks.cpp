@@ -5,6 +5,7 @@
 // slerp, and the C++ slerp behind an internal call registered directly (no binding row);
 // and the managed loop's own cost per element.
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Export/BindingTableList.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -80,7 +81,7 @@ MonoArray* NewArray(MonoClass* element, const void* data, size_t elementSize)
 const Loops& GetLoops()
 {
     static Loops loops = [] {
-        if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR))
+        if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR, GetAllBindingTables()))
         {
             fprintf(stderr, "the script runtime did not start\n");
             exit(1);

@@ -5,11 +5,12 @@
 // (the runtime's ordinary wrapper, as every binding row has). The summary prints each ratio and, for the strict
 // conversion, the nanoseconds it adds to a call.
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Export/BindingTableList.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Math/MathUtility.h"
 #include "Runtime/Math/Quaternion.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -77,13 +78,13 @@ const Setup& GetSetup()
 {
     static Setup setup = [] {
         Setup s;
-        if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR))
+        if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR, GetAllBindingTables()))
         {
             fprintf(stderr, "the script runtime did not start\n");
             exit(1);
         }
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
         CreateBehaviourManagers();
         GameObject::InitializeMessageIdentifiers();

@@ -2,12 +2,13 @@
 // same shape registered directly to a body that only returns (no binding row, no manager,
 // no checks). The summary prints each call's time over its raw peer.
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/Export/BindingTableList.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoRuntime.h"
 
@@ -46,7 +47,7 @@ struct Loops
 // The managers the calls read, with one finger down.
 void MakeEngineState()
 {
-    RegisterAllClasses();
+    RegisterLinkedClasses();
     Object::InitializeClasses();
     InputManager* input = static_cast<InputManager*>(Object::CreateByClassID(InputManager::GetClassIDStatic()));
     GetGlobalManagerTable().m_Managers[kInputManagerIndex] = input;
@@ -71,7 +72,7 @@ void MakeEngineState()
 const Loops& GetLoops()
 {
     static Loops loops = [] {
-        if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR))
+        if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR, GetAllBindingTables()))
         {
             fprintf(stderr, "the script runtime did not start\n");
             exit(1);

@@ -6,7 +6,7 @@
 // and the 99th percentile, each against the budget (ratio = time / budget), and the frames
 // the load spent integrating (the last of them integrates what is left, below the budget). The floor of a step is its budget: integration stops at the first object
 // that ends past it, so the overshoot is about one object's integration.
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -61,7 +61,7 @@ struct World
 {
     World()
     {
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         RegisterClass_BenchLevelThing();
         Object::InitializeClasses();
         char pattern[] = "/tmp/tolvu-bench-slices-XXXXXX";

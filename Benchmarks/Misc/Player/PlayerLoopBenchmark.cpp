@@ -7,7 +7,7 @@
 // The time stands still (virtual clock), so no frame runs fixed steps. The summary prints
 // microseconds per frame and the loop's overhead over its floor.
 #include "Host/HostClock.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Misc/Player.h"

@@ -10,7 +10,7 @@
 // loaded objects, one reference pass over every object that holds references (a functor
 // that only counts), and the deletion of the same 11k objects. The summary prints the
 // collection's time divided by the floor's (1: no cost above the floor).
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -108,7 +108,7 @@ struct World
     World()
     {
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         RegisterClass_BenchAsset();
         RegisterClass_BenchPart();
         Object::InitializeClasses();

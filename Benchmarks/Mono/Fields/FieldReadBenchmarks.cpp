@@ -2,12 +2,13 @@
 // script read walker, beside 10000 native records of the same fields read through the
 // native transfer ("x_native": the goal is at most 3).
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Export/BindingTableList.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScriptFields.h"
@@ -74,12 +75,12 @@ Bench& GetBench()
     static Bench bench = [] {
         Bench b;
         EnableEarlyConsole(true);
-        if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR))
+        if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR, GetAllBindingTables()))
         {
             fprintf(stderr, "the script runtime did not start\n");
             exit(1);
         }
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
         InitializeManagerContext();
         std::string folder = std::filesystem::temp_directory_path() / "tolvu-field-bench";

@@ -6,11 +6,12 @@
 // most 1.25). The update pass also counts the heap allocations of an idle frame through a
 // malloc hook.
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Export/BindingTableList.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -70,12 +71,12 @@ Bench& GetBench()
     static Bench bench = [] {
         Bench b;
         EnableEarlyConsole(true);
-        if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR))
+        if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR, GetAllBindingTables()))
         {
             fprintf(stderr, "the script runtime did not start\n");
             exit(1);
         }
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
         CreateBehaviourManagers();
         GameObject::InitializeMessageIdentifiers();

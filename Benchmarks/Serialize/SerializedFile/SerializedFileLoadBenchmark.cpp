@@ -7,7 +7,7 @@
 //     it once more, as if every byte were moved to its object.
 // The file lies in the page cache for both. Destroying the loaded objects after each
 // iteration is not timed. The summary prints the load's time divided by the floor's.
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -59,7 +59,7 @@ struct Workspace
 {
     Workspace()
     {
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         RegisterClass_BenchLoadedThing();
         Object::InitializeClasses();
         char pattern[] = "/tmp/tolvu-bench-serialized-XXXXXX";

@@ -1,5 +1,6 @@
 // The texture scripting tests share one script runtime per process (it cannot be restarted).
 #include "Common/ManagedTestSupport.h"
+#include "Runtime/Export/BindingTableList.h"
 #include "TextureScriptSupport.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -43,7 +44,7 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     if (listing)
         return RUN_ALL_TESTS();
-    if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR))
+    if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR, GetAllBindingTables()))
     {
         fprintf(stderr, "the script runtime did not start\n");
         return 1;

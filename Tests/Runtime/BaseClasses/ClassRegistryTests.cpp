@@ -241,6 +241,21 @@ TEST(ClassRegistry, ASecondRegistrationOfAClassIDLogsAndTheLaterWins)
     RegisterEngineClasses();
 }
 
+// Each library lists its own classes; together the lists enter every class of the table,
+// and none twice (a second entry would log and replace the first).
+TEST(ClassRegistry, TheLibrariesListsEnterEveryClassExactlyOnce)
+{
+    Object::ClearClassRegistry();
+    LogCapture log;
+    RegisterAllClasses();
+    EXPECT_EQ(log.Count(), 0u);
+    Object::InitializeClasses();
+    std::vector<int> all;
+    Object::FindAllDerivedClasses(ClassID(Object), all, false);
+    EXPECT_EQ(all.size(), std::size(kClassTable));
+    RegisterEngineClasses();
+}
+
 TEST(ClassRegistry, ClassCallbacksRunInAscendingIDOrderAndCleanupFreesTheTable)
 {
     Object::ClearClassRegistry();

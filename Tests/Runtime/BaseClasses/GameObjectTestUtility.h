@@ -52,7 +52,7 @@ protected:
     void SetUp() override
     {
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         RegisterClassIDCallbacks(RecordingComponent::kClassID, &RegisterRecordingComponentClass, nullptr, nullptr);
         Object::InitializeClasses();
         GameObject::InitializeMessageIdentifiers();

@@ -1,6 +1,6 @@
 #pragma once
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 inline void RegisterEngineClasses()
 {
     Object::ClearClassRegistry();
-    RegisterAllClasses();
+    RegisterLinkedClasses();
     Object::InitializeClasses();
 }
 

@@ -10,7 +10,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform/Transform.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         RegisterTestClasses();
         Object::InitializeClasses();
         GameObject::InitializeMessageIdentifiers();

@@ -67,7 +67,7 @@ protected:
     {
         // As the game-object fixture does, with this class entered before initialisation.
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         RegisterClassIDCallbacks(KeyedBehaviour::kClassID, &RegisterKeyedBehaviourClass, nullptr, nullptr);
         Object::InitializeClasses();
         GameObject::InitializeMessageIdentifiers();

@@ -3,7 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/GLESFunctions.h"
 #include "PlatformDependent/iPhonePlayer/PlatformHelpers.h"
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MatrixStack.h"
@@ -172,7 +172,7 @@ TEST_F(GfxDeviceMesa, ProjectionIsPreRotatedByTheScreenOrientation)
 
 TEST_F(GfxDeviceMesa, ARenderTextureTakesTheProjectionUnrotated)
 {
-    RegisterAllClasses();
+    RegisterLinkedClasses();
     Object::InitializeClasses();
     Object* texture = RenderTexture::Produce(&GetTolvuDefaultAllocator(), kCreateDefault);
     ASSERT_NE(texture, nullptr);

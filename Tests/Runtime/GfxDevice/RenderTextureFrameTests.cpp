@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(context.IsReady()) << context.Error();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
         InitGraphicsCaps(GetGraphicsCaps());
         device = std::make_unique<GfxDevice>();

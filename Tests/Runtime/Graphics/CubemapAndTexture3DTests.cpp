@@ -5,7 +5,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
         gl.integers[GL_MAX_TEXTURE_UNITS] = 2;
         InitGraphicsCaps(GetGraphicsCaps());

@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/ImageCodecs.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 
 #include "Common/LogCapture.h"
 #include "PNGTestSupport.h"
@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
         gUploads.clear();
         SetUploadTexture2DFunction(

@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Input/ScreenManager.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
         quality = static_cast<QualitySettings*>(Object::CreateByClassID(ClassID(QualitySettings)));
         SetScreenManager(new ScreenManager());

@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 
 #include "Common/LogCapture.h"
 #include "Common/StoredFormTestSupport.h"
@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
         gUploads.clear();
         gDuringUpload = nullptr;

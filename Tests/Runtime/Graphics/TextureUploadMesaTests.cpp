@@ -2,7 +2,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 
 #include "../GfxDevice/MesaContext.h"
 #include "Common/LogCapture.h"
@@ -26,7 +26,7 @@ protected:
     {
         ASSERT_TRUE(mesa.IsReady()) << mesa.Error();
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
         InitGraphicsCaps(GetGraphicsCaps());
         device = std::make_unique<GfxDevice>();

@@ -2,7 +2,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureUploadGLES.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 
 #include "../GfxDevice/RecordingGLES.h"
 #include "Common/LogCapture.h"
@@ -62,7 +62,7 @@ protected:
     void SetUp() override
     {
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
         gl.integers[GL_MAX_TEXTURE_UNITS] = 2;
         gl.integers[GL_MAX_TEXTURE_SIZE] = 2048;

@@ -3,5 +3,3 @@
 target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/GfxDevice/RecordingGLES.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/GfxDevice/MesaContext.cpp)
 target_link_libraries(${name} PRIVATE tolvu_host_egl)
-# A level the data builder makes from a texture image, loaded headless.
-target_link_libraries(${name} PRIVATE tolvu_databuilder)

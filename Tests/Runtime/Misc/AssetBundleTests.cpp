@@ -1,7 +1,7 @@
 #include "Common/LogCapture.h"
 #include "Common/WebFileTestData.h"
 #include "MemoryRequest.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/AssetBundleUtility.h"
@@ -163,7 +163,7 @@ protected:
     void SetUp() override
     {
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
         manager.reset(new BundlePersistentManager);
     }

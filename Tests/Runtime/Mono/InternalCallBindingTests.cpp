@@ -2,6 +2,7 @@
 // body runs through, and the rows hash of the generated bindings.
 #include "MonoTestSupport.h"
 
+#include "Runtime/Export/BindingTableList.h"
 #include "Common/LogCapture.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Export/InternalCallRegistry.h"

@@ -1,5 +1,6 @@
 #include "MonoTestSupport.h"
 
+#include "Runtime/Export/BindingTableList.h"
 #include "Common/LogCapture.h"
 #include "Runtime/Export/InternalCallRegistry.h"
 #include "Runtime/Mono/MonoInternalCallCheck.h"

@@ -1,6 +1,7 @@
 // The Mono tests share one runtime per process: it cannot be restarted once stopped.
 #include "MonoTestSupport.h"
 
+#include "Runtime/Export/BindingTableList.h"
 #include "Common/LogCapture.h"
 #include "Runtime/BaseClasses/ObjectTestUtility.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -23,7 +24,7 @@ std::string g_StartupConsole;
 int RunShutdownProbe()
 {
     EnableEarlyConsole(true);
-    if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR))
+    if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR, GetAllBindingTables()))
         return 3;
     if (chdir(TOLVU_BINARY_DIR "/Data") != 0)
         return 4;
@@ -153,7 +154,7 @@ int main(int argc, char** argv)
     if (argc > 2 && strcmp(argv[1], "--start-probe") == 0)
     {
         EnableEarlyConsole(true);
-        return StartScriptRuntime({argv[2]}, argv[2]) ? 0 : 1;
+        return StartScriptRuntime({argv[2]}, argv[2], GetAllBindingTables()) ? 0 : 1;
     }
 
     bool listing = false;
@@ -165,7 +166,7 @@ int main(int argc, char** argv)
     if (!listing)
     {
         LogCapture capture(true);
-        bool started = StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR);
+        bool started = StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR, GetAllBindingTables());
         g_StartupConsole = capture.Console();
         if (!started)
         {

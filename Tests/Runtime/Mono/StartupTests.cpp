@@ -1,5 +1,6 @@
 #include "MonoTestSupport.h"
 
+#include "Runtime/Export/BindingTableList.h"
 #include "Common/LogCapture.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -48,9 +49,9 @@ TEST(ScriptRuntimeStartup, TheUnusedAssetCollectionRunsTheRuntimesCollector)
 TEST(ScriptRuntimeStartup, RefusesASecondStartAndAnEmptyList)
 {
     LogCapture log;
-    EXPECT_FALSE(StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR));
+    EXPECT_FALSE(StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR, GetAllBindingTables()));
     EXPECT_TRUE(log.Contains("only be started once"));
-    EXPECT_FALSE(StartScriptRuntime({}, ""));
+    EXPECT_FALSE(StartScriptRuntime({}, "", GetAllBindingTables()));
     EXPECT_EQ(GetScriptRuntimeState(), kScriptRuntimeStarted);
 }
 

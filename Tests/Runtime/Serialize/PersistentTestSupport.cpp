@@ -1,5 +1,5 @@
 #include "PersistentTestSupport.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/File.h"
 
@@ -12,7 +12,7 @@ std::function<void(PersistentTestProbe&)> PersistentTestProbe::s_OnAwake;
 void PersistentManagerTest::SetUp()
 {
     Object::ClearClassRegistry();
-    RegisterAllClasses();
+    RegisterLinkedClasses();
     RegisterClass_SerializeTestThing();
     RegisterClass_SerializeTestLink();
     RegisterClass_PersistentTestProbe();

@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -31,7 +31,7 @@ TEST(MaterialFrame, TexturedLitQuadThroughAMaterial)
     MesaContext context{kSize, kSize};
     ASSERT_TRUE(context.IsReady()) << context.Error();
     Object::ClearClassRegistry();
-    RegisterAllClasses();
+    RegisterLinkedClasses();
     Object::InitializeClasses();
     InitGraphicsCaps(GetGraphicsCaps());
     auto device = std::make_unique<GfxDevice>();

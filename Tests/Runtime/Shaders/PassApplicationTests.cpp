@@ -3,7 +3,7 @@
 #include "Common/LogCapture.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GrabPass.h"
@@ -132,7 +132,7 @@ TEST_F(PassApplication, UnlitPassesLeaveTheMaterialAlone)
 TEST_F(PassApplication, TextureStagesBindThroughTheSheets)
 {
     Object::ClearClassRegistry();
-    RegisterAllClasses();
+    RegisterLinkedClasses();
     Object::InitializeClasses();
     SetBuiltinDefaultTextureFunction([](int dimension) { return 700 + dimension; });
     Texture2D* texture = static_cast<Texture2D*>(Object::CreateByClassID(ClassID(Texture2D)));
@@ -211,7 +211,7 @@ struct Pool
 TEST_F(PassApplication, GrabPassesReuseThePool)
 {
     Object::ClearClassRegistry();
-    RegisterAllClasses();
+    RegisterLinkedClasses();
     Object::InitializeClasses();
     Pool::taken.clear();
     Pool::returned.clear();

@@ -4,7 +4,7 @@
 #include "Common/StoredFormTestSupport.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
@@ -32,7 +32,7 @@ protected:
     {
         ShaderBuildTest::SetUp();
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
     }
     void TearDown() override

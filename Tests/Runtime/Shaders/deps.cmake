@@ -11,6 +11,3 @@ target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/G
   ${CMAKE_CURRENT_SOURCE_DIR}/External/kesrel)
 target_compile_definitions(${name} PRIVATE TOLVU_BUILTIN_SHADERS_DIR="${CMAKE_SOURCE_DIR}/Content/Shaders"
   TOLVU_SHADER_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Runtime/Shaders/Golden")
-# The built-in shaders are built into the default resources by the data builder.
-target_link_libraries(${name} PRIVATE tolvu_databuilder)
-target_compile_definitions(${name} PRIVATE TOLVU_CONTENT_DIR="${CMAKE_SOURCE_DIR}/Content")

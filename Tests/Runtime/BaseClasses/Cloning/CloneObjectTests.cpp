@@ -60,7 +60,7 @@ protected:
     void SetUp() override
     {
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         RegisterClassIDCallbacks(ClassID(LinkComponent), &LinkComponent::RegisterClass, nullptr, nullptr);
         Object::InitializeClasses();
         GameObject::InitializeMessageIdentifiers();
@@ -382,7 +382,7 @@ Object* ProduceOnlyOnce(BaseAllocator* allocator, ObjectCreationMode mode)
 TEST_F(CloneTest, AHierarchyWithAMemberThatCannotBeProducedIsNotClonedAtAll)
 {
     Object::ClearClassRegistry();
-    RegisterAllClasses();
+    RegisterLinkedClasses();
     RegisterClassIDCallbacks(
         RecordingComponent::kClassID,
         [] {

@@ -60,7 +60,7 @@ protected:
     void SetUp() override
     {
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         RegisterClassIDCallbacks(HookComponent::kClassID, &RegisterHookComponentClass, nullptr, nullptr);
         Object::InitializeClasses();
         GameObject::InitializeMessageIdentifiers();

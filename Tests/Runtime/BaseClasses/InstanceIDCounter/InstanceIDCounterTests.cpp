@@ -1,5 +1,5 @@
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 // is alone in its program.
 TEST(InstanceIDCounter, StartsAtMinus12AndMovesBelowTheStartUpRangeOnce)
 {
-    RegisterAllClasses();
+    RegisterLinkedClasses();
     Object::InitializeClasses();
 
     Object* first = Object::CreateByClassID(ClassID(GameObject));

@@ -7,7 +7,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform/Transform.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PreloadManager.h"
@@ -27,7 +27,7 @@ namespace
 bool BuildContent(const std::string& content, const std::string& bundle)
 {
     Object::ClearClassRegistry();
-    RegisterAllClasses();
+    RegisterLinkedClasses();
     Object::InitializeClasses();
     DataBuildOptions options;
     options.contentFolder = content;

@@ -1,5 +1,5 @@
 #include "LoadingTestSupport.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerHooks.h"
@@ -114,7 +114,7 @@ nlohmann::json LoadingTest::ProbedObject(const std::string& name, const char* ta
 void LoadingTest::BuildBundle(const std::vector<nlohmann::json>& levels)
 {
     RegisterClasses();
-    RegisterAllClasses();
+    RegisterLinkedClasses();
     Object::InitializeClasses();
     nlohmann::json names = nlohmann::json::array();
     for (size_t i = 0; i < levels.size(); ++i)

@@ -1,5 +1,5 @@
 #include "LoadingTestSupport.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/Player.h"
@@ -95,7 +95,7 @@ protected:
         g_Order.clear();
         Thread::SetMainThreadID(Thread::GetCurrentThreadID());
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
     }
 };

@@ -1,6 +1,6 @@
 #pragma once
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -86,7 +86,7 @@ protected:
     void SetUp() override
     {
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         RegisterTestClasses();
         Object::InitializeClasses();
         InitializeManagerContext();

@@ -2,7 +2,7 @@
 #include "Common/ScriptlessContent.h"
 #include "Common/TemporaryFolder.h"
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/Serialize/BundleLayout.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -51,7 +51,7 @@ std::string ReadText(const std::string& path)
 TEST(BuiltinResourceShaders, BuiltIntoTheDefaultResourcesAndParse)
 {
     Object::ClearClassRegistry();
-    RegisterAllClasses();
+    RegisterLinkedClasses();
     Object::InitializeClasses();
     TemporaryFolder bundle, content;
     DataBuildOptions options;

@@ -4,13 +4,13 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureUploadGLES.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Utilities/File.h"
 
-#include "../GfxDevice/MesaContext.h"
+#include "../../GfxDevice/MesaContext.h"
 #include "Common/LogCapture.h"
 #include "Common/TemporaryFolder.h"
 #include "Host/HostClock.h"
@@ -96,7 +96,7 @@ protected:
     {
         ASSERT_TRUE(mesa.IsReady()) << mesa.Error();
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
         InitGraphicsCaps(GetGraphicsCaps());
         device = std::make_unique<GfxDevice>();

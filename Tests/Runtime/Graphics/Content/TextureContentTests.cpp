@@ -4,7 +4,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureUploadGLES.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
-#include "Runtime/Misc/ClassRegistration.h"
+#include "Common/LinkedClasses.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PreloadManager.h"
@@ -13,7 +13,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
-#include "../GfxDevice/MesaContext.h"
+#include "../../GfxDevice/MesaContext.h"
 #include "Common/LogCapture.h"
 #include "Common/TemporaryFolder.h"
 
@@ -66,7 +66,7 @@ protected:
         ASSERT_TRUE(mesa.IsReady()) << mesa.Error();
         home = std::make_unique<ScopedEnvironment>("TOLVU_HOME", homeFolder.Path().c_str());
         Object::ClearClassRegistry();
-        RegisterAllClasses();
+        RegisterLinkedClasses();
         Object::InitializeClasses();
         ResetPlayerHooks();
         ResetEngineGraphicsInitialized();

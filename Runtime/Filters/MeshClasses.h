@@ -1,0 +1,14 @@
+#pragma once
+#include "Runtime/Camera/CameraClasses.h"
+
+// Enters the meshes, particles, lines, trails, text meshes and fonts into the class
+// registry; RegisterAllClasses enters every library's.
+void RegisterMeshClasses();
+
+// This library's classes and those of the libraries beneath it: what a program that links
+// this library and nothing above it registers.
+inline void RegisterMeshFloorClasses()
+{
+    RegisterCameraFloorClasses();
+    RegisterMeshClasses();
+}

@@ -1,0 +1,2 @@
+# The headless player draws and captures frames on Mesa's OpenGL ES through EGL.
+target_link_libraries(${name} PRIVATE tolvu_host_egl tolvu_player_app)
