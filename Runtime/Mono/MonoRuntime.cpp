@@ -17,7 +17,8 @@ namespace
 {
 std::vector<std::string> g_PlatformDirectories;
 ScriptRuntimeState g_State = kScriptRuntimeNotStarted;
-uint64_t g_BindingsHash = HashInternalCalls({});
+// Set by the start-up from the tables it registers; no assembly matches it before.
+uint64_t g_BindingsHash = 0;
 
 const char* const kRootDomainName = "Tolvu Root Domain";
 // The class library of this runtime is the 4.x profile; the older version string only

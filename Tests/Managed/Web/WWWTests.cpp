@@ -1,5 +1,6 @@
 // WWW as scripts see it, against a loopback server the test starts.
 #include "Common/LogCapture.h"
+#include "Common/ManagedTestSupport.h"
 #include "Runtime/Export/TextureBindings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/URLConnection.h"
@@ -70,31 +71,15 @@ Outcome Property(MonoObject* www, const char* name)
 }
 
 // A constructor with exactly these parameter type names.
-Outcome Construct(MonoObject*& www, std::vector<const char*> types, std::vector<void*> args)
+Outcome Construct(MonoObject*& www, std::initializer_list<const char*> types, std::vector<void*> args)
 {
     www = mono_object_new(mono_domain_get(), WWWClass());
-    void* iterator = nullptr;
-    while (MonoMethod* m = mono_class_get_methods(WWWClass(), &iterator))
-    {
-        MonoMethodSignature* signature = mono_method_signature(m);
-        if (strcmp(mono_method_get_name(m), ".ctor") != 0 || mono_signature_get_param_count(signature) != types.size())
-            continue;
-        void* parameters = nullptr;
-        bool same = true;
-        for (const char* type : types)
-        {
-            char* name = mono_type_get_name(mono_signature_get_params(signature, &parameters));
-            same = same && strcmp(name, type) == 0;
-            mono_free(name);
-        }
-        if (!same)
-            continue;
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(m, www, args.data(), &exception);
-        return Catch(exception);
-    }
-    ADD_FAILURE() << "no such constructor";
-    return Outcome{};
+    MonoMethod* constructor = MethodWithParameters(WWWClass(), ".ctor", types);
+    if (!constructor)
+        return Outcome{};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(constructor, www, args.data(), &exception);
+    return Catch(exception);
 }
 
 bool Bool(const Outcome& o)

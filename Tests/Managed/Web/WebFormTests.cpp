@@ -1,4 +1,5 @@
 // Form bodies and escaping as scripts build them.
+#include "Common/ManagedTestSupport.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
 #include <gtest/gtest.h>
@@ -24,26 +25,7 @@ MonoClass* Class(const char* name)
 // The member with exactly these parameter type names.
 MonoMethod* Method(const char* className, const char* method, std::initializer_list<const char*> types)
 {
-    MonoClass* klass = Class(className);
-    void* iterator = nullptr;
-    while (MonoMethod* m = klass ? mono_class_get_methods(klass, &iterator) : nullptr)
-    {
-        MonoMethodSignature* signature = mono_method_signature(m);
-        if (strcmp(mono_method_get_name(m), method) != 0 || mono_signature_get_param_count(signature) != types.size())
-            continue;
-        void* parameters = nullptr;
-        bool same = true;
-        for (const char* type : types)
-        {
-            char* name = mono_type_get_name(mono_signature_get_params(signature, &parameters));
-            same = same && strcmp(name, type) == 0;
-            mono_free(name);
-        }
-        if (same)
-            return m;
-    }
-    ADD_FAILURE() << className << "." << method;
-    return nullptr;
+    return MethodWithParameters(Class(className), method, types);
 }
 
 MonoObject* CallManaged(MonoMethod* method, void* self, std::vector<void*> args)

@@ -117,30 +117,13 @@ protected:
             Frame();
     }
 
-    static std::string Log()
-    {
-        MonoClass* klass = ScriptTestClass("LifeLog");
-        MonoString* text = nullptr;
-        mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass), mono_class_get_field_from_name(klass, "text"),
-                                    &text);
-        std::string result = ManagedStringToStdString(text);
-        InvokeScriptTestStatic("LifeLog", "Clear", 0, nullptr);
-        return result;
-    }
+    static std::string Log() { return TakeScriptTestLog(); }
 
     MonoBehaviour* Waiter(bool active = true)
     {
         GameObject* go = CreateGameObject("Waiting", "Transform", nullptr);
         m_GameObjects.push_back(go->GetInstanceID());
-        MonoScript*& script = m_Scripts["Waiter"];
-        if (!script)
-        {
-            script = NewObject<MonoScript>();
-            script->SetName("Waiter");
-            script->SetClassIdentity("Waiter", "TolvuScriptTests", "ScriptTests.dll");
-            script->BuildMethodCache(ScriptTestClass("Waiter"), mono_domain_get(), ScriptTestManager());
-            ScriptTestManager().RegisterScript(script);
-        }
+        MonoScript* script = ScriptTestScript(m_Scripts, "Waiter");
         std::string error;
         Component* component = AddComponent(*go, ClassID(MonoBehaviour), script, &error);
         EXPECT_NE(component, nullptr) << error;
@@ -173,9 +156,7 @@ protected:
 
     static void SetSeconds(float seconds)
     {
-        MonoClass* klass = ScriptTestClass("Waiter");
-        mono_field_static_set_value(mono_class_vtable(mono_domain_get(), klass),
-                                    mono_class_get_field_from_name(klass, "seconds"), &seconds);
+        SetScriptTestStatic("Waiter", "seconds", &seconds);
     }
 
     // Starts Run(kind) from inside the next frame's Update pass, as a script's Update would.
@@ -274,12 +255,7 @@ TEST_F(Coroutines, ACoroutineStartRunsAndResumes)
 {
     GameObject* go = CreateGameObject("Starter", "Transform", nullptr);
     m_GameObjects.push_back(go->GetInstanceID());
-    MonoScript* script = NewObject<MonoScript>();
-    m_Scripts["CoroutineStart"] = script;
-    script->SetName("CoroutineStart");
-    script->SetClassIdentity("CoroutineStart", "TolvuScriptTests", "ScriptTests.dll");
-    script->BuildMethodCache(ScriptTestClass("CoroutineStart"), mono_domain_get(), ScriptTestManager());
-    ScriptTestManager().RegisterScript(script);
+    MonoScript* script = ScriptTestScript(m_Scripts, "CoroutineStart");
     std::string error;
     ASSERT_NE(AddComponent(*go, ClassID(MonoBehaviour), script, &error), nullptr) << error;
     Frames(2);
@@ -475,9 +451,7 @@ TEST_F(Coroutines, WaitingOnAnAsyncOperation)
     mono_runtime_object_init(managed);
     void* pointer = operation;
     mono_field_set_value(managed, mono_class_get_field_from_name(ScriptTestClass("TestOperation"), "m_Ptr"), &pointer);
-    MonoClass* waiter = ScriptTestClass("Waiter");
-    mono_field_static_set_value(mono_class_vtable(mono_domain_get(), waiter),
-                                mono_class_get_field_from_name(waiter, "operation"), managed);
+    SetScriptTestStatic("Waiter", "operation", managed);
     uint32_t keep = mono_gchandle_new(managed, 1);
 
     MonoBehaviour* behaviour = Waiter();
@@ -518,8 +492,7 @@ TEST_F(Coroutines, WaitingOnAnAsyncOperation)
     operation->InvokeCoroutine();
     EXPECT_EQ(Log(), "before operation;");
 
-    mono_field_static_set_value(mono_class_vtable(mono_domain_get(), waiter),
-                                mono_class_get_field_from_name(waiter, "operation"), nullptr);
+    SetScriptTestStatic("Waiter", "operation", nullptr);
     mono_gchandle_free(keep);
     operation->Release();
 }
@@ -551,15 +524,7 @@ protected:
     {
         GameObject* go = CreateGameObject("Receiving", "Transform", nullptr);
         m_GameObjects.push_back(go->GetInstanceID());
-        MonoScript*& script = m_Scripts["Receiver"];
-        if (!script)
-        {
-            script = NewObject<MonoScript>();
-            script->SetName("Receiver");
-            script->SetClassIdentity("Receiver", "TolvuScriptTests", "ScriptTests.dll");
-            script->BuildMethodCache(ScriptTestClass("Receiver"), mono_domain_get(), ScriptTestManager());
-            ScriptTestManager().RegisterScript(script);
-        }
+        MonoScript* script = ScriptTestScript(m_Scripts, "Receiver");
         std::string error;
         Component* component = AddComponent(*go, ClassID(MonoBehaviour), script, &error);
         EXPECT_NE(component, nullptr) << error;

@@ -78,36 +78,13 @@ protected:
 
     static void SetFlag(const char* className, const char* field, bool value)
     {
-        MonoClass* klass = ScriptTestClass(className);
         MonoBoolean flag = value;
-        mono_field_static_set_value(mono_class_vtable(mono_domain_get(), klass), mono_class_get_field_from_name(klass, field),
-                                    &flag);
+        SetScriptTestStatic(className, field, &flag);
     }
 
-    static std::string Log()
-    {
-        MonoClass* klass = ScriptTestClass("LifeLog");
-        MonoString* text = nullptr;
-        mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass), mono_class_get_field_from_name(klass, "text"),
-                                    &text);
-        std::string result = ManagedStringToStdString(text);
-        InvokeScriptTestStatic("LifeLog", "Clear", 0, nullptr);
-        return result;
-    }
+    static std::string Log() { return TakeScriptTestLog(); }
 
-    MonoScript* Script(const char* className)
-    {
-        MonoScript*& script = m_Scripts[className];
-        if (!script)
-        {
-            script = NewObject<MonoScript>();
-            script->SetName(className);
-            script->SetClassIdentity(className, "TolvuScriptTests", "ScriptTests.dll");
-            script->BuildMethodCache(ScriptTestClass(className), mono_domain_get(), ScriptTestManager());
-            ScriptTestManager().RegisterScript(script);
-        }
-        return script;
-    }
+    MonoScript* Script(const char* className) { return ScriptTestScript(m_Scripts, className); }
 
     GameObject* MakeGameObject(bool active)
     {

@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectTestUtility.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptMessages.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -113,6 +115,38 @@ MonoObject* InvokeScriptTestStatic(const char* className, const char* method, in
     MonoObject* result = mono_runtime_invoke(m, nullptr, args, &exception);
     EXPECT_EQ(exception, nullptr) << className << "." << method;
     return result;
+}
+
+void SetScriptTestStatic(const char* className, const char* field, void* value)
+{
+    MonoClass* klass = ScriptTestClass(className);
+    mono_field_static_set_value(mono_class_vtable(mono_domain_get(), klass), mono_class_get_field_from_name(klass, field),
+                                value);
+}
+
+std::string TakeScriptTestLog()
+{
+    MonoClass* klass = ScriptTestClass("LifeLog");
+    MonoString* text = nullptr;
+    mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass), mono_class_get_field_from_name(klass, "text"),
+                                &text);
+    std::string result = ManagedStringToStdString(text);
+    InvokeScriptTestStatic("LifeLog", "Clear", 0, nullptr);
+    return result;
+}
+
+MonoScript* ScriptTestScript(std::map<std::string, MonoScript*>& scripts, const char* className)
+{
+    MonoScript*& script = scripts[className];
+    if (!script)
+    {
+        script = NewObject<MonoScript>();
+        script->SetName(className);
+        script->SetClassIdentity(className, "TolvuScriptTests", "ScriptTests.dll");
+        script->BuildMethodCache(ScriptTestClass(className), mono_domain_get(), ScriptTestManager());
+        ScriptTestManager().RegisterScript(script);
+    }
+    return script;
 }
 
 LogRecorder::LogRecorder() : m_Console(nullptr), m_ConsoleBuffer(nullptr), m_ConsoleSize(0)

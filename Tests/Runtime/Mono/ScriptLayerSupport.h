@@ -6,10 +6,12 @@
 
 #include "Runtime/Mono/MonoIncludes.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
 class MonoManager;
+class MonoScript;
 
 // The script manager of the tests, made once: TolvuEngine.dll loaded from a scratch folder,
 // the manager at its context index.
@@ -65,3 +67,11 @@ private:
 
 // Invokes a static method of a TolvuScriptTests class; an exception fails the test.
 MonoObject* InvokeScriptTestStatic(const char* className, const char* method, int argCount, void** args);
+// Sets a static field of a TolvuScriptTests class to *value (of the field's type; a
+// reference field takes the object itself).
+void SetScriptTestStatic(const char* className, const char* field, void* value);
+// What the scripts wrote to LifeLog since it was last cleared; clears it.
+std::string TakeScriptTestLog();
+// The script of a TolvuScriptTests class, its method cache built and registered with the
+// test manager; made once and kept in scripts, whose owner destroys them.
+MonoScript* ScriptTestScript(std::map<std::string, MonoScript*>& scripts, const char* className);
