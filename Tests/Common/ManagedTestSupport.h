@@ -54,6 +54,13 @@ MonoImage* OpenAssemblyImage(const std::string& path);
 // A class of that assembly; a test failure when the assembly or the class is missing.
 MonoClass* AssemblyClass(const std::string& path, const char* nameSpace, const char* name);
 
+// The value in a boxed managed value type; T() for null.
+template<class T>
+T Unboxed(MonoObject* boxed)
+{
+    return boxed != nullptr ? *static_cast<T*>(mono_object_unbox(boxed)) : T();
+}
+
 // The method of klass with exactly these parameter type names ("System.String", ...); a
 // test failure when there is none.
 MonoMethod* MethodWithParameters(MonoClass* klass, const char* method, std::initializer_list<const char*> types);

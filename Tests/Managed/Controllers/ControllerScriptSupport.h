@@ -13,8 +13,3 @@ MonoObject* CallProbe(const char* method, int argCount, void** args, MonoObject*
 // The script of a behaviour class of ControllerTests.dll.
 MonoScript* ControllerTestScript(const char* className);
 
-template<class T>
-T Unboxed(MonoObject* boxed)
-{
-    return boxed != nullptr ? *static_cast<T*>(mono_object_unbox(boxed)) : T();
-}

@@ -1,6 +1,7 @@
 #pragma once
 // What the joint scripting tests share: the runtime with the scripting API and the probe
 // assembly JointTests.dll loaded as a script assembly.
+#include "Common/ManagedTestSupport.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
 class MonoScript;
@@ -13,8 +14,3 @@ MonoClass* JointTestClass(const char* name);
 // The script of that class, registered with the manager; one per class for the process.
 MonoScript* JointTestScript(const char* className);
 
-template<class T>
-T Unboxed(MonoObject* boxed)
-{
-    return boxed != nullptr ? *static_cast<T*>(mono_object_unbox(boxed)) : T();
-}

@@ -1,4 +1,5 @@
 // Transform and LayerMask for scripts, against the native transform and hand computations.
+#include "Common/ManagedTestSupport.h"
 #include "ObjectTestSupport.h"
 
 #include "Common/LogCapture.h"
@@ -32,12 +33,6 @@ MonoObject* Call(const char* method, std::vector<void*> args, MonoObject** excep
     else
         EXPECT_EQ(thrown, nullptr) << method << ": " << ExceptionClassName(thrown) << " " << ExceptionMessage(thrown);
     return result;
-}
-
-template <class T>
-T Unboxed(MonoObject* boxed)
-{
-    return boxed ? *static_cast<T*>(mono_object_unbox(boxed)) : T();
 }
 
 void ExpectNear(const Vector3f& actual, const Vector3f& expected, const char* what, float tolerance = 1e-4f)

@@ -10,8 +10,3 @@
 // given and otherwise fails the test.
 MonoObject* CallProbe(const char* method, int argCount, void** args, MonoObject** exception = nullptr);
 
-template<class T>
-T Unboxed(MonoObject* boxed)
-{
-    return boxed != nullptr ? *static_cast<T*>(mono_object_unbox(boxed)) : T();
-}
