@@ -1,0 +1,107 @@
+using System;
+using System.Collections;
+using TolvuEngine;
+
+// Argument tables: built from alternating keys and values, normalised (lower-case keys, float
+// numbers) and read into a tween's fields, the gaps filled from TweenDefaults.
+public partial class TweenComponent
+{
+    // A table of the pairs (key, value, key, value, ...); null, with an error logged, when the
+    // count is odd. A key given twice fails as the hash table fails.
+    public static Hashtable BuildArgumentTable(params object[] args)
+    {
+        int length = args != null ? args.Length : 0;
+        Hashtable table = new Hashtable(length / 2);
+        if (length % 2 != 0)
+        {
+            Debug.LogError(OddArgumentCountMessage);
+            return null;
+        }
+        for (int i = 0; i < length - 1; i += 2)
+            table.Add(args[i], args[i + 1]);
+        return table;
+    }
+
+    // A new table with the keys' texts in lower case. The numbers of the caller's own table
+    // become floats in place (integers and doubles both). Two keys that differ only in letter
+    // case collide, which fails as the hash table fails.
+    public static Hashtable NormalizeArguments(Hashtable args)
+    {
+        Hashtable working = new Hashtable(args.Count);
+        Hashtable result = new Hashtable(args.Count);
+        foreach (DictionaryEntry entry in args)
+            working.Add(entry.Key, entry.Value);
+        foreach (DictionaryEntry entry in working)
+        {
+            if (entry.Value is int)
+                args[entry.Key] = (float)(int)entry.Value;
+            else if (entry.Value is double)
+                args[entry.Key] = (float)(double)entry.Value;
+        }
+        foreach (DictionaryEntry entry in args)
+            result.Add(entry.Key.ToString().ToLowerInvariant(), entry.Value);
+        return result;
+    }
+
+    // Finds this component's table (the newest for its game object) and fills the shared
+    // settings from it. A value of the wrong type under a string, float or bool key throws
+    // the runtime's cast error, which ends loading: later fields keep their zeros.
+    internal void LoadFromArguments()
+    {
+        GameObject own = gameObject;
+        foreach (Hashtable table in registry)
+        {
+            GameObject target = table[TargetObjectKey] as GameObject;
+            if (target != null && target == own)
+            {
+                argumentTable = table;
+                break;
+            }
+        }
+        if (argumentTable == null)
+            return;
+
+        tweenId = (string)argumentTable[IdKey];
+        tweenKind = (string)argumentTable[KindKey];
+        tweenName = (string)argumentTable[NameKey];
+        tweenMode = (string)argumentTable[ModeKey];
+        duration = argumentTable.Contains(TimeKey) ? (float)argumentTable[TimeKey] : TweenDefaults.DefaultDuration;
+        physicsDriven = rigidbody != null;
+        delay = argumentTable.Contains(DelayKey) ? (float)argumentTable[DelayKey] : TweenDefaults.DefaultDelay;
+
+        materialColorName = ReadSetting(MaterialColorNameKey, BadMaterialColorNameMessage, (MaterialColorName)0,
+                                        TweenDefaults.DefaultMaterialColorName);
+        loopMode = ReadSetting(LoopModeKey, BadLoopModeMessage, LoopMode.None, LoopMode.None);
+        easeType = ReadSetting(EaseTypeKey, BadEaseTypeMessage, TweenDefaults.DefaultEaseType,
+                               TweenDefaults.DefaultEaseType);
+        moveSpace = ReadSetting(MoveSpaceKey, BadMoveSpaceMessage, TweenDefaults.DefaultMoveSpace,
+                                TweenDefaults.DefaultMoveSpace);
+
+        useLocalSpace = argumentTable.Contains(LocalSpaceKey) ? (bool)argumentTable[LocalSpaceKey]
+                                                              : TweenDefaults.DefaultLocalSpace;
+        realTimeMode = argumentTable.Contains(RealTimeKey) ? (bool)argumentTable[RealTimeKey]
+                                                           : TweenDefaults.DefaultRealTime;
+        SelectEasing();
+    }
+
+    // An enumeration setting: the value itself, or a member named by a string in any letter
+    // case. Anything else (a misspelt name, a value of another type) is warned about and gives
+    // the fallback; an absent key gives the default.
+    T ReadSetting<T>(string key, string badMessage, T fallback, T absent) where T : struct
+    {
+        if (!argumentTable.Contains(key))
+            return absent;
+        object value = argumentTable[key];
+        if (value is T)
+            return (T)value;
+        string name = value as string;
+        if (name != null)
+        {
+            foreach (string member in Enum.GetNames(typeof(T)))
+                if (string.Equals(member, name, StringComparison.OrdinalIgnoreCase))
+                    return (T)Enum.Parse(typeof(T), member);
+        }
+        Debug.LogWarning(badMessage);
+        return fallback;
+    }
+}
