@@ -22,6 +22,14 @@ void UploadPendingTextures()
     if (auto upload = GetEngineServiceHooks().uploadPendingTextures)
         upload();
 }
+
+// The persistent manager calls this on the loading thread when it lets the main thread
+// integrate what the thread has read.
+void WakeMainThreadForIntegration()
+{
+    if (g_PreloadManager != nullptr)
+        g_PreloadManager->WakeMainThread();
+}
 }
 
 // --- Operations ------------------------------------------------------------------------------
@@ -184,18 +192,61 @@ AsyncOperation* UnloadUnusedAssetsAsync()
 
 // --- The manager -----------------------------------------------------------------------------
 
-PreloadManager::PreloadManager() = default;
+PreloadManager::PreloadManager()
+{
+    SetThreadedIntegrationAllowedHook(&WakeMainThreadForIntegration);
+}
 
 PreloadManager::~PreloadManager()
 {
     Stop();
+    SetThreadedIntegrationAllowedHook(nullptr);
 }
 
 void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
 {
-    MutexAutoLock lock(m_QueueMutex);
-    operation->Retain();
-    m_Queue.push_back(operation);
+    {
+        MutexAutoLock lock(m_QueueMutex);
+        operation->Retain();
+        m_Queue.push_back(operation);
+    }
+    // Taking the wake mutex orders this after the thread's look at the queue.
+    {
+        std::lock_guard<std::mutex> guard(m_WakeMutex);
+    }
+    m_WorkQueued.notify_one();
+}
+
+void PreloadManager::WakeMainThread()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_WakeMutex);
+        ++m_MainThreadWakes;
+    }
+    m_MainThreadWake.notify_all();
+}
+
+uint64_t PreloadManager::GetMainThreadWakes()
+{
+    std::lock_guard<std::mutex> guard(m_WakeMutex);
+    return m_MainThreadWakes;
+}
+
+void PreloadManager::WaitForMainThreadWake(uint64_t seen)
+{
+    std::unique_lock<std::mutex> guard(m_WakeMutex);
+    m_MainThreadWake.wait(guard, [&] { return m_MainThreadWakes != seen; });
+}
+
+void PreloadManager::WaitForQueuedWork()
+{
+    std::unique_lock<std::mutex> guard(m_WakeMutex);
+    m_WorkQueued.wait(guard, [&] {
+        if (m_Thread.IsQuitSignaled())
+            return true;
+        MutexAutoLock lock(m_QueueMutex);
+        return !m_Queue.empty();
+    });
 }
 
 bool PreloadManager::IsLoading()
@@ -281,12 +332,16 @@ void PreloadManager::UpdatePreloadingSingleStep()
 
 void PreloadManager::WaitForAllOperations()
 {
-    while (IsLoadingOrQueued())
+    for (;;)
     {
+        // Read before the step, so that a result that arrives during it ends the wait at once.
+        const uint64_t seen = GetMainThreadWakes();
+        if (!IsLoadingOrQueued())
+            break;
         UpdatePreloadingSingleStep();
         PersistentManager* persistent = GetPersistentManagerPtr();
-        if (persistent == nullptr || !persistent->HasThreadedObjectsToIntegrate())
-            Thread::Sleep(0.02);
+        if (persistent == nullptr || !persistent->CanIntegrateThreadedObjects())
+            WaitForMainThreadWake(seen);
     }
     // The last operation reached the finished list after the step that saw it running.
     ProcessFinishedOperations();
@@ -294,10 +349,15 @@ void PreloadManager::WaitForAllOperations()
 
 void PreloadManager::LockPreloading()
 {
-    while (!m_LoadingMutex.TryLock())
+    for (;;)
     {
+        const uint64_t seen = GetMainThreadWakes();
+        if (m_LoadingMutex.TryLock())
+            break;
         UpdatePreloadingSingleStep();
-        Thread::Sleep(0.004);
+        PersistentManager* persistent = GetPersistentManagerPtr();
+        if (persistent == nullptr || !persistent->CanIntegrateThreadedObjects())
+            WaitForMainThreadWake(seen);
     }
 }
 
@@ -322,13 +382,34 @@ void PreloadManager::ProcessFinishedOperations()
 
 void PreloadManager::Stop()
 {
-    m_Thread.SignalQuit();
-    while (m_Thread.IsRunning())
+    if (m_Thread.IsRunning())
     {
-        UpdatePreloadingSingleStep();
-        Thread::Sleep(0.01);
+        m_Thread.SignalQuit();
+        {
+            std::lock_guard<std::mutex> guard(m_WakeMutex);
+        }
+        m_WorkQueued.notify_one();
+        // The thread may be waiting for this thread's part of its operation.
+        for (;;)
+        {
+            uint64_t seen;
+            {
+                std::lock_guard<std::mutex> guard(m_WakeMutex);
+                if (m_LoopEnded)
+                    break;
+                seen = m_MainThreadWakes;
+            }
+            UpdatePreloadingSingleStep();
+            PersistentManager* persistent = GetPersistentManagerPtr();
+            if (persistent == nullptr || !persistent->CanIntegrateThreadedObjects())
+                WaitForMainThreadWake(seen);
+        }
     }
     m_Thread.WaitForExit();
+    {
+        std::lock_guard<std::mutex> guard(m_WakeMutex);
+        m_LoopEnded = false;
+    }
     ProcessFinishedOperations();
 
     std::vector<PreloadManagerOperation*> abandoned;
@@ -375,7 +456,7 @@ void PreloadManager::LoadingLoop()
         }
         if (operation == nullptr)
         {
-            Thread::Sleep(0.1);
+            WaitForQueuedWork();
             continue;
         }
 
@@ -384,6 +465,7 @@ void PreloadManager::LoadingLoop()
         if (operation->HasIntegrateMainThread())
         {
             m_AwaitingIntegration.store(operation, std::memory_order_seq_cst);
+            WakeMainThread();
             // The main thread clears the slot before it integrates and signals after: the
             // signal, not the cleared slot, says that the main thread is done.
             do
@@ -396,9 +478,16 @@ void PreloadManager::LoadingLoop()
             m_CurrentOperation = nullptr;
         }
         m_LoadingMutex.Unlock();
+        WakeMainThread();
     }
 
     DetachThreadFromScriptRuntime(scriptThread);
+    {
+        std::lock_guard<std::mutex> guard(m_WakeMutex);
+        m_LoopEnded = true;
+        ++m_MainThreadWakes;
+    }
+    m_MainThreadWake.notify_all();
 }
 
 // --- The instance ----------------------------------------------------------------------------

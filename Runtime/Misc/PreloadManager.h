@@ -5,6 +5,9 @@
 #include "Runtime/Threads/Thread.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -136,9 +139,18 @@ public:
     void Stop();
     void ProcessFinishedOperations();
 
+    // Wakes the main thread from WaitForAllOperations, LockPreloading or Stop: called by the
+    // loading thread whenever it leaves something for the main thread or changes state.
+    void WakeMainThread();
+
 private:
     static void* LoadingThreadEntry(void* self);
     void LoadingLoop();
+    // The wake-ups so far; WaitForMainThreadWake returns once there has been one since.
+    uint64_t GetMainThreadWakes();
+    void WaitForMainThreadWake(uint64_t seen);
+    // Blocks the loading thread until an operation is queued or quit is signaled.
+    void WaitForQueuedWork();
 
     Thread m_Thread;
     Mutex m_QueueMutex;
@@ -149,6 +161,15 @@ private:
     // Set by the thread, cleared by the main thread; the hand-over of the main-thread part.
     std::atomic<PreloadManagerOperation*> m_AwaitingIntegration{nullptr};
     Semaphore m_IntegrationSemaphore;
+
+    // Both threads wait here instead of polling: the loading thread for queued work or quit,
+    // the main thread for a result (a main-thread part, a finished operation, objects
+    // allowed to integrate, the loading mutex released, the loop ended).
+    std::mutex m_WakeMutex;
+    std::condition_variable m_WorkQueued;
+    std::condition_variable m_MainThreadWake;
+    uint64_t m_MainThreadWakes = 0;  // wake mutex
+    bool m_LoopEnded = false;         // wake mutex
 };
 
 // Made on first use; the thread starts with the first work.

@@ -14,6 +14,7 @@ namespace
 {
 PersistentManager* gPersistentManager = nullptr;
 AwakeLoadedObjectsFunction gAwakeLoadedObjects = nullptr;
+std::atomic<ThreadedIntegrationAllowedHook> gIntegrationAllowedHook{nullptr};
 
 const int kCacheBlockSize = 16384;
 const char* const kBuiltinResourcesPath = BundleLayout::kBuiltinResourcesPath;
@@ -47,6 +48,7 @@ bool PathLessIgnoringCase::operator()(const std::string& a, const std::string& b
 }
 
 void SetAwakeLoadedObjectsFunction(AwakeLoadedObjectsFunction function) { gAwakeLoadedObjects = function; }
+void SetThreadedIntegrationAllowedHook(ThreadedIntegrationAllowedHook hook) { gIntegrationAllowedHook.store(hook); }
 
 PersistentManager& GetPersistentManager() { return *gPersistentManager; }
 PersistentManager* GetPersistentManagerPtr() { return gPersistentManager; }
@@ -858,6 +860,8 @@ void PersistentManager::IntegrateAllThreadedObjects()
 void PersistentManager::AllowIntegrationAndWait()
 {
     m_AllowIntegration.store(true, std::memory_order_release);
+    if (ThreadedIntegrationAllowedHook hook = gIntegrationAllowedHook.load())
+        hook();
     for (;;)
     {
         std::unique_lock<std::mutex> guard(m_EmptiedMutex);
@@ -878,6 +882,12 @@ bool PersistentManager::HasThreadedObjectsToIntegrate()
 {
     MutexAutoLock integration(m_IntegrationMutex);
     return !m_ThreadLoaded.empty();
+}
+
+bool PersistentManager::CanIntegrateThreadedObjects()
+{
+    MutexAutoLock integration(m_IntegrationMutex);
+    return m_AllowIntegration.load(std::memory_order_acquire) && !m_ThreadLoaded.empty();
 }
 
 bool PersistentManager::IsObjectBeingLoaded(int instanceID)

@@ -28,6 +28,11 @@ struct PathLessIgnoringCase
 typedef void (*AwakeLoadedObjectsFunction)(Object* const* objects, size_t count, int awakeMode);
 void SetAwakeLoadedObjectsFunction(AwakeLoadedObjectsFunction function);
 
+// Called on the loading thread each time AllowIntegrationAndWait lets the main thread
+// integrate, so that a main thread waiting for the loader wakes (the preload manager's).
+typedef void (*ThreadedIntegrationAllowedHook)();
+void SetThreadedIntegrationAllowedHook(ThreadedIntegrationAllowedHook hook);
+
 // The one place that knows which objects live in which serialized file. It owns the
 // open files ("streams"), gives every stored object a stable instance ID through its
 // remapper, converts references between instance IDs and (file ID, path ID) of the file
@@ -130,6 +135,8 @@ public:
     // Loading thread: lets the main thread integrate, and waits until it has integrated all.
     void AllowIntegrationAndWait();
     bool HasThreadedObjectsToIntegrate();
+    // Objects are waiting and the loading thread lets the main thread integrate them.
+    bool CanIntegrateThreadedObjects();
     bool IsObjectBeingLoaded(int instanceID);
 
     // --- Writing (the data builder and tests; the player only reads) -----------------

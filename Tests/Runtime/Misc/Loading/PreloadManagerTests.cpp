@@ -11,8 +11,10 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -181,6 +183,50 @@ TEST_F(PreloadManagerTest, FinishedOperationsCallBackOnTheMainThreadAndDropTheQu
     EXPECT_EQ(record.called, 1);
     EXPECT_EQ(record.cleaned, 1);
     DestroySingleObject(owner);
+}
+
+// Says when the loading thread has begun it.
+class StartedOperation : public RecordingOperation
+{
+public:
+    StartedOperation() : RecordingOperation("started", 0, true) {}
+    void Perform() override
+    {
+        m_Started.store(true);
+        RecordingOperation::Perform();
+    }
+    std::atomic<bool> m_Started{false};
+};
+
+TEST_F(PreloadManagerTest, AnIdleThreadTakesNewWorkAndLockingWaitsForTheRunningOperation)
+{
+    // The first operation leaves the thread idle, waiting for work.
+    RecordingOperation* first = new RecordingOperation("first", 0, false);
+    GetPreloadManager().AddToQueue(first);
+    GetPreloadManager().WaitForAllOperations();
+    ASSERT_TRUE(first->IsDone());
+
+    // Queued to the idle thread, which must wake for it. Once it runs, locking waits for it,
+    // and its main-thread part, which only this thread can run, runs meanwhile.
+    StartedOperation* started = new StartedOperation();
+    GetPreloadManager().AddToQueue(started);
+    while (!started->m_Started.load())
+        std::this_thread::yield();
+    GetPreloadManager().LockPreloading();
+
+    EXPECT_TRUE(started->IsDone());
+    EXPECT_TRUE(started->m_IntegrateOnMainThread);
+    EXPECT_EQ(g_Order, (std::vector<std::string>{"first perform", "started perform", "started integrate"}));
+    // Held: nothing else runs until it is let go.
+    RecordingOperation* later = new RecordingOperation("later", 0, false);
+    GetPreloadManager().AddToQueue(later);
+    GetPreloadManager().UpdatePreloadingSingleStep();
+    EXPECT_FALSE(later->IsDone());
+    GetPreloadManager().UnlockPreloading();
+    GetPreloadManager().WaitForAllOperations();
+    EXPECT_TRUE(later->IsDone());
+    for (RecordingOperation* operation : {first, static_cast<RecordingOperation*>(started), later})
+        operation->Release();
 }
 
 TEST_F(PreloadManagerTest, IntegrationSliceFollowsTheLoadingPriority)
