@@ -210,10 +210,11 @@ void ShutdownScriptRuntime()
     SetLogPreprocessCallback(nullptr);
     if (g_State != kScriptRuntimeStarted)
         return;
-    // The thread-pool and thread-suspension calls of older runtimes are gone: the cleanup
-    // itself stops the runtime's threads before it unloads the domain.
+    // No finalizer runs managed code from here on. The runtime's own cleanup
+    // (mono_jit_cleanup) is not called: in this runtime version it waits 2 s for its
+    // finalizer thread to park, which it never does, and the runtime cannot start again in
+    // the process anyway; its memory, threads and handles end with the process.
     mono_runtime_set_shutting_down();
-    mono_jit_cleanup(mono_get_root_domain());
     g_State = kScriptRuntimeShutDown;
 }
 
