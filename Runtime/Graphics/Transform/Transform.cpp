@@ -497,6 +497,19 @@ void Transform::SetPositionAndRotationWithoutNotification(const Vector3f& positi
     InvalidateTransformCache();
 }
 
+namespace
+{
+// A scale read back through the matrices carries their rounding. A component that is one
+// but for that rounding is one again: a scale a little off one would keep the cached world
+// matrices of the whole subtree from serving its queries (they leave out a scale classed
+// as none, which is exact only when it is one), and every query below would walk the chain.
+float RoundedToOne(float scale)
+{
+    const float kRounding = 1e-5f;
+    return std::fabs(scale - 1.0f) < kRounding ? 1.0f : scale;
+}
+}
+
 void Transform::SetWorldRotationAndScale(const Matrix3x3f& worldRotationAndScale)
 {
     m_LocalScale = Vector3f::one;
@@ -505,7 +518,7 @@ void Transform::SetWorldRotationAndScale(const Matrix3x3f& worldRotationAndScale
     if (inverse.Invert())
     {
         Matrix3x3f local = inverse * worldRotationAndScale;
-        m_LocalScale = Vector3f(local.Get(0, 0), local.Get(1, 1), local.Get(2, 2));
+        m_LocalScale = Vector3f(RoundedToOne(local.Get(0, 0)), RoundedToOne(local.Get(1, 1)), RoundedToOne(local.Get(2, 2)));
     }
     RecalculateScaleKind();
     SendTransformChanged(kScaleChangedMask);

@@ -697,6 +697,38 @@ TEST_F(TransformTest, ReparentingKeepingTheWorldPoseNotifiesRotationPositionScal
     EXPECT_EQ(moved->GetParent(), nullptr);
 }
 
+// The scale a reparenting keeps is read back through the matrices of both fathers; a scale
+// of one must come back as exactly one, or the cached world matrices of the whole moved
+// subtree stop serving its queries. A scale off one by more than rounding is kept.
+TEST_F(TransformTest, ReparentingKeepingTheWorldPoseGivesAUnitScaleBackExactly)
+{
+    Transform* from = Node("from", nullptr, false);
+    Transform* to = Node("to", nullptr, false);
+    from->SetLocalTRS(Vector3f(1, 2, 3), kTurn, Vector3f(1, 1, 1));
+    to->SetLocalTRS(Vector3f(-5, 0, 1), kOtherTurn, Vector3f(1, 1, 1));
+    Transform* moved = Node("moved", from, false);
+    Transform* below = Node("below", moved, false);
+    moved->SetLocalTRS(Vector3f(0, 1, 0), kOtherTurn, Vector3f(1, 1, 1));
+    below->SetLocalPosition(Vector3f(0, 0, 2));
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        ASSERT_TRUE(moved->SetParent(pass % 2 == 0 ? to : from, kKeepWorldPose));
+        const Vector3f scale = moved->GetLocalScale();
+        EXPECT_EQ(scale.x, 1.0f);
+        EXPECT_EQ(scale.y, 1.0f);
+        EXPECT_EQ(scale.z, 1.0f);
+    }
+    // The cached matrix and the position query agree below the moved transform.
+    Matrix4x4f world;
+    below->CalculateTransformMatrix(world);
+    EXPECT_TRUE(Near(world.GetPosition(), below->GetPosition()));
+
+    moved->SetLocalScale(Vector3f(1, 1, 1.001f));
+    ASSERT_TRUE(moved->SetParent(from, kKeepWorldPose));
+    EXPECT_TRUE(Near(moved->GetLocalScale(), Vector3f(1, 1, 1.001f), 1e-5f));
+    EXPECT_NE(moved->GetLocalScale().z, 1.0f);
+}
+
 TEST_F(TransformTest, ReparentingWithoutKeepingThePoseKeepsTheLocalValuesAndNotifiesOnce)
 {
     Transform* from = Node("from");
