@@ -6,8 +6,10 @@
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class RunRecorder : public benchmark::ConsoleReporter
@@ -40,7 +42,11 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
+        {
+            if (run.error_occurred && run.run_type == Run::RT_Iteration)
+                m_Failures.emplace_back(run.benchmark_name(), run.error_message);
             Record(run);
+        }
     }
 
     // Printed once every benchmark has run.
@@ -73,6 +79,8 @@ public:
     }
     // Recorded runs in the order they first finished.
     const std::vector<std::string>& Order() const { return m_Order; }
+    // The runs that skipped themselves with an error, with the error.
+    const std::vector<std::pair<std::string, std::string>>& Failures() const { return m_Failures; }
 
 private:
     struct Figures
@@ -127,10 +135,13 @@ private:
     Options m_Options;
     std::map<std::string, Figures> m_Figures;
     std::vector<std::string> m_Order;
+    std::vector<std::pair<std::string, std::string>> m_Failures;
 };
 
 // The shared main: runs the benchmarks the command line selects through the recorder, prints
 // its summary, then runs the program's own clean-up (if any) once the library is shut down.
+// A benchmark that skipped itself with an error fails the run: its figure is missing, so
+// whatever the summary compares it with means nothing.
 template <typename CleanUp>
 int RunBenchmarks(int argc, char** argv, RunRecorder& recorder, CleanUp cleanUp)
 {
@@ -141,7 +152,9 @@ int RunBenchmarks(int argc, char** argv, RunRecorder& recorder, CleanUp cleanUp)
     recorder.PrintSummary();
     benchmark::Shutdown();
     cleanUp();
-    return 0;
+    for (const auto& failure : recorder.Failures())
+        fprintf(stderr, "benchmark %s failed: %s\n", failure.first.c_str(), failure.second.c_str());
+    return recorder.Failures().empty() ? 0 : 1;
 }
 
 inline int RunBenchmarks(int argc, char** argv, RunRecorder& recorder)

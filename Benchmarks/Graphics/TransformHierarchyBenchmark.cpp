@@ -4,6 +4,8 @@
 // - MoveRoot/Positions: move the root (the change notification walks all 10 000), then
 //   read every world position, parents first (each fills its father's stale cache from
 //   the grandfather's: one matrix product per node).
+// - MoveRoot/PositionsAfterReparenting: the same on a hierarchy whose subtrees went to
+//   another father and back keeping their world pose (it must be as fast).
 // - MoveRoot/Matrices: the same, reading every cached world matrix.
 // - Reparent/...: move every subtree below the root's children to another father and
 //   back, with and without keeping the world pose; counted per node moved.
@@ -11,7 +13,8 @@
 //   parent-first order, each world matrix one product with its parent's, then every
 //   position read.
 //
-// All are reported per node; the summary prints each time per node divided by the floor's.
+// Each benchmark builds hierarchies of its own. All are reported per node; the summary
+// prints each time per node divided by the floor's.
 #include "Common/LinkedClasses.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 
@@ -110,11 +113,13 @@ struct Hierarchy
     Transform* holder;
 };
 
-Hierarchy& GetHierarchy(Shape shape, bool listening)
+// Each benchmark has hierarchies of its own, so that what one does to its hierarchy (a
+// reparenting, a warm or cold cache) cannot change another's figure, whatever the order
+// they run in. Kept for the process, for the repetitions of their benchmark.
+Hierarchy& GetHierarchy(const char* benchmark, Shape shape, bool listening)
 {
-    // Kept for the process: the benchmarks share them and nothing needs them destroyed.
-    static std::map<int, Hierarchy*> hierarchies;
-    Hierarchy*& h = hierarchies[int(shape) * 2 + int(listening)];
+    static std::map<std::string, Hierarchy*> hierarchies;
+    Hierarchy*& h = hierarchies[std::string(benchmark) + "/" + std::to_string(int(shape)) + "/" + std::to_string(int(listening))];
     if (h == nullptr)
         h = new Hierarchy(shape, listening);
     return *h;
@@ -129,9 +134,8 @@ void SetPerNode(benchmark::State& state, int64_t nodesPerIteration)
                                                         benchmark::Counter::kInvert);
 }
 
-void MoveRootReadPositions(benchmark::State& state)
+void MoveRootAndReadPositions(benchmark::State& state, Hierarchy& h)
 {
-    Hierarchy& h = GetHierarchy(Shape(state.range(0)), state.range(1) != 0);
     float x = 0;
     for (auto _ : state)
     {
@@ -145,9 +149,31 @@ void MoveRootReadPositions(benchmark::State& state)
     SetPerNode(state, kNodeCount);
 }
 
+void MoveRootReadPositions(benchmark::State& state)
+{
+    MoveRootAndReadPositions(state, GetHierarchy("MoveRoot/Positions", Shape(state.range(0)), state.range(1) != 0));
+}
+
+// The same after every subtree below the root went to another father and back, keeping its
+// world pose: a hierarchy that was reparented must move as fast as one that never was.
+void MoveRootReadPositionsAfterReparenting(benchmark::State& state)
+{
+    Hierarchy& h = GetHierarchy("MoveRoot/PositionsAfterReparenting", Shape(state.range(0)), false);
+    static std::map<Hierarchy*, bool> reparented;
+    if (!reparented[&h])
+    {
+        for (Transform* t : h.subtrees)
+            t->SetParent(h.holder, kKeepWorldPose);
+        for (Transform* t : h.subtrees)
+            t->SetParent(h.nodes[0], kKeepWorldPose);
+        reparented[&h] = true;
+    }
+    MoveRootAndReadPositions(state, h);
+}
+
 void MoveRootReadMatrices(benchmark::State& state)
 {
-    Hierarchy& h = GetHierarchy(Shape(state.range(0)), state.range(1) != 0);
+    Hierarchy& h = GetHierarchy("MoveRoot/Matrices", Shape(state.range(0)), state.range(1) != 0);
     float x = 0;
     for (auto _ : state)
     {
@@ -167,8 +193,8 @@ void MoveRootReadMatrices(benchmark::State& state)
 
 void ReparentSubtrees(benchmark::State& state)
 {
-    Hierarchy& h = GetHierarchy(Shape(state.range(0)), false);
     const int options = int(state.range(1));
+    Hierarchy& h = GetHierarchy(options != 0 ? "Reparent/keepWorldPose" : "Reparent", Shape(state.range(0)), false);
     Transform* root = h.nodes[0];
     for (auto _ : state)
     {
@@ -210,6 +236,8 @@ void FlatMatrices(benchmark::State& state)
 
 BENCHMARK(MoveRootReadPositions)->Name("MoveRoot/Positions")->ArgNames({"chains", "listening"})
     ->Args({kTree, 0})->Args({kTree, 1})->Args({kChains, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(MoveRootReadPositionsAfterReparenting)->Name("MoveRoot/PositionsAfterReparenting")->ArgNames({"chains"})
+    ->Arg(kTree)->Arg(kChains)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MoveRootReadMatrices)->Name("MoveRoot/Matrices")->ArgNames({"chains", "listening"})
     ->Args({kTree, 0})->Args({kChains, 0})->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReparentSubtrees)->Name("Reparent")->ArgNames({"chains", "keepWorldPose"})

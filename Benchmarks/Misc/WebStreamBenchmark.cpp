@@ -6,7 +6,8 @@
 // file, LZMA preset 6 with a 1 MB dictionary. The web stream is fed in 16 KB pieces as
 // a download would be and waited for; "xz" runs `xz --format=lzma -dc` on the same
 // compressed part written to a temporary file (its time includes starting the process);
-// "liblzma" is the classic-format decoder over the same bytes in memory, the floor.
+// "liblzma" is the classic-format decoder over the same bytes in memory into a new buffer
+// of the whole decoded size (the stream keeps all it decodes), the floor.
 // The frame benchmark appends one 16 KB piece and runs the per-frame level update, as a
 // frame of a download does; its baseline is a plain 16 KB copy.
 #include "Runtime/Misc/TolvuWebStream.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -123,27 +125,26 @@ void XzDecode(benchmark::State& state)
 void LiblzmaDecode(benchmark::State& state)
 {
     Data& data = GetData();
-    std::vector<uint8_t> out(262144);
     for (auto _ : state)
     {
+        // The decoded data is kept whole, as the stream keeps it: a new buffer each time.
+        std::unique_ptr<uint8_t[]> out(new uint8_t[data.decodedSize]);
         lzma_stream stream = LZMA_STREAM_INIT;
         if (lzma_alone_decoder(&stream, UINT64_MAX) != LZMA_OK)
-            state.SkipWithError("liblzma decoder");
+            return state.SkipWithError("liblzma decoder");
         stream.next_in = data.lzma.data();
         stream.avail_in = data.lzma.size();
+        stream.next_out = out.get();
+        stream.avail_out = data.decodedSize;
         lzma_ret ret = LZMA_OK;
-        size_t total = 0;
-        while (ret == LZMA_OK)
-        {
-            stream.next_out = out.data();
-            stream.avail_out = out.size();
+        while (ret == LZMA_OK && stream.avail_out > 0)
             ret = lzma_code(&stream, LZMA_FINISH);
-            total += out.size() - stream.avail_out;
-        }
+        const size_t total = data.decodedSize - stream.avail_out;
         lzma_end(&stream);
         if (total != data.decodedSize)
-            state.SkipWithError("liblzma decoding failed");
-        benchmark::DoNotOptimize(out.data());
+            return state.SkipWithError("liblzma decoding failed");
+        benchmark::DoNotOptimize(out.get());
+        benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.decodedSize));
 }

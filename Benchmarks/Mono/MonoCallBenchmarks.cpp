@@ -1,36 +1,25 @@
 // Cost of crossing between the engine and managed code, beside a C++ virtual call as the
-// floor. Each benchmark reports its time per call and the ratio to the virtual call
-// measured in the same run ("x_virtual"). The internal calls go through a binding row (the
-// wrapper every body runs through); their untyped peers register the bare body, as rows
-// did before they were typed ("x_untyped").
+// floor. Each benchmark times a batch of 1000 calls beside 1000 virtual calls of a callee
+// the compiler cannot see (Common/Floors), interleaved in the same run (Common/PairedTiming),
+// and reports its time per call ("ns") and the ratio to the virtual call ("x_virtual"). The
+// internal calls go through a binding row (the wrapper every body runs through); their
+// untyped peers register the bare body, as rows did before they were typed, and are timed
+// beside them ("x_untyped").
 #include "Runtime/Export/InternalCallRegistry.h"
 #include "Runtime/Export/BindingTableList.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
+#include "Common/Floors.h"
+#include "Common/PairedTiming.h"
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 namespace
 {
-struct Callee
-{
-    virtual ~Callee() = default;
-    virtual int Call(int v) = 0;
-};
-struct Increment : Callee
-{
-    int Call(int v) override { return v + 1; }
-};
-Callee* MakeCallee()
-{
-    static Increment instance;
-    Callee* volatile pointer = &instance; // no devirtualisation
-    return pointer;
-}
+const int kCalls = 1000;
 
 int NativeIncrement(int value)
 {
@@ -85,63 +74,68 @@ const Bench& GetBench()
     return bench;
 }
 
-// Nanoseconds of one virtual call, timed once for the ratios.
-double VirtualCallNanoseconds()
+FloorCallee* Callee()
 {
-    static double ns = [] {
-        Callee* callee = MakeCallee();
-        const int count = 50000000;
-        int v = 0;
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < count; ++i)
-        {
-            v = callee->Call(v);
-            benchmark::DoNotOptimize(v);
-        }
-        auto end = std::chrono::steady_clock::now();
-        return std::chrono::duration<double, std::nano>(end - start).count() / count;
-    }();
-    return ns;
+    static FloorCallee* callee = NewFloorCallee();
+    return callee;
 }
 
-void Report(benchmark::State& state, double callsPerIteration, double start, double end)
+// The floor: 1000 virtual calls.
+void VirtualCalls()
 {
-    double perCall = (end - start) * 1e9 / (double(state.iterations()) * callsPerIteration);
-    state.counters["ns_per_call"] = perCall;
-    state.counters["x_virtual"] = perCall / VirtualCallNanoseconds();
+    FloorCallee* callee = Callee();
+    int v = 0;
+    for (int i = 0; i < kCalls; ++i)
+        v = callee->Increment(v);
+    benchmark::DoNotOptimize(v);
 }
 
-double Now()
+SideFloor VirtualFloor()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return {"virtual", &VirtualCalls};
+}
+
+typedef int (*LoopThunk)(MonoException** exception);
+
+// A managed loop of 1000 calls, run once through its thunk.
+std::function<void()> ManagedLoop(MonoMethod* method)
+{
+    LoopThunk thunk = reinterpret_cast<LoopThunk>(mono_method_get_unmanaged_thunk(method));
+    return [thunk] {
+        MonoException* exception = nullptr;
+        benchmark::DoNotOptimize(thunk(&exception));
+    };
+}
+
+void RunLoop(benchmark::State& state, MonoMethod* method, MonoMethod* untypedPeer)
+{
+    std::vector<SideFloor> floors = {VirtualFloor()};
+    if (untypedPeer)
+        floors.push_back({"untyped", ManagedLoop(untypedPeer)});
+    RunSideBySide(state, kCalls, ManagedLoop(method), floors);
 }
 }
 
 static void BM_VirtualCall(benchmark::State& state)
 {
-    Callee* callee = MakeCallee();
-    int v = 0;
-    double start = Now();
     for (auto _ : state)
-    {
-        v = callee->Call(v);
-        benchmark::DoNotOptimize(v);
-    }
-    Report(state, 1, start, Now());
+        VirtualCalls();
+    state.SetItemsProcessed(state.iterations() * kCalls);
 }
 BENCHMARK(BM_VirtualCall);
 
 static void BM_RuntimeInvokeEmpty(benchmark::State& state)
 {
     MonoMethod* method = GetBench().empty;
-    double start = Now();
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(method, nullptr, nullptr, &exception);
-        benchmark::DoNotOptimize(exception);
-    }
-    Report(state, 1, start, Now());
+    auto invokes = [method] {
+        for (int i = 0; i < kCalls; ++i)
+        {
+            MonoObject* exception = nullptr;
+            mono_runtime_invoke(method, nullptr, nullptr, &exception);
+            benchmark::DoNotOptimize(exception);
+        }
+    };
+    RunSideBySide(state, kCalls, invokes, {VirtualFloor()});
 }
 BENCHMARK(BM_RuntimeInvokeEmpty);
 
@@ -149,53 +143,19 @@ static void BM_UnmanagedThunkEmpty(benchmark::State& state)
 {
     typedef void (*EmptyThunk)(MonoException** exception);
     EmptyThunk thunk = reinterpret_cast<EmptyThunk>(mono_method_get_unmanaged_thunk(GetBench().empty));
-    double start = Now();
-    for (auto _ : state)
-    {
-        MonoException* exception = nullptr;
-        thunk(&exception);
-        benchmark::DoNotOptimize(exception);
-    }
-    Report(state, 1, start, Now());
+    auto calls = [thunk] {
+        for (int i = 0; i < kCalls; ++i)
+        {
+            MonoException* exception = nullptr;
+            thunk(&exception);
+            benchmark::DoNotOptimize(exception);
+        }
+    };
+    RunSideBySide(state, kCalls, calls, {VirtualFloor()});
 }
 BENCHMARK(BM_UnmanagedThunkEmpty);
 
-namespace
-{
-// Nanoseconds per call of a managed loop of 1000 calls, timed for the untyped ratios.
-double LoopNanoseconds(MonoMethod* method)
-{
-    typedef int (*LoopThunk)(MonoException** exception);
-    LoopThunk thunk = reinterpret_cast<LoopThunk>(mono_method_get_unmanaged_thunk(method));
-    const int count = 20000;
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < count; ++i)
-    {
-        MonoException* exception = nullptr;
-        benchmark::DoNotOptimize(thunk(&exception));
-    }
-    auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::nano>(end - start).count() / (count * 1000.0);
-}
-
-void RunLoop(benchmark::State& state, MonoMethod* method, MonoMethod* untypedPeer)
-{
-    typedef int (*LoopThunk)(MonoException** exception);
-    LoopThunk thunk = reinterpret_cast<LoopThunk>(mono_method_get_unmanaged_thunk(method));
-    double start = Now();
-    for (auto _ : state)
-    {
-        MonoException* exception = nullptr;
-        benchmark::DoNotOptimize(thunk(&exception));
-    }
-    double end = Now();
-    Report(state, 1000, start, end);
-    if (untypedPeer)
-        state.counters["x_untyped"] = state.counters["ns_per_call"] / LoopNanoseconds(untypedPeer);
-}
-}
-
-// One managed-to-engine internal call through its row; each iteration runs a managed loop of 1000.
+// One managed-to-engine internal call through its row; each run is a managed loop of 1000.
 static void BM_InternalCall(benchmark::State& state)
 {
     RunLoop(state, GetBench().internalCalls, GetBench().untypedInternalCalls);
@@ -226,14 +186,6 @@ BENCHMARK(BM_UntypedRawInternalCall);
 // The same managed loop calling a managed method instead: what the loop itself costs.
 static void BM_ManagedCallBaseline(benchmark::State& state)
 {
-    typedef int (*LoopThunk)(MonoException** exception);
-    LoopThunk thunk = reinterpret_cast<LoopThunk>(mono_method_get_unmanaged_thunk(GetBench().managedCalls));
-    double start = Now();
-    for (auto _ : state)
-    {
-        MonoException* exception = nullptr;
-        benchmark::DoNotOptimize(thunk(&exception));
-    }
-    Report(state, 1000, start, Now());
+    RunLoop(state, GetBench().managedCalls, nullptr);
 }
 BENCHMARK(BM_ManagedCallBaseline);

@@ -7,7 +7,7 @@
 // of a build once there is nothing to describe. Load/Level reads every object of the
 // built level file back through the serialized-file reader; its baseline, Read/Level,
 // reads the file's bytes. Fields are described as far as the classes store them, so the
-// figures follow the classes as they grow.
+// figures follow the classes as they grow. A build that fails fails the run.
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Common/LinkedClasses.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -68,6 +68,7 @@ struct Workspace
         bool goComponents = Stores(ClassID(GameObject), "m_Component");
         bool owner = Stores(ClassID(Transform), "m_GameObject");
         bool father = Stores(ClassID(Transform), "m_Father");
+        bool children = Stores(ClassID(Transform), "m_Children");
         bool position = Stores(ClassID(Transform), "m_LocalPosition");
         json objects = json::array();
         for (int i = 0; i < kGameObjects; ++i)
@@ -83,6 +84,10 @@ struct Workspace
             // Ten roots, each with a chain of children.
             if (father)
                 trFields["m_Father"] = i % 2500 == 0 ? json(nullptr) : json{{"ref", "tr" + std::to_string(i - 1)}};
+            // A father lists its child, as the builder checks.
+            if (children)
+                trFields["m_Children"] = i % 2500 == 2499 ? json::array()
+                                                          : json::array({json{{"ref", "tr" + std::to_string(i + 1)}}});
             if (position)
                 trFields["m_LocalPosition"] = json::array({float(i % 7), float(i % 11), float(i % 13)});
             objects.push_back({{"id", go}, {"class", "GameObject"}, {"fields", goFields}});

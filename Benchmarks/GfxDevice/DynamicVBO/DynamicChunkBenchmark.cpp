@@ -1,7 +1,9 @@
 // A 10k-vertex dynamic chunk (position, colour, uv: 24 bytes a vertex) written every frame,
 // beside a memcpy of the same 240000 bytes, and the same chunk written and drawn on Mesa.
-// Allocations counted through the global operator new and the chunk memory's address and
-// capacity must not change once the buffer has grown.
+// Allocations counted through every allocator (malloc, realloc and the rest, operator new
+// among them: Common/AllocationCounter) and the chunk memory's address and capacity must
+// not change once the buffer has grown.
+#include "Common/AllocationCounter.h"
 #include "Common/RunRecorder.h"
 #include "Host/EGL/HostEGL.h"
 #include "PlatformDependent/iPhonePlayer/GLESFunctions.h"
@@ -14,35 +16,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
-
-namespace
-{
-std::atomic<long> g_Allocations{0};
-}
-
-void* operator new(size_t size)
-{
-    ++g_Allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -156,7 +133,7 @@ void Steady(benchmark::State& state, bool draw, bool eachVertex = false)
     vbo.GetChunk(kChannels, kVertexCount, 0, DynamicVBO::kDrawQuads, &memory, &unused);
     vbo.ReleaseChunk(0, 0);
     const size_t capacity = vbo.GetVertexCapacity();
-    const long allocationsBefore = g_Allocations.load();
+    const long allocationsBefore = AllocationCount();
     for (auto _ : state)
     {
         WriteChunk(vbo, bench.source, eachVertex);
@@ -170,7 +147,7 @@ void Steady(benchmark::State& state, bool draw, bool eachVertex = false)
     vbo.GetChunk(kChannels, kVertexCount, 0, DynamicVBO::kDrawQuads, &after, &unused);
     vbo.ReleaseChunk(0, 0);
     state.counters["allocs_per_frame"] =
-        double(g_Allocations.load() - allocationsBefore) / double(std::max<int64_t>(state.iterations(), 1));
+        double(AllocationCount() - allocationsBefore) / double(std::max<int64_t>(state.iterations(), 1));
     state.counters["memory_moved"] = (after != memory || vbo.GetVertexCapacity() != capacity) ? 1 : 0;
     state.SetBytesProcessed(int64_t(state.iterations()) * kVertexCount * int64_t(sizeof(Vertex)));
 }

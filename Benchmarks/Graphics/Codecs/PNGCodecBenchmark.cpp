@@ -5,7 +5,8 @@
 // - Decode/Direct: the same file read by libpng with the same transformations into a
 //   buffer, rows turned around the same way.
 // - Encode/Engine: ConvertImageToPNGBuffer of an ARGB32 image (converted to RGBA, level 1).
-// - Encode/Direct: libpng writing the same pixels, already RGBA, at level 1 into a vector.
+// - Encode/Direct: the same ARGB32 pixels turned into a new RGBA buffer by a plain loop,
+//   then written by libpng at level 1 into a vector.
 // The summary prints each engine time divided by its direct one (goal: at most 1.1).
 #include "Runtime/Graphics/ImageCodecs.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -18,6 +19,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -52,7 +54,7 @@ void WriteData(png_structp png, png_bytep data, png_size_t size)
 }
 void Flush(png_structp) {}
 
-bool DirectEncode(const std::vector<uint8_t>& rgba, std::vector<uint8_t>& out)
+bool DirectEncode(const uint8_t* rgba, std::vector<uint8_t>& out)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -126,7 +128,7 @@ const std::vector<uint8_t>& File()
 {
     static const std::vector<uint8_t> file = [] {
         std::vector<uint8_t> out;
-        DirectEncode(RGBA(), out);
+        DirectEncode(RGBA().data(), out);
         return out;
     }();
     return file;
@@ -163,15 +165,24 @@ void DecodeDirect(benchmark::State& state)
 }
 BENCHMARK(DecodeDirect)->Name("Decode/Direct")->Unit(benchmark::kMillisecond);
 
+// The same pixels as ARGB32, as a texture holds them.
+const std::vector<uint8_t>& ARGB()
+{
+    static const std::vector<uint8_t> pixels = [] {
+        std::vector<uint8_t> argb(RGBA().size());
+        for (size_t i = 0; i < argb.size(); i += 4)
+        {
+            argb[i] = RGBA()[i + 3];
+            std::memcpy(&argb[i + 1], &RGBA()[i], 3);
+        }
+        return argb;
+    }();
+    return pixels;
+}
+
 void EncodeEngine(benchmark::State& state)
 {
-    // The same pixels as ARGB32, as a texture holds them.
-    std::vector<uint8_t> argb(RGBA().size());
-    for (size_t i = 0; i < argb.size(); i += 4)
-    {
-        argb[i] = RGBA()[i + 3];
-        std::memcpy(&argb[i + 1], &RGBA()[i], 3);
-    }
+    std::vector<uint8_t> argb = ARGB();
     ImageReference image(kSide, kSide, kSide * 4, kTexFormatARGB32, argb.data());
     for (auto _ : state)
     {
@@ -185,10 +196,20 @@ BENCHMARK(EncodeEngine)->Name("Encode/Engine")->Unit(benchmark::kMillisecond);
 
 void EncodeDirect(benchmark::State& state)
 {
+    const std::vector<uint8_t>& argb = ARGB();
     for (auto _ : state)
     {
+        // The conversion the engine must make: A, R, G, B bytes to R, G, B, A.
+        std::unique_ptr<uint8_t[]> rgba(new uint8_t[argb.size()]);
+        for (size_t i = 0; i < argb.size(); i += 4)
+        {
+            uint32_t word;
+            std::memcpy(&word, &argb[i], 4);
+            word = (word >> 8) | (word << 24);
+            std::memcpy(&rgba[i], &word, 4);
+        }
         std::vector<uint8_t> out;
-        if (!DirectEncode(RGBA(), out))
+        if (!DirectEncode(rgba.get(), out))
             state.SkipWithError("encode failed");
         benchmark::DoNotOptimize(out.data());
     }

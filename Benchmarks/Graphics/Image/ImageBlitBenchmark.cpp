@@ -1,10 +1,10 @@
-// Format conversion of a 1024x1024 image through the blitter, beside memcpy of the same
-// source bytes as the floor:
+// Format conversion of a 1024x1024 image through the blitter, beside memcpy of the bytes
+// the conversion writes as the floor:
 //
 // - Convert/ARGB32ToRGBA32: 4 MB in, 4 MB out; floor Floor/Memcpy/4MB.
-// - Convert/RGB24ToRGB565: 3 MB in, 2 MB out; floor Floor/Memcpy/3MB.
-// - Convert/RGBA32ToARGB4444 (floor 4MB) and Convert/RGB565ToRGBA32 (floor 2MB) for the
-//   path through RGBA words.
+// - Convert/RGB24ToRGB565: 3 MB in, 2 MB out; floor Floor/Memcpy/2MB.
+// - Convert/RGBA32ToARGB4444: 4 MB in, 2 MB out; floor Floor/Memcpy/2MB.
+// - Convert/RGB565ToRGBA32: 2 MB in, 4 MB out; floor Floor/Memcpy/4MB.
 //
 // - Decode/ETC1 and Decode/DXT1: software block decoding into 4 MB of RGBA32; floor
 //   Floor/Memcpy/4MB (the decoded bytes).
@@ -49,7 +49,7 @@ void Convert(benchmark::State& state, TextureFormat from, TextureFormat to)
         destination.BlitImage(source);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * GetBytesPerPixel(from));
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * GetBytesPerPixel(to));
 }
 
 // Random blocks: every ETC mode and DXT colour mode turns up.
@@ -91,7 +91,6 @@ BENCHMARK_CAPTURE(Convert, ARGB32ToRGBA32, kTexFormatARGB32, kTexFormatRGBA32)
 BENCHMARK_CAPTURE(Memcpy, 4MB, 4)->Name("Floor/Memcpy/4MB")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Convert, RGB24ToRGB565, kTexFormatRGB24, kTexFormatRGB565)
     ->Name("Convert/RGB24ToRGB565")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Memcpy, 3MB, 3)->Name("Floor/Memcpy/3MB")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Convert, RGBA32ToARGB4444, kTexFormatRGBA32, kTexFormatARGB4444)
     ->Name("Convert/RGBA32ToARGB4444")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Convert, RGB565ToRGBA32, kTexFormatRGB565, kTexFormatRGBA32)
@@ -112,9 +111,9 @@ public:
             const char* floor;
         };
         const Pair pairs[] = {{"Convert/ARGB32ToRGBA32", "Floor/Memcpy/4MB"},
-                              {"Convert/RGB24ToRGB565", "Floor/Memcpy/3MB"},
-                              {"Convert/RGBA32ToARGB4444", "Floor/Memcpy/4MB"},
-                              {"Convert/RGB565ToRGBA32", "Floor/Memcpy/2MB"},
+                              {"Convert/RGB24ToRGB565", "Floor/Memcpy/2MB"},
+                              {"Convert/RGBA32ToARGB4444", "Floor/Memcpy/2MB"},
+                              {"Convert/RGB565ToRGBA32", "Floor/Memcpy/4MB"},
                               {"Decode/ETC1", "Floor/Memcpy/4MB"},
                               {"Decode/DXT1", "Floor/Memcpy/4MB"}};
         std::printf("\nspeed against memcpy (conversion goal: at least 0.33):\n");

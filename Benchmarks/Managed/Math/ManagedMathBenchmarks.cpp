@@ -1,6 +1,7 @@
 // The managed math value types beside the engine's C++ math on the same data in one run:
 // Quaternion.Slerp (an internal call), Quaternion * Vector3 and Vector3.Normalize (managed
-// code). The summary prints each managed operation's time over its C++ peer; for the
+// code). Both sides sum every component of each result, so neither computes less than the
+// whole operation. The summary prints each managed operation's time over its C++ peer; for the
 // internal call also over its floors, an empty internal call of the same shape plus the C++
 // slerp, and the C++ slerp behind an internal call registered directly (no binding row);
 // and the managed loop's own cost per element.
@@ -165,7 +166,10 @@ void Rotate_Native(benchmark::State& state)
     {
         float sum = 0.0f;
         for (int i = 0; i < kCount; ++i)
-            sum += RotateVectorByQuat(d.from[size_t(i)], d.points[size_t(i)]).x;
+        {
+            const Vector3f r = RotateVectorByQuat(d.from[size_t(i)], d.points[size_t(i)]);
+            sum += r.x + r.y + r.z;
+        }
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kCount);
@@ -178,7 +182,10 @@ void Normalize_Native(benchmark::State& state)
     {
         float sum = 0.0f;
         for (int i = 0; i < kCount; ++i)
-            sum += NormalizeSafe(d.points[size_t(i)]).y;
+        {
+            const Vector3f n = NormalizeSafe(d.points[size_t(i)]);
+            sum += n.x + n.y + n.z;
+        }
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kCount);

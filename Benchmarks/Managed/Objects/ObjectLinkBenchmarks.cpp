@@ -18,6 +18,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptingObjectLink.h"
 
+#include "Common/Floors.h"
 #include "Common/RunRecorder.h"
 #include <benchmark/benchmark.h>
 
@@ -171,24 +172,17 @@ void RunLoop(benchmark::State& state, const char* name)
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 
-struct Callee
-{
-    virtual ~Callee() = default;
-    virtual Object* Get(Object* o) = 0;
-};
-struct Identity : Callee
-{
-    Object* Get(Object* o) override { return o; }
-};
-
+// The lookups' floor: a virtual call the compiler cannot see through (Common/Floors).
 void Lookup_VirtualCall(benchmark::State& state)
 {
-    static Identity identity;
-    Callee* volatile callee = &identity;
+    static FloorCallee* callee = NewFloorCallee();
     Object* object = GetSetup().go;
     for (auto _ : state)
         for (int i = 0; i < kCalls; ++i)
-            benchmark::DoNotOptimize(callee->Get(object));
+        {
+            benchmark::DoNotOptimize(object);
+            benchmark::DoNotOptimize(callee->Identity(object));
+        }
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 

@@ -2,8 +2,9 @@
 // the engine's managers and frame hooks as the player installs them.
 //   PlayerLoop/Behaviours:0     a frame with nothing to update;
 //   PlayerLoop/Behaviours:1000  a frame that calls 1000 empty behaviours' Update;
-//   Baseline/VirtualCalls:1000  the floor of the second: 1000 virtual calls of the same
-//                               empty method through an array of pointers.
+//   Baseline/VirtualCalls:1000  the floor of the second: 1000 virtual calls of an empty
+//                               method through an array of pointers to separately allocated
+//                               objects, the callee out of the compiler's reach (Common/Floors).
 // The time stands still (virtual clock), so no frame runs fixed steps. The summary prints
 // microseconds per frame and the loop's overhead over its floor.
 #include "Host/HostClock.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 
+#include "Common/Floors.h"
 #include "Common/RunRecorder.h"
 #include <benchmark/benchmark.h>
 
@@ -88,33 +90,19 @@ void PlayerLoopFrames(benchmark::State& state)
     PlayerLoop(true, false);
 }
 
-class EmptyUpdatable
-{
-public:
-    virtual ~EmptyUpdatable() = default;
-    virtual void Update() {}
-};
-class EmptyUpdatableDerived : public EmptyUpdatable
-{
-public:
-    void Update() override {}
-};
-
 void VirtualCalls(benchmark::State& state)
 {
-    std::vector<EmptyUpdatable*> objects;
+    std::vector<FloorCallee*> objects;
     for (int64_t i = 0; i < state.range(0); ++i)
-        objects.push_back(new EmptyUpdatableDerived());
+        objects.push_back(NewFloorCallee());
     for (auto _ : state)
     {
-        for (EmptyUpdatable* object : objects)
-        {
+        for (FloorCallee* object : objects)
             object->Update();
-            benchmark::ClobberMemory();
-        }
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
-    for (EmptyUpdatable* object : objects)
+    for (FloorCallee* object : objects)
         delete object;
 }
 

@@ -1,6 +1,6 @@
 // Reading script fields: 10000 objects of a script with ten mixed fields read through the
 // script read walker, beside 10000 native records of the same fields read through the
-// native transfer ("x_native": the goal is at most 3).
+// native transfer, interleaved in the same run ("x_native": the goal is at most 3).
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Export/BindingTableList.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -18,11 +18,12 @@
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Common/PairedTiming.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -130,76 +131,44 @@ Bench& GetBench()
     return bench;
 }
 
-double Now()
+void ReadScriptFields()
 {
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    Bench& b = GetBench();
+    MemoryCacher cache(b.scriptBytes, true);
+    BinaryReadTransfer transfer;
+    transfer.GetCachedReader().Init(cache, 0, b.scriptBytes.size());
+    for (MonoObject* object : b.objects)
+    {
+        ScriptTransferContext context = MakeScriptTransferContext(object, b.klass);
+        TransferScriptFields(context, transfer);
+    }
+    transfer.GetCachedReader().End();
 }
 
-double NativeReadNanoseconds()
+void ReadNativeFields()
 {
-    static double ns = [] {
-        Bench& b = GetBench();
-        const int rounds = 20;
-        double start = Now();
-        for (int r = 0; r < rounds; ++r)
-        {
-            MemoryCacher cache(b.nativeBytes, true);
-            BinaryReadTransfer transfer;
-            transfer.GetCachedReader().Init(cache, 0, b.nativeBytes.size());
-            for (NativeTen& record : b.records)
-                record.Transfer(transfer);
-            transfer.GetCachedReader().End();
-        }
-        return (Now() - start) * 1e9 / (double(rounds) * kObjectCount);
-    }();
-    return ns;
-}
-
-void Report(benchmark::State& state, double start, double end)
-{
-    double perObject = (end - start) * 1e9 / (double(state.iterations()) * kObjectCount);
-    state.counters["ns_per_object"] = perObject;
-    state.counters["x_native"] = perObject / NativeReadNanoseconds();
+    Bench& b = GetBench();
+    MemoryCacher cache(b.nativeBytes, true);
+    BinaryReadTransfer transfer;
+    transfer.GetCachedReader().Init(cache, 0, b.nativeBytes.size());
+    for (NativeTen& record : b.records)
+        record.Transfer(transfer);
+    transfer.GetCachedReader().End();
 }
 }
 
 static void BM_ReadScriptFields10k(benchmark::State& state)
 {
-    Bench& b = GetBench();
-    NativeReadNanoseconds();
-    double start = Now();
-    for (auto _ : state)
-    {
-        MemoryCacher cache(b.scriptBytes, true);
-        BinaryReadTransfer transfer;
-        transfer.GetCachedReader().Init(cache, 0, b.scriptBytes.size());
-        for (MonoObject* object : b.objects)
-        {
-            ScriptTransferContext context = MakeScriptTransferContext(object, b.klass);
-            TransferScriptFields(context, transfer);
-        }
-        transfer.GetCachedReader().End();
-    }
-    Report(state, start, Now());
+    GetBench();
+    RunSideBySide(state, kObjectCount, &ReadScriptFields, {{"native", &ReadNativeFields}});
 }
 BENCHMARK(BM_ReadScriptFields10k)->Unit(benchmark::kMillisecond);
 
 static void BM_ReadNativeFields10k(benchmark::State& state)
 {
-    Bench& b = GetBench();
-    NativeReadNanoseconds();
-    double start = Now();
+    GetBench();
     for (auto _ : state)
-    {
-        MemoryCacher cache(b.nativeBytes, true);
-        BinaryReadTransfer transfer;
-        transfer.GetCachedReader().Init(cache, 0, b.nativeBytes.size());
-        for (NativeTen& record : b.records)
-            record.Transfer(transfer);
-        transfer.GetCachedReader().End();
-    }
-    Report(state, start, Now());
+        ReadNativeFields();
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
 BENCHMARK(BM_ReadNativeFields10k)->Unit(benchmark::kMillisecond);

@@ -1,10 +1,12 @@
-// Engine-to-script calls: one call of an empty method through the engine's invocation path
-// beside the runtime's invoke and an unmanaged thunk of the same method ("x_invoke": the
-// ratio to the runtime's invoke); and one frame's update pass over 1000 script behaviours
-// with an empty Update, per behaviour, beside 1000 calls of that Update through its thunk,
-// the fastest form that still catches what the script throws ("x_thunk": the goal is at
-// most 1.25). The update pass also counts the heap allocations of an idle frame through a
-// malloc hook.
+// Engine-to-script calls, each case timed beside its floor in the same run, interleaved
+// (Common/PairedTiming): 1000 calls of an empty method through the engine's invocation path
+// and through an unmanaged thunk beside 1000 of the runtime's invoke ("x_invoke"); one
+// frame's update pass over 1000 script behaviours with an empty Update, per behaviour,
+// beside 1000 calls of that Update through its thunk on the same instances, the fastest
+// form that still catches what the script throws ("x_thunk": the goal is at most 1.25); and
+// the resume of 1000 coroutines beside the same thunk calls ("x_thunk": at most 3). The
+// update pass and the resume also count the heap allocations of their frames, which must
+// be none (Common/AllocationCounter).
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Export/BindingTableList.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -19,39 +21,16 @@
 #include "Runtime/Mono/ScriptInvocation.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Common/AllocationCounter.h"
+#include "Common/PairedTiming.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
-
-// Every heap allocation of the process goes through here while the benchmark runs.
-extern "C" void* __libc_malloc(size_t size);
-extern "C" void* __libc_calloc(size_t count, size_t size);
-extern "C" void* __libc_realloc(void* block, size_t size);
-namespace
-{
-std::atomic<long> g_Allocations{0};
-}
-extern "C" void* malloc(size_t size)
-{
-    g_Allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-extern "C" void* calloc(size_t count, size_t size)
-{
-    g_Allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-extern "C" void* realloc(void* block, size_t size)
-{
-    g_Allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(block, size);
-}
 
 namespace
 {
@@ -135,104 +114,66 @@ Bench& GetBench()
     return bench;
 }
 
-// The thread's own CPU time: the figures and their floors stay comparable on a shared machine.
-double Now()
+// 1000 calls of the behaviours' Update through its thunk, on the behaviours' instances.
+std::function<void()> ThunkUpdates()
 {
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-// Nanoseconds of one call of the behaviours' Update through its thunk, timed once for the ratio.
-double ThunkUpdateNanoseconds()
-{
-    static double ns = [] {
-        Bench& b = GetBench();
-        typedef void (*UpdateThunk)(MonoObject* self, MonoException** exception);
-        UpdateThunk thunk = reinterpret_cast<UpdateThunk>(mono_method_get_unmanaged_thunk(b.update));
-        std::vector<MonoObject*> instances;
-        for (MonoBehaviour* behaviour : b.behaviours)
-            instances.push_back(behaviour->GetInstance());
-        const int rounds = 20000;
-        double start = Now();
-        for (int r = 0; r < rounds; ++r)
+    Bench& b = GetBench();
+    typedef void (*UpdateThunk)(MonoObject* self, MonoException** exception);
+    UpdateThunk thunk = reinterpret_cast<UpdateThunk>(mono_method_get_unmanaged_thunk(b.update));
+    std::vector<MonoObject*> instances;
+    for (MonoBehaviour* behaviour : b.behaviours)
+        instances.push_back(behaviour->GetInstance());
+    return [thunk, instances] {
+        for (MonoObject* instance : instances)
         {
-            for (MonoObject* instance : instances)
-            {
-                MonoException* exception = nullptr;
-                thunk(instance, &exception);
-                benchmark::DoNotOptimize(exception);
-            }
-        }
-        return (Now() - start) * 1e9 / (double(rounds) * kBehaviourCount);
-    }();
-    return ns;
-}
-
-void Report(benchmark::State& state, double callsPerIteration, double start, double end, double floorNs,
-            const char* floorName = "x_invoke")
-{
-    double perCall = (end - start) * 1e9 / (double(state.iterations()) * callsPerIteration);
-    state.counters["ns_per_call"] = perCall;
-    if (floorNs > 0.0)
-        state.counters[floorName] = perCall / floorNs;
-}
-
-double RuntimeInvokeEmptyNanoseconds()
-{
-    static double ns = [] {
-        Bench& b = GetBench();
-        const int count = 200000;
-        double start = Now();
-        for (int i = 0; i < count; ++i)
-        {
-            MonoObject* exception = nullptr;
-            mono_runtime_invoke(b.empty, b.target, nullptr, &exception);
+            MonoException* exception = nullptr;
+            thunk(instance, &exception);
             benchmark::DoNotOptimize(exception);
         }
-        return (Now() - start) * 1e9 / count;
-    }();
-    return ns;
+    };
+}
+
+const int kCalls = 1000;
+
+SideFloor RuntimeInvokes()
+{
+    Bench& b = GetBench();
+    return {"invoke", [&b] {
+                for (int i = 0; i < kCalls; ++i)
+                {
+                    MonoObject* exception = nullptr;
+                    mono_runtime_invoke(b.empty, b.target, nullptr, &exception);
+                    benchmark::DoNotOptimize(exception);
+                }
+            }};
 }
 }
 
 static void BM_InvokeScriptMethodEmpty(benchmark::State& state)
 {
     Bench& b = GetBench();
-    double start = Now();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(InvokeScriptMethod(nullptr, b.target, b.empty, nullptr, nullptr));
-    Report(state, 1, start, Now(), RuntimeInvokeEmptyNanoseconds());
+    auto calls = [&b] {
+        for (int i = 0; i < kCalls; ++i)
+            benchmark::DoNotOptimize(InvokeScriptMethod(nullptr, b.target, b.empty, nullptr, nullptr));
+    };
+    RunSideBySide(state, kCalls, calls, {RuntimeInvokes()});
 }
 BENCHMARK(BM_InvokeScriptMethodEmpty);
-
-static void BM_RuntimeInvokeEmpty(benchmark::State& state)
-{
-    Bench& b = GetBench();
-    double start = Now();
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(b.empty, b.target, nullptr, &exception);
-        benchmark::DoNotOptimize(exception);
-    }
-    Report(state, 1, start, Now(), RuntimeInvokeEmptyNanoseconds());
-}
-BENCHMARK(BM_RuntimeInvokeEmpty);
 
 static void BM_UnmanagedThunkEmpty(benchmark::State& state)
 {
     Bench& b = GetBench();
     typedef void (*EmptyThunk)(MonoObject* self, MonoException** exception);
     EmptyThunk thunk = reinterpret_cast<EmptyThunk>(mono_method_get_unmanaged_thunk(b.empty));
-    double start = Now();
-    for (auto _ : state)
-    {
-        MonoException* exception = nullptr;
-        thunk(b.target, &exception);
-        benchmark::DoNotOptimize(exception);
-    }
-    Report(state, 1, start, Now(), RuntimeInvokeEmptyNanoseconds());
+    auto calls = [&b, thunk] {
+        for (int i = 0; i < kCalls; ++i)
+        {
+            MonoException* exception = nullptr;
+            thunk(b.target, &exception);
+            benchmark::DoNotOptimize(exception);
+        }
+    };
+    RunSideBySide(state, kCalls, calls, {RuntimeInvokes()});
 }
 BENCHMARK(BM_UnmanagedThunkEmpty);
 
@@ -240,69 +181,66 @@ BENCHMARK(BM_UnmanagedThunkEmpty);
 // an idle frame (the update managers and a delayed-call pass), which must be none.
 static void BM_UpdatePass1000EmptyBehaviours(benchmark::State& state)
 {
-    Bench& b = GetBench();
-    const double floor = ThunkUpdateNanoseconds();
+    GetBench();
     long allocations = 0;
-    long frames = 0;
-    double start = Now();
-    for (auto _ : state)
-    {
-        long before = g_Allocations.load(std::memory_order_relaxed);
+    auto frame = [&allocations] {
+        const long before = AllocationCount();
         GetDelayedCallManager().Update(DelayedCallManager::kPassFrame);
         GetBehaviourManager().Update();
-        allocations += g_Allocations.load(std::memory_order_relaxed) - before;
-        ++frames;
-    }
-    Report(state, kBehaviourCount, start, Now(), floor, "x_thunk");
-    state.counters["allocations_per_frame"] = double(allocations) / double(frames);
-    (void)b;
+        allocations += AllocationCount() - before;
+    };
+    RunSideBySide(state, kBehaviourCount, frame, {{"thunk", ThunkUpdates()}});
+    state.counters["allocations_per_frame"] = double(allocations) / double(state.iterations());
 }
 BENCHMARK(BM_UpdatePass1000EmptyBehaviours);
 
-// The resume of 1000 coroutines that yield null every frame, per coroutine, beside one thunk
-// call of an empty Update ("x_thunk": the goal is at most 3); a steady state allocates nothing.
+// The resume of 1000 coroutines that yield null every frame, per coroutine, beside the same
+// thunk calls of an empty Update ("x_thunk": the goal is at most 3); a steady state
+// allocates nothing. The coroutines' objects are made for this benchmark and destroyed
+// after it, so that no other benchmark's delayed-call pass resumes them.
 static void BM_Resume1000YieldingCoroutines(benchmark::State& state)
 {
-    Bench& b = GetBench();
-    const double floor = ThunkUpdateNanoseconds();
+    GetBench();
     static TimeManager* time = [] {
         TimeManager* t = static_cast<TimeManager*>(Object::CreateByClassID(ClassID(TimeManager)));
         t->SetCaptureFramerate(50);
         GetGlobalManagerTable().m_Managers[kTimeManagerIndex] = t;
+        return t;
+    }();
+    static MonoScript* script = [] {
         MonoManager& manager = *GetMonoManagerPtr();
         MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), TOLVU_SCRIPT_BENCH_ASSEMBLY);
         MonoClass* klass = mono_class_from_name(mono_assembly_get_image(assembly), "TolvuScriptBench", "Yielder");
-        MonoScript* script = static_cast<MonoScript*>(Object::CreateByClassID(ClassID(MonoScript)));
-        script->SetClassIdentity("Yielder", "TolvuScriptBench", "ScriptBench.dll");
-        if (!klass || !script->BuildMethodCache(klass, mono_domain_get(), manager))
+        MonoScript* s = static_cast<MonoScript*>(Object::CreateByClassID(ClassID(MonoScript)));
+        s->SetClassIdentity("Yielder", "TolvuScriptBench", "ScriptBench.dll");
+        if (!klass || !s->BuildMethodCache(klass, mono_domain_get(), manager))
         {
             fprintf(stderr, "the coroutine script is not usable\n");
             exit(1);
         }
-        for (int i = 0; i < kBehaviourCount; ++i)
-        {
-            GameObject* go = CreateGameObject("Yielder", "Transform", nullptr);
-            std::string error;
-            AddComponent(*go, ClassID(MonoBehaviour), script, &error);
-        }
-        t->Update();
-        GetDelayedCallManager().Update(DelayedCallManager::kPassFrameStart); // the Starts
-        return t;
+        return s;
     }();
-    long allocations = 0;
-    long frames = 0;
-    double start = Now();
-    for (auto _ : state)
+    std::vector<GameObject*> yielders;
+    for (int i = 0; i < kBehaviourCount; ++i)
     {
-        time->Update();
-        long count = g_Allocations.load(std::memory_order_relaxed);
-        GetDelayedCallManager().Update(DelayedCallManager::kPassFrame);
-        allocations += g_Allocations.load(std::memory_order_relaxed) - count;
-        ++frames;
+        GameObject* go = CreateGameObject("Yielder", "Transform", nullptr);
+        std::string error;
+        AddComponent(*go, ClassID(MonoBehaviour), script, &error);
+        yielders.push_back(go);
     }
-    Report(state, kBehaviourCount, start, Now(), floor, "x_thunk");
-    state.counters["allocations_per_frame"] = double(allocations) / double(frames);
+    time->Update();
+    GetDelayedCallManager().Update(DelayedCallManager::kPassFrameStart); // the Starts
+    long allocations = 0;
+    auto frame = [&allocations] {
+        time->Update();
+        const long before = AllocationCount();
+        GetDelayedCallManager().Update(DelayedCallManager::kPassFrame);
+        allocations += AllocationCount() - before;
+    };
+    RunSideBySide(state, kBehaviourCount, frame, {{"thunk", ThunkUpdates()}});
+    state.counters["allocations_per_frame"] = double(allocations) / double(state.iterations());
     state.counters["scheduled"] = double(GetDelayedCallManager().GetCallCount()); // one per coroutine
-    (void)b;
+    for (GameObject* go : yielders)
+        DestroyGameObjectHierarchy(*go);
 }
 BENCHMARK(BM_Resume1000YieldingCoroutines);

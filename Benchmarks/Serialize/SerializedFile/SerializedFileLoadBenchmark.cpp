@@ -3,8 +3,11 @@
 //   Load/SerializedFile: open the file (header, metadata, object table) and read every
 //     object by local ID through the block cache: each object is made through the class
 //     factory, entered in the instance-ID map and filled by its transfer routine.
-//   Floor/freadMemcpy: the physical floor: fread the whole file into a buffer and memcpy
-//     it once more, as if every byte were moved to its object.
+//   Floor/freadObjects: the same work without the engine: fread the whole file, then for
+//     every object of the table (its offsets taken from the file beforehand) allocate a
+//     plain record of the same fields, decode its stored bytes into it (the name's length
+//     and characters with their padding, the number, the reference's file and path IDs)
+//     and enter it in a hash map by its ID.
 // The file lies in the page cache for both. Destroying the loaded objects after each
 // iteration is not timed. The summary prints the load's time divided by the floor's.
 #include "Common/LinkedClasses.h"
@@ -25,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 enum
@@ -150,12 +154,36 @@ void LoadSerializedFile(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-void FreadMemcpy(benchmark::State& state)
+// A loaded thing without the engine: the fields, and the reference as stored.
+struct PlainThing
+{
+    std::string name;
+    SInt32 value = 0;
+    SInt32 nextFileID = 0;
+    SInt32 nextPathID = 0;
+};
+
+SInt32 ReadInt(const char*& at)
+{
+    SInt32 v;
+    std::memcpy(&v, at, sizeof(v));
+    at += sizeof(v);
+    return v;
+}
+
+void FreadObjects(benchmark::State& state)
 {
     const int count = int(state.range(0));
     const std::string& path = GetWorkspace().File(count);
     const size_t bytes = size_t(GetFileLength(path));
-    std::vector<char> buffer(bytes), copy(bytes);
+    std::vector<ObjectInfo> table;
+    {
+        SerializedFile file;
+        if (!file.InitializeRead(path, ResourceImageGroup(), 16384, 2, kNoTransferOptions))
+            return state.SkipWithError("the file does not open");
+        table = file.GetObjectTable();
+    }
+    std::vector<char> buffer(bytes);
     for (auto _ : state)
     {
         Clock::time_point start = Clock::now();
@@ -163,17 +191,32 @@ void FreadMemcpy(benchmark::State& state)
         if (f == nullptr || std::fread(buffer.data(), 1, bytes, f) != bytes)
             return state.SkipWithError("the file does not read");
         std::fclose(f);
-        std::memcpy(copy.data(), buffer.data(), bytes);
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
+        std::unordered_map<SInt32, PlainThing*> things;
+        for (const ObjectInfo& info : table)
+        {
+            const char* at = buffer.data() + info.byteStart;
+            PlainThing* thing = new PlainThing;
+            const SInt32 length = ReadInt(at);
+            thing->name.assign(at, size_t(length));
+            at += (length + 3) & ~3;
+            thing->value = ReadInt(at);
+            thing->nextFileID = ReadInt(at);
+            thing->nextPathID = ReadInt(at);
+            if (at != buffer.data() + info.byteStart + info.byteSize)
+                return state.SkipWithError("the floor does not decode the stored form");
+            things.emplace(info.localID, thing);
+        }
+        benchmark::DoNotOptimize(things.size());
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        for (auto& entry : things)
+            delete entry.second;
     }
     state.SetBytesProcessed(state.iterations() * int64_t(bytes));
     state.SetItemsProcessed(state.iterations() * count);
 }
 
 BENCHMARK(LoadSerializedFile)->Name("Load/SerializedFile")->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(FreadMemcpy)->Name("Floor/freadMemcpy")->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FreadObjects)->Name("Floor/freadObjects")->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public RunRecorder
 {
@@ -184,7 +227,7 @@ public:
         for (const char* objects : {"10000", "50000"})
         {
             const std::string load = std::string("Load/SerializedFile/") + objects + "/manual_time";
-            const std::string floor = std::string("Floor/freadMemcpy/") + objects + "/manual_time";
+            const std::string floor = std::string("Floor/freadObjects/") + objects + "/manual_time";
             if (!Has(load) || !Has(floor) || Time(floor) <= 0)
                 continue;
             std::printf("  %s objects: load %8.1f MB/s, floor %8.1f MB/s, load / floor %6.1fx\n", objects,

@@ -3,7 +3,8 @@ using TolvuEngine;
 
 namespace TolvuMathBench
 {
-    // Loops over the data the host filled in; each returns a checksum so that nothing is dropped.
+    // Loops over the data the host filled in; each returns a checksum of every component of
+    // its results, so that nothing is dropped on either side.
     public static class Loops
     {
         static Quaternion[] s_From;
@@ -77,7 +78,7 @@ namespace TolvuMathBench
             float sum = 0F;
             Vector3[] points = s_Points;
             for (int i = 0; i < points.Length; i++)
-                sum += points[i].y;
+                sum += points[i].x + points[i].y + points[i].z;
             return sum;
         }
 
@@ -87,7 +88,10 @@ namespace TolvuMathBench
             Quaternion[] from = s_From;
             Vector3[] points = s_Points;
             for (int i = 0; i < from.Length; i++)
-                sum += (from[i] * points[i]).x;
+            {
+                Vector3 r = from[i] * points[i];
+                sum += r.x + r.y + r.z;
+            }
             return sum;
         }
 
@@ -96,7 +100,10 @@ namespace TolvuMathBench
             float sum = 0F;
             Vector3[] points = s_Points;
             for (int i = 0; i < points.Length; i++)
-                sum += Vector3.Normalize(points[i]).y;
+            {
+                Vector3 n = Vector3.Normalize(points[i]);
+                sum += n.x + n.y + n.z;
+            }
             return sum;
         }
     }
