@@ -320,6 +320,63 @@ int Encode16Sse2(const uint32_t* in, uint8_t* dst, int count)
     return i;
 }
 
+// RGBA words straight from RGBA32 pixels into 4:4:4:4 values, sixteen pixels a step.
+__attribute__((target("avx2"))) inline __m256i WordsTo4444Avx2(__m256i v)
+{
+    const __m256i r = _mm256_slli_epi32(_mm256_and_si256(v, _mm256_set1_epi32(0xF0)), 4);
+    const __m256i g = _mm256_srli_epi32(_mm256_and_si256(v, _mm256_set1_epi32(0xF000)), 8);
+    const __m256i b = _mm256_srli_epi32(_mm256_and_si256(v, _mm256_set1_epi32(0xF00000)), 20);
+    const __m256i a = _mm256_srli_epi32(v, 28);
+    return _mm256_or_si256(_mm256_or_si256(r, g), _mm256_or_si256(b, _mm256_slli_epi32(a, 12)));
+}
+
+// Values below 65536 pack unsigned exactly; the pack works within each 128-bit half.
+__attribute__((target("avx2"))) inline void RGBA32ToARGB4444StepAvx2(const uint8_t* from, uint8_t* to)
+{
+    const __m256i a = WordsTo4444Avx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+    const __m256i b = WordsTo4444Avx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8));
+}
+
+__attribute__((target("avx2"))) int RGBA32ToARGB4444Avx2(const uint8_t* src, uint8_t* dst, int count)
+{
+    int i = 0;
+    for (; i + 32 <= count; i += 32)
+    {
+        RGBA32ToARGB4444StepAvx2(src + i * 4, dst + i * 2);
+        RGBA32ToARGB4444StepAvx2(src + i * 4 + 64, dst + i * 2 + 32);
+    }
+    for (; i + 16 <= count; i += 16)
+        RGBA32ToARGB4444StepAvx2(src + i * 4, dst + i * 2);
+    return i;
+}
+
+// 5:6:5 values straight into RGBA32 pixels, sixteen pixels a step.
+__attribute__((target("avx2"))) inline __m256i Widen565ToWordsAvx2(__m256i v)
+{
+    const __m256i r = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xF8)),
+                                      _mm256_and_si256(_mm256_srli_epi32(v, 13), _mm256_set1_epi32(0x07)));
+    const __m256i g = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi32(v, 5), _mm256_set1_epi32(0xFC00)),
+                                      _mm256_and_si256(_mm256_srli_epi32(v, 1), _mm256_set1_epi32(0x0300)));
+    const __m256i b = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi32(v, 19), _mm256_set1_epi32(0xF80000)),
+                                      _mm256_and_si256(_mm256_slli_epi32(v, 14), _mm256_set1_epi32(0x070000)));
+    return _mm256_or_si256(_mm256_or_si256(r, g), _mm256_or_si256(b, _mm256_set1_epi32(int(0xFF000000u))));
+}
+
+__attribute__((target("avx2"))) int RGB565ToRGBA32Avx2(const uint8_t* src, uint8_t* dst, int count)
+{
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * 2));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * 2 + 16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), Widen565ToWordsAvx2(_mm256_cvtepu16_epi32(lo)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4 + 32),
+                            Widen565ToWordsAvx2(_mm256_cvtepu16_epi32(hi)));
+    }
+    return i;
+}
+
 const bool gHasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
@@ -471,6 +528,40 @@ bool ConvertRowDirect(const uint8_t* src, const Layout& s, uint8_t* dst, const L
             const uint8_t* p = src + i * 3;
             const uint16_t v = uint16_t((p[0] & 0xF8) << 8 | (p[1] & 0xFC) << 3 | p[2] >> 3);
             std::memcpy(dst + i * 2, &v, 2);
+        }
+        return true;
+    }
+    if (s.kind == kRGBA32 && d.kind == kARGB4444)
+    {
+        int i = 0;
+#if BLITTER_X86
+        if (gHasAvx2)
+            i = RGBA32ToARGB4444Avx2(src, dst, count);
+#endif
+        for (; i < count; ++i)
+        {
+            uint32_t v;
+            std::memcpy(&v, src + i * 4, 4);
+            const uint16_t p = uint16_t((v & 0xF0) << 4 | (v & 0xF000) >> 8 | (v & 0xF00000) >> 20 | (v & 0xF0000000u) >> 16);
+            std::memcpy(dst + i * 2, &p, 2);
+        }
+        return true;
+    }
+    if (s.kind == kRGB565 && d.kind == kRGBA32)
+    {
+        int i = 0;
+#if BLITTER_X86
+        if (gHasAvx2)
+            i = RGB565ToRGBA32Avx2(src, dst, count);
+#endif
+        for (; i < count; ++i)
+        {
+            uint16_t v;
+            std::memcpy(&v, src + i * 2, 2);
+            const uint32_t r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+            const uint32_t word =
+                ((r << 3) | (r >> 2)) | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2)) << 16 | 0xFF000000u;
+            std::memcpy(dst + i * 4, &word, 4);
         }
         return true;
     }
