@@ -32,7 +32,7 @@ public:
         // Also take the "median" aggregate of repeated runs (the only figure left when
         // repetitions report aggregates only). With Keep::kLast it stands for the run over
         // its repetitions.
-        bool medians = false;
+        bool medians = true;
     };
 
     RunRecorder() = default;
