@@ -2,9 +2,12 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Filters/Mesh/CompressedMesh.h"
 #include "Runtime/Filters/Mesh/TriStripper.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
 
 #include <algorithm>
 #include <cstring>
@@ -196,6 +199,95 @@ void Mesh::Awake(int awakeMode)
     const bool hasShared = m_SharedConvexMesh != nullptr || m_SharedTriangleMesh != nullptr;
     if (hasShared && (awakeMode & kDidLoadFromDisk) == 0)
         m_CollisionDataStale = true;
+    // A loaded or made mesh has its buffer filled before it is first drawn.
+    uint32_t missing = 0;
+    GetUpdatedVBO(GetAvailableChannels(), missing);
+}
+
+// --- Vertex buffer -------------------------------------------------------------------------------
+
+int Mesh::FillVertexStreams(VBOData& streams, uint32_t channels, uint32_t& missing)
+{
+    streams = VBOData();
+    missing = 0;
+    streams.indices = reinterpret_cast<uint16_t*>(m_IndexBuffer.data());
+    streams.indexFormat = GetIndexSize();
+    streams.indexCount = GetTotalIndexCount();
+
+    if (channels & kPositionChannelMask)
+        streams.channels[kVertexChannelPosition] = m_Vertices.data();
+    auto hand = [&](uint32_t mask, int channel, auto& array) {
+        if ((channels & mask) == 0)
+            return;
+        if (array.empty())
+        {
+            missing |= mask;
+            return;
+        }
+        streams.channels[channel] = array.data();
+        streams.strides[channel] = uint16_t(GetVertexChannelSize(channel));
+    };
+    hand(kTangentChannelMask, kVertexChannelTangent, m_Tangents);
+    hand(kNormalChannelMask, kVertexChannelNormal, m_Normals);
+    hand(kUVChannelMask, kVertexChannelUV, m_UV);
+    if (channels & kUV1ChannelMask)
+    {
+        // Without a second set the first is handed over in its place.
+        const Array<Vector2f>& second = m_UV1.empty() ? m_UV : m_UV1;
+        if (second.empty())
+            missing |= kUV1ChannelMask;
+        else
+        {
+            streams.channels[kVertexChannelUV1] = const_cast<Vector2f*>(second.data());
+            streams.strides[kVertexChannelUV1] = uint16_t(GetVertexChannelSize(kVertexChannelUV1));
+        }
+    }
+    if (channels & kColorChannelMask)
+    {
+        // The buffer always gets colours when it asks: white where the mesh has none.
+        if (m_Colors.empty())
+            m_Colors.assign(m_Vertices.size(), kOpaqueWhite);
+        hand(kColorChannelMask, kVertexChannelColor, m_Colors);
+    }
+    streams.vertexCount = GetVertexCount();
+    return streams.vertexCount;
+}
+
+VBO* Mesh::GetUpdatedVBO(uint32_t requested, uint32_t& missing)
+{
+    if (m_VBO == nullptr || m_IndexBuffer.empty())
+        return nullptr;
+    const uint32_t channels = requested | m_BufferChannels;
+    const bool lost = m_VBO->IsVertexBufferLost();
+    if (!m_VertexDataDirty && !m_IndexDataDirty && channels == m_BufferChannels && !lost)
+    {
+        missing = m_BufferMissingChannels & requested;
+        return m_VBO;
+    }
+    VBOData streams;
+    uint32_t bufferMissing = 0;
+    FillVertexStreams(streams, channels, bufferMissing);
+    if (m_VertexDataDirty || channels != m_BufferChannels || lost)
+        m_VBO->UpdateVertexData(streams);
+    if (m_IndexDataDirty)
+        m_VBO->UpdateIndexData(streams);
+    m_VertexDataDirty = false;
+    m_IndexDataDirty = false;
+    m_BufferChannels = channels;
+    m_BufferMissingChannels = bufferMissing;
+    missing = bufferMissing & requested;
+    return m_VBO;
+}
+
+bool Mesh::UploadToVBO(uint32_t channels, uint32_t& missing, VBO& target)
+{
+    if (m_IndexBuffer.empty())
+        return false;
+    VBOData streams;
+    FillVertexStreams(streams, channels, missing);
+    target.UpdateVertexData(streams);
+    target.UpdateIndexData(streams);
+    return true;
 }
 
 // --- Accessors ----------------------------------------------------------------------------------
@@ -789,4 +881,204 @@ void* Mesh::GetSharedTriangleMesh()
     return m_SharedTriangleMesh;
 }
 
+// --- Stored form ----------------------------------------------------------------------------------------
+
+template<class TransferFunction>
+void Mesh::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(5);
+    transfer.Transfer(m_Use16BitIndices, "m_Use16BitIndices", kHideInEditorMask);
+    transfer.Transfer(m_SubMeshes, "m_SubMeshes", kHideInEditorMask);
+    transfer.Transfer(m_MeshCompression, "m_MeshCompression");
+    transfer.Align();
+
+    auto channels = [&](auto& indexBuffer, auto& vertices, auto& skin, auto& uv, auto& uv1, auto& tangents,
+                        auto& normals) {
+        transfer.Transfer(indexBuffer, "m_IndexBuffer", kHideInEditorMask);
+        transfer.Transfer(vertices, "m_Vertices", kHideInEditorMask);
+        transfer.Transfer(skin, "m_Skin", kHideInEditorMask);
+        transfer.Transfer(m_BindPose, "m_BindPose", kHideInEditorMask);
+        transfer.Transfer(uv, "m_UV", kHideInEditorMask);
+        transfer.Transfer(uv1, "m_UV1", kHideInEditorMask);
+        transfer.Transfer(tangents, "m_Tangents", kHideInEditorMask);
+        transfer.Transfer(normals, "m_Normals", kHideInEditorMask);
+        transfer.Align();
+    };
+    // A compressed mesh stores empty plain rows (all but the bind poses) and its channels in
+    // the packed record; the type tree is the same either way.
+    const bool compressed =
+        m_MeshCompression != 0 && (TransferFunction::IsReading() || TransferFunction::IsWriting());
+    if (!compressed)
+    {
+        channels(m_IndexBuffer, m_Vertices, m_Skin, m_UV, m_UV1, m_Tangents, m_Normals);
+    }
+    else
+    {
+        Array<uint8_t> indexBuffer(m_IndexBuffer.get_allocator());
+        Array<Vector3f> vertices(m_Vertices.get_allocator()), normals(m_Normals.get_allocator());
+        Array<BoneInfluence> skin(m_Skin.get_allocator());
+        Array<Vector2f> uv(m_UV.get_allocator()), uv1(m_UV1.get_allocator());
+        Array<Vector4f> tangents(m_Tangents.get_allocator());
+        channels(indexBuffer, vertices, skin, uv, uv1, tangents, normals);
+    }
+
+    CompressedMesh packed;
+    if constexpr (TransferFunction::IsWriting())
+        if (compressed)
+            packed.Compress(*this, m_MeshCompression);
+    transfer.Transfer(packed, "m_CompressedMesh", kHideInEditorMask);
+    std::string problem;
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (compressed)
+        {
+            // Channels the record does not hold are absent, whatever the mesh held before.
+            m_Vertices.clear();
+            m_UV.clear();
+            m_UV1.clear();
+            m_Normals.clear();
+            m_Tangents.clear();
+            m_Skin.clear();
+            packed.Decompress(*this, problem);
+        }
+    }
+
+    transfer.Transfer(m_LocalAABB, "m_LocalAABB", kHideInEditorMask);
+    transfer.Transfer(m_Colors, "m_Colors", kHideInEditorMask);
+    transfer.Transfer(m_CollisionTriangles, "m_CollisionTriangles", kHideInEditorMask);
+    transfer.Transfer(m_CollisionVertexCount, "m_CollisionVertexCount", kHideInEditorMask);
+    transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", kHideInEditorMask);
+
+    if constexpr (TransferFunction::IsReading())
+    {
+        ClearBoneInfluenceCaches();
+        // The buffer holds what the mesh held before.
+        m_VertexDataDirty = true;
+        m_IndexDataDirty = true;
+        if (problem.empty())
+            ValidateStoredData(problem);
+        if (!problem.empty())
+        {
+            const std::string file = transfer.GetCachedReader().GetCache().GetPathName();
+            const std::string message =
+                Format("Mesh '%s'%s is damaged: %s; it is left empty", GetName(),
+                       file.empty() ? "" : Format(" in '%s'", file.c_str()).c_str(), problem.c_str());
+            TOLVU_LOG(message.c_str(), kError, GetInstanceID());
+            MakeEmpty();
+        }
+    }
+}
+
+namespace
+{
+template<class Index>
+int64_t FirstIndexAtOrAbove(const Index* indices, size_t count, uint32_t limit)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (uint32_t(indices[i]) >= limit)
+            return int64_t(i);
+    return -1;
+}
+}
+
+bool Mesh::ValidateStoredData(std::string& problem) const
+{
+    const size_t n = m_Vertices.size();
+    if (n > size_t(kMaxVertexCount))
+    {
+        problem = Format("m_Vertices: %zu vertices are more than %d", n, int(kMaxVertexCount));
+        return false;
+    }
+    struct Channel
+    {
+        const char* name;
+        size_t size;
+    };
+    const Channel perVertex[] = {{"m_Normals", m_Normals.size()}, {"m_Tangents", m_Tangents.size()},
+                                 {"m_UV", m_UV.size()},           {"m_UV1", m_UV1.size()},
+                                 {"m_Colors", m_Colors.size()},   {"m_Skin", m_Skin.size()}};
+    for (const Channel& channel : perVertex)
+        if (channel.size != 0 && channel.size != n)
+        {
+            problem = Format("%s: %zu elements for %zu vertices", channel.name, channel.size, n);
+            return false;
+        }
+
+    const size_t indexSize = size_t(GetIndexSize());
+    if (m_IndexBuffer.size() % indexSize != 0)
+    {
+        problem = Format("m_IndexBuffer: %zu bytes are no whole number of %zu-byte indices", m_IndexBuffer.size(),
+                         indexSize);
+        return false;
+    }
+    const size_t indexCount = m_IndexBuffer.size() / indexSize;
+    const int64_t bad = indexSize == 2
+                            ? FirstIndexAtOrAbove(reinterpret_cast<const uint16_t*>(m_IndexBuffer.data()), indexCount,
+                                                  uint32_t(n))
+                            : FirstIndexAtOrAbove(reinterpret_cast<const uint32_t*>(m_IndexBuffer.data()), indexCount,
+                                                  uint32_t(n));
+    if (bad >= 0)
+    {
+        problem = Format("m_IndexBuffer: index %lld names a vertex past the %zu there are", (long long)bad, n);
+        return false;
+    }
+    for (size_t i = 0; i < m_SubMeshes.size(); ++i)
+    {
+        const SubMesh& range = m_SubMeshes[i];
+        const uint64_t end = uint64_t(range.firstByte) + uint64_t(range.indexCount) * indexSize;
+        if (range.firstByte % indexSize != 0 || end > m_IndexBuffer.size())
+        {
+            problem = Format("m_SubMeshes[%zu]: its %u indices from byte %u lie outside the %zu-byte index buffer", i,
+                             range.indexCount, range.firstByte, m_IndexBuffer.size());
+            return false;
+        }
+        if (uint64_t(range.firstVertex) + range.vertexCount > n)
+        {
+            problem = Format("m_SubMeshes[%zu]: its vertices %u to %llu lie past the %zu there are", i,
+                             range.firstVertex, (unsigned long long)range.firstVertex + range.vertexCount, n);
+            return false;
+        }
+    }
+    const int64_t badTriangle = FirstIndexAtOrAbove(m_CollisionTriangles.data(), m_CollisionTriangles.size(),
+                                                    uint32_t(n));
+    if (badTriangle >= 0)
+    {
+        problem = Format("m_CollisionTriangles: index %lld names a vertex past the %zu there are",
+                         (long long)badTriangle, n);
+        return false;
+    }
+    if (m_CollisionTriangles.size() % 3 != 0)
+    {
+        problem = Format("m_CollisionTriangles: %zu indices are no whole number of triangles",
+                         m_CollisionTriangles.size());
+        return false;
+    }
+    if (m_CollisionVertexCount < 0 || size_t(m_CollisionVertexCount) > n)
+    {
+        problem = Format("m_CollisionVertexCount: %d is not within the %zu vertices", m_CollisionVertexCount, n);
+        return false;
+    }
+    return true;
+}
+
+void Mesh::MakeEmpty()
+{
+    m_SubMeshes.assign(1, SubMesh());
+    m_IndexBuffer.clear();
+    m_BindPose.clear();
+    m_Vertices.clear();
+    m_Skin.clear();
+    m_UV.clear();
+    m_UV1.clear();
+    m_Colors.clear();
+    m_Normals.clear();
+    m_Tangents.clear();
+    m_CollisionTriangles.clear();
+    m_CollisionVertexCount = 0;
+    m_LocalAABB = AABB(Vector3f::zero, Vector3f::zero);
+    ClearBoneInfluenceCaches();
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(Mesh)
 IMPLEMENT_CLASS(Mesh)

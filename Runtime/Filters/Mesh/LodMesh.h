@@ -7,14 +7,21 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Serialize/SerializeMacros.h"
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/StlAllocator.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class IntermediateRenderer;
 class MessageIdentifier;
+struct CompressedMesh;
+struct VBOData;
+
+// Records of few values that a type tree marks to be shown on one line.
+const TransferMetaFlags kOneLineRecordFlag = 0x2000;
 
 // Channel masks: the bit of a vertex channel (VBO.h) is 1 << channel.
 enum VertexChannelMask : uint32_t
@@ -30,6 +37,8 @@ enum VertexChannelMask : uint32_t
 // One range of the shared index buffer, drawn on its own.
 struct SubMesh
 {
+    DECLARE_SERIALIZE_OPTIMIZE_TRANSFER(SubMesh)
+
     uint32_t firstByte = 0;      // offset of the first index in the index buffer
     uint32_t indexCount = 0;
     uint32_t isTriStrip = 0;     // 0: triangle list; SetIndices stores 2 for a strip
@@ -38,12 +47,64 @@ struct SubMesh
     uint32_t vertexCount = 0;    // largest - smallest + 1; 0 when empty
     AABB localAABB;              // box of the vertices the indices reference
 };
+static_assert(sizeof(SubMesh) == 48, "a stored sub-mesh is six UInt32 and a box");
+
+template<class TransferFunction>
+void SubMesh::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(firstByte, "firstByte");
+    transfer.Transfer(indexCount, "indexCount");
+    transfer.Transfer(isTriStrip, "isTriStrip");
+    transfer.Transfer(triangleCount, "triangleCount");
+    transfer.Transfer(firstVertex, "firstVertex");
+    transfer.Transfer(vertexCount, "vertexCount");
+    transfer.Transfer(localAABB, "localAABB");
+}
 
 // The four bones that move a vertex, and their weights.
 struct BoneInfluence
 {
+    DECLARE_SERIALIZE_OPTIMIZE_TRANSFER(BoneInfluence)
+
     float weight[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     int32_t boneIndex[4] = {0, 0, 0, 0};
+};
+static_assert(sizeof(BoneInfluence) == 32, "a stored bone influence is four floats and four ints");
+
+template<class TransferFunction>
+void BoneInfluence::Transfer(TransferFunction& transfer)
+{
+    static const char* const kWeights[4] = {"weight[0]", "weight[1]", "weight[2]", "weight[3]"};
+    static const char* const kBones[4] = {"boneIndex[0]", "boneIndex[1]", "boneIndex[2]", "boneIndex[3]"};
+    for (int i = 0; i < 4; ++i)
+        transfer.Transfer(weight[i], kWeights[i]);
+    for (int i = 0; i < 4; ++i)
+        transfer.Transfer(boneIndex[i], kBones[i]);
+}
+
+// A vertex colour is stored as the 32-bit "ColorRGBA" (version 2): its bytes r, g, b, a as
+// one little-endian word "rgba", which is also its layout in memory.
+template<>
+struct SerializeTraits<ColorRGBA32>
+{
+    static const char* GetTypeString(const ColorRGBA32*) { return "ColorRGBA"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    static constexpr size_t MinimumStoredSize() { return 4; }
+    template<class TransferFunction>
+    static void Transfer(ColorRGBA32& data, TransferFunction& transfer)
+    {
+        UInt32 word = UInt32(data.r) | UInt32(data.g) << 8 | UInt32(data.b) << 16 | UInt32(data.a) << 24;
+        transfer.Transfer(word, "rgba", kHideInEditorMask);
+        // Marked after the child, which would otherwise inherit the mark.
+        if constexpr (TransferFunction::IsTypeTreeTransfer())
+        {
+            transfer.SetVersion(2);
+            transfer.GetActiveNode()->m_MetaFlag |= kOneLineRecordFlag;
+        }
+        if constexpr (TransferFunction::IsReading())
+            data = ColorRGBA32(uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24));
+    }
 };
 
 // The two strongest bones of a vertex, their weights scaled to sum to 1.
@@ -99,6 +160,7 @@ void SetMeshServices(const MeshServices* services);
 class Mesh : public NamedObject
 {
     REGISTER_DERIVED_CLASS(Mesh, NamedObject)
+    DECLARE_OBJECT_SERIALIZE(Mesh)
 public:
     template<class T>
     using Array = std::vector<T, StlAllocator<T>>;
@@ -136,6 +198,8 @@ public:
     int GetMeshCompression() const { return m_MeshCompression; }
     int GetMeshUsageFlags() const { return m_MeshUsageFlags; }
     void SetMeshUsageFlags(int flags) { m_MeshUsageFlags = flags; }
+    // The level the stored form is compressed with when written; 0 stores it plain.
+    void SetMeshCompression(int level) { m_MeshCompression = uint8_t(level); }
     // The object this mesh was instantiated for; 0 for a shared mesh.
     int GetOwner() const { return m_Owner; }
     void SetOwner(int instanceID) { m_Owner = instanceID; }
@@ -159,6 +223,19 @@ public:
     bool IsVertexDataDirty() const { return m_VertexDataDirty; }
     bool IsIndexDataDirty() const { return m_IndexDataDirty; }
     bool IsCollisionDataStale() const { return m_CollisionDataStale; }
+
+    // --- Vertex buffer --------------------------------------------------------------------------
+    // Describes the mask's channels for an upload and answers the vertex count; `missing`
+    // gets the channels asked for that the mesh cannot give. The first UV set stands in for
+    // an absent second set; absent colours are first filled with white.
+    int FillVertexStreams(VBOData& streams, uint32_t channels, uint32_t& missing);
+    // The mesh's buffer holding at least the requested channels, refilled only with what
+    // changed (every channel asked for so far stays in it); null without index data or
+    // without a buffer. `missing` gets the requested channels the buffer lacks.
+    VBO* GetUpdatedVBO(uint32_t requested, uint32_t& missing);
+    // Fills another buffer (a skinned renderer's) with the mask's channels and the indices;
+    // false, doing nothing, without index data.
+    bool UploadToVBO(uint32_t channels, uint32_t& missing, VBO& target);
 
     // --- Users --------------------------------------------------------------------------------
     // Users own their nodes; a node leaves the list when its owner drops it or dies.
@@ -226,10 +303,19 @@ public:
     void* GetSharedConvexMesh();
     void* GetSharedTriangleMesh();
 
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
 protected:
     ~Mesh() override;
 
 private:
+    friend struct CompressedMesh;
+    // The checks every stored mesh passes once read: false names the field and the fault.
+    bool ValidateStoredData(std::string& problem) const;
+    // Drops the geometry of a mesh that failed its checks, without telling anyone.
+    void MakeEmpty();
+
     void MarkCollisionDataStaleIfShared();
     void ClearBoneInfluenceCaches();
     void SendBoundsChanged();

@@ -1,0 +1,673 @@
+#include "Runtime/Filters/Mesh/CompressedMesh.h"
+
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+const char* const kCompressedMeshLogSource = "Runtime/Filters/Mesh/CompressedMesh";
+
+// A zero-bit index stream costs no bytes whatever its length; more than this many all-zero
+// indices is no mesh.
+const uint32_t kMaxZeroBitIndices = 3u * Mesh::kMaxVertexCount;
+
+uint32_t LowMask(int bits)
+{
+    return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u;
+}
+
+// Writes and reads a stream a byte at a time.
+class BitWriter
+{
+public:
+    explicit BitWriter(uint8_t* data) : m_Data(data) {}
+    void Write(uint32_t value, int bits)
+    {
+        while (bits > 0)
+        {
+            const int shift = int(m_Bit & 7);
+            const int take = std::min(8 - shift, bits);
+            m_Data[m_Bit >> 3] |= uint8_t((value & LowMask(take)) << shift);
+            value = take >= 32 ? 0 : value >> take;
+            bits -= take;
+            m_Bit += size_t(take);
+        }
+    }
+
+private:
+    uint8_t* m_Data;
+    size_t m_Bit = 0;
+};
+
+class BitReader
+{
+public:
+    BitReader(const uint8_t* data, size_t firstBit) : m_Data(data), m_Bit(firstBit) {}
+    uint32_t Read(int bits)
+    {
+        uint32_t value = 0;
+        int done = 0;
+        while (done < bits)
+        {
+            const int shift = int(m_Bit & 7);
+            const int take = std::min(8 - shift, bits - done);
+            value |= ((uint32_t(m_Data[m_Bit >> 3]) >> shift) & LowMask(take)) << done;
+            done += take;
+            m_Bit += size_t(take);
+        }
+        return value;
+    }
+
+private:
+    const uint8_t* m_Data;
+    size_t m_Bit;
+};
+
+bool StreamHolds(uint32_t items, int bits, size_t bytes)
+{
+    return bits <= 32 && uint64_t(items) * uint64_t(bits) <= uint64_t(bytes) * 8u;
+}
+
+// Bits of a float channel by level: positions 20, UVs 16 (widened), normals and tangents 8.
+struct LevelBits
+{
+    int vertices, uv, normals, tangents;
+};
+LevelBits BitsForLevel(int)
+{
+    return {20, 16, 8, 8};
+}
+
+// Normals and tangents keep x and y; z comes back from the unit length and its sign.
+Vector3f UnpackDirection(float x, float y, bool positiveZ)
+{
+    const float t = 1.0f - x * x - y * y;
+    Vector3f v;
+    if (t >= 0.0f)
+    {
+        v = Vector3f(x, y, std::sqrt(t));
+    }
+    else
+    {
+        const float length = std::sqrt(x * x + y * y);
+        v = Vector3f(x / length, y / length, 0.0f);
+    }
+    if (!positiveZ)
+        v.z = -v.z;
+    return v;
+}
+}
+
+size_t PackedByteCount(uint32_t items, int bits)
+{
+    const float bytes = float(double(items) * double(bits) * 0.125);
+    return size_t(std::ceil(bytes));
+}
+
+// --- Floats ------------------------------------------------------------------------------------
+
+void PackedFloatVector::PackFloats(const float* values, uint32_t count, int bitSize, bool widenByRange)
+{
+    float lowest = std::numeric_limits<float>::infinity();
+    float highest = -std::numeric_limits<float>::infinity();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (values[i] < lowest)
+            lowest = values[i];
+        if (values[i] > highest)
+            highest = values[i];
+    }
+    // No values (or only not-a-numbers) leave no span.
+    if (!(lowest <= highest))
+        lowest = highest = 0.0f;
+    m_Range = highest - lowest;
+    if (widenByRange)
+    {
+        // A span of 2^-16 or less would leave no bits, one above 2^15 more than the
+        // quantiser holds.
+        const float extra = std::ceil(std::log2(m_Range));
+        bitSize = std::isfinite(extra) ? bitSize + int(extra) : 1;
+        bitSize = std::clamp(bitSize, 1, 31);
+    }
+    bitSize = std::clamp(bitSize, 0, 32);
+    m_BitSize = uint8_t(bitSize);
+    m_Start = lowest;
+    m_NumItems = count;
+    m_Data.assign(PackedByteCount(count, bitSize), 0);
+
+    const float scale = 1.0f / m_Range;
+    const float top = float(LowMask(bitSize));
+    BitWriter writer(m_Data.data());
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        float x = (values[i] - m_Start) * scale;
+        // Not-a-number (a zero span, or a stored NaN) stores 0.
+        if (!(x >= 0.0f))
+            x = 0.0f;
+        else if (x > 1.0f)
+            x = 1.0f;
+        const float q = top * x;
+        writer.Write(q >= 4294967295.0f ? 0xFFFFFFFFu : uint32_t(q), bitSize);
+    }
+}
+
+void PackedFloatVector::UnpackFloats(float* out, uint32_t first, int count) const
+{
+    const uint32_t n = count < 0 ? m_NumItems - first : uint32_t(count);
+    const float scale = 1.0f / m_Range;
+    const float denominator = float(LowMask(m_BitSize)) * scale;
+    BitReader reader(m_Data.data(), size_t(first) * m_BitSize);
+    for (uint32_t i = 0; i < n; ++i)
+        out[i] = float(reader.Read(m_BitSize)) / denominator + m_Start;
+}
+
+bool PackedFloatVector::HoldsItems() const
+{
+    return StreamHolds(m_NumItems, m_BitSize, m_Data.size());
+}
+
+// --- Integers ------------------------------------------------------------------------------------
+
+template<class T>
+void PackedIntVector::PackInts(const T* values, uint32_t count)
+{
+    uint32_t highest = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        highest = std::max(highest, uint32_t(values[i]));
+    // The bits of the largest value, counted exactly: log2 of its successor in single
+    // precision comes out one short from 2^24 up.
+    int bits = 0;
+    while (bits < 32 && (highest >> bits) != 0)
+        ++bits;
+    m_BitSize = uint8_t(bits);
+    m_NumItems = count;
+    m_Data.assign(PackedByteCount(count, m_BitSize), 0);
+    BitWriter writer(m_Data.data());
+    for (uint32_t i = 0; i < count; ++i)
+        writer.Write(uint32_t(values[i]), m_BitSize);
+}
+
+template<class T>
+void PackedIntVector::UnpackInts(T* out) const
+{
+    BitReader reader(m_Data.data(), 0);
+    for (uint32_t i = 0; i < m_NumItems; ++i)
+        out[i] = T(reader.Read(m_BitSize));
+}
+
+template void PackedIntVector::PackInts<uint32_t>(const uint32_t*, uint32_t);
+template void PackedIntVector::PackInts<int32_t>(const int32_t*, uint32_t);
+template void PackedIntVector::PackInts<uint16_t>(const uint16_t*, uint32_t);
+template void PackedIntVector::UnpackInts<uint32_t>(uint32_t*) const;
+template void PackedIntVector::UnpackInts<int32_t>(int32_t*) const;
+template void PackedIntVector::UnpackInts<uint16_t>(uint16_t*) const;
+
+bool PackedIntVector::HoldsItems() const
+{
+    return StreamHolds(m_NumItems, m_BitSize, m_Data.size());
+}
+
+// --- Quaternions ---------------------------------------------------------------------------------
+
+void PackedQuatVector::PackQuats(const Quaternionf* values, uint32_t count)
+{
+    m_NumItems = count;
+    m_Data.assign(PackedByteCount(count, 32), 0);
+    BitWriter writer(m_Data.data());
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const float c[4] = {values[i].x, values[i].y, values[i].z, values[i].w};
+        const float ax = std::fabs(c[0]), ay = std::fabs(c[1]), az = std::fabs(c[2]), aw = std::fabs(c[3]);
+        int largest;
+        if (aw > std::max(ax, std::max(ay, az)))
+            largest = 3;
+        else if (az > std::max(ax, ay))
+            largest = 2;
+        else
+            largest = ax >= ay ? 0 : 1;
+        writer.Write(uint32_t(largest) | (c[largest] < 0.0f ? 4u : 0u), 3);
+        for (int k = 0; k < 4; ++k)
+        {
+            if (k == largest)
+                continue;
+            const int bits = k == (largest + 1) % 4 ? 9 : 10;
+            const float m = std::clamp((c[k] + 1.0f) * 0.5f, 0.0f, 1.0f);
+            writer.Write(uint32_t(float(LowMask(bits)) * m), bits);
+        }
+    }
+}
+
+void PackedQuatVector::UnpackQuats(Quaternionf* out) const
+{
+    BitReader reader(m_Data.data(), 0);
+    for (uint32_t i = 0; i < m_NumItems; ++i)
+    {
+        const uint32_t head = reader.Read(3);
+        const int largest = int(head & 3);
+        float c[4];
+        float sum = 0.0f;
+        for (int k = 0; k < 4; ++k)
+        {
+            if (k == largest)
+                continue;
+            const int bits = k == (largest + 1) % 4 ? 9 : 10;
+            const uint32_t q = reader.Read(bits);
+            c[k] = float(double(q) / (double(LowMask(bits)) * 0.5) - 1.0);
+            sum += c[k] * c[k];
+        }
+        // Rounding may take the three just past a unit length.
+        c[largest] = std::sqrt(std::max(0.0f, 1.0f - sum));
+        if (head & 4)
+            c[largest] = -c[largest];
+        out[i] = Quaternionf(c[0], c[1], c[2], c[3]);
+    }
+}
+
+bool PackedQuatVector::HoldsItems() const
+{
+    return StreamHolds(m_NumItems, 32, m_Data.size());
+}
+
+// --- Meshes ----------------------------------------------------------------------------------------
+
+void CompressedMesh::Compress(const Mesh& mesh, int level)
+{
+    const LevelBits bits = BitsForLevel(level);
+    const uint32_t n = uint32_t(mesh.m_Vertices.size());
+
+    m_Vertices.PackFloats(mesh.m_Vertices.empty() ? nullptr : &mesh.m_Vertices[0].x, n * 3, bits.vertices, false);
+
+    const size_t indexBytes = mesh.m_IndexBuffer.size();
+    if (mesh.m_Use16BitIndices)
+    {
+        std::vector<uint16_t> indices(indexBytes / 2);
+        if (!indices.empty())
+            std::memcpy(indices.data(), mesh.m_IndexBuffer.data(), indices.size() * 2);
+        m_Triangles.PackInts(indices.data(), uint32_t(indices.size()));
+    }
+    else
+    {
+        std::vector<uint32_t> indices(indexBytes / 4);
+        if (!indices.empty())
+            std::memcpy(indices.data(), mesh.m_IndexBuffer.data(), indices.size() * 4);
+        m_Triangles.PackInts(indices.data(), uint32_t(indices.size()));
+    }
+
+    if (!mesh.m_UV.empty())
+    {
+        std::vector<float> uv(&mesh.m_UV[0].x, &mesh.m_UV[0].x + size_t(n) * 2);
+        if (!mesh.m_UV1.empty())
+            uv.insert(uv.end(), &mesh.m_UV1[0].x, &mesh.m_UV1[0].x + size_t(n) * 2);
+        m_UV.PackFloats(uv.data(), uint32_t(uv.size()), bits.uv, true);
+    }
+    else if (!mesh.m_UV1.empty())
+    {
+        LogMessage("Mesh compression doesn't work on Meshes wich only have a UV1 channel but no UV0 channel. UVs will "
+                   "be dropped.",
+                   0, kCompressedMeshLogSource, __LINE__, kError, 0, 0);
+    }
+
+    if (!mesh.m_Normals.empty())
+    {
+        std::vector<float> xy(size_t(n) * 2);
+        std::vector<uint32_t> signs(n);
+        for (uint32_t v = 0; v < n; ++v)
+        {
+            const Vector3f& normal = mesh.m_Normals[v];
+            xy[v * 2] = normal.x;
+            xy[v * 2 + 1] = normal.y;
+            signs[v] = normal.z > 0.0f ? 1 : 0;
+        }
+        m_Normals.PackFloats(xy.data(), n * 2, bits.normals, false);
+        m_NormalSigns.PackInts(signs.data(), n);
+    }
+
+    if (!mesh.m_Tangents.empty())
+    {
+        std::vector<float> xy(size_t(n) * 2);
+        std::vector<uint32_t> signs(size_t(n) * 2);
+        for (uint32_t v = 0; v < n; ++v)
+        {
+            const Vector4f& tangent = mesh.m_Tangents[v];
+            xy[v * 2] = tangent.x;
+            xy[v * 2 + 1] = tangent.y;
+            signs[v * 2] = tangent.z > 0.0f ? 1 : 0;
+            signs[v * 2 + 1] = tangent.w > 0.0f ? 1 : 0;
+        }
+        m_Tangents.PackFloats(xy.data(), n * 2, bits.tangents, false);
+        m_TangentSigns.PackInts(signs.data(), n * 2);
+    }
+
+    if (!mesh.m_Skin.empty())
+    {
+        std::vector<uint32_t> weights;
+        std::vector<int32_t> bones;
+        weights.reserve(size_t(n) * 3);
+        bones.reserve(size_t(n) * 4);
+        for (const BoneInfluence& influence : mesh.m_Skin)
+        {
+            int last = 0;
+            for (int k = 3; k >= 1 && last == 0; --k)
+                if (influence.weight[k] != 0.0f)
+                    last = k;
+            int j = 0;
+            uint32_t sum = 0;
+            while (j <= last && j <= 2 && sum <= 30)
+            {
+                const float scaled = influence.weight[j] * 31.0f;
+                // Weights outside 0 .. 1 (and not-a-number) quantise to the nearest end.
+                const uint32_t q = scaled > 0.0f ? uint32_t(std::min(scaled, 31.0f)) : 0u;
+                weights.push_back(q);
+                bones.push_back(influence.boneIndex[j]);
+                sum += q;
+                ++j;
+            }
+            if (j <= 2 && sum <= 30)
+                weights.back() += 31 - sum;
+            else if (j == 3 && sum <= 30)
+                bones.push_back(influence.boneIndex[3]);
+        }
+        m_Weights.PackInts(weights.data(), uint32_t(weights.size()));
+        m_BoneIndices.PackInts(bones.data(), uint32_t(bones.size()));
+    }
+}
+
+bool CompressedMesh::Decompress(Mesh& mesh, std::string& problem) const
+{
+    struct Stream
+    {
+        const char* name;
+        bool holds;
+        uint32_t items;
+        int bits;
+        size_t bytes;
+    };
+    const Stream streams[] = {
+        {"m_Vertices", m_Vertices.HoldsItems(), m_Vertices.m_NumItems, m_Vertices.m_BitSize, m_Vertices.m_Data.size()},
+        {"m_UV", m_UV.HoldsItems(), m_UV.m_NumItems, m_UV.m_BitSize, m_UV.m_Data.size()},
+        {"m_BindPoses", m_BindPoses.HoldsItems(), m_BindPoses.m_NumItems, m_BindPoses.m_BitSize,
+         m_BindPoses.m_Data.size()},
+        {"m_Normals", m_Normals.HoldsItems(), m_Normals.m_NumItems, m_Normals.m_BitSize, m_Normals.m_Data.size()},
+        {"m_Tangents", m_Tangents.HoldsItems(), m_Tangents.m_NumItems, m_Tangents.m_BitSize,
+         m_Tangents.m_Data.size()},
+        {"m_Weights", m_Weights.HoldsItems(), m_Weights.m_NumItems, m_Weights.m_BitSize, m_Weights.m_Data.size()},
+        {"m_NormalSigns", m_NormalSigns.HoldsItems(), m_NormalSigns.m_NumItems, m_NormalSigns.m_BitSize,
+         m_NormalSigns.m_Data.size()},
+        {"m_TangentSigns", m_TangentSigns.HoldsItems(), m_TangentSigns.m_NumItems, m_TangentSigns.m_BitSize,
+         m_TangentSigns.m_Data.size()},
+        {"m_BoneIndices", m_BoneIndices.HoldsItems(), m_BoneIndices.m_NumItems, m_BoneIndices.m_BitSize,
+         m_BoneIndices.m_Data.size()},
+        {"m_Triangles", m_Triangles.HoldsItems(), m_Triangles.m_NumItems, m_Triangles.m_BitSize,
+         m_Triangles.m_Data.size()},
+    };
+    auto fail = [&](const char* field, const std::string& what) {
+        problem = Format("m_CompressedMesh.%s: %s", field, what.c_str());
+        return false;
+    };
+    for (const Stream& s : streams)
+        if (!s.holds)
+            return fail(s.name, s.bits > 32 ? Format("%d bits per item are more than 32", s.bits)
+                                            : Format("%u items of %d bits need more than its %zu bytes", s.items,
+                                                     s.bits, s.bytes));
+
+    if (m_Vertices.m_NumItems % 3 != 0)
+        return fail("m_Vertices", Format("%u items are no whole number of positions", m_Vertices.m_NumItems));
+    const uint32_t n = m_Vertices.m_NumItems / 3;
+    if (n > uint32_t(Mesh::kMaxVertexCount))
+        return fail("m_Vertices", Format("%u vertices are more than %d", n, int(Mesh::kMaxVertexCount)));
+    if (m_UV.m_NumItems != 0 && m_UV.m_NumItems != 2 * n && m_UV.m_NumItems != 4 * n)
+        return fail("m_UV", Format("%u items are not one or two UV sets of %u vertices", m_UV.m_NumItems, n));
+    if (m_BindPoses.m_NumItems % 16 != 0)
+        return fail("m_BindPoses", Format("%u items are no whole number of matrices", m_BindPoses.m_NumItems));
+    if (m_Normals.m_NumItems != 0 && m_Normals.m_NumItems != 2 * n)
+        return fail("m_Normals", Format("%u items are not the normals of %u vertices", m_Normals.m_NumItems, n));
+    if (m_Normals.m_NumItems != 0 && m_NormalSigns.m_NumItems < n)
+        return fail("m_NormalSigns", Format("%u signs are fewer than the %u normals", m_NormalSigns.m_NumItems, n));
+    if (m_Tangents.m_NumItems != 0 && m_Tangents.m_NumItems != 2 * n)
+        return fail("m_Tangents", Format("%u items are not the tangents of %u vertices", m_Tangents.m_NumItems, n));
+    if (m_Tangents.m_NumItems != 0 && m_TangentSigns.m_NumItems < 2 * n)
+        return fail("m_TangentSigns",
+                    Format("%u signs are fewer than the %u the tangents need", m_TangentSigns.m_NumItems, 2 * n));
+    // A vertex stores at most three weights and four bone indices.
+    if (m_Weights.m_NumItems > 3 * n)
+        return fail("m_Weights", Format("%u weights are more than %u vertices hold", m_Weights.m_NumItems, n));
+    if (m_Weights.m_NumItems != 0 && m_BoneIndices.m_NumItems > 4 * n)
+        return fail("m_BoneIndices",
+                    Format("%u bone indices are more than %u vertices hold", m_BoneIndices.m_NumItems, n));
+    if (m_Triangles.m_BitSize == 0 && m_Triangles.m_NumItems > kMaxZeroBitIndices)
+        return fail("m_Triangles", Format("%u indices of 0 bits are no mesh", m_Triangles.m_NumItems));
+    const int indexSize = mesh.m_Use16BitIndices ? 2 : 4;
+    if (indexSize == 2 && m_Triangles.m_BitSize > 16)
+        return fail("m_Triangles", Format("%d bits per index do not fit 16-bit indices", int(m_Triangles.m_BitSize)));
+
+    // Everything is decoded aside and moved in only when all of it holds.
+    typedef Mesh::Array<uint8_t> Bytes;
+    Bytes indexBuffer(size_t(m_Triangles.m_NumItems) * size_t(indexSize), 0, mesh.m_IndexBuffer.get_allocator());
+    if (indexSize == 2)
+    {
+        std::vector<uint16_t> indices(m_Triangles.m_NumItems);
+        m_Triangles.UnpackInts(indices.data());
+        if (!indices.empty())
+            std::memcpy(indexBuffer.data(), indices.data(), indexBuffer.size());
+    }
+    else
+    {
+        std::vector<uint32_t> indices(m_Triangles.m_NumItems);
+        m_Triangles.UnpackInts(indices.data());
+        if (!indices.empty())
+            std::memcpy(indexBuffer.data(), indices.data(), indexBuffer.size());
+    }
+
+    Mesh::Array<Vector3f> vertices(n, mesh.m_Vertices.get_allocator());
+    if (n > 0)
+        m_Vertices.UnpackFloats(&vertices[0].x);
+
+    Mesh::Array<Vector2f> uv(mesh.m_UV.get_allocator()), uv1(mesh.m_UV1.get_allocator());
+    if (m_UV.m_NumItems != 0 && n > 0)
+    {
+        uv.resize(n);
+        m_UV.UnpackFloats(&uv[0].x, 0, int(2 * n));
+        if (m_UV.m_NumItems == 4 * n)
+        {
+            uv1.resize(n);
+            m_UV.UnpackFloats(&uv1[0].x, 2 * n, int(2 * n));
+        }
+    }
+
+    Mesh::Array<Matrix4x4f> bindPoses(mesh.m_BindPose.get_allocator());
+    if (m_BindPoses.m_NumItems != 0)
+    {
+        std::vector<float> elements(m_BindPoses.m_NumItems);
+        m_BindPoses.UnpackFloats(elements.data());
+        bindPoses.resize(m_BindPoses.m_NumItems / 16);
+        // In the order the plain row stores them: row by row.
+        for (size_t i = 0; i < bindPoses.size(); ++i)
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    bindPoses[i].Get(r, c) = elements[i * 16 + size_t(r) * 4 + size_t(c)];
+    }
+
+    Mesh::Array<Vector3f> normals(mesh.m_Normals.get_allocator());
+    if (m_Normals.m_NumItems != 0 && n > 0)
+    {
+        std::vector<float> xy(m_Normals.m_NumItems);
+        std::vector<uint32_t> signs(m_NormalSigns.m_NumItems);
+        m_Normals.UnpackFloats(xy.data());
+        m_NormalSigns.UnpackInts(signs.data());
+        normals.resize(n);
+        for (uint32_t v = 0; v < n; ++v)
+            normals[v] = UnpackDirection(xy[v * 2], xy[v * 2 + 1], signs[v] != 0);
+    }
+
+    Mesh::Array<Vector4f> tangents(mesh.m_Tangents.get_allocator());
+    if (m_Tangents.m_NumItems != 0 && n > 0)
+    {
+        std::vector<float> xy(m_Tangents.m_NumItems);
+        std::vector<uint32_t> signs(m_TangentSigns.m_NumItems);
+        m_Tangents.UnpackFloats(xy.data());
+        m_TangentSigns.UnpackInts(signs.data());
+        tangents.resize(n);
+        for (uint32_t v = 0; v < n; ++v)
+        {
+            const Vector3f d = UnpackDirection(xy[v * 2], xy[v * 2 + 1], signs[v * 2] != 0);
+            tangents[v] = Vector4f(d.x, d.y, d.z, signs[v * 2 + 1] != 0 ? 1.0f : -1.0f);
+        }
+    }
+
+    Mesh::Array<BoneInfluence> skin(mesh.m_Skin.get_allocator());
+    if (m_Weights.m_NumItems != 0)
+    {
+        std::vector<uint32_t> weights(m_Weights.m_NumItems);
+        std::vector<int32_t> bones(m_BoneIndices.m_NumItems);
+        m_Weights.UnpackInts(weights.data());
+        m_BoneIndices.UnpackInts(bones.data());
+        skin.assign(n, BoneInfluence());
+        size_t vertex = 0, bone = 0;
+        int slot = 0;
+        uint64_t sum = 0;
+        for (uint32_t q : weights)
+        {
+            if (vertex >= n)
+                return fail("m_Weights", Format("the weights go on past the %u vertices", n));
+            if (bone >= bones.size())
+                return fail("m_BoneIndices", Format("%zu bone indices are fewer than the weights need", bones.size()));
+            BoneInfluence& influence = skin[vertex];
+            influence.weight[slot] = float(double(q) / 31.0);
+            influence.boneIndex[slot] = bones[bone++];
+            sum += q;
+            if (sum > 30)
+            {
+                ++vertex;
+                slot = 0;
+                sum = 0;
+            }
+            else if (slot == 2)
+            {
+                // The fourth weight is what the three leave of 31.
+                if (bone >= bones.size())
+                    return fail("m_BoneIndices",
+                                Format("%zu bone indices are fewer than the weights need", bones.size()));
+                influence.weight[3] = float(double(31 - sum) / 31.0);
+                influence.boneIndex[3] = bones[bone++];
+                ++vertex;
+                slot = 0;
+                sum = 0;
+            }
+            else
+            {
+                ++slot;
+            }
+        }
+    }
+
+    mesh.m_IndexBuffer.swap(indexBuffer);
+    mesh.m_Vertices.swap(vertices);
+    if (!uv.empty())
+        mesh.m_UV.swap(uv);
+    if (!uv1.empty())
+        mesh.m_UV1.swap(uv1);
+    if (m_BindPoses.m_NumItems != 0)
+        mesh.m_BindPose.swap(bindPoses);
+    if (!normals.empty())
+        mesh.m_Normals.swap(normals);
+    if (!tangents.empty())
+        mesh.m_Tangents.swap(tangents);
+    if (!skin.empty())
+        mesh.m_Skin.swap(skin);
+    return true;
+}
+
+// --- Rotation curves -----------------------------------------------------------------------------------
+
+void CompressedAnimationCurve::CompressTimes(const QuaternionKeyframe* keys, uint32_t count)
+{
+    float base = 0.0f;
+    for (uint32_t i = 0; i < count; ++i)
+        base = std::min(base, keys[i].time);
+    std::vector<uint32_t> steps(count);
+    uint32_t previous = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const float hundredths = (keys[i].time - base) * 100.0f;
+        const uint32_t c = hundredths > 0.0f ? (hundredths < 4294967295.0f ? uint32_t(hundredths) : 0xFFFFFFFFu) : 0u;
+        steps[i] = c - previous;
+        previous = c;
+    }
+    m_Times.PackInts(steps.data(), count);
+}
+
+void CompressedAnimationCurve::CompressQuatKeys(const QuaternionKeyframe* keys, uint32_t count)
+{
+    CompressTimes(keys, count);
+    std::vector<Quaternionf> values(count);
+    bool numericSlopes = true;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        values[i] = keys[i].value;
+        for (int k = 0; k < 4; ++k)
+            numericSlopes = numericSlopes && !std::isnan(keys[i].inSlope.GetPtr()[k]);
+    }
+    m_Values.PackQuats(values.data(), count);
+
+    std::vector<float> slopes;
+    slopes.reserve(size_t(count) * 8);
+    for (uint32_t i = 0; i < count; ++i)
+        slopes.insert(slopes.end(), keys[i].inSlope.GetPtr(), keys[i].inSlope.GetPtr() + 4);
+    if (!numericSlopes)
+        for (uint32_t i = 0; i < count; ++i)
+            slopes.insert(slopes.end(), keys[i].outSlope.GetPtr(), keys[i].outSlope.GetPtr() + 4);
+    m_Slopes.PackFloats(slopes.data(), uint32_t(slopes.size()), 6, false);
+}
+
+int CompressedAnimationCurve::DecodedKeyCount() const
+{
+    if (!m_Times.HoldsItems() || !m_Values.HoldsItems() || !m_Slopes.HoldsItems())
+        return -1;
+    const uint64_t k = m_Times.m_NumItems;
+    if (k > uint64_t(std::numeric_limits<int>::max() / 8) || m_Values.m_NumItems != k ||
+        (m_Slopes.m_NumItems != 4 * k && m_Slopes.m_NumItems != 8 * k))
+        return -1;
+    return int(k);
+}
+
+void CompressedAnimationCurve::DecompressTimes(QuaternionKeyframe* keys) const
+{
+    std::vector<uint32_t> steps(m_Times.m_NumItems);
+    m_Times.UnpackInts(steps.data());
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < m_Times.m_NumItems; ++i)
+    {
+        sum += steps[i];
+        keys[i].time = float(double(sum) * 0.01);
+    }
+}
+
+bool CompressedAnimationCurve::DecompressQuatKeys(std::vector<QuaternionKeyframe>& keys) const
+{
+    const int k = DecodedKeyCount();
+    if (k < 0)
+        return false;
+    keys.assign(size_t(k), QuaternionKeyframe{});
+    DecompressTimes(keys.data());
+    std::vector<Quaternionf> values(static_cast<size_t>(k));
+    m_Values.UnpackQuats(values.data());
+    std::vector<float> slopes(m_Slopes.m_NumItems);
+    m_Slopes.UnpackFloats(slopes.data());
+    const bool separateOut = m_Slopes.m_NumItems == uint32_t(8 * k);
+    for (int i = 0; i < k; ++i)
+    {
+        const float* in = &slopes[size_t(i) * 4];
+        const float* out = separateOut ? &slopes[size_t(4 * k + i * 4)] : in;
+        keys[size_t(i)].value = values[size_t(i)];
+        keys[size_t(i)].inSlope = Quaternionf(in[0], in[1], in[2], in[3]);
+        keys[size_t(i)].outSlope = Quaternionf(out[0], out[1], out[2], out[3]);
+    }
+    return true;
+}
