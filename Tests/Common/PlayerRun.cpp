@@ -29,6 +29,13 @@ std::string PlayerBundle::Build(const fs::path& contentFolder, const std::vector
     fs::create_directories(content / "Levels");
     for (const char* shared : {"GlobalManagers.json", "DefaultResources.json"})
         fs::copy_file(fs::path(TOLVU_DEFAULT_CONTENT_DIR) / shared, content / shared, fs::copy_options::overwrite_existing);
+    // The geometry the default resources are built from.
+    fs::copy(fs::path(TOLVU_DEFAULT_CONTENT_DIR) / "Meshes", content / "Meshes",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // Files the levels name beside themselves (geometry, images).
+    for (const fs::directory_entry& entry : fs::directory_iterator(contentFolder))
+        if (entry.is_regular_file() && entry.path().extension() != ".json")
+            fs::copy_file(entry.path(), content / "Levels" / entry.path().filename(), fs::copy_options::overwrite_existing);
     std::string list;
     for (const std::string& level : levels)
     {

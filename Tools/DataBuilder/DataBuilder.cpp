@@ -3,6 +3,7 @@
 #include "Runtime/Serialize/BundleLayout.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -17,6 +18,7 @@
 #include "Tools/DataBuilder/BundleFileTable.h"
 #include "Tools/DataBuilder/ScriptFieldSource.h"
 #include "Tools/DataBuilder/StoredFormComposer.h"
+#include "Tools/DataBuilder/MeshSource.h"
 #include "Tools/DataBuilder/TextureSource.h"
 
 #include <nlohmann/json.hpp>
@@ -75,6 +77,9 @@ struct ObjectPlan
     const json* fields = nullptr;
     // Fields the builder gives (the build settings' levels, the preload data's assets).
     json builderFields;
+    // A mesh with its geometry from a file: its fields as composed, and the compression
+    // level applied once its plain channels are read.
+    std::unique_ptr<MeshGeometry> mesh;
 
     int file = -1;
     SInt32 localID = 0;
@@ -450,7 +455,7 @@ bool Builder::ReadEntry(const SourceFile& source, const char* list, int index, c
     for (auto it = entry.begin(); it != entry.end(); ++it)
     {
         const std::string& key = it.key();
-        bool known = key == "id" || key == "class" || key == "fields" || key == "image" ||
+        bool known = key == "id" || key == "class" || key == "fields" || key == "image" || key == "geometry" ||
                      (key == "localID" && source.kind == kDefaultResourcesSource);
         if (!known)
         {
@@ -504,6 +509,20 @@ bool Builder::ReadEntry(const SourceFile& source, const char* list, int index, c
                                  : Format("%s, field \"%s\": %s", where().c_str(), field.c_str(), error.c_str()));
             return false;
         }
+    }
+    auto geometry = entry.find("geometry");
+    if (geometry != entry.end())
+    {
+        std::string field, error;
+        plan.mesh = std::make_unique<MeshGeometry>();
+        if (!ComposeMeshGeometry(plan.classID, m_Options.contentFolder, source.name, *geometry, plan.fields,
+                                 *plan.mesh, field, error))
+        {
+            Refuse(field.empty() ? Format("%s: %s", where().c_str(), error.c_str())
+                                 : Format("%s, field \"%s\": %s", where().c_str(), field.c_str(), error.c_str()));
+            return false;
+        }
+        plan.builderFields = std::move(plan.mesh->builderFields);
     }
     return true;
 }
@@ -794,11 +813,11 @@ bool Builder::ComposeObject(ObjectPlan& plan)
 {
     ClassTemplate& form = TemplateOf(plan);
 
-    const json* fields = plan.fields;
+    const json* fields = plan.mesh ? &plan.mesh->fields : plan.fields;
     json merged;
     if (!plan.builderFields.empty())
     {
-        merged = plan.fields ? *plan.fields : json::object();
+        merged = fields ? *fields : json::object();
         for (auto it = plan.builderFields.begin(); it != plan.builderFields.end(); ++it)
         {
             if (merged.contains(it.key()))
@@ -810,7 +829,11 @@ bool Builder::ComposeObject(ObjectPlan& plan)
         }
         fields = &merged;
     }
-    return ComposeStored(plan, form.tree, form.defaults, fields);
+    if (!ComposeStored(plan, form.tree, form.defaults, fields))
+        return false;
+    if (plan.mesh)
+        static_cast<Mesh*>(plan.object)->SetMeshCompression(plan.mesh->compression);
+    return true;
 }
 
 bool Builder::ComposeStored(ObjectPlan& plan, const TypeTreeNode& tree, const std::vector<UInt8>& defaults,

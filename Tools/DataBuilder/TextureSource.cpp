@@ -1,4 +1,5 @@
 #include "Tools/DataBuilder/TextureSource.h"
+#include "Tools/DataBuilder/SourcePaths.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Graphics/ImageCodecs.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -28,17 +29,6 @@ bool IsStorableFormat(long long format)
     default:
         return false;
     }
-}
-
-// The image's path inside the content folder; false when it leaves it.
-bool ResolveImage(const std::string& contentFolder, const std::string& sourceName, const std::string& image,
-                  fs::path& path)
-{
-    const fs::path relative = (fs::path(sourceName).parent_path() / image).lexically_normal();
-    if (relative.empty() || relative.is_absolute() || *relative.begin() == "..")
-        return false;
-    path = fs::path(contentFolder) / relative;
-    return true;
 }
 
 // A scratch texture of the class registry, destroyed with its holder.
@@ -97,7 +87,7 @@ bool ComposeTextureImage(int classID, const std::string& contentFolder, const st
     }
     const std::string& name = image.get_ref<const std::string&>();
     fs::path path;
-    if (!ResolveImage(contentFolder, sourceName, name, path))
+    if (!ResolveBesideSource(contentFolder, sourceName, name, path))
     {
         error = Format("the image \"%s\" is outside the content folder", name.c_str());
         return false;
