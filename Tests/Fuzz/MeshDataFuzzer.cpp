@@ -75,7 +75,7 @@ int main(int argc, char** argv)
             std::vector<Vector2f> uv;
             std::vector<ColorRGBA> colors;
             std::vector<Vector4f> tangents;
-            std::vector<BoneInfluence> skin(size_t(n));
+            std::vector<BoneInfluence> skin(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i)
             {
                 positions.push_back(Vector3f(float(i), float(i * i % 7), -0.5f * i));
