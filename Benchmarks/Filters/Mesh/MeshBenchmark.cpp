@@ -1,9 +1,11 @@
 // Reading a mesh's stored form: a 65535-vertex mesh with positions, normals and one UV set
 // read plain beside memcpy of the same bytes (the floor: the reader copies each channel in
 // one block), and read from its level-1 compressed form (recorded). Then asking an
-// unchanged mesh for its vertex buffer, which makes no GL call, beside a plain non-inlined
-// call. The summary prints each case divided by its floor.
+// unchanged mesh for its vertex buffer, which makes no GL call, beside a real call that
+// does nothing. Cases and floors are timed side by side; the summary prints their ratios.
+#include "Common/Floors.h"
 #include "Common/LinkedClasses.h"
+#include "Common/PairedTiming.h"
 #include "Common/RunRecorder.h"
 #include "Host/EGL/HostEGL.h"
 #include "PlatformDependent/iPhonePlayer/GLESFunctions.h"
@@ -110,41 +112,36 @@ Workspace& GetWorkspace()
     return *workspace;
 }
 
+// Each run reads the form into a mesh kept between runs, as a reload does.
+void ReadInto(Mesh& mesh, std::vector<UInt8>& bytes)
+{
+    Read(mesh, bytes);
+    benchmark::DoNotOptimize(mesh.GetVertices().data());
+}
+
+void MemcpyOf(std::vector<UInt8>& copy, const std::vector<UInt8>& bytes)
+{
+    std::memcpy(copy.data(), bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+}
+
 void ReadPlain(benchmark::State& state)
 {
     Workspace& w = GetWorkspace();
-    for (auto _ : state)
-    {
-        Read(*w.target, w.plain);
-        benchmark::DoNotOptimize(w.target->GetVertices().data());
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(w.plain.size()));
-}
-
-void MemcpyFloor(benchmark::State& state)
-{
-    Workspace& w = GetWorkspace();
     std::vector<UInt8> copy(w.plain.size());
-    for (auto _ : state)
-    {
-        std::memcpy(copy.data(), w.plain.data(), w.plain.size());
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(w.plain.size()));
+    RunSideBySide(state, 1, [&] { ReadInto(*w.target, w.plain); }, {{"memcpy", [&] { MemcpyOf(copy, w.plain); }}});
 }
 
 void ReadCompressed(benchmark::State& state)
 {
     Workspace& w = GetWorkspace();
-    for (auto _ : state)
-    {
-        Read(*w.target, w.compressed);
-        benchmark::DoNotOptimize(w.target->GetVertices().data());
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(w.compressed.size()));
+    std::vector<UInt8> copy(w.plain.size());
+    RunSideBySide(state, 1, [&] { ReadInto(*w.target, w.compressed); },
+                  {{"memcpy", [&] { MemcpyOf(copy, w.plain); }}});
 }
 
+// A thousand requests a run, beside a thousand real calls that do nothing.
 void UnchangedVertexBuffer(benchmark::State& state)
 {
     Workspace& w = GetWorkspace();
@@ -156,30 +153,23 @@ void UnchangedVertexBuffer(benchmark::State& state)
     uint32_t missing = 0;
     const uint32_t channels = kPositionChannelMask | kNormalChannelMask | kUVChannelMask;
     w.source->GetUpdatedVBO(channels, missing);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(w.source->GetUpdatedVBO(channels, missing));
-}
-
-__attribute__((noinline)) VBO* PlainCall(Mesh* mesh, uint32_t channels, uint32_t& missing)
-{
-    missing = channels;
-    benchmark::DoNotOptimize(mesh);
-    return mesh->GetVertexBuffer();
-}
-
-void PlainCallFloor(benchmark::State& state)
-{
-    Workspace& w = GetWorkspace();
-    uint32_t missing = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(PlainCall(w.source, kPositionChannelMask, missing));
+    FloorCallee* callee = NewFloorCallee();
+    RunSideBySide(
+        state, 1000,
+        [&] {
+            for (int i = 0; i < 1000; ++i)
+                benchmark::DoNotOptimize(w.source->GetUpdatedVBO(channels, missing));
+        },
+        {{"call", [&] {
+              for (int i = 0; i < 1000; ++i)
+                  callee->Update();
+          }}});
+    delete callee;
 }
 
 BENCHMARK(ReadPlain)->Name("Read/Plain")->Unit(benchmark::kMicrosecond);
-BENCHMARK(MemcpyFloor)->Name("Floor/memcpy")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadCompressed)->Name("Read/Compressed1")->Unit(benchmark::kMicrosecond);
 BENCHMARK(UnchangedVertexBuffer)->Name("VBO/Unchanged");
-BENCHMARK(PlainCallFloor)->Name("Floor/PlainCall");
 
 class RatioReporter : public RunRecorder
 {
@@ -189,16 +179,18 @@ public:
         Workspace& w = GetWorkspace();
         std::printf("\n%d vertices: stored plain %zu bytes, compressed (level 1) %zu bytes\n", kVertices,
                     w.plain.size(), w.compressed.size());
-        Ratio("Read/Plain", "Floor/memcpy", "plain read / memcpy of its bytes (goal <= 2)");
-        Ratio("Read/Compressed1", "Floor/memcpy", "compressed read / memcpy of the plain bytes (recorded)");
-        Ratio("VBO/Unchanged", "Floor/PlainCall", "unchanged GetUpdatedVBO / plain call");
+        Ratio("Read/Plain", "x_memcpy", "plain read / memcpy of its bytes (goal <= 2)");
+        Ratio("Read/Compressed1", "x_memcpy", "compressed read / memcpy of the plain bytes (recorded)");
+        Ratio("VBO/Unchanged", "x_call", "unchanged GetUpdatedVBO / plain call");
+        if (HasCounter("VBO/Unchanged", "ns"))
+            std::printf("  unchanged GetUpdatedVBO: %.2f ns a request\n", Counter("VBO/Unchanged", "ns"));
     }
 
 private:
-    void Ratio(const char* run, const char* floor, const char* what) const
+    void Ratio(const char* run, const char* counter, const char* what) const
     {
-        if (Has(run) && Has(floor) && Time(floor) > 0)
-            std::printf("  %-56s %6.2fx\n", what, Seconds(run) / Seconds(floor));
+        if (HasCounter(run, counter))
+            std::printf("  %-56s %6.2fx\n", what, Counter(run, counter));
     }
 };
 }
