@@ -74,4 +74,6 @@ public partial class TweenComponent : MonoBehaviour
     internal MaterialColorName materialColorName;
     internal float realTimeMark;
     internal bool realTimeMode;
+    // The object's transform, taken once: the steps use it every frame.
+    internal Transform ownTransform;
 }

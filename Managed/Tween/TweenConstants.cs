@@ -99,4 +99,13 @@ public partial class TweenComponent
     public const string HandlePathUnsupportedMessage = "Tween paths cannot be drawn with handles in the player";
     public const string GizmosMissingMessage =
         "Tween lines are not drawn: the scripting API has no gizmo lines yet";
+    public const string MessageNameNotStringMessage = "A tween message name must be a string: the tween is removed";
+    public const string NoApplyStepMessage = "A tween of an unknown kind or mode, or whose set-up failed, is removed";
+    public const string NullArgumentMessage = "A tween argument is null: the tween is removed";
+    public const string LookTargetMissingMessage = "A look tween needs a look target: the tween is removed";
+    public const string DampLookTargetMissingMessage = "A damped look needs a look target: nothing is turned";
+    public const string ColorTweensUnbuiltMessage =
+        "Colour tweens need the graphics and GUI scripting API, which is not built yet: the tween is removed";
+    public const string AudioTweensUnbuiltMessage =
+        "Audio tweens need the audio scripting API, which is not built yet: the tween is removed";
 }

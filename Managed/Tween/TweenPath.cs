@@ -131,4 +131,21 @@ public partial class TweenComponent
             previous = current;
         }
     }
+
+    // The length of the curve through the points, summed over 20 evenly spaced parameter
+    // steps per point: it approaches the arc length from below.
+    internal static float MeasurePath(Vector3[] points)
+    {
+        Vector3[] c = MakeControlPoints(points);
+        Vector3 previous = InterpolateSpline(c, 0F);
+        int samples = (points != null ? points.Length : 0) * 20;
+        float length = 0F;
+        for (int i = 1; i <= samples; ++i)
+        {
+            Vector3 current = InterpolateSpline(c, (float)i / samples);
+            length += Vector3.Distance(previous, current);
+            previous = current;
+        }
+        return length;
+    }
 }

@@ -1,9 +1,13 @@
-// The tween library's foundations under the real runtime: easing, argument tables and the
-// path spline, each a table of C# cases run against the game's script assembly.
+// The tween library under the real runtime: easing, argument tables, the path spline and the
+// set-up and steps by kind, each a table of C# cases run against the game's script assembly.
 #include "TweenTestSupport.h"
 
 #include "Common/ManagedTestSupport.h"
 #include "Common/PhysicsSceneTest.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ObjectTestUtility.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Input/TimeManager.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +22,29 @@ struct CaseTable
     const char* method;
 };
 
-// Rigid bodies need the physics scene.
+// Rigid bodies need the physics scene; a new behaviour's start and a tween that removes
+// itself, the delayed calls on the time manager's clock.
 class TweenCases : public PhysicsSceneTest, public testing::WithParamInterface<CaseTable>
 {
+protected:
+    void SetUp() override
+    {
+        PhysicsSceneTest::SetUp();
+        m_Time = static_cast<TimeManager*>(Object::CreateByClassID(ClassID(TimeManager)));
+        m_Time->Reset();
+        GetGlobalManagerTable().m_Managers[kTimeManagerIndex] = m_Time;
+        if (!GetDelayedCallManagerPtr())
+            GetGlobalManagerTable().m_Managers[kDelayedCallManagerIndex] = NewObject<DelayedCallManager>();
+    }
+
+    void TearDown() override
+    {
+        GetGlobalManagerTable().m_Managers[kTimeManagerIndex] = nullptr;
+        DestroySingleObject(m_Time);
+        PhysicsSceneTest::TearDown();
+    }
+
+    TimeManager* m_Time = nullptr;
 };
 
 TEST_P(TweenCases, EveryCaseHolds)
@@ -38,6 +62,7 @@ const CaseTable kTables[] = {
     {"ArgumentCases", "Normalising"},   {"ArgumentCases", "Defaults"},     {"ArgumentCases", "Loading"},
     {"ArgumentCases", "UnknownNames"},  {"ArgumentCases", "WrongTypes"},   {"SplineCases", "Padding"},
     {"SplineCases", "Curve"},           {"SplineCases", "Drawing"},        {"SplineCases", "ShortPaths"},
+    {"SetUpCases", "Kinds"},            {"SetUpCases", "Values"},          {"SetUpCases", "Application"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, TweenCases, testing::ValuesIn(kTables),

@@ -167,7 +167,7 @@ namespace TolvuTweenTests
                 t.Same("a loop mode by name", byName.loopMode, LoopMode.PingPong);
                 t.Same("a space by name", byName.moveSpace, Space.World);
                 t.Same("a material colour by name", byName.materialColorName, MaterialColorName._Emission);
-                t.True("names log nothing", log.Total == 0);
+                t.Same("names log nothing", log.Text(), "");
 
                 // The newest table of the object is its component's; other objects' are passed by.
                 GameObject shared = objects.Make("Shared");

@@ -28,12 +28,11 @@ namespace TolvuTweenTests
             return table;
         }
 
-        // A component on the object, loaded from the newest table registered for it.
+        // A component on the object, loaded (on its Awake) from the newest table registered
+        // for it.
         public TweenComponent Attach(GameObject target)
         {
-            TweenComponent tween = (TweenComponent)target.AddComponent(typeof(TweenComponent));
-            tween.LoadFromArguments();
-            return tween;
+            return (TweenComponent)target.AddComponent(typeof(TweenComponent));
         }
 
         public TweenComponent Launch(GameObject target, Hashtable table)

@@ -1,0 +1,223 @@
+// Tweens run in the player: launched by a level's script, stepped each frame, looping, and
+// reporting their progress by messages.
+#include "Common/PlayerRun.h"
+#include "Common/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+// One watcher line: an object's state after a frame.
+struct Frame
+{
+    int frame = 0;
+    float x = 0, y = 0, z = 0, scale = 0;
+    int tweens = 0;
+    std::string rest;
+};
+
+std::map<std::string, std::vector<Frame>> ReadFrames(const std::string& output)
+{
+    std::map<std::string, std::vector<Frame>> frames;
+    const std::regex line(R"((\w+) frame (\d+) x (\S+) y (\S+) z (\S+) scale (\S+) tweens (\d+)(.*))");
+    std::istringstream text(output);
+    for (std::string row; std::getline(text, row);)
+    {
+        std::smatch m;
+        if (!std::regex_search(row, m, line))
+            continue;
+        Frame f;
+        f.frame = std::stoi(m[2]);
+        f.x = std::stof(m[3]);
+        f.y = std::stof(m[4]);
+        f.z = std::stof(m[5]);
+        f.scale = std::stof(m[6]);
+        f.tweens = std::stoi(m[7]);
+        f.rest = m[8];
+        frames[m[1]].push_back(f);
+    }
+    return frames;
+}
+
+double ExpoOut(double start, double end, double t)
+{
+    return (end - start) * (1 - std::pow(2.0, -10 * t)) + start;
+}
+
+// How many times the object logged that message.
+size_t CountMessages(const std::string& output, const std::string& object, const std::string& message)
+{
+    const std::regex line(object + " frame \\d+ " + message + "\n");
+    return size_t(std::distance(std::sregex_iterator(output.begin(), output.end(), line), std::sregex_iterator()));
+}
+
+float ProgressOf(const Frame& f)
+{
+    std::smatch m;
+    const std::regex progress(R"(progress (\S+))");
+    return std::regex_search(f.rest, m, progress) ? std::stof(m[1]) : NAN;
+}
+
+class PlayerRunTweens : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Folder = new TemporaryFolder();
+        PlayerBundle bundle(s_Folder->Path());
+        s_Built = bundle.Build(TOLVU_PLAYER_RUNS_CONTENT "/Tweens/Levels", {"Tweens.json"}, TOLVU_PLAYER_RUNS_SCRIPTS);
+        if (s_Built.empty())
+            s_Run = new CommandRun(bundle.Run(75));
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_Run;
+        delete s_Folder;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(s_Built, "");
+        ASSERT_EQ(s_Run->status, 0) << s_Run->output;
+        m_Frames = ReadFrames(s_Run->output);
+    }
+
+    const std::string& Output() const { return s_Run->output; }
+
+    static TemporaryFolder* s_Folder;
+    static std::string s_Built;
+    static CommandRun* s_Run;
+    std::map<std::string, std::vector<Frame>> m_Frames;
+};
+
+TemporaryFolder* PlayerRunTweens::s_Folder = nullptr;
+std::string PlayerRunTweens::s_Built;
+CommandRun* PlayerRunTweens::s_Run = nullptr;
+}
+
+std::vector<std::string> TablesOf(const Frame& f)
+{
+    std::vector<std::string> tables;
+    const std::regex table(R"(\[(\w+) (on|off) progress \S+ time \S+ table (-?\d+)\])");
+    for (std::sregex_iterator it(f.rest.begin(), f.rest.end(), table), end; it != end; ++it)
+        tables.push_back((*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str());
+    return tables;
+}
+
+// The milestone: each frame writes ExpoOut(0, 10, the progress the previous frame reached);
+// the frame after the progress passes 1 writes exactly 10 and removes the tween; the start,
+// update and complete messages come in order.
+TEST_F(PlayerRunTweens, AMoveToTenOverOneSecondFollowsExpoOutAndEndsExactlyOnTen)
+{
+    const std::vector<Frame>& move = m_Frames["Move"];
+    ASSERT_GT(move.size(), 40u) << Output();
+    float previous = 0;
+    size_t finished = 0;
+    for (size_t i = 0; i < move.size() && !finished; ++i)
+    {
+        const Frame& f = move[i];
+        ASSERT_EQ(f.tweens, 1) << "frame " << f.frame;
+        EXPECT_NEAR(f.x, ExpoOut(0, 10, previous), 2e-5) << "frame " << f.frame;
+        previous = ProgressOf(f);
+        if (previous >= 1)
+            finished = i + 1;
+    }
+    ASSERT_NE(finished, 0u) << "the progress never reached 1";
+    ASSERT_LT(finished, move.size());
+    EXPECT_EQ(move[finished].x, 10.0f) << "frame " << move[finished].frame;
+    for (size_t i = finished; i < move.size(); ++i)
+    {
+        EXPECT_EQ(move[i].tweens, 0) << "frame " << move[i].frame;
+        EXPECT_EQ(move[i].x, 10.0f) << "frame " << move[i].frame;
+    }
+    EXPECT_EQ(CountOccurrences(Output(), "Move frame 1 start"), 1u);
+    EXPECT_EQ(CountOccurrences(Output(), "Move frame " + std::to_string(move[finished].frame) + " complete"), 1u);
+    EXPECT_EQ(CountMessages(Output(), "Move", "complete"), 1u);
+    EXPECT_EQ(FindInOrder(Output(), {"Move frame 1 start", "Move frame 1 update", "Move frame 2 update",
+                                     "Move frame " + std::to_string(move[finished - 1].frame) + " update",
+                                     "Move frame " + std::to_string(move[finished].frame) + " complete"}),
+              "");
+}
+
+// Duration 0 writes the start at the first step and the end at the next frame.
+TEST_F(PlayerRunTweens, NoDurationEndsAtTheEndValueTheNextFrame)
+{
+    const std::vector<Frame>& instant = m_Frames["Instant"];
+    ASSERT_GT(instant.size(), 3u);
+    EXPECT_EQ(instant[0].x, 0.0f);
+    EXPECT_EQ(instant[1].x, 4.0f);
+    EXPECT_EQ(instant[1].tweens, 0);
+}
+
+// Two launches in one frame keep their own tables; an equal launch while one runs is dropped,
+// a differing one of the same kind and mode replaces the running one.
+TEST_F(PlayerRunTweens, LaunchesOnOneObjectKeepTheirTablesAndDuplicatesResolve)
+{
+    const std::vector<Frame>& pair = m_Frames["Pair"];
+    ASSERT_GT(pair.size(), 8u);
+    const std::vector<std::string> first = TablesOf(pair[0]);
+    ASSERT_EQ(first.size(), 2u) << pair[0].rest;
+    EXPECT_EQ(first[0].rfind("move on ", 0), 0u);
+    EXPECT_EQ(first[1].rfind("scale on ", 0), 0u);
+    EXPECT_NE(first[0].substr(first[0].rfind(' ')), first[1].substr(first[1].rfind(' ')));
+    const Frame& after = pair[6];
+    const std::vector<std::string> later = TablesOf(after);
+    ASSERT_EQ(later.size(), 2u) << after.rest;
+    EXPECT_EQ(later[0], first[0]) << "the running move stays, the equal new one is dropped";
+    EXPECT_EQ(later[1].rfind("scale on ", 0), 0u);
+    EXPECT_NE(later[1], first[1]) << "the differing scale replaced the running one";
+}
+
+// A restart loop rests its delay at the start value between passes, with the start and
+// complete messages at every pass; a ping-pong runs back and finishes at progress 0.
+TEST_F(PlayerRunTweens, LoopsRestartAfterTheirDelayAndPingPongComesBack)
+{
+    const std::vector<Frame>& restart = m_Frames["Restart"];
+    ASSERT_GT(restart.size(), 60u);
+    // 75 frames of 1/30 s: two passes, each a delay of 0.5 s and a run of 0.5 s, the third
+    // still resting.
+    EXPECT_EQ(CountMessages(Output(), "Restart", "start"), 2u);
+    EXPECT_EQ(CountMessages(Output(), "Restart", "complete"), 2u);
+    // The first delay of 0.5 s: at 30 frames a second, at least 14 frames at rest.
+    for (size_t i = 0; i < 14; ++i)
+        EXPECT_EQ(restart[i].y, 0.0f) << "frame " << restart[i].frame;
+    float highest = 0;
+    for (const Frame& f : restart)
+        highest = std::max(highest, f.y);
+    // The pass's end is written and, the same frame, the start again for the next pass.
+    EXPECT_NEAR(highest, 2.0f, 1e-5);
+
+    const std::vector<Frame>& pingPong = m_Frames["PingPong"];
+    ASSERT_GT(pingPong.size(), 40u);
+    size_t out = 0;
+    while (out < pingPong.size() && pingPong[out].z != 3.0f)
+        ++out;
+    ASSERT_LT(out, pingPong.size()) << "never reached the end";
+    size_t back = out;
+    while (back < pingPong.size() && !(pingPong[back].z == 0.0f && ProgressOf(pingPong[back]) == 0.0f))
+        ++back;
+    ASSERT_LT(back, pingPong.size()) << "never came back";
+}
+
+// A rigid body's tween runs in the fixed step and reaches its end; a kind in another letter
+// case gets no step: the tween is reported with its kind and mode and removed.
+TEST_F(PlayerRunTweens, ARigidBodyArrivesAndAnUnknownKindIsRemoved)
+{
+    const std::vector<Frame>& body = m_Frames["Body"];
+    ASSERT_GT(body.size(), 20u);
+    EXPECT_EQ(body.back().x, 5.0f);
+    EXPECT_EQ(body.back().tweens, 0);
+    EXPECT_EQ(CountOccurrences(Output(), "A tween of an unknown kind or mode, or whose set-up failed, is removed: "
+                                         "kind \"Move\", mode \"to\""),
+              1u);
+    for (const Frame& f : m_Frames["Unknown"])
+        EXPECT_EQ(f.tweens, 0) << "frame " << f.frame;
+}
