@@ -67,8 +67,8 @@ ActorImpl::ActorImpl(SceneImpl& scene, const NxActorDesc& desc) : m_Scene(scene)
         setMaxAngularVelocity(m_MaxAngularVelocity);
         setSleepLinearVelocity(m_SleepLinear);
         setSleepAngularVelocity(m_SleepAngular);
-        m_Body->setLinearVelocity(ToBt(desc.body->linearVelocity));
-        m_Body->setAngularVelocity(ToBt(desc.body->angularVelocity));
+        m_Body->setLinearVelocity(ToBt(desc.body->linearVelocity) * m_Body->getLinearFactor());
+        m_Body->setAngularVelocity(ToBt(desc.body->angularVelocity) * m_Body->getAngularFactor());
         if (desc.body->wakeUpCounter <= 0)
             m_Body->setActivationState(ISLAND_SLEEPING);
     }
@@ -119,8 +119,12 @@ void ActorImpl::ShapesChanged()
     // At once: Bullet must never hold a shape the layer is about to free. While the actor
     // is being made it is not in the world yet, and joins it once its mass is known.
     m_ShapesDirty = true;
-    if (!m_Constructing)
-        RebuildIfNeeded();
+    if (m_Constructing)
+        return;
+    RebuildIfNeeded();
+    // A body whose shape changed must find its contacts again.
+    if (m_Dynamic && !IsKinematic())
+        m_Body->activate(true);
 }
 
 void ActorImpl::RebuildIfNeeded()
@@ -487,7 +491,9 @@ void ActorImpl::setLinearVelocity(const NxVec3& velocity)
     }
     if (!m_Dynamic)
         return;
-    m_Body->setLinearVelocity(ToBt(velocity));
+    // Frozen axes keep still whatever sets the velocity; Bullet's factors only scale forces
+    // and the solver's impulses.
+    m_Body->setLinearVelocity(ToBt(velocity) * m_Body->getLinearFactor());
     if (velocity.magnitudeSquared() > 0)
         m_Body->activate();
 }
@@ -503,7 +509,7 @@ void ActorImpl::setAngularVelocity(const NxVec3& velocity)
     }
     if (!m_Dynamic)
         return;
-    m_Body->setAngularVelocity(ToBt(velocity));
+    m_Body->setAngularVelocity(ToBt(velocity) * m_Body->getAngularFactor());
     if (velocity.magnitudeSquared() > 0)
         m_Body->activate();
 }
@@ -563,7 +569,8 @@ void ActorImpl::addForce(const NxVec3& force, NxForceMode mode, bool wakeup)
         case NX_ACCELERATION: m_Body->applyCentralForce(ToBt(force * m_Mass)); break;
         case NX_IMPULSE:
         case NX_VELOCITY_CHANGE:
-            m_Body->setLinearVelocity(m_Body->getLinearVelocity() + ToBt(VelocityChange(force, mode, true)));
+            m_Body->setLinearVelocity(m_Body->getLinearVelocity() +
+                                      ToBt(VelocityChange(force, mode, true)) * m_Body->getLinearFactor());
             break;
         case NX_SMOOTH_IMPULSE:
         case NX_SMOOTH_VELOCITY_CHANGE: m_SmoothLinear += VelocityChange(force, mode, true); break;
@@ -600,7 +607,8 @@ void ActorImpl::addTorque(const NxVec3& torque, NxForceMode mode, bool wakeup)
         }
         case NX_IMPULSE:
         case NX_VELOCITY_CHANGE:
-            m_Body->setAngularVelocity(m_Body->getAngularVelocity() + ToBt(VelocityChange(torque, mode, false)));
+            m_Body->setAngularVelocity(m_Body->getAngularVelocity() +
+                                       ToBt(VelocityChange(torque, mode, false)) * m_Body->getAngularFactor());
             break;
         case NX_SMOOTH_IMPULSE:
         case NX_SMOOTH_VELOCITY_CHANGE: m_SmoothAngular += VelocityChange(torque, mode, false); break;
@@ -659,6 +667,9 @@ void ActorImpl::ApplyFactors()
                                       f & NX_BF_FROZEN_POS_Z ? 0 : 1));
     m_Body->setAngularFactor(btVector3(f & NX_BF_FROZEN_ROT_X ? 0 : 1, f & NX_BF_FROZEN_ROT_Y ? 0 : 1,
                                        f & NX_BF_FROZEN_ROT_Z ? 0 : 1));
+    // An axis frozen while the body moves along it stops at once.
+    m_Body->setLinearVelocity(m_Body->getLinearVelocity() * m_Body->getLinearFactor());
+    m_Body->setAngularVelocity(m_Body->getAngularVelocity() * m_Body->getAngularFactor());
 }
 
 void ActorImpl::ApplyGravity()
@@ -792,6 +803,19 @@ void ActorImpl::ApplyDampingAndLimits(NxReal dt)
     if (m_MaxAngularVelocity >= 0 && w2 > m_MaxAngularVelocity * m_MaxAngularVelocity)
         w *= m_MaxAngularVelocity / std::sqrt(w2);
     m_Body->setAngularVelocity(w);
+}
+
+void ActorImpl::NoteVelocityBeforeContacts(NxReal dt)
+{
+    // A kinematic body's velocity is Bullet's, derived from its move during the step.
+    m_HasVelocityBeforeContacts = m_Dynamic && !IsKinematic();
+    if (!m_HasVelocityBeforeContacts)
+        return;
+    btVector3 velocity = m_Body->getLinearVelocity();
+    // Bullet adds the gravity after this; the solver sees both with the step's other forces.
+    if (m_Body->isActive())
+        velocity += (m_Body->getTotalForce() * m_Body->getInvMass() + m_Body->getGravity() * m_Body->getLinearFactor()) * dt;
+    m_VelocityBeforeContacts = ToNx(velocity);
 }
 
 // --- Sweeps -----------------------------------------------------------------------------

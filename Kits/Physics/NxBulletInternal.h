@@ -48,6 +48,10 @@ struct ShapeData
     virtual NxReal Volume() const = 0;
     virtual NxVec3 UnitInertia() const = 0;
     virtual void RebuildBulletShape() = 0;
+    // Where a ray (unit direction, world frame) first meets the surface, worked out exactly
+    // for the round shapes, whose hits Bullet only finds to within its convex cast; false
+    // when the shape has no exact form or the ray does not meet it from outside.
+    virtual bool ExactRayHit(const NxVec3&, const NxVec3&, NxReal&, NxVec3&, NxVec3&) const { return false; }
     virtual ~ShapeData() {}
 };
 
@@ -178,6 +182,13 @@ public:
     // Before each step.
     void PreStep(NxReal dt);
     void ApplyDampingAndLimits(NxReal dt);
+    // Notes the velocity the solver starts from (after PreStep and the damping).
+    void NoteVelocityBeforeContacts(NxReal dt);
+    void ForgetVelocityBeforeContacts() { m_HasVelocityBeforeContacts = false; }
+    NxVec3 VelocityBeforeContacts() const
+    {
+        return m_HasVelocityBeforeContacts ? m_VelocityBeforeContacts : getLinearVelocity();
+    }
     // The scene's gravity, unless the body is kinematic or has gravity switched off.
     void ApplyGravity();
     size_t m_SceneIndex = 0;
@@ -218,6 +229,8 @@ private:
     NxMat34 m_Target;
     // Smooth impulses and velocity changes: spread over the next step.
     NxVec3 m_SmoothLinear, m_SmoothAngular;
+    bool m_HasVelocityBeforeContacts = false;
+    NxVec3 m_VelocityBeforeContacts;
 };
 
 struct PairHash
@@ -248,6 +261,8 @@ public:
     // Bullet cannot hold this type.
     bool Build(const NxJointDesc& desc);
     virtual void BeforeStep(NxReal dt);
+    // After the step has moved the bodies (projection).
+    virtual void AfterStep() {}
     // True when the step's force or torque exceeded its limit; the joint then no longer acts.
     bool CheckBreak(NxReal dt, NxReal& impulse);
     bool Joins(const ActorImpl& actor) const { return m_Actors[0] == &actor || m_Actors[1] == &actor; }

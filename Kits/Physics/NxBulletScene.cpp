@@ -296,6 +296,50 @@ NxShape* ShapeAtPoint(const btCollisionObject& body, int index)
     return data != nullptr ? data->self : nullptr;
 }
 
+// Bullet's solver with bounces made exact: its own bounces early on a contact that is still
+// apart (by the gap over the step) and feeds the penetration it finds into the velocity, so
+// the rebound speed of a bounce would depend on where the step caught the impact. Here a
+// contact that closes within the step and approaches faster than the bounce threshold leaves
+// at the restitution times its approach speed, and its penetration is pushed out through
+// the position alone; a contact that stays apart this step does not bounce yet.
+class ContactSolver : public btSequentialImpulseConstraintSolver
+{
+protected:
+    void convertContacts(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) override
+    {
+        btSequentialImpulseConstraintSolver::convertContacts(manifolds, count, info);
+        const btScalar dt = info.m_timeStep;
+        if (!(dt > 0))
+            return;
+        for (int i = 0; i < m_tmpSolverContactConstraintPool.size(); ++i)
+        {
+            btSolverConstraint& row = m_tmpSolverContactConstraintPool[i];
+            const btManifoldPoint& point = *static_cast<const btManifoldPoint*>(row.m_originalContactPoint);
+            if (!(point.m_combinedRestitution > 0))
+                continue;
+            const btSolverBody& a = m_tmpSolverBodyPool[row.m_solverBodyIdA];
+            const btSolverBody& b = m_tmpSolverBodyPool[row.m_solverBodyIdB];
+            const btScalar approach =
+                -(row.m_contactNormal1.dot(a.m_linearVelocity + a.m_externalForceImpulse) +
+                  row.m_relpos1CrossNormal.dot(a.m_angularVelocity + a.m_externalTorqueImpulse) +
+                  row.m_contactNormal2.dot(b.m_linearVelocity + b.m_externalForceImpulse) +
+                  row.m_relpos2CrossNormal.dot(b.m_angularVelocity + b.m_externalTorqueImpulse));
+            if (approach < info.m_restitutionVelocityThreshold)
+                continue;
+            const btScalar gap = point.getDistance() + info.m_linearSlop;
+            if (gap > approach * dt)
+            {
+                // Still apart at the end of the step: only keep it from closing further.
+                row.m_rhs = (approach - gap / dt) * row.m_jacDiagABInv;
+                row.m_rhsPenetration = 0;
+                continue;
+            }
+            row.m_rhs = approach * (1 + point.m_combinedRestitution) * row.m_jacDiagABInv;
+            row.m_rhsPenetration = gap < 0 ? -gap * info.m_erp2 / dt * row.m_jacDiagABInv : 0;
+        }
+    }
+};
+
 std::pair<const void*, const void*> OrderedKey(const void* a, const void* b)
 {
     return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
@@ -396,11 +440,14 @@ SceneImpl::SceneImpl(const NxSceneDesc& desc) : m_Gravity(desc.gravity)
     m_Dispatcher = std::make_unique<btCollisionDispatcher>(m_Configuration.get());
     m_Dispatcher->setNearCallback(&NearCallback);
     m_Broadphase = std::make_unique<btDbvtBroadphase>();
-    m_Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    m_Solver = std::make_unique<ContactSolver>();
     m_World = std::make_unique<btDiscreteDynamicsWorld>(m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(),
                                                         m_Configuration.get());
     m_World->setGravity(ToBt(m_Gravity));
     m_World->setInternalTickCallback(&SceneImpl::PreTick, this, true);
+    // Friction along both tangents of every contact point: with Bullet's single direction
+    // (along the sliding velocity) a box resting on a slope creeps sideways to it.
+    m_World->getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
     std::fill(std::begin(m_GroupCollision), std::end(m_GroupCollision), 0xFFFFFFFFu);
     m_ContactReport = desc.userContactReport;
     m_TriggerReport = desc.userTriggerReport;
@@ -691,6 +738,7 @@ void SceneImpl::PreTick(btDynamicsWorld* world, btScalar timeStep)
         {
             actor->PreStep(timeStep);
             actor->ApplyDampingAndLimits(timeStep);
+            actor->NoteVelocityBeforeContacts(timeStep);
         }
     scene->RefreshContactMaterials();
 }
@@ -736,17 +784,23 @@ void SceneImpl::simulate(NxReal elapsedTime)
         actor->PreStep(0);
     m_KinematicTargets.clear();
     m_TriggerCandidates.clear();
+    if (gSdk != nullptr)
+        m_World->getSolverInfo().m_restitutionVelocityThreshold = -gSdk->getParameter(NX_BOUNCE_THRESHOLD);
     if (elapsedTime > 0)
     {
         for (JointImpl* joint : m_Joints)
             joint->BeforeStep(elapsedTime);
         m_World->stepSimulation(elapsedTime, 0, elapsedTime);
         m_LastStep = elapsedTime;
+        for (JointImpl* joint : m_Joints)
+            joint->AfterStep();
         BreakJoints(elapsedTime);
     }
     else
     {
         // Contacts and triggers are found and reported; nothing moves.
+        for (ActorImpl* actor : m_Actors)
+            actor->ForgetVelocityBeforeContacts();
         m_World->performDiscreteCollisionDetection();
     }
     ReportTriggers();
@@ -836,6 +890,8 @@ void SceneImpl::ReportContacts()
         NxContactPair& pair = now[key];
         pair.actors[0] = static_cast<ActorImpl*>(const_cast<void*>(key.first));
         pair.actors[1] = static_cast<ActorImpl*>(const_cast<void*>(key.second));
+        for (int side = 0; side < 2; ++side)
+            pair.velocitiesBeforeContacts[side] = static_cast<ActorImpl*>(pair.actors[side])->VelocityBeforeContacts();
         pair.sumNormalForce += normalForce;
     }
     for (auto& [key, pair] : now)
@@ -858,6 +914,9 @@ void SceneImpl::ReportContacts()
             NxContactPair pair;
             pair.actors[0] = static_cast<ActorImpl*>(const_cast<void*>(key.first));
             pair.actors[1] = static_cast<ActorImpl*>(const_cast<void*>(key.second));
+            for (int side = 0; side < 2; ++side)
+                pair.velocitiesBeforeContacts[side] =
+                    static_cast<ActorImpl*>(pair.actors[side])->VelocityBeforeContacts();
             if (getActorGroupPairFlags(pair.actors[0]->getGroup(), pair.actors[1]->getGroup()) & NX_NOTIFY_ON_END_TOUCH)
                 events.emplace_back(pair, NX_NOTIFY_ON_END_TOUCH);
         }

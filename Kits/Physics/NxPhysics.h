@@ -282,6 +282,10 @@ struct NxContactPair
 {
     NxActor* actors[2] = {nullptr, nullptr};
     NxVec3 sumNormalForce, sumFrictionForce;
+    // Each actor's linear velocity as the step's contacts were about to be solved (with the
+    // step's forces, before the contact impulses): the velocities with which they met. Zero
+    // for a static actor.
+    NxVec3 velocitiesBeforeContacts[2];
     bool isDeletedActor[2] = {false, false};
     // The pair's points, valid during the callback (none for the end of touch).
     const NxContactPoint* points = nullptr;
@@ -605,6 +609,14 @@ struct NxDistanceJointDesc : NxJointDesc
     bool isValid() const override;
 };
 
+// How a joint that has come apart is put back: not at all, or its second body moved back.
+enum NxJointProjectionMode
+{
+    NX_JPM_NONE = 0,
+    NX_JPM_POINT_MINDIST = 1,
+    NX_JPM_LINEAR_MINDIST = 2
+};
+
 // Six degrees of freedom in the joint frame (x the axis, y the normal): each locked,
 // limited or free, with limits and drives.
 struct NxD6JointDesc : NxJointDesc
@@ -616,6 +628,7 @@ struct NxD6JointDesc : NxJointDesc
     NxVec3 drivePosition;
     NxQuat driveOrientation;
     NxVec3 driveLinearVelocity, driveAngularVelocity;
+    // NxJointProjectionMode.
     NxU32 projectionMode;
     NxReal projectionDistance, projectionAngle, gearRatio;
     NxU32 flags;

@@ -64,7 +64,9 @@ public:
             record.collider[i] = FirstColliderOf(actor);
             record.rigidbodyID[i] = IDOf(record.rigidbody[i]);
             record.colliderID[i] = IDOf(record.collider[i]);
-            velocity[i] = actor != nullptr && actor->isDynamic() ? ToVector3(actor->getLinearVelocity())
+            // The velocities the two met with: read now, after the solver, they would be
+            // the ones the contact left them.
+            velocity[i] = actor != nullptr && actor->isDynamic() ? ToVector3(pair.velocitiesBeforeContacts[i])
                                                                  : Vector3f(0, 0, 0);
         }
         record.relativeVelocity = velocity[0] - velocity[1];

@@ -323,6 +323,8 @@ void Rigidbody::TransformChanged(int mask)
     {
         if (m_InterpolationRecord != nullptr)
             m_InterpolationRecord->skip = 1;
+        // A sleeping body moved elsewhere must find its new contacts (or none).
+        m_Actor->wakeUp(kWakeCounter);
         return;
     }
     if (what == kPose)
@@ -647,6 +649,7 @@ void Rigidbody::SetPosition(const Vector3f& position)
     if (m_InterpolationRecord != nullptr)
         m_InterpolationRecord->skip = 1;
     m_Actor->setGlobalPosition(ToNx(position));
+    m_Actor->wakeUp(kWakeCounter);
 }
 
 void Rigidbody::SetRotation(const Quaternionf& rotation)
@@ -663,6 +666,7 @@ void Rigidbody::SetRotation(const Quaternionf& rotation)
     if (m_InterpolationRecord != nullptr)
         m_InterpolationRecord->skip = 1;
     m_Actor->setGlobalOrientationQuat(ToNx(rotation));
+    m_Actor->wakeUp(kWakeCounter);
 }
 
 void Rigidbody::MovePosition(const Vector3f& position)
@@ -677,6 +681,7 @@ void Rigidbody::MovePosition(const Vector3f& position)
     else
     {
         m_Actor->setGlobalPosition(ToNx(position));
+        m_Actor->wakeUp(kWakeCounter);
     }
 }
 
@@ -692,6 +697,7 @@ void Rigidbody::MoveRotation(const Quaternionf& rotation)
     else
     {
         m_Actor->setGlobalOrientation(ToNxRotation(rotation));
+        m_Actor->wakeUp(kWakeCounter);
     }
 }
 

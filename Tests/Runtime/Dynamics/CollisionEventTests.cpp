@@ -211,6 +211,53 @@ TEST_F(CollisionEventTest, ABallOnAFloorHearsOneEnterAStayEachStepWhileTouchingA
     EXPECT_EQ(CollisionListener::Log().size(), after) << "nothing once apart";
 }
 
+// A body asleep on the floor wakes when its pose is moved, however it is moved: through its
+// Transform (position or rotation), through the body or by a change of its shape. Lifted to
+// y = 5 through its Transform it hears the floor's exit in the next step and falls from
+// there: g dt^2 n (n + 1) / 2 = 9.81 x 0.0004 x 55 = 0.21582 in 10 steps.
+TEST_F(CollisionEventTest, MovingASleepingBodysPoseWakesItAndEndsItsOldContacts)
+{
+    GameObject& floor = Floor();
+    Listen(floor, 0);
+    const struct
+    {
+        const char* what;
+        void (*move)(GameObject&, Rigidbody&);
+        bool lifted;
+    } cases[] = {
+        {"transform position", [](GameObject& g, Rigidbody&) { TransformOf(g).SetPosition(Vector3f(0, 5, 0)); }, true},
+        {"transform rotation",
+         [](GameObject& g, Rigidbody&) { TransformOf(g).SetRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.3f)); },
+         false},
+        {"body position", [](GameObject&, Rigidbody& b) { b.SetPosition(Vector3f(0, 5, 0)); }, true},
+        {"collider size", [](GameObject& g, Rigidbody&) { g.QueryComponent<BoxCollider>()->SetSize(Vector3f(1, 2, 1)); },
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        CollisionListener::Log().clear();
+        GameObject& box = Make("Box", Vector3f(0, 0.6f, 0));
+        Listen(box, CollisionListener::kEnterExit);
+        Add<BoxCollider>(box);
+        Rigidbody& body = Add<Rigidbody>(box);
+        for (int n = 0; n < 100 && !body.IsSleeping(); ++n)
+            m_Manager->Simulate(0.02f);
+        ASSERT_TRUE(body.IsSleeping()) << c.what;
+        ASSERT_EQ(Count("Box", "OnCollisionEnter"), 1u) << c.what;
+        c.move(box, body);
+        EXPECT_FALSE(body.IsSleeping()) << c.what;
+        if (c.lifted)
+        {
+            m_Manager->Simulate(0.02f);
+            EXPECT_EQ(Count("Box", "OnCollisionExit"), 1u) << c.what;
+            for (int n = 1; n < 10; ++n)
+                m_Manager->Simulate(0.02f);
+            EXPECT_NEAR(body.GetPosition().y, 5 - 0.21582f, 1e-3) << c.what;
+        }
+        DestroyObjectImmediateChecked(&box);
+    }
+}
+
 // The values script behaviours give: a stay handler alone (1) hears the stays, enter and
 // exit handlers alone (2) the enter but no stay.
 TEST_F(CollisionEventTest, AStayHandlerAloneHearsStaysAndEnterExitHandlersHearNoStays)
@@ -297,6 +344,57 @@ TEST_F(CollisionEventTest, EachSideSeesTheOtherBodysRelativeVelocityAndNegatedNo
         EXPECT_EQ(NameOf(contactsA[i].otherCollider), "B");
         EXPECT_EQ(NameOf(contactsB[i].thisCollider), "B");
         EXPECT_EQ(NameOf(contactsB[i].otherCollider), "A");
+    }
+}
+
+// Stepped into each other, the enter reports carry the velocities the bodies met with, not
+// the ones the contact left them: without gravity, A at (1, 0, 0) strikes B at rest 0.1 away
+// (A's report (-1, 0, 0), B's (1, 0, 0), though the solver has slowed A and pushed B), and a
+// ball at (0, -3, 0) strikes the static floor (its report (0, 3, 0)).
+TEST_F(CollisionEventTest, TheRelativeVelocityOfAnEnterIsTheApproachBeforeTheContactWasSolved)
+{
+    m_Manager->SetGravity(Vector3f(0, 0, 0));
+    GameObject& a = Make("A", Vector3f(0, 3, 0));
+    Listen(a, CollisionListener::kEnterExit);
+    Add<BoxCollider>(a);
+    Rigidbody& bodyA = Add<Rigidbody>(a);
+    bodyA.SetDrag(0);
+    GameObject& b = Make("B", Vector3f(1.1f, 3, 0));
+    Listen(b, CollisionListener::kEnterExit);
+    Add<BoxCollider>(b);
+    Rigidbody& bodyB = Add<Rigidbody>(b);
+    bodyA.SetVelocity(Vector3f(1, 0, 0));
+    Floor();
+    GameObject& ball = Make("Ball", Vector3f(10, 1, 0));
+    Listen(ball, CollisionListener::kEnterExit);
+    Add<SphereCollider>(ball);
+    Rigidbody& ballBody = Add<Rigidbody>(ball);
+    ballBody.SetDrag(0);
+    ballBody.SetVelocity(Vector3f(0, -3, 0));
+    for (int n = 0; n < 30; ++n)
+        m_Manager->Simulate(0.02f);
+
+    const auto heardA = CollisionListener::Heard("A", "OnCollisionEnter");
+    const auto heardB = CollisionListener::Heard("B", "OnCollisionEnter");
+    const auto heardBall = CollisionListener::Heard("Ball", "OnCollisionEnter");
+    // The first enter of each (the two boxes, pressed together, may part and touch again).
+    ASSERT_GE(heardA.size(), 1u);
+    ASSERT_GE(heardB.size(), 1u);
+    ASSERT_EQ(heardBall.size(), 1u);
+    EXPECT_LT(bodyA.GetVelocity().x, 0.9f) << "the solver has slowed A";
+    EXPECT_GT(bodyB.GetVelocity().x, 0.1f) << "and pushed B";
+    const struct
+    {
+        const char* what;
+        Vector3f heard, expected;
+    } cases[] = {{"A", heardA[0].view.relativeVelocity, Vector3f(-1, 0, 0)},
+                 {"B", heardB[0].view.relativeVelocity, Vector3f(1, 0, 0)},
+                 {"Ball", heardBall[0].view.relativeVelocity, Vector3f(0, 3, 0)}};
+    for (const auto& c : cases)
+    {
+        EXPECT_NEAR(c.heard.x, c.expected.x, 1e-4) << c.what;
+        EXPECT_NEAR(c.heard.y, c.expected.y, 1e-4) << c.what;
+        EXPECT_NEAR(c.heard.z, c.expected.z, 1e-4) << c.what;
     }
 }
 
