@@ -72,6 +72,7 @@ struct RayVisitor : btCollisionWorld::RayResultCallback
         hit.worldImpact = ToNx(from.lerp(to, result.m_hitFraction));
         hit.worldNormal = ToNx(normal);
         hit.distance = result.m_hitFraction * length;
+        shape->ExactRayHit(ToNx(from), ToNx((to - from) / length), hit.distance, hit.worldImpact, hit.worldNormal);
         hit.materialIndex = shape->material;
         hit.flags = 0xFFFFFFFF;
         if (closest)

@@ -107,6 +107,11 @@ bool ShapeCommon<Base>::raycast(const NxRay& ray, NxReal maxDist, NxU32, NxRayca
         normal.normalize();
     hit.worldNormal = ToNx(normal);
     hit.distance = distance;
+    NxReal exact;
+    const NxReal dirLength = ray.dir.magnitude();
+    const NxVec3 direction = dirLength > 0 ? ray.dir * (1 / dirLength) : ray.dir;
+    if (ExactRayHit(ray.orig, direction, exact, hit.worldImpact, hit.worldNormal))
+        hit.distance = exact;
     hit.faceID = hit.internalFaceID = 0;
     hit.u = hit.v = 0;
     hit.materialIndex = material;
@@ -174,6 +179,38 @@ void SphereShapeImpl::setRadius(NxReal radius)
     RebuildBulletShape();
 }
 
+namespace
+{
+// The nearest t >= 0 at which origin + t direction (unit) lies on the sphere, when the origin
+// is outside it.
+bool RayMeetsSphere(const NxVec3& origin, const NxVec3& direction, const NxVec3& centre, NxReal radius, NxReal& t)
+{
+    const NxVec3 offset = origin - centre;
+    const NxReal b = offset.dot(direction);
+    const NxReal c = offset.magnitudeSquared() - radius * radius;
+    if (c < 0)
+        return false;
+    const NxReal discriminant = b * b - c;
+    if (discriminant < 0 || b > 0)
+        return false;
+    t = -b - std::sqrt(discriminant);
+    return t >= 0;
+}
+}
+
+bool SphereShapeImpl::ExactRayHit(const NxVec3& origin, const NxVec3& direction, NxReal& distance, NxVec3& point,
+                                  NxVec3& normal) const
+{
+    const NxVec3 centre = actor->ShapeGlobalPose(*this).t;
+    NxReal t;
+    if (!RayMeetsSphere(origin, direction, centre, m_Radius, t))
+        return false;
+    distance = t;
+    point = origin + direction * t;
+    normal = (point - centre) * (1 / m_Radius);
+    return true;
+}
+
 NxVec3 SphereShapeImpl::UnitInertia() const
 {
     const NxReal i = 0.4f * m_Radius * m_Radius;
@@ -211,6 +248,60 @@ void CapsuleShapeImpl::setHeight(NxReal height)
     }
     m_Height = height;
     RebuildBulletShape();
+}
+
+// The capsule's axis is its local y, the cap centres at +-height/2: the ray meets either the
+// side (an infinite cylinder, cut off at the caps) or one cap's sphere beyond its end.
+bool CapsuleShapeImpl::ExactRayHit(const NxVec3& origin, const NxVec3& direction, NxReal& distance, NxVec3& point,
+                                   NxVec3& normal) const
+{
+    const NxMat34 pose = actor->ShapeGlobalPose(*this);
+    const NxMat34 inverse = pose.inverseRT();
+    const NxVec3 o = inverse * origin;
+    const NxVec3 d = inverse.M * direction;
+    const NxReal half = m_Height * 0.5f, r = m_Radius;
+    // From inside the capsule there is no hit from outside.
+    const NxReal alongAxis = std::max(-half, std::min(half, o.y));
+    if ((o - NxVec3(0, alongAxis, 0)).magnitudeSquared() < r * r)
+        return false;
+    NxReal best = -1;
+    NxVec3 localNormal;
+    const NxReal a = d.x * d.x + d.z * d.z;
+    if (a > 1e-12f)
+    {
+        const NxReal b = o.x * d.x + o.z * d.z;
+        const NxReal c = o.x * o.x + o.z * o.z - r * r;
+        const NxReal discriminant = b * b - a * c;
+        if (discriminant >= 0)
+        {
+            const NxReal t = (-b - std::sqrt(discriminant)) / a;
+            const NxReal y = o.y + t * d.y;
+            if (t >= 0 && y >= -half && y <= half)
+            {
+                best = t;
+                localNormal = NxVec3(o.x + t * d.x, 0, o.z + t * d.z) * (1 / r);
+            }
+        }
+    }
+    for (NxReal end : {-half, half})
+    {
+        const NxVec3 centre(0, end, 0);
+        NxReal t;
+        if (!RayMeetsSphere(o, d, centre, r, t) || (best >= 0 && t >= best))
+            continue;
+        const NxVec3 p = o + d * t;
+        // Only the half of the sphere beyond the end belongs to the capsule's surface.
+        if (end < 0 ? p.y > end : p.y < end)
+            continue;
+        best = t;
+        localNormal = (p - centre) * (1 / r);
+    }
+    if (best < 0)
+        return false;
+    distance = best;
+    point = origin + direction * best;
+    normal = pose.M * localNormal;
+    return true;
 }
 
 NxReal CapsuleShapeImpl::Volume() const

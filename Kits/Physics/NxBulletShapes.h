@@ -74,6 +74,8 @@ public:
     NxReal Volume() const override { return 4.0f / 3.0f * float(M_PI) * m_Radius * m_Radius * m_Radius; }
     NxVec3 UnitInertia() const override;
     void RebuildBulletShape() override;
+    bool ExactRayHit(const NxVec3& origin, const NxVec3& direction, NxReal& distance, NxVec3& point,
+                     NxVec3& normal) const override;
 
 private:
     NxReal m_Radius;
@@ -93,6 +95,8 @@ public:
     NxReal Volume() const override;
     NxVec3 UnitInertia() const override;
     void RebuildBulletShape() override;
+    bool ExactRayHit(const NxVec3& origin, const NxVec3& direction, NxReal& distance, NxVec3& point,
+                     NxVec3& normal) const override;
 
 private:
     NxReal m_Radius, m_Height;

@@ -228,3 +228,52 @@ TEST_F(PhysicsQueryTest, CapsuleCastAllIsCappedAt128Hits)
         m_Manager->CapsuleCastAll(Vector3f(-5, 50, 0), Vector3f(-5, 50, 0), 0.1f, Vector3f(1, 0, 0), 1000, -1);
     EXPECT_EQ(hits.size(), size_t(PhysicsManager::kMaxCapsuleCastHits));
 }
+
+// Rays meeting round surfaces report the surface normal at the point they report, the point
+// on the surface. A sphere collider of radius 0.5 scaled (2, 1, 0.5) is a sphere of radius 1
+// (the largest scale), here centred at (0, 5, 5): a ray along +z from (0.6, 5.3, 0) meets it
+// at z = 5 - sqrt(1 - 0.45) = 4.258380 with normal (0.6, 0.3, -0.741620); a ray from (0, 5, 0)
+// along (0.1, 0.05, 1) meets it after 4.137561 at (0.411194, 5.205597, 4.111941), the normal
+// the offset from the centre. The fixture's capsule has its cap centres at y = +-0.5: a ray
+// along +z from (-2.8, 0.8, 0) meets the top cap at z = 5 - sqrt(0.25 - 0.13) = 4.653590 with
+// normal (0.2, 0.3, -0.346410) / 0.5; one along +x from (-6, 0.2, 4.8) meets the side at
+// x = -3 - sqrt(0.25 - 0.04) = -3.458258 with normal (-0.916515, 0, -0.4).
+TEST_F(PhysicsQueryTest, RaysOnRoundSurfacesReportTheSurfaceNormalAtTheirPoint)
+{
+    GameObject& oval = Make("Oval", Vector3f(0, 5, 5));
+    TransformOf(oval).SetLocalScale(Vector3f(2, 1, 0.5f));
+    SphereCollider& sphere = Add<SphereCollider>(oval);
+    const struct
+    {
+        const char* what;
+        Vector3f origin, direction;
+        Collider* expected;
+        Vector3f point, normal;
+        float distance;
+    } cases[] = {
+        {"scaled sphere", Vector3f(0.6f, 5.3f, 0), Vector3f(0, 0, 1), &sphere, Vector3f(0.6f, 5.3f, 4.258380f),
+         Vector3f(0.6f, 0.3f, -0.741620f), 4.258380f},
+        {"scaled sphere, oblique", Vector3f(0, 5, 0), Vector3f(0.1f, 0.05f, 1), &sphere,
+         Vector3f(0.411194f, 5.205597f, 4.111941f), Vector3f(0.411194f, 0.205597f, -0.888059f), 4.137561f},
+        {"capsule cap", Vector3f(-2.8f, 0.8f, 0), Vector3f(0, 0, 1), m_Capsule, Vector3f(-2.8f, 0.8f, 4.653590f),
+         Vector3f(0.4f, 0.6f, -0.692820f), 4.653590f},
+        {"capsule side", Vector3f(-6, 0.2f, 4.8f), Vector3f(1, 0, 0), m_Capsule, Vector3f(-3.458258f, 0.2f, 4.8f),
+         Vector3f(-0.916515f, 0, -0.4f), 2.541742f},
+    };
+    for (const auto& c : cases)
+    {
+        RaycastHit hit;
+        Vector3f direction = c.direction;
+        direction /= Magnitude(direction);
+        ASSERT_TRUE(m_Manager->Raycast(Ray(c.origin, direction), kEndless, hit, -1)) << c.what;
+        EXPECT_EQ(hit.collider, c.expected) << c.what;
+        ExpectNear(hit.point, c.point, 1e-4f, c.what);
+        ExpectNear(hit.normal, c.normal, 1e-4f, c.what);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-4f) << c.what;
+        // The same through the collider's own raycast.
+        RaycastHit own;
+        ASSERT_TRUE(c.expected->Raycast(Ray(c.origin, direction), kEndless, own)) << c.what;
+        ExpectNear(own.normal, c.normal, 1e-4f, c.what);
+        ExpectNear(own.point, c.point, 1e-4f, c.what);
+    }
+}
