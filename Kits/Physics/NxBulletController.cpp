@@ -130,6 +130,23 @@ private:
         return std::max<btScalar>(0, callback.m_closestHitFraction - 1e-4f / length);
     }
 
+    // Whether the surface the capsule landed on at point is steeper than the limit. The
+    // sweep's normal there is the capsule's own, slanted on an edge; a short ray down just
+    // beside the point, towards the capsule's axis, finds the surface's.
+    bool TooSteepBelow(NxShape& shape, const btVector3& point, const btVector3& centre) const
+    {
+        btVector3 inwards(centre.x() - point.x(), 0, centre.z() - point.z());
+        const btScalar length = inwards.length();
+        const btScalar nudge = 0.01f;
+        NxRay ray;
+        ray.orig = ToNx(point + btVector3(0, nudge, 0) + (length > 1e-6f ? inwards * (nudge / length) : btVector3()));
+        ray.dir = NxVec3(0, -1, 0);
+        NxRaycastHit hit;
+        if (!shape.raycast(ray, 4 * nudge, 0, hit, true))
+            return false;
+        return hit.worldNormal.y < m_Desc.slopeLimit;
+    }
+
     void Report(NxShape* shape, const btVector3& point, const btVector3& normal, const btVector3& motion)
     {
         if (m_Desc.callback == nullptr || shape == nullptr)
@@ -175,6 +192,7 @@ void ControllerImpl::move(const NxVec3& displacement, NxU32 groups, NxReal minDi
     // (the capsule's round bottom makes an edge look like a slope).
     const btScalar highestStep = start.y() - (m_Desc.height * 0.5f + m_Desc.radius + m_Desc.skinWidth) + m_Desc.stepOffset;
     btScalar landing = -BT_LARGE_FLOAT;
+    bool steepLanding = false;
     auto attempt = [&](btScalar step, btVector3& position, NxU32& outFlags) {
         landing = -BT_LARGE_FLOAT;
         hits.clear();
@@ -215,10 +233,12 @@ void ControllerImpl::move(const NxVec3& displacement, NxU32 groups, NxReal minDi
         const btVector3 fall(0, -(down + stepped), 0);
         t = Sweep(position, fall, groups, normal, shape, point);
         position += fall * t;
+        steepLanding = false;
         if (shape != nullptr)
         {
             outFlags |= NXCC_COLLISION_DOWN;
             landing = point.y();
+            steepLanding = normal.y() < m_Desc.slopeLimit && TooSteepBelow(*shape, point, position);
             if (down > 0)
                 hits.push_back({shape, point, normal, fall});
         }
@@ -228,10 +248,11 @@ void ControllerImpl::move(const NxVec3& displacement, NxU32 groups, NxReal minDi
     const btScalar step = side.length2() > 0 ? m_Desc.stepOffset : 0;
     attempt(step, position, flags);
     // Riding up an edge higher than the step offset is no step: the move goes again
-    // without stepping, and the edge stops it; so is landing on a point above the step.
-    // without stepping, and the edge stops it; so is landing on a point above the step.
+    // without stepping, and the edge stops it; so is landing on a point above the step, and
+    // landing higher up on a slope steeper than the limit (stepping onto it would climb it
+    // a step at a time).
     const btScalar rise = position.y() - start.y() - up;
-    if (step > 0 && (rise > step + 1e-3f || landing > highestStep + 1e-3f))
+    if (step > 0 && (rise > step + 1e-3f || landing > highestStep + 1e-3f || (steepLanding && rise > 1e-4f)))
         attempt(0, position, flags);
     m_Position = ToExtended(position);
     m_Actor.setGlobalPosition(ToNx(position));

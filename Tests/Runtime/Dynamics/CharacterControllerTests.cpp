@@ -5,7 +5,9 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 enum
 {
@@ -268,4 +270,65 @@ TEST_F(CharacterControllerTest, AFrameOfNoTimeGivesNoEndlessOrUndefinedValues)
     m_Time->Update();
     controller.SimpleMove(Vector3f(0, 0, 0));
     EXPECT_NEAR(TransformOf(*object).GetPosition().y - before.y, -9.81f * 0.02f * 0.02f, 1e-5f);
+}
+
+// A ramp rising along +x from the floor at x = 2: a box 10 x 1 x 4 turned by the slope angle
+// a about z, its top face reaching the floor's top there. With a slope limit of 45 degrees and
+// the step offset of 0.3 the character walks up 30 degrees but not 60, whatever its speed, and
+// still climbs a step 0.25 high. Against the 60 degree face its foot sphere (0.3 + 0.08 skin)
+// stops where its centre (x, 0.38) lies 0.38 from the face: x = 2 - 0.19 / sin 60 = 1.7806.
+TEST_F(CharacterControllerTest, ItWalksUpSlopesWithinItsLimitButNoSteeperOneByAnyRoute)
+{
+    struct Case
+    {
+        const char* what;
+        float degrees;   // of the ramp; 0: a step 0.25 high at x = 2 instead
+        bool climbs;
+    };
+    const Case cases[] = {{"30 degrees", 30, true}, {"60 degrees", 60, false}, {"step of 0.25", 0, true}};
+    for (const Case& c : cases)
+        for (float speed : {0.02f, 0.05f, 0.1f, 0.2f})
+        {
+            GameObject& floor = Box("Floor", Vector3f(0, -0.5f, 0), Vector3f(40, 1, 40));
+            GameObject* obstacle = nullptr;
+            if (c.degrees > 0)
+            {
+                const float a = c.degrees * float(M_PI) / 180;
+                obstacle = &Box("Ramp", Vector3f(2 + 5 * std::cos(a) + 0.5f * std::sin(a), 5 * std::sin(a) - 0.5f * std::cos(a), 0),
+                                Vector3f(10, 1, 4));
+                TransformOf(*obstacle).SetRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), a));
+            }
+            else
+            {
+                obstacle = &Box("Step", Vector3f(4, 0.125f, 0), Vector3f(4, 0.25f, 4));
+            }
+            GameObject* object = nullptr;
+            CharacterController& controller = Character(object);
+            float highest = 0;
+            for (int n = 0; n < int(4 / speed); ++n)
+            {
+                controller.Move(Vector3f(speed, -0.1f, 0));
+                highest = std::max(highest, TransformOf(*object).GetPosition().y);
+            }
+            const Vector3f position = TransformOf(*object).GetPosition();
+            const std::string what = std::string(c.what) + " at " + std::to_string(speed) + " per move";
+            if (c.degrees == 0)
+            {
+                EXPECT_NEAR(position.y, 1.08f + 0.25f, 0.03f) << what;
+                EXPECT_GT(position.x, 2.5f) << what;
+            }
+            else if (c.climbs)
+            {
+                // 4 along x, 2 of them on the flat: up the ramp by 2 tan 30 = 1.15, less the start.
+                EXPECT_GT(position.y, 1.08f + 0.5f) << what;
+            }
+            else
+            {
+                EXPECT_LT(highest, 1.08f + 0.01f) << what;
+                EXPECT_NEAR(position.x, 1.7806f, 0.02f) << what;
+            }
+            DestroyObjectImmediateChecked(object);
+            DestroyObjectImmediateChecked(obstacle);
+            DestroyObjectImmediateChecked(&floor);
+        }
 }
