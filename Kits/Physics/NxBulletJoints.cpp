@@ -183,6 +183,9 @@ btTransform JointFrame(const NxVec3& anchor, const NxVec3& axis, const NxVec3& n
     return btTransform(btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z()), ToBt(anchor));
 }
 
+// The largest middle angle of Bullet's rotation order, short of its quarter-turn singularity.
+const NxReal kMiddleAngle = 1.5f;
+
 // Bullet's six-degree constraint: indices 0..2 the linear axes, 3..5 the angular ones
 // (3 about the joint axis). A lower limit above the upper one leaves the axis free.
 void SetMotion(btGeneric6DofSpring2Constraint& c, int index, NxU32 motion, NxReal low, NxReal high)
@@ -447,17 +450,160 @@ private:
         }
     }
 
-    void Apply(btGeneric6DofSpring2Constraint& c)
+    // The six limits as (motion, low, high, soft limit of each side), Bullet's index order.
+    struct AxisLimit
+    {
+        NxU32 motion;
+        NxReal low, high;
+        const NxJointLimitSoftDesc *lowLimit, *highLimit;
+    };
+    void Limits(AxisLimit (&limits)[6]) const
     {
         const NxD6JointDesc& d = m_Desc;
         const NxReal r = d.linearLimit.value;
-        SetMotion(c, 0, d.xMotion, -r, r);
-        SetMotion(c, 1, d.yMotion, -r, r);
-        SetMotion(c, 2, d.zMotion, -r, r);
-        SetMotion(c, 3, d.twistMotion, d.twistLimit.low.value, d.twistLimit.high.value);
-        // Bullet keeps the middle angle of its order within a quarter turn.
-        SetMotion(c, 4, d.swing1Motion, -std::min(d.swing1Limit.value, 1.5f), std::min(d.swing1Limit.value, 1.5f));
-        SetMotion(c, 5, d.swing2Motion, -d.swing2Limit.value, d.swing2Limit.value);
+        limits[0] = {d.xMotion, -r, r, &d.linearLimit, &d.linearLimit};
+        limits[1] = {d.yMotion, -r, r, &d.linearLimit, &d.linearLimit};
+        limits[2] = {d.zMotion, -r, r, &d.linearLimit, &d.linearLimit};
+        limits[3] = {d.twistMotion, d.twistLimit.low.value, d.twistLimit.high.value, &d.twistLimit.low, &d.twistLimit.high};
+        limits[4] = {d.swing1Motion, -d.swing1Limit.value, d.swing1Limit.value, &d.swing1Limit, &d.swing1Limit};
+        limits[5] = {d.swing2Motion, -d.swing2Limit.value, d.swing2Limit.value, &d.swing2Limit, &d.swing2Limit};
+    }
+    static bool Soft(const AxisLimit& limit)
+    {
+        return limit.motion == NX_D6JOINT_MOTION_LIMITED && (limit.lowLimit->spring > 0 || limit.highLimit->spring > 0);
+    }
+
+    // A limit with a spring gives: beyond it, the layer pulls back with the spring and the
+    // damper (Bullet's limits are hard), and Bullet leaves the axis free.
+    void BeforeStep(NxReal dt) override
+    {
+        JointImpl::BeforeStep(dt);
+        auto* c = static_cast<btGeneric6DofSpring2Constraint*>(Constraint());
+        if (c == nullptr || State() != NX_JS_SIMULATING)
+            return;
+        AxisLimit limits[6];
+        Limits(limits);
+        bool any = false;
+        for (const AxisLimit& limit : limits)
+            any = any || Soft(limit);
+        if (!any)
+            return;
+        c->calculateTransforms();
+        btRigidBody& a = c->getRigidBodyA();
+        btRigidBody& b = c->getRigidBodyB();
+        const btVector3 pivotA = c->getCalculatedTransformA().getOrigin();
+        const btVector3 pivotB = c->getCalculatedTransformB().getOrigin();
+        for (int i = 0; i < 6; ++i)
+        {
+            const AxisLimit& limit = limits[i];
+            if (!Soft(limit))
+                continue;
+            const bool angular = i >= 3;
+            const NxReal value = angular ? c->getAngle(i - 3) : c->getRelativePivotPosition(i);
+            const NxJointLimitSoftDesc* side = value > limit.high ? limit.highLimit : value < limit.low ? limit.lowLimit : nullptr;
+            if (side == nullptr || !(side->spring > 0))
+                continue;
+            const NxReal excess = value - (side == limit.highLimit && value > limit.high ? limit.high : limit.low);
+            const btVector3 axis =
+                angular ? c->getAxis(i - 3) : c->getCalculatedTransformA().getBasis().getColumn(i);
+            // Bullet's angles grow as the first body turns about the axis against the second,
+            // its linear offsets as the second moves away from the first along it.
+            NxReal rate;
+            if (angular)
+                rate = (a.getAngularVelocity() - b.getAngularVelocity()).dot(axis);
+            else
+                rate = (b.getVelocityInLocalPoint(pivotB - b.getCenterOfMassPosition()) -
+                        a.getVelocityInLocalPoint(pivotA - a.getCenterOfMassPosition()))
+                           .dot(axis);
+            // Back towards the limit: on the body whose motion the value follows, the other
+            // feels the opposite.
+            const NxReal pull = -(side->spring * excess + side->damping * rate);
+            if (angular)
+            {
+                a.applyTorque(axis * pull);
+                b.applyTorque(-axis * pull);
+            }
+            else
+            {
+                b.applyForce(axis * pull, pivotB - b.getCenterOfMassPosition());
+                a.applyForce(-axis * pull, pivotA - a.getCenterOfMassPosition());
+            }
+            a.activate();
+            b.activate();
+        }
+    }
+
+    // Projection: a joint that has come apart by more than the projection distance (along
+    // its locked axes), or turned by more than the projection angle (all turns locked), has
+    // its second body put back where the joint holds it. Bullet's solver only pulls it
+    // back over several steps.
+    void AfterStep() override
+    {
+        auto* c = static_cast<btGeneric6DofSpring2Constraint*>(Constraint());
+        const NxD6JointDesc& d = m_Desc;
+        if (c == nullptr || State() != NX_JS_SIMULATING || d.projectionMode == NX_JPM_NONE)
+            return;
+        c->calculateTransforms();
+        const btTransform frameA = c->getCalculatedTransformA();
+        const btTransform frameB = c->getCalculatedTransformB();
+        const btVector3 apart = frameB.getOrigin() - frameA.getOrigin();
+        btVector3 lockedApart(0, 0, 0);
+        const NxU32 linear[3] = {d.xMotion, d.yMotion, d.zMotion};
+        for (int i = 0; i < 3; ++i)
+            if (linear[i] == NX_D6JOINT_MOTION_LOCKED)
+            {
+                const btVector3 axis = frameA.getBasis().getColumn(i);
+                lockedApart += axis * axis.dot(apart);
+            }
+        const bool turnsLocked = d.twistMotion == NX_D6JOINT_MOTION_LOCKED &&
+                                 d.swing1Motion == NX_D6JOINT_MOTION_LOCKED && d.swing2Motion == NX_D6JOINT_MOTION_LOCKED;
+        btQuaternion turn;
+        (frameA.getBasis().transpose() * frameB.getBasis()).getRotation(turn);
+        const bool turned = turnsLocked && turn.getAngleShortestPath() > d.projectionAngle;
+        const bool separated = lockedApart.length() > d.projectionDistance;
+        if (!turned && !separated)
+            return;
+        // The second body moves; with the world in its place, the first.
+        btRigidBody& b = c->getRigidBodyB();
+        const bool moveB = b.getInvMass() > 0;
+        btRigidBody& moved = moveB ? b : c->getRigidBodyA();
+        btTransform target = moveB ? frameB : frameA;
+        if (separated)
+            target.setOrigin(target.getOrigin() + (moveB ? -lockedApart : lockedApart));
+        if (turned)
+            target.setBasis(moveB ? frameA.getBasis() : frameB.getBasis());
+        const btTransform offset = moveB ? c->getFrameOffsetB() : c->getFrameOffsetA();
+        const btTransform pose = target * offset.inverse();
+        moved.setWorldTransform(pose);
+        moved.setInterpolationWorldTransform(pose);
+        m_Scene.World().updateSingleAabb(&moved);
+    }
+
+    void Apply(btGeneric6DofSpring2Constraint& c)
+    {
+        const NxD6JointDesc& d = m_Desc;
+        AxisLimit limits[6];
+        Limits(limits);
+        // Bullet keeps the middle angle of its order (x, then y or z, then the other) within a
+        // quarter turn: the narrower swing takes the middle, so the other may swing to half a
+        // turn.
+        const auto range = [](const AxisLimit& limit) {
+            return limit.motion == NX_D6JOINT_MOTION_LOCKED ? 0.0f
+                   : limit.motion == NX_D6JOINT_MOTION_LIMITED ? limit.high
+                                                               : 4.0f;
+        };
+        const bool swing2Middle = range(limits[4]) > range(limits[5]);
+        c.setRotationOrder(swing2Middle ? RO_XZY : RO_XYZ);
+        const int middle = swing2Middle ? 5 : 4;
+        limits[middle].low = std::max(limits[middle].low, -kMiddleAngle);
+        limits[middle].high = std::min(limits[middle].high, kMiddleAngle);
+        for (int i = 0; i < 6; ++i)
+        {
+            if (Soft(limits[i]))
+                c.setLimit(i, 1, -1);
+            else
+                SetMotion(c, i, limits[i].motion, limits[i].low, limits[i].high);
+        }
         c.setBounce(0, d.linearLimit.restitution);
         c.setBounce(1, d.linearLimit.restitution);
         c.setBounce(2, d.linearLimit.restitution);
@@ -469,9 +615,12 @@ private:
         Drive(c, 2, d.zDrive, d.drivePosition.z, d.driveLinearVelocity.z);
         const btVector3 euler = [&] {
             btVector3 angles;
-            btMatrix3x3(btQuaternion(d.driveOrientation.x, d.driveOrientation.y, d.driveOrientation.z,
-                                     d.driveOrientation.w))
-                .getEulerZYX(angles[2], angles[1], angles[0]);
+            const btMatrix3x3 m(btQuaternion(d.driveOrientation.x, d.driveOrientation.y, d.driveOrientation.z,
+                                             d.driveOrientation.w));
+            if (swing2Middle)
+                btGeneric6DofSpring2Constraint::matrixToEulerXZY(m, angles);
+            else
+                m.getEulerZYX(angles[2], angles[1], angles[0]);
             return angles;
         }();
         const bool slerp = (d.flags & NX_D6JOINT_SLERP_DRIVE) != 0;

@@ -101,20 +101,25 @@ void ConfigurableJoint::Map(NxD6JointDesc& desc) const
     desc.flags = m_RotationDriveMode != 0 ? NX_D6JOINT_SLERP_DRIVE : 0;
 }
 
+void ConfigurableJoint::ExchangeFrames(NxJointDesc& desc)
+{
+    std::swap(desc.localNormal[0], desc.localNormal[1]);
+    std::swap(desc.localAxis[0], desc.localAxis[1]);
+    std::swap(desc.localAnchor[0], desc.localAnchor[1]);
+}
+
 void ConfigurableJoint::Create()
 {
     NxD6JointDesc desc;
     ReadBackSimulating(m_KitJoint, desc);
     Map(desc);
-    if (!FillJointDesc(desc, m_ConfiguredInWorldSpace))
+    bool framesComputed = false;
+    if (!FillJointDesc(desc, m_ConfiguredInWorldSpace, &framesComputed))
         return;
-    // The bodies changed places: each frame goes with its body.
-    if (m_ConfiguredInWorldSpace)
-    {
-        std::swap(desc.localNormal[0], desc.localNormal[1]);
-        std::swap(desc.localAxis[0], desc.localAxis[1]);
-        std::swap(desc.localAnchor[0], desc.localAnchor[1]);
-    }
+    // The bodies changed places: each frame computed now goes with its body. Frames read
+    // back from the kit joint follow its actors already.
+    if (m_ConfiguredInWorldSpace && framesComputed)
+        ExchangeFrames(desc);
     if (NxD6Joint* joint = D6(m_KitJoint))
     {
         joint->loadFromDesc(desc);
@@ -145,7 +150,12 @@ void ConfigurableJoint::UpdateFrame(int which)
         return;
     NxD6JointDesc desc;
     joint->saveToDesc(desc);
+    // The frames are computed with the own body at index 0; in world space it is actor 1.
+    if (m_ConfiguredInWorldSpace)
+        ExchangeFrames(desc);
     SetupLocalFrames(desc, which);
+    if (m_ConfiguredInWorldSpace)
+        ExchangeFrames(desc);
     joint->loadFromDesc(desc);
 }
 

@@ -58,6 +58,8 @@ public:
     void Map(struct NxD6JointDesc& desc) const;
 
 private:
+    // The two bodies' frames change places (the bodies do in world space).
+    static void ExchangeFrames(struct NxJointDesc& desc);
     void Apply();
     void UpdateFrame(int which);
 

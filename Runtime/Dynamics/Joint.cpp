@@ -138,8 +138,10 @@ void Joint::SetupLocalFrames(NxJointDesc& desc, int which)
     }
 }
 
-bool Joint::FillJointDesc(NxJointDesc& desc, bool exchange)
+bool Joint::FillJointDesc(NxJointDesc& desc, bool exchange, bool* framesComputed)
 {
+    if (framesComputed != nullptr)
+        *framesComputed = false;
     desc.maxForce = KitLimit(m_BreakForce);
     desc.maxTorque = KitLimit(m_BreakTorque);
     desc.userData = this;
@@ -167,6 +169,8 @@ bool Joint::FillJointDesc(NxJointDesc& desc, bool exchange)
     {
         SetupLocalFrames(desc, kAxes | kAnchors);
         m_FramesSet = true;
+        if (framesComputed != nullptr)
+            *framesComputed = true;
     }
     return true;
 }

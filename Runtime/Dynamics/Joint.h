@@ -51,7 +51,9 @@ protected:
     enum { kAxes = 1 << 0, kAnchors = 1 << 1 };
     void SetupLocalFrames(NxJointDesc& desc, int which);
     // The members all joints share; false without an own rigidbody.
-    bool FillJointDesc(NxJointDesc& desc, bool exchange);
+    // framesComputed, when given, tells whether the local frames were computed now (own body
+    // at index 0) rather than kept as read back from the kit joint.
+    bool FillJointDesc(NxJointDesc& desc, bool exchange, bool* framesComputed = nullptr);
     // Hands the descriptor to the kit joint there is, else creates one.
     template<class Desc>
     void LoadOrCreate(const Desc& desc);
