@@ -14,9 +14,9 @@ namespace
 {
 const char* const kCompressedMeshLogSource = "Runtime/Filters/Mesh/CompressedMesh";
 
-// A zero-bit index stream costs no bytes whatever its length; more than this many all-zero
-// indices is no mesh.
-const uint32_t kMaxZeroBitIndices = 3u * Mesh::kMaxVertexCount;
+// A zero-bit stream costs no bytes whatever its length, so its length is bounded apart:
+// more than this many all-zero items is no mesh.
+const uint32_t kMaxZeroBitItems = 4u * Mesh::kMaxVertexCount;
 
 uint32_t LowMask(int bits)
 {
@@ -412,10 +412,14 @@ bool CompressedMesh::Decompress(Mesh& mesh, std::string& problem) const
         return false;
     };
     for (const Stream& s : streams)
+    {
         if (!s.holds)
             return fail(s.name, s.bits > 32 ? Format("%d bits per item are more than 32", s.bits)
                                             : Format("%u items of %d bits need more than its %zu bytes", s.items,
                                                      s.bits, s.bytes));
+        if (s.bits == 0 && s.items > kMaxZeroBitItems)
+            return fail(s.name, Format("%u items of 0 bits are no mesh", s.items));
+    }
 
     if (m_Vertices.m_NumItems % 3 != 0)
         return fail("m_Vertices", Format("%u items are no whole number of positions", m_Vertices.m_NumItems));
@@ -428,21 +432,19 @@ bool CompressedMesh::Decompress(Mesh& mesh, std::string& problem) const
         return fail("m_BindPoses", Format("%u items are no whole number of matrices", m_BindPoses.m_NumItems));
     if (m_Normals.m_NumItems != 0 && m_Normals.m_NumItems != 2 * n)
         return fail("m_Normals", Format("%u items are not the normals of %u vertices", m_Normals.m_NumItems, n));
-    if (m_Normals.m_NumItems != 0 && m_NormalSigns.m_NumItems < n)
-        return fail("m_NormalSigns", Format("%u signs are fewer than the %u normals", m_NormalSigns.m_NumItems, n));
+    if (m_Normals.m_NumItems != 0 && m_NormalSigns.m_NumItems != n)
+        return fail("m_NormalSigns", Format("%u signs are not one for each of the %u normals", m_NormalSigns.m_NumItems, n));
     if (m_Tangents.m_NumItems != 0 && m_Tangents.m_NumItems != 2 * n)
         return fail("m_Tangents", Format("%u items are not the tangents of %u vertices", m_Tangents.m_NumItems, n));
-    if (m_Tangents.m_NumItems != 0 && m_TangentSigns.m_NumItems < 2 * n)
+    if (m_Tangents.m_NumItems != 0 && m_TangentSigns.m_NumItems != 2 * n)
         return fail("m_TangentSigns",
-                    Format("%u signs are fewer than the %u the tangents need", m_TangentSigns.m_NumItems, 2 * n));
+                    Format("%u signs are not the %u the tangents need", m_TangentSigns.m_NumItems, 2 * n));
     // A vertex stores at most three weights and four bone indices.
     if (m_Weights.m_NumItems > 3 * n)
         return fail("m_Weights", Format("%u weights are more than %u vertices hold", m_Weights.m_NumItems, n));
     if (m_Weights.m_NumItems != 0 && m_BoneIndices.m_NumItems > 4 * n)
         return fail("m_BoneIndices",
                     Format("%u bone indices are more than %u vertices hold", m_BoneIndices.m_NumItems, n));
-    if (m_Triangles.m_BitSize == 0 && m_Triangles.m_NumItems > kMaxZeroBitIndices)
-        return fail("m_Triangles", Format("%u indices of 0 bits are no mesh", m_Triangles.m_NumItems));
     const int indexSize = mesh.m_Use16BitIndices ? 2 : 4;
     if (indexSize == 2 && m_Triangles.m_BitSize > 16)
         return fail("m_Triangles", Format("%d bits per index do not fit 16-bit indices", int(m_Triangles.m_BitSize)));

@@ -13,6 +13,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 const char* const kMeshLogSource = "Runtime/Filters/Mesh/LodMesh";
@@ -973,8 +977,39 @@ void Mesh::Transfer(TransferFunction& transfer)
 namespace
 {
 template<class Index>
+Index LargestIndex(const Index* indices, size_t count)
+{
+    Index largest = 0;
+    for (size_t i = 0; i < count; ++i)
+        largest = std::max(largest, indices[i]);
+    return largest;
+}
+
+#if defined(__SSE2__)
+// Eight lanes at a time: max(a, b) = (a -sat b) + b, as SSE2 has no unsigned 16-bit max.
+uint16_t LargestIndex(const uint16_t* indices, size_t count)
+{
+    __m128i lanes = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i));
+        lanes = _mm_add_epi16(_mm_subs_epu16(v, lanes), lanes);
+    }
+    uint16_t lane[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lane), lanes);
+    uint16_t largest = LargestIndex<uint16_t>(lane, 8);
+    return std::max(largest, LargestIndex<uint16_t>(indices + i, count - i));
+}
+#endif
+
+// The position of the first index at or above the limit, or -1. The largest index is found
+// first, without a branch per index; only a damaged buffer is searched.
+template<class Index>
 int64_t FirstIndexAtOrAbove(const Index* indices, size_t count, uint32_t limit)
 {
+    if (count == 0 || uint32_t(LargestIndex(indices, count)) < limit)
+        return -1;
     for (size_t i = 0; i < count; ++i)
         if (uint32_t(indices[i]) >= limit)
             return int64_t(i);

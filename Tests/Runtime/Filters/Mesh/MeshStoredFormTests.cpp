@@ -408,6 +408,14 @@ TEST_F(MeshStoredForm, HostileStoredDataIsRefusedNamingTheFieldAndLeavesTheMeshE
          },
          "m_Vertices"},
         {"an index past the vertices", [](StoredMesh& m) { m.indexBuffer[4] = 3; }, "m_IndexBuffer"},
+        {"an index past the vertices among many",
+         [](StoredMesh& m) {
+             // 27 indices: the ninth is 3, in the part read eight at a time.
+             m.indexBuffer.assign(54, 0);
+             m.indexBuffer[2 * 9] = 3;
+             m.subMeshes[0][1] = 27;
+         },
+         "m_IndexBuffer"},
         {"an odd index buffer", [](StoredMesh& m) { m.indexBuffer.push_back(0); }, "m_IndexBuffer"},
         {"a sub-mesh past the index buffer", [](StoredMesh& m) { m.subMeshes[0][1] = 4; }, "m_SubMeshes[0]"},
         {"a sub-mesh starting past it", [](StoredMesh& m) { m.subMeshes[0][0] = 0xFFFFFFFE; }, "m_SubMeshes[0]"},
@@ -447,6 +455,24 @@ TEST_F(MeshStoredForm, HostileStoredDataIsRefusedNamingTheFieldAndLeavesTheMeshE
              m.packedFloats[3].data.assign(4, 0);
          },
          "m_CompressedMesh.m_Normals"},
+        {"zero-bit bind poses of four billion items",
+         [](StoredMesh& m) {
+             m.compression = 1;
+             m.packedFloats[2].items = 0xFFFFFFF0u;
+         },
+         "m_CompressedMesh.m_BindPoses"},
+        {"packed normal signs not one a normal",
+         [](StoredMesh& m) {
+             m.compression = 1;
+             m.packedFloats[0].items = 3;
+             m.packedFloats[0].bits = 8;
+             m.packedFloats[0].data.assign(3, 0);
+             m.packedFloats[3].items = 2;
+             m.packedFloats[3].bits = 8;
+             m.packedFloats[3].data.assign(2, 0);
+             m.packedInts[1].items = 200000;
+         },
+         "m_CompressedMesh.m_NormalSigns"},
         {"packed weights past the vertices",
          [](StoredMesh& m) {
              m.compression = 1;
