@@ -140,13 +140,18 @@ public partial class TweenComponent
 
     void AdvanceTime()
     {
-        float now = Time.realtimeSinceStartup;
+        // The real-time mark matters only to real-time runs (a run's mode is fixed when it
+        // loads, and every run or resumption renews the mark), so frame-time runs skip the
+        // clock.
         if (realTimeMode)
+        {
+            float now = Time.realtimeSinceStartup;
             elapsed += now - realTimeMark;
+            realTimeMark = now;
+        }
         else
             elapsed += Time.deltaTime;
         progress = backwards ? 1F - elapsed / duration : elapsed / duration;
-        realTimeMark = now;
     }
 
     void FinishRun()

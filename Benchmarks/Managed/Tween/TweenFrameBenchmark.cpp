@@ -1,0 +1,183 @@
+// One frame of 1000 running position tweens (no messages, ExpoOut) on 1000 objects, per
+// tween, beside 1000 plain script behaviours whose Update computes the same ExpoOut
+// position and sets it ("x_plain": the goal is at most 1.5), timed side by side
+// (Common/PairedTiming). Both sides run their behaviours' Update through its thunk, so the
+// engine's update pass, the same for either, is left out. A steady frame of the tweens
+// allocates nothing: the managed allocations (the runtime's allocation callback) and the
+// native ones (Common/AllocationCounter) of the tweens' frames are counted.
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Export/BindingTableList.h"
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include "Common/AllocationCounter.h"
+#include "Common/LinkedClasses.h"
+#include "Common/PairedTiming.h"
+
+#include <mono/metadata/profiler.h>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace
+{
+const int kCount = 1000;
+
+std::atomic<long> g_ManagedAllocations{0};
+
+void CountManagedAllocation(MonoProfiler*, MonoObject*)
+{
+    ++g_ManagedAllocations;
+}
+
+typedef void (*UpdateThunk)(MonoObject* self, MonoException** exception);
+
+struct Bench
+{
+    TimeManager* time = nullptr;
+    UpdateThunk tweenUpdate = nullptr;
+    UpdateThunk plainUpdate = nullptr;
+    std::vector<MonoObject*> tweens;
+    std::vector<MonoObject*> movers;
+    long launchAllocations = 0;
+};
+
+void Fail(const char* what)
+{
+    fprintf(stderr, "%s\n", what);
+    exit(1);
+}
+
+Bench& GetBench()
+{
+    static Bench bench = [] {
+        Bench b;
+        EnableEarlyConsole(true);
+        // The allocation callback needs allocations instrumented before the runtime starts.
+        MonoProfilerHandle profiler = mono_profiler_create(nullptr);
+        if (!mono_profiler_enable_allocations())
+            Fail("the runtime cannot report allocations");
+        mono_profiler_set_gc_allocation_callback(profiler, CountManagedAllocation);
+        if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR, GetAllBindingTables()))
+            Fail("the script runtime did not start");
+        RegisterLinkedClasses();
+        Object::InitializeClasses();
+        CreateBehaviourManagers();
+        GameObject::InitializeMessageIdentifiers();
+        GameObject::BuildMessageHandlerTable();
+        InitializeManagerContext();
+        GetGlobalManagerTable().m_Managers[kDelayedCallManagerIndex] =
+            static_cast<DelayedCallManager*>(Object::CreateByClassID(ClassID(DelayedCallManager)));
+        b.time = static_cast<TimeManager*>(Object::CreateByClassID(ClassID(TimeManager)));
+        b.time->SetCaptureFramerate(50);
+        GetGlobalManagerTable().m_Managers[kTimeManagerIndex] = b.time;
+        b.time->Update();
+
+        // The script manager reads its assemblies from Managed/ below the current directory;
+        // the game's script assembly is the third.
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolvu-tween-bench";
+        std::filesystem::create_directories(folder / "Managed");
+        const auto overwrite = std::filesystem::copy_options::overwrite_existing;
+        std::filesystem::copy_file(std::string(TOLVU_MANAGED_DIR) + "/TolvuEngine.dll", folder / "Managed/TolvuEngine.dll",
+                                   overwrite);
+        std::filesystem::copy_file(TOLVU_SCRIPTS_DLL, folder / "Managed/Assembly-CSharp.dll", overwrite);
+        std::filesystem::current_path(folder);
+        MonoManager* manager = static_cast<MonoManager*>(Object::CreateByClassID(ClassID(MonoManager)));
+        GetGlobalManagerTable().m_Managers[kMonoManagerIndex] = manager;
+        manager->SetAssemblyNames({"TolvuEngine.dll", "EngineSecond.dll", "Assembly-CSharp.dll"});
+        if (manager->ReloadAssemblies(manager->GetAvailableAssemblies()) != kAssembliesLoaded ||
+            manager->GetScriptImages().size() != 3 || !manager->GetScriptImages()[2])
+            Fail("the script assemblies did not load");
+
+        MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), TOLVU_TWEEN_BENCH_ASSEMBLY);
+        MonoImage* image = assembly ? mono_assembly_get_image(assembly) : nullptr;
+        MonoClass* launches = image ? mono_class_from_name(image, "TolvuTweenBench", "Launches") : nullptr;
+        MonoClass* mover = image ? mono_class_from_name(image, "TolvuTweenBench", "ExpoOutMover") : nullptr;
+        MonoClass* tween = mono_class_from_name(manager->GetScriptImages()[2], "", "TweenComponent");
+        if (!launches || !mover || !tween)
+            Fail("cannot load " TOLVU_TWEEN_BENCH_ASSEMBLY);
+
+        int count = kCount;
+        void* args[] = {&count};
+        MonoObject* exception = nullptr;
+        MonoMethod* launch = mono_class_get_method_from_name(launches, "PositionTweens", 1);
+        const long beforeLaunch = g_ManagedAllocations;
+        MonoArray* tweens = reinterpret_cast<MonoArray*>(mono_runtime_invoke(launch, nullptr, args, &exception));
+        b.launchAllocations = g_ManagedAllocations - beforeLaunch;
+        if (exception || !tweens || mono_array_length(tweens) != size_t(kCount))
+            Fail("the tweens did not launch");
+        mono_gchandle_new(reinterpret_cast<MonoObject*>(tweens), 1);
+        for (int i = 0; i < kCount; ++i)
+            b.tweens.push_back(mono_array_get(tweens, MonoObject*, i));
+
+        MonoScript* script = static_cast<MonoScript*>(Object::CreateByClassID(ClassID(MonoScript)));
+        script->SetClassIdentity("ExpoOutMover", "TolvuTweenBench", "TweenBench.dll");
+        if (!script->BuildMethodCache(mover, mono_domain_get(), *manager))
+            Fail("the plain mover is not usable");
+        for (int i = 0; i < kCount; ++i)
+        {
+            GameObject* go = CreateGameObject("Moved", "Transform", nullptr);
+            std::string error;
+            MonoBehaviour* behaviour =
+                static_cast<MonoBehaviour*>(AddComponent(*go, ClassID(MonoBehaviour), script, &error));
+            if (!behaviour)
+                Fail(error.c_str());
+            b.movers.push_back(behaviour->GetInstance());
+        }
+        b.tweenUpdate = reinterpret_cast<UpdateThunk>(
+            mono_method_get_unmanaged_thunk(mono_class_get_method_from_name(tween, "Update", 0)));
+        b.plainUpdate = reinterpret_cast<UpdateThunk>(
+            mono_method_get_unmanaged_thunk(mono_class_get_method_from_name(mover, "Update", 0)));
+        // The tweens begin their runs in their Start steps.
+        GetDelayedCallManager().Update(DelayedCallManager::kPassFrameStart);
+        return b;
+    }();
+    return bench;
+}
+
+void RunUpdates(UpdateThunk update, const std::vector<MonoObject*>& instances)
+{
+    for (MonoObject* instance : instances)
+    {
+        MonoException* exception = nullptr;
+        update(instance, &exception);
+        benchmark::DoNotOptimize(exception);
+    }
+}
+}
+
+static void BM_Frame1000PositionTweens(benchmark::State& state)
+{
+    Bench& b = GetBench();
+    // A first frame out of the measure: the steps' first calls compile them.
+    b.time->Update();
+    RunUpdates(b.tweenUpdate, b.tweens);
+    RunUpdates(b.plainUpdate, b.movers);
+    long managed = 0, native = 0;
+    auto frame = [&b, &managed, &native] {
+        b.time->Update();
+        const long managedBefore = g_ManagedAllocations, nativeBefore = AllocationCount();
+        RunUpdates(b.tweenUpdate, b.tweens);
+        managed += g_ManagedAllocations - managedBefore;
+        native += AllocationCount() - nativeBefore;
+    };
+    RunSideBySide(state, kCount, frame, {{"plain", [&b] { RunUpdates(b.plainUpdate, b.movers); }}});
+    state.counters["managed_allocations_per_frame"] = double(managed) / double(state.iterations());
+    state.counters["native_allocations_per_frame"] = double(native) / double(state.iterations());
+    // The count works: the launches allocated their tables, objects and components.
+    state.counters["managed_allocations_of_launch"] = double(b.launchAllocations);
+}
+BENCHMARK(BM_Frame1000PositionTweens);
