@@ -4,7 +4,9 @@
 // (Common/PairedTiming). Both sides run their behaviours' Update through its thunk, so the
 // engine's update pass, the same for either, is left out. A steady frame of the tweens
 // allocates nothing: the managed allocations (the runtime's allocation callback) and the
-// native ones (Common/AllocationCounter) of the tweens' frames are counted.
+// native ones (Common/AllocationCounter) of the tweens' frames are counted. Float value
+// tweens, which box their value for the update message at every step, are timed and
+// counted apart.
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Export/BindingTableList.h"
@@ -51,6 +53,7 @@ struct Bench
     UpdateThunk tweenUpdate = nullptr;
     UpdateThunk plainUpdate = nullptr;
     std::vector<MonoObject*> tweens;
+    std::vector<MonoObject*> valueTweens;
     std::vector<MonoObject*> movers;
     long launchAllocations = 0;
 };
@@ -59,6 +62,27 @@ void Fail(const char* what)
 {
     fprintf(stderr, "%s\n", what);
     exit(1);
+}
+
+// The components of kCount tweens launched by a method of the benchmark's assembly, kept
+// alive; optionally the managed allocations of the launch.
+std::vector<MonoObject*> Launch(MonoClass* launches, const char* method, long* allocations)
+{
+    int count = kCount;
+    void* args[] = {&count};
+    MonoObject* exception = nullptr;
+    const long before = g_ManagedAllocations;
+    MonoArray* tweens = reinterpret_cast<MonoArray*>(
+        mono_runtime_invoke(mono_class_get_method_from_name(launches, method, 1), nullptr, args, &exception));
+    if (allocations)
+        *allocations = g_ManagedAllocations - before;
+    if (exception || !tweens || mono_array_length(tweens) != size_t(kCount))
+        Fail("the tweens did not launch");
+    mono_gchandle_new(reinterpret_cast<MonoObject*>(tweens), 1);
+    std::vector<MonoObject*> instances;
+    for (int i = 0; i < kCount; ++i)
+        instances.push_back(mono_array_get(tweens, MonoObject*, i));
+    return instances;
 }
 
 Bench& GetBench()
@@ -110,18 +134,8 @@ Bench& GetBench()
         if (!launches || !mover || !tween)
             Fail("cannot load " TOLVU_TWEEN_BENCH_ASSEMBLY);
 
-        int count = kCount;
-        void* args[] = {&count};
-        MonoObject* exception = nullptr;
-        MonoMethod* launch = mono_class_get_method_from_name(launches, "PositionTweens", 1);
-        const long beforeLaunch = g_ManagedAllocations;
-        MonoArray* tweens = reinterpret_cast<MonoArray*>(mono_runtime_invoke(launch, nullptr, args, &exception));
-        b.launchAllocations = g_ManagedAllocations - beforeLaunch;
-        if (exception || !tweens || mono_array_length(tweens) != size_t(kCount))
-            Fail("the tweens did not launch");
-        mono_gchandle_new(reinterpret_cast<MonoObject*>(tweens), 1);
-        for (int i = 0; i < kCount; ++i)
-            b.tweens.push_back(mono_array_get(tweens, MonoObject*, i));
+        b.tweens = Launch(launches, "PositionTweens", &b.launchAllocations);
+        b.valueTweens = Launch(launches, "FloatValueTweens", nullptr);
 
         MonoScript* script = static_cast<MonoScript*>(Object::CreateByClassID(ClassID(MonoScript)));
         script->SetClassIdentity("ExpoOutMover", "TolvuTweenBench", "TweenBench.dll");
@@ -159,25 +173,37 @@ void RunUpdates(UpdateThunk update, const std::vector<MonoObject*>& instances)
 }
 }
 
-static void BM_Frame1000PositionTweens(benchmark::State& state)
+// Frames of the tweens beside frames of the plain movers, with the tweens' allocations.
+void RunFrames(benchmark::State& state, const std::vector<MonoObject*>& tweens)
 {
     Bench& b = GetBench();
     // A first frame out of the measure: the steps' first calls compile them.
     b.time->Update();
-    RunUpdates(b.tweenUpdate, b.tweens);
+    RunUpdates(b.tweenUpdate, tweens);
     RunUpdates(b.plainUpdate, b.movers);
     long managed = 0, native = 0;
-    auto frame = [&b, &managed, &native] {
+    auto frame = [&b, &tweens, &managed, &native] {
         b.time->Update();
         const long managedBefore = g_ManagedAllocations, nativeBefore = AllocationCount();
-        RunUpdates(b.tweenUpdate, b.tweens);
+        RunUpdates(b.tweenUpdate, tweens);
         managed += g_ManagedAllocations - managedBefore;
         native += AllocationCount() - nativeBefore;
     };
     RunSideBySide(state, kCount, frame, {{"plain", [&b] { RunUpdates(b.plainUpdate, b.movers); }}});
     state.counters["managed_allocations_per_frame"] = double(managed) / double(state.iterations());
     state.counters["native_allocations_per_frame"] = double(native) / double(state.iterations());
+}
+
+static void BM_Frame1000PositionTweens(benchmark::State& state)
+{
+    RunFrames(state, GetBench().tweens);
     // The count works: the launches allocated their tables, objects and components.
-    state.counters["managed_allocations_of_launch"] = double(b.launchAllocations);
+    state.counters["managed_allocations_of_launch"] = double(GetBench().launchAllocations);
 }
 BENCHMARK(BM_Frame1000PositionTweens);
+
+static void BM_Frame1000FloatValueTweens(benchmark::State& state)
+{
+    RunFrames(state, GetBench().valueTweens);
+}
+BENCHMARK(BM_Frame1000FloatValueTweens);

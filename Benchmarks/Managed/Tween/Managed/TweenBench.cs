@@ -21,6 +21,24 @@ namespace TolvuTweenBench
             }
             return tweens;
         }
+
+        // Float value tweens: each step boxes its value into the table for the update
+        // message, so these allocate by design and are recorded apart.
+        public static TweenComponent[] FloatValueTweens(int count)
+        {
+            TweenComponent[] tweens = new TweenComponent[count];
+            for (int i = 0; i < count; ++i)
+            {
+                GameObject target = new GameObject("Valued");
+                Hashtable table = TweenComponent.BuildArgumentTable(
+                    TweenComponent.KindKey, TweenComponent.ValueKind, TweenComponent.ModeKey, TweenComponent.FloatSubKind,
+                    TweenComponent.FromKey, 0F, TweenComponent.ToKey, 10F, TweenComponent.TimeKey, 100000F,
+                    TweenComponent.EaseTypeKey, EaseType.ExpoOut);
+                TweenComponent.RegisterAndAttach(target, table);
+                tweens[i] = (TweenComponent)target.GetComponent(typeof(TweenComponent));
+            }
+            return tweens;
+        }
     }
 
     // What a script would write by hand: the same ExpoOut position each frame.
