@@ -195,6 +195,24 @@ TEST_F(PlayerRunTweens, LoopsRestartAfterTheirDelayAndPingPongComesBack)
     // The pass's end is written and, the same frame, the start again for the next pass.
     EXPECT_NEAR(highest, 2.0f, 1e-5);
 
+    // Between the passes the object rests at its start for the delay, about 15 frames.
+    const std::regex complete(R"(Restart frame (\d+) complete)"), start(R"(Restart frame (\d+) start)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(Output(), m, complete));
+    const int completed = std::stoi(m[1]);
+    int restarted = 0;
+    for (std::sregex_iterator it(Output().begin(), Output().end(), start), end; it != end; ++it)
+        if (std::stoi((*it)[1]) > completed)
+        {
+            restarted = std::stoi((*it)[1]);
+            break;
+        }
+    ASSERT_GT(restarted, completed);
+    EXPECT_NEAR(restarted - completed, 15, 1);
+    for (const Frame& f : restart)
+        if (f.frame >= completed && f.frame < restarted)
+            EXPECT_EQ(f.y, 0.0f) << "frame " << f.frame;
+
     const std::vector<Frame>& pingPong = m_Frames["PingPong"];
     ASSERT_GT(pingPong.size(), 40u);
     size_t out = 0;
@@ -220,4 +238,34 @@ TEST_F(PlayerRunTweens, ARigidBodyArrivesAndAnUnknownKindIsRemoved)
               1u);
     for (const Frame& f : m_Frames["Unknown"])
         EXPECT_EQ(f.tweens, 0) << "frame " << f.frame;
+}
+
+// At time scale 0 a real-time tween runs while a game-time one stands at its start, and a
+// tween without duration (its progress not a number) ends at its start value.
+TEST(PlayerRunTweensRealTime, RunsAtTimeScaleZeroWhereGameTimeStands)
+{
+    TemporaryFolder folder;
+    PlayerBundle bundle(folder.Path());
+    ASSERT_EQ(bundle.Build(TOLVU_PLAYER_RUNS_CONTENT "/Tweens/Levels", {"TweensRealTime.json"}, TOLVU_PLAYER_RUNS_SCRIPTS),
+              "");
+    const CommandRun run = bundle.Run(30);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::map<std::string, std::vector<Frame>> frames = ReadFrames(run.output);
+    ASSERT_GT(frames["RealTime"].size(), 20u) << run.output;
+    EXPECT_EQ(frames["RealTime"].back().x, 6.0f);
+    EXPECT_EQ(frames["RealTime"].back().tweens, 0);
+    // The launch frame's own time step was taken before the scale changed; from then on
+    // the game-time tween stands.
+    const std::vector<Frame>& gameTime = frames["GameTime"];
+    ASSERT_GT(gameTime.size(), 20u);
+    EXPECT_LT(gameTime[1].x, 0.5f);
+    for (size_t i = 1; i < gameTime.size(); ++i)
+    {
+        EXPECT_EQ(gameTime[i].x, gameTime[1].x) << "frame " << gameTime[i].frame;
+        EXPECT_EQ(gameTime[i].tweens, 1) << "frame " << gameTime[i].frame;
+    }
+    ASSERT_GT(frames["Stopped"].size(), 2u);
+    for (const Frame& f : frames["Stopped"])
+        EXPECT_EQ(f.x, 0.0f) << "frame " << f.frame;
+    EXPECT_EQ(frames["Stopped"].back().tweens, 0);
 }
