@@ -117,7 +117,8 @@ private:
 };
 
 // The same scene as Bullet's own objects, with the kit's settings: solver iterations,
-// friction 0.6, the default sleep velocities (0.15, 0.14) and angular damping 0.05.
+// friction along both tangents, friction 0.6, the default sleep velocities (0.15, 0.14) and
+// angular damping 0.05.
 class RawScene
 {
 public:
@@ -126,6 +127,7 @@ public:
     {
         m_World.setGravity(btVector3(0, -9.81f, 0));
         m_World.getSolverInfo().m_numIterations = kSolverIterations;
+        m_World.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
         m_Shapes.push_back(std::make_unique<btBoxShape>(btVector3(20, 0.5f, 20)));
         btRigidBody::btRigidBodyConstructionInfo floorInfo(0, nullptr, m_Shapes.back().get());
         floorInfo.m_friction = 0.6f;
