@@ -206,7 +206,7 @@ public partial class TweenComponent
         }
     }
 
-    void DispatchCallback(string messageKey)
+    internal void DispatchCallback(string messageKey)
     {
         if (!argumentTable.Contains(messageKey) || argumentTable.Contains(FromParentKey))
             return;

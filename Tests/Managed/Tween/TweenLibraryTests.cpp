@@ -63,6 +63,7 @@ const CaseTable kTables[] = {
     {"ArgumentCases", "UnknownNames"},  {"ArgumentCases", "WrongTypes"},   {"SplineCases", "Padding"},
     {"SplineCases", "Curve"},           {"SplineCases", "Drawing"},        {"SplineCases", "ShortPaths"},
     {"SetUpCases", "Kinds"},            {"SetUpCases", "Values"},          {"SetUpCases", "Application"},
+    {"SetUpCases", "Messages"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, TweenCases, testing::ValuesIn(kTables),

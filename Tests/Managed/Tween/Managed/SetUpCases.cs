@@ -172,6 +172,31 @@ namespace TolvuTweenTests
             return t.Report();
         }
 
+        // A message name that is no string is reported, and the tween removed with its table.
+        public static string Messages()
+        {
+            Checks t = new Checks();
+            using (TweenObjects objects = new TweenObjects())
+            using (LogRecorder log = new LogRecorder())
+            {
+                Hashtable table = Table(TweenComponent.MoveKind, TweenComponent.ToSubKind, TweenComponent.StartMessageKey, 3F);
+                TweenComponent tween = objects.Launch(objects.Make("Messaged"), table);
+                t.True("the table is registered", TweenComponent.registry.Contains(table));
+                tween.DispatchCallback(TweenComponent.StartMessageKey);
+                t.Same("a message name that is no string is reported",
+                       log.Count(LogType.Error, TweenComponent.MessageNameNotStringMessage), 1);
+                t.True("the tween is removed", !tween.enabled);
+                t.True("with its table", !TweenComponent.registry.Contains(table));
+
+                log.Clear();
+                GameObject alone = objects.Make("Alone");
+                TweenComponent unlaunched = (TweenComponent)alone.AddComponent(typeof(TweenComponent));
+                t.True("a component attached without a launch removes itself", !unlaunched.enabled);
+                t.Same("quietly", log.Total, 0);
+            }
+            return t.Report();
+        }
+
         static bool SameSlots(Vector3[] actual, Vector3[] expected)
         {
             if (actual == null || actual.Length != expected.Length)
@@ -239,6 +264,18 @@ namespace TolvuTweenTests
                 shake.progress = 1F;
                 shake.applyStep();
                 t.Same("a shake at the end is back at its start", shaken.transform.position, start);
+
+                // On a rigid body the step puts the transform back and moves the body instead.
+                GameObject body = objects.Make("Body");
+                body.transform.position = start;
+                Rigidbody rigidbody = (Rigidbody)body.AddComponent(typeof(Rigidbody));
+                rigidbody.useGravity = false;
+                TweenComponent pushed = SetUp(objects, body, Table(TweenComponent.MoveKind, to, TweenComponent.PositionKey, end));
+                t.True("a rigid body's tween is physics driven", pushed.physicsDriven);
+                pushed.progress = 0.5F;
+                pushed.applyStep();
+                t.Same("its step leaves the transform", body.transform.position, start);
+                t.Near("and moves the body toward the eased point", pushed.stepEnd, half, 1e-5);
             }
             return t.Report();
         }
