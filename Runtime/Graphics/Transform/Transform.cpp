@@ -178,6 +178,60 @@ void Transform::RotateAround(const Vector3f& worldAxis, float angle)
     SendTransformChanged(kRotationChanged);
 }
 
+// --- Walks of the father chain -----------------------------------------------------------------
+
+namespace
+{
+// A transform and its fathers up to the top one, listed from the top down, for the walks that
+// apply the chain from the top: iterative, so that no depth of hierarchy can exhaust the call
+// stack. The usual chain stays in the walk itself; a deeper one goes to the heap.
+class PathFromTop
+{
+public:
+    // Up to the root, or up to top when it is given.
+    explicit PathFromTop(const Transform& bottom, const Transform* top = nullptr)
+    {
+        for (const Transform* t = &bottom; t != nullptr; t = t->GetParent())
+        {
+            if (m_Size < kInline)
+                m_Inline[m_Size] = t;
+            else
+                m_Overflow.push_back(t);
+            ++m_Size;
+            if (t == top)
+                break;
+        }
+    }
+    size_t Size() const { return m_Size; }
+    // 0 is the top.
+    const Transform& operator[](size_t index) const
+    {
+        const size_t i = m_Size - 1 - index;
+        return *(i < kInline ? m_Inline[i] : m_Overflow[i - kInline]);
+    }
+
+private:
+    static const size_t kInline = 32;
+    const Transform* m_Inline[kInline];
+    size_t m_Size = 0;
+    std::vector<const Transform*> m_Overflow;
+};
+
+// The inverse of the matrix of a transform's local values.
+Matrix4x4f LocalInverseMatrix(const Transform& t)
+{
+    Matrix4x4f m;
+    m.SetTRInverse(t.GetLocalPosition(), t.GetLocalRotation());
+    if (t.GetScaleKind() != kNoScale)
+    {
+        Matrix4x4f inverseScale;
+        inverseScale.SetScale(InverseSafe(t.GetLocalScale()));
+        m = inverseScale * m;
+    }
+    return m;
+}
+}
+
 // --- World queries ----------------------------------------------------------------------------
 
 // The father's cache serves a query when its matrix is the scaled product the walk computes:
@@ -236,23 +290,51 @@ Vector3f Transform::InverseTransformDirection(const Vector3f& direction) const
 
 Vector3f Transform::InverseTransformPoint(const Vector3f& point) const
 {
+    // Warm, the father's cached matrix undone at once, then this level; else from the root
+    // down, each level undoing its own pose (a flattened level has no inverse matrix). Every
+    // scale is undone, as the world point applies every scale: a scale classed as none that
+    // is not exactly one would otherwise move the point it gives back.
     Vector3f p = point;
-    if (const Transform* father = m_Father)
-        p = father->InverseTransformPoint(p);
-    p = RotateVectorByQuat(Conjugate(m_LocalRotation), p - m_LocalPosition);
-    if (m_ScaleKind != kNoScale)
-        p = Scale(p, InverseSafe(m_LocalScale));
+    const Transform* father;
+    Matrix4x4f inverse;
+    const bool fromCache =
+        FatherCacheServesScaledQueries(father) && Matrix4x4f::InvertAffine(father->m_CachedMatrix, inverse);
+    if (fromCache)
+        p = inverse.MultiplyPoint3(p);
+    const PathFromTop path(*this, fromCache ? this : nullptr);
+    for (size_t i = 0; i < path.Size(); ++i)
+    {
+        const Transform& t = path[i];
+        p = Scale(RotateVectorByQuat(Conjugate(t.GetLocalRotation()), p - t.GetLocalPosition()),
+                  InverseSafe(t.GetLocalScale()));
+    }
     return p;
 }
 
 Matrix3x3f Transform::GetWorldRotationAndScale() const
 {
-    Matrix3x3f m = RotationAndScaleMatrix(m_LocalRotation, m_LocalScale);
-    const Transform* father;
-    if (FatherCacheServesScaledQueries(father))
-        m = Matrix3x3f(father->m_CachedMatrix) * m;
-    else if (father != nullptr)
-        m = father->GetWorldRotationAndScale() * m;
+    // Up to the first transform whose father's cache serves (or the root), then each level's
+    // own product onto its father's, from there down.
+    const Transform* top = this;
+    const Transform* served = nullptr;
+    for (;;)
+    {
+        const Transform* father;
+        if (top->FatherCacheServesScaledQueries(father))
+        {
+            served = father;
+            break;
+        }
+        if (father == nullptr)
+            break;
+        top = father;
+    }
+    Matrix3x3f m = RotationAndScaleMatrix(top->m_LocalRotation, top->m_LocalScale);
+    if (served != nullptr)
+        m = Matrix3x3f(served->m_CachedMatrix) * m;
+    const PathFromTop path(*this, top);
+    for (size_t i = 1; i < path.Size(); ++i)
+        m = m * RotationAndScaleMatrix(path[i].GetLocalRotation(), path[i].GetLocalScale());
     return m;
 }
 
@@ -278,16 +360,11 @@ Matrix4x4f Transform::GetLocalToWorldMatrix() const
 
 Matrix4x4f Transform::GetWorldToLocalMatrix() const
 {
-    Matrix4x4f m;
-    m.SetTRInverse(m_LocalPosition, m_LocalRotation);
-    if (m_ScaleKind != kNoScale)
-    {
-        Matrix4x4f inverseScale;
-        inverseScale.SetScale(InverseSafe(m_LocalScale));
-        m = inverseScale * m;
-    }
-    if (const Transform* father = m_Father)
-        m = m * father->GetWorldToLocalMatrix();
+    // From the root down, each level's inverse onto its father's.
+    const PathFromTop path(*this);
+    Matrix4x4f m = LocalInverseMatrix(path[0]);
+    for (size_t i = 1; i < path.Size(); ++i)
+        m = LocalInverseMatrix(path[i]) * m;
     return m;
 }
 
@@ -337,20 +414,15 @@ int Transform::CalculateTransformMatrix(Matrix4x4f& matrix) const
 }
 
 // A stale cache is filled from the father's, so the stale part of the chain is filled from
-// its top down; a segment at a time, so that no depth needs the call stack or the heap.
+// its top down.
 void Transform::FillTransformCacheFromTop() const
 {
-    const int kSegment = 64;
-    const Transform* stale[kSegment];
-    while (!m_HasCachedMatrix)
-    {
-        int count = 0;
-        for (const Transform* t = this; t != nullptr && !t->m_HasCachedMatrix; t = t->m_Father)
-            stale[count++ % kSegment] = t;
-        const int filled = count < kSegment ? count : kSegment;
-        for (int i = 1; i <= filled; ++i)
-            stale[(count - i) % kSegment]->FillTransformCacheFromFather();
-    }
+    const Transform* top = this;
+    for (const Transform* father = top->m_Father; father != nullptr && !father->m_HasCachedMatrix; father = top->m_Father)
+        top = father;
+    const PathFromTop path(*this, top);
+    for (size_t i = 0; i < path.Size(); ++i)
+        path[i].FillTransformCacheFromFather();
 }
 
 void Transform::FillTransformCacheFromFather() const
@@ -614,10 +686,17 @@ Transform::iterator Transform::FindChildEntry(const Transform* child)
 
 bool Transform::SetParent(Transform* parent, int options)
 {
-    for (const Transform* t = parent; t != nullptr; t = t->m_Father)
+    // Only a transform with children can be above the new parent: a leaf is appended to a
+    // chain of any depth without a walk up it.
+    if (parent == this)
+        return false;
+    if (!m_Children.empty())
     {
-        if (t == this)
-            return false;
+        for (const Transform* t = parent; t != nullptr; t = t->m_Father)
+        {
+            if (t == this)
+                return false;
+        }
     }
 
     Vector3f worldPosition;
