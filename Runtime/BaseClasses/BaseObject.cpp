@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ObjectLifetimeWatch.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
@@ -478,10 +479,13 @@ LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(int instanceID)
 
 // --- Destruction ---------------------------------------------------------------------------------
 
+std::atomic<uint64_t> ObjectInternal::gDeletedObjectCount{0};
+
 void Object::DeleteWithAllocator(Object* object)
 {
     if (object == nullptr)
         return;
+    ObjectInternal::gDeletedObjectCount.fetch_add(1, std::memory_order_relaxed);
     BaseAllocator* allocator = object->m_Allocator;
     void* memory = dynamic_cast<void*>(object);
     object->~Object();

@@ -200,22 +200,31 @@ Object* CloneObjectAt(Object& source, const Vector3f& position, const Quaternion
     return clone;
 }
 
+namespace
+{
+// The clones' Awake runs scripts, which may destroy the clone itself: it is looked up again.
+Object* AwakeAndResolveClone(Object* clone, CloneMap& map)
+{
+    const int instanceID = clone != nullptr ? clone->GetInstanceID() : 0;
+    AwakeClonedObjects(map);
+    return instanceID != 0 ? FindLoadedObjectByInstanceID(instanceID) : nullptr;
+}
+}
+
 Object* InstantiateObject(Object& source)
 {
     CloneMap map;
     Object* clone = CloneObjectSet(source, map);
     if (clone != nullptr)
         AppendCloneSuffix(*clone);
-    AwakeClonedObjects(map);
-    return clone;
+    return AwakeAndResolveClone(clone, map);
 }
 
 Object* InstantiateObjectAt(Object& source, const Vector3f& position, const Quaternionf& rotation)
 {
     CloneMap map;
     Object* clone = CloneObjectAt(source, position, rotation, map);
-    AwakeClonedObjects(map);
-    return clone;
+    return AwakeAndResolveClone(clone, map);
 }
 
 void AwakeClonedObjects(CloneMap& map)

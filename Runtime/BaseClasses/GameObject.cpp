@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ObjectLifetimeWatch.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -186,9 +187,15 @@ void GameObject::AddComponentInternal(Component* component)
     m_Component.push_back(ComponentPair(component->GetClassID(), component));
     component->SetHideFlags(GetHideFlags());
     component->SetGameObjectInternal(this);
+    // A script's Awake or OnEnable may destroy the component or this game object.
+    const ObjectLifetimeWatch self(*this), added(*component);
     component->Awake(m_IsActive ? kActivateAwakeFromLoad : kDefaultAwakeFromLoad);
-    SendMessage(kDidAddComponent, MessageData::Pointer(component, ClassID(Component)));
-    SupportedMessagesChanged();
+    if (!self.Alive())
+        return;
+    if (added.Alive())
+        SendMessage(kDidAddComponent, MessageData::Pointer(component, ClassID(Component)));
+    if (self.Alive())
+        SupportedMessagesChanged();
 }
 
 void GameObject::RemoveComponentAtIndex(int index)
@@ -241,7 +248,9 @@ void GameObject::Activate()
     if (m_IsActive)
         return;
     m_IsActive = true;
-    // Index and size afresh: an awaking component may add components.
+    const ObjectLifetimeWatch self(*this);
+    // Index and size afresh: an awaking component may add components. A script's Awake or
+    // OnEnable may destroy this game object, or deactivate it (which ends this activation).
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         Component* component = m_Component[i].component;
@@ -249,6 +258,8 @@ void GameObject::Activate()
             continue;
         component->SetGameObjectInternal(this);
         component->Awake(kActivateAwakeFromLoad);
+        if (!self.Alive() || !m_IsActive)
+            return;
     }
     RelinkActiveList();
 }
@@ -258,10 +269,15 @@ void GameObject::Deactivate(int mode)
     if (!m_IsActive)
         return;
     m_IsActive = false;
+    // A script's OnDisable may destroy this game object, or activate it again (which ends
+    // this deactivation).
+    const ObjectLifetimeWatch self(*this);
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         if (Component* component = m_Component[i].component)
             component->Deactivate(mode);
+        if (!self.Alive() || m_IsActive)
+            return;
     }
     m_ActiveGONode.RemoveFromList();
 }
@@ -269,8 +285,9 @@ void GameObject::Deactivate(int mode)
 void GameObject::WillDestroyGameObject()
 {
     m_IsDestroying = true;
+    const ObjectLifetimeWatch self(*this);
     Deactivate(kWillDestroyGameObjectDeactivate);
-    for (size_t i = 0; i < m_Component.size(); ++i)
+    for (size_t i = 0; i < m_Component.size() && self.Alive(); ++i)
     {
         if (Component* component = m_Component[i].component)
             component->WillDestroyComponent();
@@ -336,14 +353,20 @@ void GameObject::SendMessage(const MessageIdentifier& message, MessageData& data
 {
     const MessageHandler& handler = GetMessageHandler();
     const int index = HandlerIndex(message);
-    // Re-read the count and the entry each step: a handler may add or remove components.
+    const ObjectLifetimeWatch self(*this);
+    // Re-read the count and the entry each step: a handler may add or remove components, or
+    // destroy this game object.
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         const int classID = m_Component[i].classID;
         if (!handler.HasMessageCallback(classID, index))
             continue;
         if (Component* component = m_Component[i].component)
+        {
             handler.HandleMessage(component, classID, index, data);
+            if (!self.Alive())
+                return;
+        }
     }
 }
 

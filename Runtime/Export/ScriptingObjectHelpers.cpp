@@ -1,6 +1,7 @@
 #include "Runtime/Export/ScriptingObjectHelpers.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectLifetimeWatch.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -175,9 +176,10 @@ void ForEachMatch(GameObject& gameObject, MonoClass* klass, int classID, Visit v
     }
 }
 
-void LogAddFailure(GameObject& gameObject, const std::string& error)
+// By instance ID: the new component's Awake may have destroyed the game object.
+void LogAddFailure(int gameObjectID, const std::string& error)
 {
-    LogMessage(error, 0, __FILE__, __LINE__, kLog, gameObject.GetInstanceID(), 0);
+    LogMessage(error, 0, __FILE__, __LINE__, kLog, gameObjectID, 0);
 }
 }
 
@@ -245,6 +247,7 @@ MonoObject* AddComponentWithType(GameObject& gameObject, MonoReflectionType* typ
     const int classID = EngineClassIDOf(klass);
     if (classID == kNoClass)
         return nullptr;
+    const int gameObjectID = gameObject.GetInstanceID();
     std::string error;
     Component* component = nullptr;
     if (classID == kScriptClass)
@@ -260,7 +263,7 @@ MonoObject* AddComponentWithType(GameObject& gameObject, MonoReflectionType* typ
         component = AddComponent(gameObject, classID, nullptr, &error);
     if (component == nullptr)
     {
-        LogAddFailure(gameObject, error);
+        LogAddFailure(gameObjectID, error);
         return nullptr;
     }
     return NativeObjectToManaged(component);
@@ -268,11 +271,12 @@ MonoObject* AddComponentWithType(GameObject& gameObject, MonoReflectionType* typ
 
 MonoObject* AddComponentWithName(GameObject& gameObject, const std::string& name)
 {
+    const int gameObjectID = gameObject.GetInstanceID();
     std::string error;
     Component* component = AddComponentByName(gameObject, name.c_str(), &error);
     if (component == nullptr)
     {
-        LogAddFailure(gameObject, error);
+        LogAddFailure(gameObjectID, error);
         return nullptr;
     }
     return NativeObjectToManaged(component);
@@ -283,8 +287,10 @@ bool SendMessageToGameObject(GameObject& gameObject, const char* method, MonoObj
     if (!gameObject.IsActive())
         return false;
     bool received = false;
-    // The count is read each step: a handler may add or remove components.
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    const ObjectLifetimeWatch alive(gameObject);
+    // The count is read each step: a handler may add or remove components, or destroy the
+    // game object.
+    for (int i = 0; i < gameObject.GetComponentCount() && alive.Alive(); ++i)
     {
         if (gameObject.GetComponentClassIDAtIndex(i) != ClassID(MonoBehaviour))
             continue;
@@ -303,26 +309,47 @@ bool SendMessageToGameObject(GameObject& gameObject, const char* method, MonoObj
     return received;
 }
 
+namespace
+{
+GameObject* LiveGameObject(int instanceID)
+{
+    return dynamic_pptr_cast<GameObject>(FindLoadedObjectByInstanceID(instanceID));
+}
+}
+
 void SendMessageUpwards(GameObject& gameObject, const char* method, MonoObject* argument)
 {
-    SendMessageToGameObject(gameObject, method, argument);
-    Transform* transform = gameObject.QueryComponent<Transform>();
-    for (Transform* parent = transform ? transform->GetParent() : nullptr; parent; parent = parent->GetParent())
-        if (GameObject* owner = parent->GetGameObjectPtr())
-            SendMessageToGameObject(*owner, method, argument);
+    // Each next game object from the one before, by instance ID: a handler may destroy or
+    // re-parent any of them.
+    for (GameObject* target = &gameObject; target != nullptr;)
+    {
+        const int instanceID = target->GetInstanceID();
+        SendMessageToGameObject(*target, method, argument);
+        target = LiveGameObject(instanceID);
+        Transform* transform = target != nullptr ? target->QueryComponent<Transform>() : nullptr;
+        Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
+        target = parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
+    }
 }
 
 void BroadcastMessage(GameObject& gameObject, const char* method, MonoObject* argument)
 {
-    SendMessageToGameObject(gameObject, method, argument);
-    Transform* transform = gameObject.QueryComponent<Transform>();
-    if (transform == nullptr)
-        return;
-    // By instance ID: a handler may destroy the hierarchy below.
-    std::vector<int> children;
-    for (int i = 0; i < transform->GetChildrenCount(); ++i)
-        children.push_back(transform->GetChild(i).GetGameObjectInstanceID());
-    for (int id : children)
-        if (GameObject* child = dynamic_pptr_cast<GameObject>(FindLoadedObjectByInstanceID(id)))
-            BroadcastMessage(*child, method, argument);
+    // Depth first in child order, with the pending game objects by instance ID on a stack of
+    // the walk's own (a handler may destroy the hierarchy below; any depth fits).
+    std::vector<int> pending(1, gameObject.GetInstanceID());
+    while (!pending.empty())
+    {
+        GameObject* target = LiveGameObject(pending.back());
+        pending.pop_back();
+        if (target == nullptr)
+            continue;
+        const int instanceID = target->GetInstanceID();
+        SendMessageToGameObject(*target, method, argument);
+        target = LiveGameObject(instanceID);
+        Transform* transform = target != nullptr ? target->QueryComponent<Transform>() : nullptr;
+        if (transform == nullptr)
+            continue;
+        for (int i = transform->GetChildrenCount(); i > 0; --i)
+            pending.push_back(transform->GetChild(i - 1).GetGameObjectInstanceID());
+    }
 }

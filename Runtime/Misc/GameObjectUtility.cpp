@@ -1,6 +1,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"
+#include "Runtime/BaseClasses/ObjectLifetimeWatch.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -271,14 +272,15 @@ Component* ProduceAndAddComponent(GameObject& gameObject, int classID, MonoScrip
         return nullptr;
     }
     component->Reset();
-    // A script may destroy its own component from the first of its calls on: its Awake and
-    // OnEnable run inside SetScript or the last Awake.
-    const int instanceID = component->GetInstanceID();
+    // A script may destroy its own component, or the whole game object, from the first of its
+    // calls on: its Awake and OnEnable run inside SetScript or the last Awake.
+    const ObjectLifetimeWatch added(*component);
+    const std::string gameObjectName = gameObject.GetName();
     auto destroyed = [&] {
-        if (StillResolvesTo(instanceID, component))
+        if (added.Alive())
             return false;
         SetError(error, Format("The component '%s' was destroyed while it was being added to %s.",
-                               Object::ClassIDToString(classID).c_str(), gameObject.GetName()));
+                               Object::ClassIDToString(classID).c_str(), gameObjectName.c_str()));
         return true;
     };
     gameObject.AddComponentInternal(component);

@@ -176,6 +176,9 @@ void CoroutineRecord::ReleaseOnMainThread(void* userData)
 
 void CoroutineRecord::Step(CoroutineRecord* record)
 {
+    const ScriptCallNesting nesting(record->moveNext, OwnerID(*record));
+    if (nesting.Refused())
+        return;
     record->Retain();
     MonoObject* exception = nullptr;
     bool more = false;

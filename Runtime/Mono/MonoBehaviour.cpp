@@ -259,6 +259,9 @@ void MonoBehaviour::CallEntry(int entry, bool checkActive)
     // A behaviour in its managers is on an active game object.
     if (!method || !instance || (checkActive && !IsAddedToManager() && !IsActive()))
         return;
+    const ScriptCallNesting nesting(method, GetInstanceID());
+    if (nesting.Refused())
+        return;
     MonoObject* exception = nullptr;
     // The script's thunk of a parameterless method without a result, else the runtime's invoke.
     if (void* thunk = m_DirectEntryPoints[entry])
@@ -305,6 +308,9 @@ bool MonoBehaviour::CallMethodByName(const char* name)
     MonoMethod* method = m_Class ? FindInstanceMethodWithoutParameters(m_Class, name) : nullptr;
     if (!method || !instance)
         return false;
+    const ScriptCallNesting nesting(method, GetInstanceID());
+    if (nesting.Refused())
+        return true;
     MonoObject* exception = nullptr;
     mono_runtime_invoke(method, instance, nullptr, &exception);
     if (exception)
@@ -370,7 +376,8 @@ MonoObject* MonoBehaviour::CallWithOptionalArgument(MonoMethod* method, MonoObje
         return nullptr;
     MonoObject* result = InvokeScriptMethod(mono_object_get_class(instance), instance, method,
                                             ConvertNumberArgument(method, argument), instance);
-    if (result)
+    // The method may have destroyed this behaviour.
+    if (result && IsScriptInstanceLinked(instance))
         TryStartCoroutine(method, result);
     return result;
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/ScriptInvocation.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
 
 namespace
 {
@@ -94,6 +96,52 @@ void RaiseTolvuException(const char* format, ...)
     // Without the scripting API the message still reaches the script, as the runtime's own exception.
     RaiseFormatted(image, "TolvuEngine", "TolvuException", format, args);
     va_end(args);
+}
+
+thread_local int ScriptCallNesting::t_Depth = 0;
+thread_local uintptr_t ScriptCallNesting::t_StackFloor = UINTPTR_MAX;
+
+namespace
+{
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's frames are several times larger.
+const size_t kStackMargin = 2u << 20;
+#else
+const size_t kStackMargin = 512u << 10;
+#endif
+}
+
+bool ScriptCallNesting::CheckStackSlow(uintptr_t frame)
+{
+    static thread_local bool searched = false;
+    if (searched)
+        return false;
+    searched = true;
+    t_StackFloor = 0;
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+        return true;
+    void* start = nullptr;
+    size_t size = 0;
+    const bool found = pthread_attr_getstack(&attributes, &start, &size) == 0 && start != nullptr;
+    pthread_attr_destroy(&attributes);
+    if (found && size > 2 * kStackMargin)
+        t_StackFloor = reinterpret_cast<uintptr_t>(start) + kStackMargin;
+    return frame > t_StackFloor;
+}
+
+void ScriptCallNesting::Refuse(MonoMethod* method, int contextInstanceID)
+{
+    Object* context = FindLoadedObjectByInstanceID(contextInstanceID);
+    const char* methodName = method != nullptr ? mono_method_get_name(method) : "a script method";
+    const std::string reason = t_Depth > kMaxScriptCallNesting
+                                   ? Format("%d levels", kMaxScriptCallNesting)
+                                   : std::string("the end of the native stack");
+    LogMessage(Format("Calls into scripts nest too deeply (%s): %s of \"%s\" was not called. Does a script recurse "
+                      "through the engine (a message sent from its handler, activation toggled from OnEnable or "
+                      "OnDisable)?",
+                      reason.c_str(), methodName, context != nullptr ? context->GetName() : ""),
+               0, __FILE__, __LINE__, kError, contextInstanceID, 0);
 }
 
 MonoObject* InvokeScriptMethod(MonoClass* klass, MonoObject* instance, MonoMethod* method, MonoObject* argument,
@@ -197,6 +245,9 @@ MonoObject* InvokeScriptMethod(MonoClass* klass, MonoObject* instance, MonoMetho
         }
     }
 
+    const ScriptCallNesting nesting(method, ManagedWrapperInstanceID(instance ? instance : context));
+    if (nesting.Refused())
+        return nullptr;
     MonoObject* exception = nullptr;
     MonoObject* result = mono_runtime_invoke(target, targetInstance, passed, &exception);
     if (exception)

@@ -3,6 +3,8 @@
 // bodies raise managed exceptions.
 #include "Runtime/Mono/MonoIncludes.h"
 
+#include <cstdint>
+
 #include <string>
 
 // --- Raising ----------------------------------------------------------------------------------
@@ -14,6 +16,50 @@ void RaiseIndexOutOfRangeException(const char* format, ...) __attribute__((forma
 void RaiseSecurityException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // TolvuEngine.TolvuException of the scripting API (image 0 of the script manager).
 void RaiseTolvuException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// --- Nesting ----------------------------------------------------------------------------------
+// Calls from the engine into scripts nest when a script calls the engine, which calls scripts
+// again (a message sent from a handler, an activation from OnEnable). A script recursing that
+// way would nest without end and exhaust the native stack. So each such call holds a
+// ScriptCallNesting: past kMaxScriptCallNesting levels, or close to the end of the thread's
+// stack, the call is refused (not made) with an error naming the method and the object, and
+// the script above goes on.
+const int kMaxScriptCallNesting = 1000;
+
+class ScriptCallNesting
+{
+public:
+    // The method is named only when the call is refused.
+    ScriptCallNesting(MonoMethod* method, int contextInstanceID)
+    {
+        m_Entered = ++t_Depth <= kMaxScriptCallNesting && HasStackLeft();
+        if (!m_Entered)
+            Refuse(method, contextInstanceID);
+    }
+    ~ScriptCallNesting() { --t_Depth; }
+    ScriptCallNesting(const ScriptCallNesting&) = delete;
+    ScriptCallNesting& operator=(const ScriptCallNesting&) = delete;
+
+    bool Refused() const { return !m_Entered; }
+    static int Depth() { return t_Depth; }
+
+private:
+    static bool HasStackLeft()
+    {
+        const uintptr_t frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        return frame > t_StackFloor || CheckStackSlow(frame);
+    }
+    // Finds the thread's stack end on the first call (when it cannot be found, nothing is
+    // refused for the stack), then answers as HasStackLeft.
+    static bool CheckStackSlow(uintptr_t frame);
+    void Refuse(MonoMethod* method, int contextInstanceID);
+
+    bool m_Entered;
+    static thread_local int t_Depth;
+    // The lowest frame address a call is made from: the stack's end plus a margin for the
+    // engine code and the runtime's handlers below the last script call.
+    static thread_local uintptr_t t_StackFloor; // UINTPTR_MAX until found
+};
 
 // --- Invocation -------------------------------------------------------------------------------
 // Calls the method with at most one argument; every failure is logged as an error with the

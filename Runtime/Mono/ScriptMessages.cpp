@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptInstanceLink.h"
 #include "Runtime/Mono/ScriptInvocation.h"
 #include "Runtime/Mono/ScriptingObjectLink.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -97,6 +98,9 @@ void DispatchScriptMessage(Object* receiver, int messageIndex, MessageData& data
         }
         passed = arguments;
     }
+    const ScriptCallNesting nesting(method, behaviour->GetInstanceID());
+    if (nesting.Refused())
+        return;
     MonoObject* exception = nullptr;
     MonoObject* result = mono_runtime_invoke(method, instance, passed, &exception);
     if (exception)
@@ -104,6 +108,7 @@ void DispatchScriptMessage(Object* receiver, int messageIndex, MessageData& data
         LogManagedException(reinterpret_cast<MonoException*>(exception), behaviour->GetInstanceID());
         return;
     }
-    if (result)
+    // The handler may have destroyed its behaviour.
+    if (result && IsScriptInstanceLinked(instance))
         behaviour->TryStartCoroutine(method, result);
 }
