@@ -10,9 +10,11 @@
 #include "Runtime/Misc/URLConnection.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/StringUtility.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -127,7 +129,15 @@ void EngineRunFrame()
     PumpURLConnections(0.0);
     if (GetEnginePauseState() != 0)
         return;
-    PlayerLoop(false, true);
+    // An error the engine throws ends the frame, not the player: the next frame runs as usual.
+    try
+    {
+        PlayerLoop(false, true);
+    }
+    catch (const std::exception& exception)
+    {
+        ErrorString(Format("The frame was ended early by an error: %s", exception.what()));
+    }
     InputManager* input = GetInputManagerPtr();
     if (input && input->ShouldQuit())
     {

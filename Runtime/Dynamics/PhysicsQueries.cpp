@@ -6,11 +6,37 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Math/Ray.h"
 
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
+
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {
+bool IsFiniteVector(const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Queries take what scripts hand them: a point or direction that is not finite, a radius that
+// is not a finite number of zero or more, or a distance that is NaN is refused with an error
+// naming the query, which then finds nothing. An infinite distance reaches as far as any.
+bool QueryInputsValid(const char* query, std::initializer_list<Vector3f> vectors, float radius = 0.0f,
+                      float distance = 0.0f)
+{
+    const char* fault = nullptr;
+    for (const Vector3f& v : vectors)
+        if (!IsFiniteVector(v))
+            fault = "a point or direction that is not finite";
+    if (fault == nullptr && !(std::isfinite(radius) && radius >= 0.0f))
+        fault = "a radius that is negative or not finite";
+    if (fault == nullptr && std::isnan(distance))
+        fault = "a distance that is not a number";
+    if (fault == nullptr)
+        return true;
+    ErrorString(Format("Physics.%s was given %s; the query is refused and finds nothing.", query, fault));
+    return false;
+}
+
 float RayDistance(float distance) { return std::isinf(distance) && distance > 0 ? NX_MAX_REAL : distance; }
 
 float CastDistance(float distance)
@@ -111,6 +137,8 @@ std::vector<RaycastHit>& CapsuleCastAllResults()
 
 bool PhysicsManager::RaycastAny(const Ray& ray, float distance, int layerMask)
 {
+    if (!QueryInputsValid("Raycast", {ray.origin, ray.direction}, 0.0f, distance))
+        return false;
     NxScene* scene = GetPhysicsScene();
     if (scene == nullptr)
         return false;
@@ -119,6 +147,8 @@ bool PhysicsManager::RaycastAny(const Ray& ray, float distance, int layerMask)
 
 bool PhysicsManager::Raycast(const Ray& ray, float distance, RaycastHit& hit, int layerMask)
 {
+    if (!QueryInputsValid("Raycast", {ray.origin, ray.direction}, 0.0f, distance))
+        return false;
     NxScene* scene = GetPhysicsScene();
     if (scene == nullptr)
         return false;
@@ -134,6 +164,8 @@ const std::vector<RaycastHit>& PhysicsManager::RaycastAll(const Ray& ray, float 
 {
     std::vector<RaycastHit>& results = RaycastAllResults();
     results.clear();
+    if (!QueryInputsValid("RaycastAll", {ray.origin, ray.direction}, 0.0f, distance))
+        return results;
     if (NxScene* scene = GetPhysicsScene())
     {
         RaycastCollector collector(results);
@@ -146,6 +178,8 @@ const std::vector<RaycastHit>& PhysicsManager::RaycastAll(const Ray& ray, float 
 const std::vector<Collider*>& PhysicsManager::OverlapSphere(const Vector3f& center, float radius, int layerMask)
 {
     m_OverlapResults.clear();
+    if (!QueryInputsValid("OverlapSphere", {center}, radius))
+        return m_OverlapResults;
     if (NxScene* scene = GetPhysicsScene())
     {
         NxSphere sphere;
@@ -159,6 +193,8 @@ const std::vector<Collider*>& PhysicsManager::OverlapSphere(const Vector3f& cent
 
 bool PhysicsManager::CheckSphere(const Vector3f& center, float radius, int layerMask)
 {
+    if (!QueryInputsValid("CheckSphere", {center}, radius))
+        return false;
     NxScene* scene = GetPhysicsScene();
     if (scene == nullptr)
         return false;
@@ -172,6 +208,8 @@ bool PhysicsManager::CheckSphere(const Vector3f& center, float radius, int layer
 
 bool PhysicsManager::CheckCapsule(const Vector3f& start, const Vector3f& end, float radius, int layerMask)
 {
+    if (!QueryInputsValid("CheckCapsule", {start, end}, radius))
+        return false;
     NxScene* scene = GetPhysicsScene();
     if (scene == nullptr)
         return false;
@@ -179,7 +217,15 @@ bool PhysicsManager::CheckCapsule(const Vector3f& start, const Vector3f& end, fl
     // radius a quarter radius apart (their union misses at most 0.8% of the radius at the seams).
     const Vector3f axis = end - start;
     const float length = Magnitude(axis);
-    const int steps = radius > 0 ? std::min(1024, int(std::ceil(length / (radius * 0.25f)))) : 0;
+    if (!std::isfinite(length))
+    {
+        ErrorString("Physics.CheckCapsule was given a capsule longer than any float; the query is refused and finds "
+                    "nothing.");
+        return false;
+    }
+    // The count is clamped as a float: the quotient may be infinite for a tiny radius.
+    const float count = radius > 0 ? std::ceil(length / (radius * 0.25f)) : 0.0f;
+    const int steps = count < 1024.0f ? int(count) : 1024;
     std::vector<NxSphere> spheres(size_t(steps) + 1);
     for (int i = 0; i <= steps; ++i)
     {
@@ -197,6 +243,8 @@ bool PhysicsManager::CheckCapsule(const Vector3f& start, const Vector3f& end, fl
 bool PhysicsManager::CapsuleCast(const Vector3f& p0, const Vector3f& p1, float radius, const Vector3f& direction,
                                  float distance, RaycastHit& hit, int layerMask)
 {
+    if (!QueryInputsValid("CapsuleCast", {p0, p1, direction}, radius, distance))
+        return false;
     NxScene* scene = GetPhysicsScene();
     if (scene == nullptr)
         return false;
@@ -218,6 +266,8 @@ const std::vector<RaycastHit>& PhysicsManager::CapsuleCastAll(const Vector3f& p0
 {
     std::vector<RaycastHit>& results = CapsuleCastAllResults();
     results.clear();
+    if (!QueryInputsValid("CapsuleCastAll", {p0, p1, direction}, radius, distance))
+        return results;
     NxScene* scene = GetPhysicsScene();
     if (scene == nullptr)
         return results;

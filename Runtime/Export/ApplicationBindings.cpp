@@ -273,9 +273,9 @@ MonoString* Application_get_absoluteURL()
     return NewManagedStringFromStdString(settings ? settings->GetAbsoluteURL() : std::string());
 }
 
-void Application_Internal_ExternalCall(MonoString* script)
+void Application_Internal_ExternalCall(std::string script)
 {
-    LogString("External Call: " + ManagedStringToStdString(script));
+    LogString("External Call: " + script);
 }
 
 MonoString* Application_get_tolvuVersion() { return NewManagedStringFromUtf8(kTolvuVersion); }
@@ -372,40 +372,40 @@ Vector3f Random_get_onUnitSphere() { return RandomOnUnitSphere(GetScriptRandom()
 Vector3f Random_get_insideUnitSphere() { return RandomInsideUnitSphere(GetScriptRandom()); }
 
 // --- PlayerPrefs -----------------------------------------------------------------------
+// Keys and values cross whole: the store keeps their lengths, so either may hold a NUL.
 
-bool PlayerPrefs_TrySetInt(MonoString* key, int value)
+bool PlayerPrefs_TrySetInt(std::string key, int value)
 {
-    return PlayerPrefs::SetInt(ManagedStringToStdString(key), value);
+    return PlayerPrefs::SetInt(key, value);
 }
 
-bool PlayerPrefs_TrySetFloat(MonoString* key, float value)
+bool PlayerPrefs_TrySetFloat(std::string key, float value)
 {
-    return PlayerPrefs::SetFloat(ManagedStringToStdString(key), value);
+    return PlayerPrefs::SetFloat(key, value);
 }
 
-bool PlayerPrefs_TrySetSetString(MonoString* key, MonoString* value)
+bool PlayerPrefs_TrySetSetString(std::string key, std::string value)
 {
-    return PlayerPrefs::SetString(ManagedStringToStdString(key), ManagedStringToStdString(value));
+    return PlayerPrefs::SetString(key, value);
 }
 
-int PlayerPrefs_GetInt(MonoString* key, int defaultValue)
+int PlayerPrefs_GetInt(std::string key, int defaultValue)
 {
-    return PlayerPrefs::GetInt(ManagedStringToStdString(key), defaultValue);
+    return PlayerPrefs::GetInt(key, defaultValue);
 }
 
-float PlayerPrefs_GetFloat(MonoString* key, float defaultValue)
+float PlayerPrefs_GetFloat(std::string key, float defaultValue)
 {
-    return PlayerPrefs::GetFloat(ManagedStringToStdString(key), defaultValue);
+    return PlayerPrefs::GetFloat(key, defaultValue);
 }
 
-MonoString* PlayerPrefs_GetString(MonoString* key, MonoString* defaultValue)
+std::string PlayerPrefs_GetString(std::string key, std::string defaultValue)
 {
-    return NewManagedStringFromStdString(
-        PlayerPrefs::GetString(ManagedStringToStdString(key), ManagedStringToStdString(defaultValue)));
+    return PlayerPrefs::GetString(key, defaultValue);
 }
 
-bool PlayerPrefs_HasKey(MonoString* key) { return PlayerPrefs::HasKey(ManagedStringToStdString(key)); }
-void PlayerPrefs_DeleteKey(MonoString* key) { PlayerPrefs::DeleteKey(ManagedStringToStdString(key)); }
+bool PlayerPrefs_HasKey(std::string key) { return PlayerPrefs::HasKey(key); }
+void PlayerPrefs_DeleteKey(std::string key) { PlayerPrefs::DeleteKey(key); }
 void PlayerPrefs_DeleteAll() { PlayerPrefs::DeleteAll(); }
 // The pause and quit steps write the values out too; scripts may do it sooner.
 void PlayerPrefs_Save() { PlayerPrefs::Sync(); }

@@ -223,11 +223,11 @@ void ScriptableObject_INTERNAL_CALL_SetDirty(StrictObject<MonoBehaviour>)
 
 // Debug's three severities: 0 log, 1 warning, anything else error. A destroyed context still
 // names its instance ID.
-void Debug_Internal_Log(int level, MonoString* message, LenientObject<Object> context)
+void Debug_Internal_Log(int level, std::string message, LenientObject<Object> context)
 {
     int mode = level == 0 ? 0x4400 : level == 1 ? 0x4200 : 0x4100;
     int instanceID = ManagedWrapperInstanceID(context.managed);
-    LogMessage(ManagedStringToStdString(message), 0, __FILE__, __LINE__, mode, instanceID, 0);
+    LogMessage(message, 0, __FILE__, __LINE__, mode, instanceID, 0);
 }
 
 bool Debug_get_isDebugBuild()

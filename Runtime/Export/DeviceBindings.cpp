@@ -281,11 +281,11 @@ MonoString* iPhoneKeyboard_get_text(MonoObject* self)
     return NewManagedStringFromStdString(record ? record->GetText() : std::string());
 }
 
-void iPhoneKeyboard_set_text(MonoObject* self, MonoString* text)
+void iPhoneKeyboard_set_text(MonoObject* self, std::string text)
 {
     bool isNull;
     if (OnScreenKeyboard* record = Receiver(self, isNull))
-        record->SetText(ManagedStringToStdString(text));
+        record->SetText(text);
 }
 
 bool iPhoneKeyboard_get_active(MonoObject* self)

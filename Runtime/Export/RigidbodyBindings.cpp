@@ -1,20 +1,52 @@
-// Internal calls of Rigidbody: each resolves the body and calls its operation; values go to
-// the body unchecked (the kit reports what it refuses).
+// Internal calls of Rigidbody: each resolves the body and calls its operation. Forces,
+// torques, impulses and velocities must be finite (a NaN would spread from the body through
+// its contacts into bodies never touched); other values go to the body unchecked (the kit
+// reports what it refuses).
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Export/InternalCallRegistry.h"
 #include "Runtime/Export/PhysicsBindingHelpers.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
+
+#include <cmath>
+#include <initializer_list>
 
 namespace
 {
+bool IsFiniteVector(const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Refuses the call, with an error naming it and the body, when a value is not finite; the
+// body is left as it was.
+bool CheckFinite(const char* call, const Rigidbody& body, std::initializer_list<Vector3f> vectors,
+                 std::initializer_list<float> numbers = {})
+{
+    bool finite = true;
+    for (const Vector3f& v : vectors)
+        finite = finite && IsFiniteVector(v);
+    for (float f : numbers)
+        finite = finite && std::isfinite(f);
+    if (!finite)
+        ErrorStringObject(Format("Rigidbody.%s of \"%s\" was given a value that is not finite (NaN or infinity); the "
+                                 "call is refused and the body is unchanged.",
+                                 call, body.GetName()),
+                          &body);
+    return finite;
+}
+
 void Rigidbody_INTERNAL_get_velocity(StrictObject<Rigidbody> self, Vector3f* value) { *value = self->GetVelocity(); }
-void Rigidbody_INTERNAL_set_velocity(StrictObject<Rigidbody> self, Vector3f* value) { self->SetVelocity(*value); }
+void Rigidbody_INTERNAL_set_velocity(StrictObject<Rigidbody> self, Vector3f* value)
+{
+    if (CheckFinite("velocity", *self, {*value}))
+        self->SetVelocity(*value);
+}
 void Rigidbody_INTERNAL_get_angularVelocity(StrictObject<Rigidbody> self, Vector3f* value)
 {
     *value = self->GetAngularVelocity();
 }
 void Rigidbody_INTERNAL_set_angularVelocity(StrictObject<Rigidbody> self, Vector3f* value)
 {
-    self->SetAngularVelocity(*value);
+    if (CheckFinite("angularVelocity", *self, {*value}))
+        self->SetAngularVelocity(*value);
 }
 float Rigidbody_get_drag(StrictObject<Rigidbody> self) { return self->GetDrag(); }
 void Rigidbody_set_drag(StrictObject<Rigidbody> self, float value) { self->SetDrag(value); }
@@ -38,29 +70,35 @@ void Rigidbody_set_collisionDetectionMode(StrictObject<Rigidbody> self, int valu
 }
 void Rigidbody_INTERNAL_CALL_AddForce(StrictObject<Rigidbody> self, Vector3f* force, int mode)
 {
-    self->AddForce(*force, mode);
+    if (CheckFinite("AddForce", *self, {*force}))
+        self->AddForce(*force, mode);
 }
 void Rigidbody_INTERNAL_CALL_AddRelativeForce(StrictObject<Rigidbody> self, Vector3f* force, int mode)
 {
-    self->AddRelativeForce(*force, mode);
+    if (CheckFinite("AddRelativeForce", *self, {*force}))
+        self->AddRelativeForce(*force, mode);
 }
 void Rigidbody_INTERNAL_CALL_AddTorque(StrictObject<Rigidbody> self, Vector3f* torque, int mode)
 {
-    self->AddTorque(*torque, mode);
+    if (CheckFinite("AddTorque", *self, {*torque}))
+        self->AddTorque(*torque, mode);
 }
 void Rigidbody_INTERNAL_CALL_AddRelativeTorque(StrictObject<Rigidbody> self, Vector3f* torque, int mode)
 {
-    self->AddRelativeTorque(*torque, mode);
+    if (CheckFinite("AddRelativeTorque", *self, {*torque}))
+        self->AddRelativeTorque(*torque, mode);
 }
 void Rigidbody_INTERNAL_CALL_AddForceAtPosition(StrictObject<Rigidbody> self, Vector3f* force, Vector3f* position,
                                                 int mode)
 {
-    self->AddForceAtPosition(*force, *position, mode);
+    if (CheckFinite("AddForceAtPosition", *self, {*force, *position}))
+        self->AddForceAtPosition(*force, *position, mode);
 }
 void Rigidbody_INTERNAL_CALL_AddExplosionForce(StrictObject<Rigidbody> self, float force, Vector3f* position,
                                                float radius, float upwardsModifier, int mode)
 {
-    self->AddExplosionForce(force, *position, radius, upwardsModifier, mode);
+    if (CheckFinite("AddExplosionForce", *self, {*position}, {force, radius, upwardsModifier}))
+        self->AddExplosionForce(force, *position, radius, upwardsModifier, mode);
 }
 Vector3f Rigidbody_INTERNAL_CALL_ClosestPointOnBounds(StrictObject<Rigidbody> self, Vector3f* position)
 {

@@ -6,15 +6,10 @@
 namespace
 {
 // Managed console output: printed unchanged, no line break added, no log callbacks.
-void TolvuLogWriter_WriteStringToTolvuLog(MonoString* text)
+void TolvuLogWriter_WriteStringToTolvuLog(std::string text)
 {
-    if (!text)
-        return;
-    char* utf8 = mono_string_to_utf8(text);
-    if (!utf8)
-        return;
-    ConsolePrintf("%s", utf8);
-    mono_free(utf8);
+    if (!text.empty())
+        ConsolePrintf("%s", text.c_str());
 }
 
 const InternalCallEntry kEntries[] = {

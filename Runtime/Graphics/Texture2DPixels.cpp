@@ -7,6 +7,9 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace
 {
 const ColorRGBA kWhite(1.0f, 1.0f, 1.0f, 1.0f);
@@ -138,28 +141,41 @@ void Texture2D::ReadPixels(int imageIndex, int x, int y, int width, int height, 
         ErrorStringObject("Unable to retrieve image reference", this);
         return;
     }
+    // In 64 bits: the rectangle and destination come from scripts, and their sums may leave
+    // the int range.
+    int64_t left = x, bottom = y, columns = width, rows = height;
     if (RenderTexture::GetActive() == nullptr)
     {
         const ScreenRect window = GetRenderWindowRect();
-        x += int(window.x);
-        y += int(window.y);
+        left += int64_t(window.x);
+        bottom += int64_t(window.y);
     }
-    if (x < 0)
+    if (left < 0)
     {
-        width += x;
-        x = 0;
+        columns += left;
+        left = 0;
     }
-    if (y < 0)
+    if (bottom < 0)
     {
-        height += y;
-        y = 0;
+        rows += bottom;
+        bottom = 0;
     }
-    if (width + destinationX > m_Width)
-        width = m_Width - destinationX;
-    if (height + destinationY > m_Height)
-        height = m_Height - destinationY;
-    if (destinationX < 0 || destinationY < 0 || width <= 0 || height <= 0)
+    if (destinationX < 0 || destinationY < 0 || destinationX >= m_Width || destinationY >= m_Height)
+    {
+        ErrorStringObject(Format("ReadPixels: the destination (%d, %d) is outside the texture (%d x %d)", destinationX,
+                                 destinationY, m_Width, m_Height),
+                          this);
         return;
+    }
+    columns = std::min<int64_t>(columns, int64_t(m_Width) - destinationX);
+    rows = std::min<int64_t>(rows, int64_t(m_Height) - destinationY);
+    // The screen is never as large as the int range: a source past it reads nothing.
+    if (columns <= 0 || rows <= 0 || left > INT32_MAX - columns || bottom > INT32_MAX - rows)
+        return;
+    x = int(left);
+    y = int(bottom);
+    width = int(columns);
+    height = int(rows);
     ReadPixelsToImage(image, x, y, width, height, destinationX, destinationY);
     if (flipped)
         image.ClipImage(destinationX, destinationY, width, height).FlipImageY();

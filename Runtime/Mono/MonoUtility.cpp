@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoUtility.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -12,11 +13,39 @@ std::string ManagedStringToStdStringSlow(MonoString* string)
 {
     if (!string)
         return std::string();
-    char* utf8 = mono_string_to_utf8(string);
-    if (!utf8)
-        return std::string();
-    std::string result(utf8);
-    mono_free(utf8);
+    // Every unit, NULs included; a lone surrogate becomes U+FFFD.
+    const mono_unichar2* units = mono_string_chars(string);
+    const int length = mono_string_length(string);
+    std::string result;
+    result.reserve(size_t(length) * 3);
+    for (int i = 0; i < length; ++i)
+    {
+        uint32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(units[++i]) - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        if (c < 0x80)
+            result += char(c);
+        else if (c < 0x800)
+        {
+            result += char(0xC0 | (c >> 6));
+            result += char(0x80 | (c & 0x3F));
+        }
+        else if (c < 0x10000)
+        {
+            result += char(0xE0 | (c >> 12));
+            result += char(0x80 | ((c >> 6) & 0x3F));
+            result += char(0x80 | (c & 0x3F));
+        }
+        else
+        {
+            result += char(0xF0 | (c >> 18));
+            result += char(0x80 | ((c >> 12) & 0x3F));
+            result += char(0x80 | ((c >> 6) & 0x3F));
+            result += char(0x80 | (c & 0x3F));
+        }
+    }
     return result;
 }
 
@@ -53,14 +82,20 @@ MonoString* NewManagedStringFromUtf8(const char* text)
 
 MonoString* NewManagedStringFromStdString(const std::string& text)
 {
-    return NewManagedStringFromUtf8(text.c_str());
+    return NewManagedStringFromBytes(text.data(), text.size());
 }
 
 MonoString* NewManagedStringFromBytes(const char* bytes, size_t length)
 {
+    if (!bytes || length == 0)
+        return NewManagedStringFromUtf8(nullptr);
+    // Every byte, NULs included. Text that is not UTF-8 is refused by the runtime's decoder: it
+    // is then read up to its first NUL by the runtime's lenient one.
+    if (length <= size_t(UINT32_MAX))
+        if (MonoString* string = mono_string_new_len(mono_domain_get(), bytes, unsigned(length)))
+            return string;
     std::vector<char> buffer(length + 1);
-    if (bytes && length)
-        memcpy(buffer.data(), bytes, length);
+    memcpy(buffer.data(), bytes, length);
     buffer[length] = '\0';
     return NewManagedStringFromUtf8(buffer.data());
 }

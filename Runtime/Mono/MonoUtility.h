@@ -6,17 +6,17 @@
 // Conversions between engine values and managed strings, arrays and type objects.
 // Managed objects are made in the current domain.
 
-// UTF-8 copy of a managed string; null gives the empty string. Short ASCII strings
-// (at most 256 units, all below 128) are narrowed on the stack without the runtime's encoder.
+// UTF-8 copy of a managed string with all its characters, NULs included; null gives the empty
+// string. Short ASCII strings (at most 256 units, all below 128) are narrowed on the stack.
 std::string ManagedStringToStdString(MonoString* string);
-// The runtime's encoder path of ManagedStringToStdString (also the slow path there).
+// The general path of ManagedStringToStdString (also the slow path there).
 std::string ManagedStringToStdStringSlow(MonoString* string);
 
 // A managed string of NUL-terminated UTF-8 text; null gives the empty managed string.
 MonoString* NewManagedStringFromUtf8(const char* text);
-// An embedded NUL ends the managed string there.
+// Every byte of the text, NULs included.
 MonoString* NewManagedStringFromStdString(const std::string& text);
-// The bytes read as UTF-8, up to the first NUL.
+// The bytes read as UTF-8, NULs included; bytes that are not UTF-8 are read up to the first NUL.
 MonoString* NewManagedStringFromBytes(const char* bytes, size_t length);
 
 // Element count of a managed array (which must not be null); 0 for null in the OrZero form.

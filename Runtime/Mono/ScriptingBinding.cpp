@@ -1,10 +1,12 @@
 #include "Runtime/Mono/ScriptingBinding.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
 
 #include <cstring>
+#include <exception>
 
 namespace
 {
@@ -152,4 +154,62 @@ void RaiseNullReferenceException()
 void RaiseManagedExceptionOfClass(const char* nameSpace, const char* name, const char* message)
 {
     RaiseManagedException(mono_exception_from_name_msg(mono_get_corlib(), nameSpace, name, message));
+}
+
+// --- Strings and failures of the wrappers ----------------------------------------------------
+
+thread_local bool ScriptingBindingDetail::t_ConversionRaised = false;
+
+bool ScriptingBindingDetail::CheckNameHasNoNul(MonoString* string)
+{
+    const mono_unichar2* units = mono_string_chars(string);
+    const int length = mono_string_length(string);
+    for (int i = 0; i < length; ++i)
+    {
+        if (units[i] != 0)
+            continue;
+        // The text up to the NUL says which string it was; what follows may be anything.
+        const std::string shown = ManagedStringToStdString(mono_string_new_utf16(mono_domain_get(), units, i));
+        RaiseManagedExceptionOfClass("System", "ArgumentException",
+                                     Format("\"%s\" is followed by a NUL character at index %d: a name, key or path "
+                                            "cannot hold one",
+                                            shown.c_str(), i)
+                                         .c_str());
+        t_ConversionRaised = true;
+        return false;
+    }
+    return true;
+}
+
+std::string ScriptingBindingDetail::StringValueIn(MonoString* string) { return ManagedStringToStdString(string); }
+
+MonoString* ScriptingBindingDetail::StringValueOut(const std::string& value) { return NewManagedStringFromStdString(value); }
+
+void ScriptingBindingDetail::RaiseConversionFailure()
+{
+    if (t_ConversionRaised)
+    {
+        t_ConversionRaised = false;
+        return;
+    }
+    RaiseNullReferenceException();
+}
+
+void ScriptingBindingDetail::ReportEscapedException()
+{
+    std::string what = "an unknown exception";
+    try
+    {
+        throw;
+    }
+    catch (const std::exception& exception)
+    {
+        what = exception.what();
+    }
+    catch (...)
+    {
+    }
+    const std::string message = Format("An internal call failed and was abandoned: %s", what.c_str());
+    ErrorString(message);
+    RaiseManagedExceptionOfClass("System", "InvalidOperationException", message.c_str());
 }

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <tuple>
 #include <type_traits>
 
@@ -230,12 +231,54 @@ struct ScriptingMarshal<T, std::enable_if_t<std::is_enum_v<T>>>
         static Type In(Abi value, bool&) { return value; }                                            \
         static Abi Out(Type value) { return value; }                                                  \
     }
-TOLVU_PASS_THROUGH_MARSHAL(MonoString*, ScriptingKind::kString);
 TOLVU_PASS_THROUGH_MARSHAL(MonoObject*, ScriptingKind::kManagedObject);
 TOLVU_PASS_THROUGH_MARSHAL(MonoArray*, ScriptingKind::kArray);
 TOLVU_PASS_THROUGH_MARSHAL(MonoReflectionType*, ScriptingKind::kType);
 TOLVU_PASS_THROUGH_MARSHAL(void*, ScriptingKind::kIntPtr);
 #undef TOLVU_PASS_THROUGH_MARSHAL
+
+// --- Strings ---------------------------------------------------------------------------------
+// A managed string holds its length and may hold NUL characters; the engine's names, keys and
+// paths end at the first NUL wherever they meet a C string. So a string crosses in one of two
+// forms, chosen by the body's parameter type:
+//   MonoString*  a name, key, class name, tag, URL or path: one that holds a NUL is refused with
+//                System.ArgumentException and the body does not run (null passes as null).
+//   std::string  a value (a message, a stored text): its UTF-8 text with every character, NULs
+//                included; null is the empty string.
+// A std::string result reaches the script with every byte too.
+namespace ScriptingBindingDetail
+{
+// True when the string holds no NUL; else raises the ArgumentException and marks the
+// failure as raised, so that the wrapper raises nothing else.
+bool CheckNameHasNoNul(MonoString* string);
+// Set by a parameter conversion that raised its own exception.
+extern thread_local bool t_ConversionRaised;
+std::string StringValueIn(MonoString* string);
+MonoString* StringValueOut(const std::string& value);
+} // namespace ScriptingBindingDetail
+
+template <>
+struct ScriptingMarshal<MonoString*>
+{
+    using Abi = MonoString*;
+    static constexpr ScriptingTypeInfo info = ScriptingBindingDetail::Plain<MonoString*>(ScriptingKind::kString);
+    static MonoString* In(Abi value, bool& failed)
+    {
+        if (value != nullptr && !ScriptingBindingDetail::CheckNameHasNoNul(value))
+            failed = true;
+        return value;
+    }
+    static Abi Out(MonoString* value) { return value; }
+};
+
+template <>
+struct ScriptingMarshal<std::string>
+{
+    using Abi = MonoString*;
+    static constexpr ScriptingTypeInfo info = ScriptingBindingDetail::Plain<std::string>(ScriptingKind::kString);
+    static std::string In(Abi value, bool&) { return ScriptingBindingDetail::StringValueIn(value); }
+    static Abi Out(const std::string& value) { return ScriptingBindingDetail::StringValueOut(value); }
+};
 
 // A value type of the scripting API by pointer (ref, out, or the INTERNAL_ forms' copies).
 template <class T>
@@ -344,6 +387,15 @@ struct ScriptingMarshal<T*, std::enable_if_t<std::is_base_of_v<Object, T>>>
 
 // --- Signatures and wrappers ---------------------------------------------------------------
 
+namespace ScriptingBindingDetail
+{
+// A parameter refused: System.NullReferenceException, unless its conversion raised its own.
+void RaiseConversionFailure();
+// Inside a catch block: logs the escaped exception as an error and raises it as a
+// System.InvalidOperationException of the call.
+void ReportEscapedException();
+} // namespace ScriptingBindingDetail
+
 template <class Function>
 struct InternalCallTraits;
 
@@ -378,21 +430,32 @@ struct InternalCallWrapperOf
         // exception it raised is thrown by the runtime once this returns to managed code.
         static ResultAbi Call(typename M<Args>::Abi... arguments)
         {
-            bool failed = false;
-            // Braced initialisation converts the arguments in order.
-            std::tuple<std::remove_cv_t<std::remove_reference_t<Args>>...> converted{M<Args>::In(arguments, failed)...};
-            if (failed)
+            // A C++ exception must not unwind through the managed frames above: what a body
+            // lets escape becomes a managed exception of this call.
+            try
             {
-                RaiseNullReferenceException();
+                bool failed = false;
+                // Braced initialisation converts the arguments in order.
+                std::tuple<std::remove_cv_t<std::remove_reference_t<Args>>...> converted{M<Args>::In(arguments, failed)...};
+                if (failed)
+                {
+                    ScriptingBindingDetail::RaiseConversionFailure();
+                    if constexpr (std::is_void_v<R>)
+                        return;
+                    else
+                        return ResultAbi{};
+                }
                 if constexpr (std::is_void_v<R>)
-                    return;
+                    std::apply(Function, converted);
                 else
+                    return ScriptingMarshal<R>::Out(std::apply(Function, converted));
+            }
+            catch (...)
+            {
+                ScriptingBindingDetail::ReportEscapedException();
+                if constexpr (!std::is_void_v<R>)
                     return ResultAbi{};
             }
-            if constexpr (std::is_void_v<R>)
-                std::apply(Function, converted);
-            else
-                return ScriptingMarshal<R>::Out(std::apply(Function, converted));
         }
     };
 };

@@ -51,28 +51,38 @@ TEST(ManagedStrings, NullGivesEmptyOnBothSides)
     EXPECT_EQ(Unbox<int>(InvokeProbe("Length", 1, args)), -1);
 }
 
-// The narrowing path keeps an embedded NUL, the runtime's encoder path ends the text
-// there: that tells which path a string took.
-TEST(ManagedStrings, ShortAsciiStringsAreNarrowedDirectly)
+// Both the narrowing path (at most 256 ASCII units) and the general one keep every unit, an
+// embedded NUL included, so that no string is cut short on its way in.
+TEST(ManagedStrings, EmbeddedNulsSurviveBothPathsIn)
 {
-    std::string at256 = ManagedStringToStdString(AsciiWithNul(256, 10));
-    EXPECT_EQ(at256.size(), 256u);
-    EXPECT_EQ(at256[10], '\0');
-    EXPECT_EQ(at256.substr(0, 3), "abc");
-
-    EXPECT_EQ(ManagedStringToStdString(AsciiWithNul(257, 10)), "abcdefghij");
+    for (int count : {256, 257})
+    {
+        SCOPED_TRACE(count);
+        const std::string text = ManagedStringToStdString(AsciiWithNul(count, 10));
+        ASSERT_EQ(text.size(), size_t(count));
+        EXPECT_EQ(text[10], '\0');
+        EXPECT_EQ(text.substr(0, 3), "abc");
+        EXPECT_EQ(text, ManagedStringToStdStringSlow(AsciiWithNul(count, 10)));
+    }
     std::string long257 = ManagedStringToStdString(AsciiWithNul(257, -1));
     EXPECT_EQ(long257.size(), 257u);
     EXPECT_EQ(long257, ManagedStringToStdStringSlow(AsciiWithNul(257, -1)));
+    // A non-ASCII string with a NUL takes the general path.
+    const std::string mixed("\xce\xa9\0x", 4);
+    EXPECT_EQ(ManagedStringToStdString(NewManagedStringFromStdString(mixed)), mixed);
 }
 
-TEST(ManagedStrings, FromBytesStopsAtTheFirstNul)
+// Out, every byte reaches the managed string too; bytes that are not UTF-8 are read up to the
+// first NUL by the runtime's lenient decoder.
+TEST(ManagedStrings, BytesAndStdStringsKeepTheirNuls)
 {
     const char bytes[] = {'a', 'b', '\0', 'c'};
-    EXPECT_EQ(ManagedStringToStdString(NewManagedStringFromBytes(bytes, 4)), "ab");
+    MonoString* fromBytes = NewManagedStringFromBytes(bytes, 4);
+    EXPECT_EQ(mono_string_length(fromBytes), 4);
+    EXPECT_EQ(ManagedStringToStdString(fromBytes), std::string(bytes, 4));
     EXPECT_EQ(ManagedStringToStdString(NewManagedStringFromBytes("\xce\xa9xyz", 3)), "\xce\xa9x");
     EXPECT_EQ(mono_string_length(NewManagedStringFromBytes(nullptr, 0)), 0);
-    EXPECT_EQ(ManagedStringToStdString(NewManagedStringFromStdString(std::string("ab\0cd", 5))), "ab");
+    EXPECT_EQ(ManagedStringToStdString(NewManagedStringFromStdString(std::string("ab\0cd", 5))), std::string("ab\0cd", 5));
 }
 
 TEST(ManagedArrays, ValueTypes)
