@@ -562,7 +562,7 @@ const InternalCallEntry kEntries[] = {
     TOLVU_INTERNAL_CALL("get_supportsVertexPrograms", "public static extern bool supportsVertexPrograms",
                         SystemInfo_get_supportsVertexPrograms),
     TOLVU_INTERNAL_CALL("SupportsRenderTextureFormat",
-                        "public static extern bool SupportsRenderTextureFormat(int format)",
+                        "public static extern bool SupportsRenderTextureFormat(RenderTextureFormat format)",
                         SystemInfo_SupportsRenderTextureFormat),
 
     TOLVU_BINDING_TYPE("TolvuEngine.Profiler", "public sealed partial class Profiler"),

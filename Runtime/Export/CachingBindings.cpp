@@ -39,8 +39,7 @@ int64_t Caching_get_spaceOccupied()
 
 int Caching_get_spaceUsed() { return int(uint32_t(uint64_t(Caching_get_spaceOccupied()))); }
 
-// The cache records keep no size limit of their own, so nothing is known to be free.
-int64_t Caching_get_spaceFree() { return 0; }
+int64_t Caching_get_spaceFree() { return GetCachingManager().GetSpaceFree(); }
 int Caching_get_spaceAvailable() { return int(uint32_t(uint64_t(Caching_get_spaceFree()))); }
 
 int FieldOffset(MonoClass* valueClass, const char* name)

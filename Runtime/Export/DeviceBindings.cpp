@@ -388,7 +388,7 @@ const InternalCallEntry kEntries[] = {
         "public static extern iPhoneNetworkReachability internetReachability"),
 
     TOLVU_BINDING_TYPE("TolvuEngine.iPhoneKeyboard", "public sealed partial class iPhoneKeyboard"),
-    ROW(iPhoneKeyboard, Destroy, "private extern void Destroy()"),
+    ROW(iPhoneKeyboard, Destroy, "public extern void Destroy()"),
     TOLVU_INTERNAL_CALL("iPhoneKeyboard_InternalConstructorHelper",
         "private extern void iPhoneKeyboard_InternalConstructorHelper(ref iPhoneKeyboard_InternalConstructorHelperArguments arguments)",
         iPhoneKeyboard_InternalConstructorHelper),

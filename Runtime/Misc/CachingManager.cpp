@@ -164,6 +164,7 @@ std::string GetCacheRootPath(const std::string& subpath, bool create)
 Cache::Cache()
     : m_Expires(INT32_MAX)
     , m_BytesUsed(0)
+    , m_MaximumBytes(kDefaultMaximumBytes)
     , m_ExpirationDelay(kMaxExpirationDelay)
     , m_Ready(true)
 {
@@ -299,6 +300,11 @@ int64_t Cache::GetBytesUsed()
     return m_BytesUsed;
 }
 
+int64_t Cache::GetBytesFree()
+{
+    return GetMaximumBytes() - GetBytesUsed();
+}
+
 void Cache::WaitUntilReady()
 {
     m_Thread.WaitForExit(false);
@@ -378,6 +384,11 @@ void CachingManager::SetExpirationDelay(int32_t seconds)
 int64_t CachingManager::GetSpaceOccupied()
 {
     return m_CurrentCache ? m_CurrentCache->GetBytesUsed() : 0;
+}
+
+int64_t CachingManager::GetSpaceFree()
+{
+    return m_CurrentCache ? m_CurrentCache->GetBytesFree() : 0;
 }
 
 bool CachingManager::CleanCurrentCache()

@@ -26,6 +26,8 @@ class Cache
 {
 public:
     static constexpr int32_t kMaxExpirationDelay = 12960000;   // 150 days
+    // The space a cache may take unless it is given another limit: 4 GB.
+    static constexpr int64_t kDefaultMaximumBytes = int64_t(4) << 30;
 
     Cache();
     // Stops the cleaning thread at its next folder and waits for it.
@@ -47,6 +49,10 @@ public:
     const std::string& GetName() const { return m_Name; }
     int64_t GetExpires() const { return m_Expires; }
     int64_t GetBytesUsed();
+    int64_t GetMaximumBytes() const { return m_MaximumBytes.load(std::memory_order_relaxed); }
+    void SetMaximumBytes(int64_t bytes) { m_MaximumBytes.store(bytes, std::memory_order_relaxed); }
+    // The maximum less what is used (below zero when the entries outgrew a lowered limit).
+    int64_t GetBytesFree();
     bool IsReady() const { return m_Ready.load(std::memory_order_acquire); }
     // Waits until the cleaning thread has finished (for callers that need the index).
     void WaitUntilReady();
@@ -60,6 +66,7 @@ private:
     // Read by the cleaning thread while the main thread may change them.
     std::atomic<int64_t> m_Expires;
     int64_t m_BytesUsed;
+    std::atomic<int64_t> m_MaximumBytes;
     std::atomic<int32_t> m_ExpirationDelay;
     Mutex m_Mutex;
     Thread m_Thread;
@@ -96,6 +103,7 @@ public:
     int32_t GetExpirationDelay();
     void SetExpirationDelay(int32_t seconds);
     int64_t GetSpaceOccupied();
+    int64_t GetSpaceFree();
     bool CleanCurrentCache();
     // Queries answered without a cache.
     bool IsVersionCached(const std::string& url, int version) const { return false; }

@@ -196,6 +196,9 @@ public:
         {
             MonoManager* manager = GetMonoManagerPtr();
             MonoImage* engineImage = manager ? manager->GetEngineImage() : nullptr;
+            // A parameter of type object takes any message's argument, a named managed type's too.
+            if (klass == mono_get_object_class())
+                return method;
             if (message.scriptParameterName)
             {
                 MonoClass* named =
@@ -203,8 +206,6 @@ public:
                 if (named && klass == named)
                     return method;
             }
-            else if (klass == mono_get_object_class())
-                return method;
             else if (classID == kMessageDataCollision)
             {
                 if (klass && klass == m_Common.collision)

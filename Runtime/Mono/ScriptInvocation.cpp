@@ -23,12 +23,17 @@ void RaiseFormatted(MonoImage* image, const char* nameSpace, const char* name, c
 {
     char buffer[kRaiseBufferSize];
     vsnprintf(buffer, sizeof(buffer), format, args);
-    MonoException* exception = nullptr;
-    if (image)
-        exception = mono_exception_from_name_msg(image, nameSpace, name, buffer);
-    else
-        exception = mono_get_exception_execution_engine(buffer);
-    RaiseManagedException(exception);
+    // The runtime aborts on an exception class it cannot find: without it the script gets
+    // the class library's InvalidOperationException with the message, and the log says why.
+    if (!image || !mono_class_from_name(image, nameSpace, name))
+    {
+        ErrorString(Format("%s.%s cannot be raised: the scripting API assembly is not loaded. It was raised with: %s",
+                           nameSpace, name, buffer));
+        RaiseManagedException(
+            mono_exception_from_name_msg(mono_get_corlib(), "System", "InvalidOperationException", buffer));
+        return;
+    }
+    RaiseManagedException(mono_exception_from_name_msg(image, nameSpace, name, buffer));
 }
 
 void LogInvocationError(const std::string& message, MonoObject* context)
@@ -93,7 +98,6 @@ void RaiseTolvuException(const char* format, ...)
     MonoImage* image = manager ? manager->GetEngineImage() : nullptr;
     va_list args;
     va_start(args, format);
-    // Without the scripting API the message still reaches the script, as the runtime's own exception.
     RaiseFormatted(image, "TolvuEngine", "TolvuException", format, args);
     va_end(args);
 }

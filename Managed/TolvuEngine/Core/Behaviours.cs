@@ -16,6 +16,12 @@ namespace TolvuEngine
             Debug.Log(message);
         }
 
+        // PrintToLog under the name scripts call it by.
+        public static void print(object message)
+        {
+            Debug.Log(message);
+        }
+
         public void CancelInvoke()
         {
             Internal_CancelInvokeAll();
@@ -89,6 +95,22 @@ namespace TolvuEngine
         public static void LogWithContext(object message, Object context)
         {
             Internal_Log(0, message != null ? message.ToString() : kNullMessage, context);
+        }
+
+        // The context forms under the overloaded names scripts call them by.
+        public static void Log(object message, Object context)
+        {
+            LogWithContext(message, context);
+        }
+
+        public static void LogError(object message, Object context)
+        {
+            LogErrorWithContext(message, context);
+        }
+
+        public static void LogWarning(object message, Object context)
+        {
+            LogWarningWithContext(message, context);
         }
 
         // The warning and error forms take the message as given: null throws in the caller.

@@ -481,6 +481,8 @@ TEST(ScriptSystemInfo, DeviceAnswersAndTheRenderTextureSwitch)
     EXPECT_TRUE(CallValue<bool>(EngineMethod("SystemInfo", "get_supportsShadows", 0)));
     EXPECT_TRUE(CallValue<bool>(EngineMethod("SystemInfo", "get_supportsImageEffects", 0)));
     EXPECT_EQ(formats(), (std::vector<bool>{true, true, false, false, false, false}));
+    // A script names the formats by the enumeration.
+    EXPECT_EQ(ToStd(Call(HelperMethod("ScriptForms", "RenderTextureFormats", 0)).result), "1100");
     g_RenderTextures = false;
     EXPECT_FALSE(CallValue<bool>(EngineMethod("SystemInfo", "get_supportsRenderTextures", 0)));
     EXPECT_FALSE(CallValue<bool>(EngineMethod("SystemInfo", "get_supportsImageEffects", 0)));

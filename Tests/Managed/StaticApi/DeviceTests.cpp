@@ -258,7 +258,10 @@ TEST_F(ScriptKeyboard, OpenWithTextAloneThenSafeAfterDestroy)
     EXPECT_EQ(ToStd(Call(Member("get_text", 0), nullptr, keyboard).result), "typed");
 
     EXPECT_TRUE(IsScriptKeyboardOpen(keyboard));
-    Call(Member("Destroy", 0), nullptr, keyboard);
+    // A script closes it itself.
+    void* closeArgs[] = {keyboard};
+    CallResult closed = Call(HelperMethod("ScriptForms", "Close", 1), closeArgs);
+    ASSERT_FALSE(closed.threw) << closed.message;
     EXPECT_EQ(Record(keyboard), nullptr);
     EXPECT_FALSE(IsScriptKeyboardOpen(keyboard));
     EXPECT_FALSE(IsScriptKeyboardOpen(nullptr));

@@ -465,3 +465,31 @@ TEST_F(ScriptTime, GettersReadTheActiveClock)
     EXPECT_EQ(Get("get_fixedTime"), time->GetFixedTime());
     EXPECT_GE(Get("get_realtimeSinceStartup"), 0.0f);
 }
+
+// The forms of SmoothDamp without deltaTime step by Time.deltaTime: inside a fixed step
+// that is the fixed step, 0.02. Expected bits from a float model of the spring (each
+// statement stored as a float) written apart from the engine.
+TEST_F(ScriptTime, SmoothDampsWithoutDeltaTimeStepByTimeDeltaTime)
+{
+    time->SetTimeScale(1.0f);
+    time->Update();
+    ASSERT_TRUE(time->StepFixedTime());
+    ASSERT_EQ(Get("get_deltaTime"), 0.02f);
+    CallResult r = Call(HelperMethod("ScriptForms", "SmoothDamps", 0));
+    ASSERT_FALSE(r.threw) << r.message;
+    MonoArray* bits = reinterpret_cast<MonoArray*>(r.result);
+    ASSERT_NE(bits, nullptr);
+    const uint32_t expected[] = {
+        0x3BF685CB, 0x3F44C661, // Mathf 0 -> 10, smoothTime 1: 0.00752327, velocity 0.768652
+        0x3A4537BD, 0x3D9D6B81, // maxSpeed 1: the change clamped to 1
+        0x43AF01ED, 0x3FC4C661, // angle 350 -> 10 goes the short way, towards 370
+        0x43AF01ED, 0x3FC4C661, // the same with maxSpeed +infinity given
+        0x411E95DB, 0xC10DCD96, // 10 -> -20, smoothTime 0.5
+        0x3BF68800, 0x3F44C661, // Vector3 0 -> (10, 0, 0): the operators round each step
+        0x3A453C00, 0x3D9D6B81, // Vector3 with maxSpeed 1
+        0x00000000,             // y and z stay 0
+    };
+    ASSERT_EQ(mono_array_length(bits), sizeof(expected) / sizeof(expected[0]));
+    for (size_t i = 0; i < sizeof(expected) / sizeof(expected[0]); ++i)
+        EXPECT_EQ(uint32_t(mono_array_get(bits, int32_t, i)), expected[i]) << "value " << i;
+}

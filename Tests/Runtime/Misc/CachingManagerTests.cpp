@@ -233,6 +233,11 @@ TEST_F(CacheFolderTest, EntrySizesBeyondFourGigabytesAreSummedWhole)
     ASSERT_EQ(caches[0]->GetEntries().size(), 1u);
     EXPECT_EQ(caches[0]->GetEntries()[0].size, expected);
     EXPECT_EQ(uint64_t(caches[0]->GetBytesUsed()), expected);
+    // What is free is the record's maximum less that sum: 4 GB unless it is given another.
+    EXPECT_EQ(caches[0]->GetMaximumBytes(), int64_t(4) << 30);
+    EXPECT_EQ(caches[0]->GetBytesFree(), (int64_t(4) << 30) - int64_t(expected));
+    caches[0]->SetMaximumBytes(int64_t(8) << 30);
+    EXPECT_EQ(caches[0]->GetBytesFree(), (int64_t(8) << 30) - int64_t(expected));
     // The script's index keeps the low 32 bits of the sum.
     const auto indices = manager.GetCacheIndices();
     ASSERT_EQ(indices.size(), 1u);
@@ -306,6 +311,7 @@ TEST(CachingManager, AnswersWithoutACurrentCache)
     EXPECT_TRUE(manager.GetReady());
     EXPECT_EQ(manager.GetExpirationDelay(), 0);
     EXPECT_EQ(manager.GetSpaceOccupied(), 0);
+    EXPECT_EQ(manager.GetSpaceFree(), 0);
     EXPECT_FALSE(manager.CleanCurrentCache());
     EXPECT_FALSE(manager.IsVersionCached("http://x/b.tolvu3d", 1));
     EXPECT_EQ(manager.GetCachedVersion("http://x/b.tolvu3d"), -1);

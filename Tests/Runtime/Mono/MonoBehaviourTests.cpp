@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -332,19 +333,26 @@ TEST_F(ScriptBehaviour, DebugLogsWithTheModesOfItsSeveritiesAndTheContext)
         int mode;
         bool withContext;
     };
-    const Expected expected[] = {
-        {"42", 0x4400, false},          {"careful", 0x4200, false}, {"broken", 0x4100, false},
-        {"with context", 0x4400, true}, {"warned", 0x4200, true},   {"failed", 0x4100, true},
-        {"Null", 0x4400, false},        {"1.5", 0x4400, false},
+    auto expectRecords = [](const LogRecorder& recorder, const std::vector<Expected>& expected, int contextID) {
+        ASSERT_EQ(recorder.Records().size(), expected.size()) << recorder.Messages();
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            const RecordedLog& record = recorder.Records()[i];
+            EXPECT_EQ(record.message, expected[i].message);
+            EXPECT_EQ(record.mode, expected[i].mode) << record.message;
+            EXPECT_EQ(record.instanceID, expected[i].withContext ? contextID : 0) << record.message;
+        }
     };
-    ASSERT_EQ(log.Records().size(), sizeof(expected) / sizeof(expected[0])) << log.Messages();
-    for (size_t i = 0; i < log.Records().size(); ++i)
-    {
-        const RecordedLog& record = log.Records()[i];
-        EXPECT_EQ(record.message, expected[i].message);
-        EXPECT_EQ(record.mode, expected[i].mode) << record.message;
-        EXPECT_EQ(record.instanceID, expected[i].withContext ? context->GetInstanceID() : 0) << record.message;
-    }
+    expectRecords(log,
+                  {{"42", 0x4400, false},
+                   {"careful", 0x4200, false},
+                   {"broken", 0x4100, false},
+                   {"with context", 0x4400, true},
+                   {"warned", 0x4200, true},
+                   {"failed", 0x4100, true},
+                   {"Null", 0x4400, false},
+                   {"1.5", 0x4400, false}},
+                  context->GetInstanceID());
 
     // A destroyed context still names its instance ID.
     const int id = context->GetInstanceID();
@@ -355,6 +363,20 @@ TEST_F(ScriptBehaviour, DebugLogsWithTheModesOfItsSeveritiesAndTheContext)
     InvokeScriptTestStatic("BehaviourCalls", "LogAll", 1, staleArgs);
     ASSERT_GE(afterDestroy.Records().size(), 4u);
     EXPECT_EQ(afterDestroy.Records()[3].instanceID, id);
+
+    // The overloaded names reach the same forms: the context ones and print.
+    LogRecorder overloads;
+    MonoBehaviour* other = Add(*go, "SecondRecorder");
+    void* otherArgs[] = {other->GetInstance()};
+    InvokeScriptTestStatic("OverloadedLogger", "LogOverloads", 1, otherArgs);
+    expectRecords(overloads,
+                  {{"logged", 0x4400, true},
+                   {"warned", 0x4200, true},
+                   {"failed", 0x4100, true},
+                   {"Null", 0x4400, true},
+                   {"printed", 0x4400, false},
+                   {"Null", 0x4400, false}},
+                  other->GetInstanceID());
 
     // The error form takes the message as given: null throws and logs nothing.
     LogRecorder nullError;

@@ -181,6 +181,28 @@ TEST_F(ScriptMethodCache, EveryScriptErrorLeavesTheMethodOut)
     EXPECT_NE(effect->GetMethodCache()[kSerializeNetView], nullptr);
 }
 
+TEST_F(ScriptMethodCache, AnObjectParameterTakesTheMessagesOfNamedManagedTypes)
+{
+    LogRecorder log;
+    MonoScript* script = Build("ObjectMessages");
+    EXPECT_TRUE(log.Records().empty()) << log.Messages();
+    MonoMethod* const* cache = script->GetMethodCache();
+    for (const MessageIdentifier* message :
+         {&kServerInitialized, &kPlayerConnected, &kPlayerDisconnected, &kDisconnectedFromServer, &kFailedToConnect,
+          &kFailedToConnectToMasterServer, &kDisconnectedFromMasterServer, &kMasterServerEvent, &kTerrainChanged})
+    {
+        ASSERT_NE(message->scriptParameterName, nullptr) << message->messageName;
+        EXPECT_NE(cache[MessageEntry(*message)], nullptr) << message->messageName;
+    }
+
+    LogRecorder wrong;
+    MonoScript* refused = Build("WrongNamedMessage");
+    ASSERT_EQ(wrong.Records().size(), 1u) << wrong.Messages();
+    EXPECT_EQ(wrong.Records()[0].message, "Script error: OnPlayerConnected\nThis message parameter has to be of type: "
+                                          "NetworkPlayer\nThe message will be ignored.");
+    EXPECT_EQ(refused->GetMethodCache()[MessageEntry(kPlayerConnected)], nullptr);
+}
+
 TEST_F(ScriptMethodCache, RebuildFindsTheClassThroughTheScriptManager)
 {
     MonoScript* script = NewObject<MonoScript>();

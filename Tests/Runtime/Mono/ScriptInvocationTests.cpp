@@ -405,6 +405,32 @@ TEST_F(ScriptInvocation, RaisesFromInternalCallsAfterTheBodysObjectsAreGone)
     }
 }
 
+// Without the scripting API there is no TolvuException: the script still gets the message,
+// and the log says what was missing (the runtime would otherwise abort on the unknown class).
+TEST_F(ScriptInvocation, RaisingAnEngineExceptionWithoutTheScriptingApiIsAClearError)
+{
+    ASSERT_NE(CallRaise("RaiseLong", 4), nullptr); // registers the rows while the API is there
+    GameManager*& slot = GetGlobalManagerTable().m_Managers[kMonoManagerIndex];
+    GameManager* manager = slot;
+    MonoMethod* raise = mono_class_get_method_from_name(ScriptTestClass("Raises"), "RaiseLong", 1);
+    ASSERT_NE(raise, nullptr);
+    slot = nullptr;
+    LogRecorder log;
+    int length = 3;
+    void* args[] = {&length};
+    MonoObject* thrown = nullptr;
+    mono_runtime_invoke(raise, nullptr, args, &thrown);
+    slot = manager;
+    ASSERT_NE(thrown, nullptr);
+    MonoClass* klass = mono_object_get_class(thrown);
+    EXPECT_STREQ(mono_class_get_namespace(klass), "System");
+    EXPECT_STREQ(mono_class_get_name(klass), "InvalidOperationException");
+    EXPECT_EQ(ExceptionMessage(reinterpret_cast<MonoException*>(thrown)), "xxx");
+    ASSERT_EQ(log.Records().size(), 1u) << log.Messages();
+    EXPECT_EQ(log.Records()[0].message, "TolvuEngine.TolvuException cannot be raised: the scripting API assembly is "
+                                        "not loaded. It was raised with: xxx");
+}
+
 TEST_F(ScriptInvocation, ConsoleOutputOfScriptsReachesTheEngineConsoleUnchanged)
 {
     MonoMethod* install = FindMethodInEngineNamespaces("TolvuLogWriter", "InstallAsConsoleOutput");

@@ -68,3 +68,42 @@ namespace StaticApiTests
         public static void PlayMovie(string path, float r) { iPhoneUtils.PlayMovie(path, new Color(r, 0.5F, -0.3F, 1.2F)); }
     }
 }
+
+namespace StaticApiTests
+{
+    // The calls of the common script forms that the shorter overloads make compile.
+    public static class ScriptForms
+    {
+        public static void Close(iPhoneKeyboard keyboard) { keyboard.Destroy(); }
+
+        public static string RenderTextureFormats()
+        {
+            RenderTextureFormat[] formats = {RenderTextureFormat.ARGB32, RenderTextureFormat.Depth,
+                                             RenderTextureFormat.ARGBHalf, RenderTextureFormat.ShadowMap};
+            string answers = "";
+            foreach (RenderTextureFormat format in formats)
+                answers += SystemInfo.SupportsRenderTextureFormat(format) ? "1" : "0";
+            return answers;
+        }
+
+        static int Bits(float f) { return System.BitConverter.ToInt32(System.BitConverter.GetBytes(f), 0); }
+
+        // Each result and velocity as float bits, in call order: the forms without deltaTime
+        // step by Time.deltaTime, those without maxSpeed are unclamped.
+        public static int[] SmoothDamps()
+        {
+            float v0 = 0F, v1 = 0F, v2 = 0F, v3 = 0F, v4 = 0F;
+            float r0 = Mathf.SmoothDamp(0F, 10F, ref v0, 1F);
+            float r1 = Mathf.SmoothDamp(0F, 10F, ref v1, 1F, 1F);
+            float r2 = Mathf.SmoothDampAngle(350F, 10F, ref v2, 1F);
+            float r3 = Mathf.SmoothDampAngle(350F, 10F, ref v3, 1F, Mathf.Infinity);
+            float r4 = Mathf.SmoothDamp(10F, -20F, ref v4, 0.5F);
+            Vector3 w0 = Vector3.zero, w1 = Vector3.zero;
+            Vector3 s0 = Vector3.SmoothDamp(Vector3.zero, new Vector3(10F, 0F, 0F), ref w0, 1F);
+            Vector3 s1 = Vector3.SmoothDamp(Vector3.zero, new Vector3(10F, 0F, 0F), ref w1, 1F, 1F);
+            return new int[] {Bits(r0), Bits(v0), Bits(r1), Bits(v1), Bits(r2), Bits(v2), Bits(r3), Bits(v3),
+                              Bits(r4), Bits(v4), Bits(s0.x), Bits(w0.x), Bits(s1.x), Bits(w1.x),
+                              Bits(s0.y + s0.z + w0.y + w0.z)};
+        }
+    }
+}

@@ -223,6 +223,27 @@ namespace TolvuScriptTests
         void OnRenderImage(RenderTexture source, int destination) { }
         void OnSerializeNetworkView(object stream) { }
     }
+
+    // Every message whose argument is a named managed type, taken as object.
+    public class ObjectMessages : MonoBehaviour
+    {
+        void OnServerInitialized(object player) { }
+        void OnPlayerConnected(object player) { }
+        void OnPlayerDisconnected(object player) { }
+        void OnDisconnectedFromServer(object mode) { }
+        void OnFailedToConnect(object error) { }
+        void OnFailedToConnectToMasterServer(object error) { }
+        void OnDisconnectedFromMasterServer(object mode) { }
+        void OnMasterServerEvent(object serverEvent) { }
+        void OnTerrainChanged(object flags) { }
+        // Any other class is still refused for them.
+        void OnConnectedToServer() { }
+    }
+
+    public class WrongNamedMessage : MonoBehaviour
+    {
+        void OnPlayerConnected(string player) { }
+    }
 }
 
 // Script classes of the behaviour tests: each call appends its name to one log.
@@ -334,6 +355,20 @@ namespace TolvuScriptTests
         public static string Text(TextAsset asset) { return asset.text + "|" + asset.ToString(); }
         public static int ByteCount(TextAsset asset) { return asset.bytes.Length; }
         public static bool DebugBuild() { return Debug.isDebugBuild; }
+    }
+
+    // The overloaded names a script author writes, inside a behaviour as print is.
+    public class OverloadedLogger : MonoBehaviour
+    {
+        public static void LogOverloads(TolvuEngine.Object context)
+        {
+            Debug.Log("logged", context);
+            Debug.LogWarning("warned", context);
+            Debug.LogError("failed", context);
+            Debug.Log(null, context);
+            print("printed");
+            print(null);
+        }
     }
 }
 
