@@ -100,6 +100,7 @@ void CharacterController::Transfer(TransferFunction& transfer)
 {
     // The collider's material and trigger flag are not this class's.
     Component::Transfer(transfer);
+    transfer.SetVersion(2);
     transfer.Align();
     transfer.Transfer(m_Height, "m_Height", kDebugPropertyMask);
     transfer.Transfer(m_Radius, "m_Radius", kDebugPropertyMask);

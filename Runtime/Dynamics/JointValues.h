@@ -79,6 +79,7 @@ struct JointDrive
 template<class TransferFunction>
 void JointDrive::Transfer(TransferFunction& transfer)
 {
+    transfer.SetVersion(2);
     transfer.Transfer(mode, "mode", kDebugPropertyMask);
     transfer.Transfer(positionSpring, "positionSpring", kDebugPropertyMask);
     transfer.Transfer(positionDamper, "positionDamper", kDebugPropertyMask);

@@ -41,6 +41,8 @@ struct Quaternionf
         transfer.Transfer(w, "w");
     }
     static const char* GetTypeString() { return "Quaternionf"; }
+    // Its type-tree node is marked as a one-line record.
+    static constexpr unsigned kTypeTreeNodeFlags = 0x2000;
     static constexpr bool MightContainPPtr() { return false; }
     // The stored form is the memory layout, so arrays of it are copied in bulk.
     static constexpr bool AllowTransferOptimization() { return true; }

@@ -36,6 +36,8 @@ struct Vector3f
         transfer.Transfer(z, "z");
     }
     static const char* GetTypeString() { return "Vector3f"; }
+    // Its type-tree node is marked as a one-line record.
+    static constexpr unsigned kTypeTreeNodeFlags = 0x2000;
     static constexpr bool MightContainPPtr() { return false; }
     // The stored form is the memory layout, so arrays of it are copied in bulk.
     static constexpr bool AllowTransferOptimization() { return true; }

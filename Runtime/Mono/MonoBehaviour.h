@@ -163,13 +163,16 @@ private:
     bool m_IsDestroying;
 };
 
+const TransferMetaFlags kMonoBehaviourScriptMetaFlags = TransferMetaFlags(0x22);
+
 template<class TransferFunction>
 void MonoBehaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     // Through a copy: a script read (or remapped) anew rebuilds the instance before its fields.
     PPtr<MonoScript> script = m_Script;
-    transfer.Transfer(script, "m_Script");
+    // The stored flags 0x22; their 0x2 keeps it out of reference remapping (a clone keeps its script).
+    transfer.Transfer(script, "m_Script", kMonoBehaviourScriptMetaFlags);
     if constexpr (TransferFunction::IsReading())
         AdoptStoredScript(script);
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
@@ -178,7 +181,7 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
             AdoptStoredScript(script);
     }
     if constexpr (!TransferFunction::IsRemapPPtrTransfer())
-        transfer.Transfer(m_Name, "m_Name");
+        transfer.Transfer(m_Name, "m_Name", kHideInEditorMask);
     TransferBehaviourScriptFields(*this, transfer);
 }
 

@@ -70,6 +70,9 @@ struct ValueLayout
     int count;
     const char* const* names;
     const int* order; // index of each stored float in the managed value; null: in order
+    // The engine types' own flags: their node's (one-line records) and each child's.
+    TransferMetaFlags nodeFlags;
+    TransferMetaFlags childFlags;
 };
 
 const char* const kXY[] = {"x", "y"};
@@ -83,13 +86,14 @@ const int kMatrixOrder[] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15
 
 const ValueLayout* LayoutOf(ScriptFieldKind kind)
 {
-    static const ValueLayout kVector2 = {"Vector2f", 0, 2, kXY, nullptr};
-    static const ValueLayout kVector3 = {"Vector3f", 0, 3, kXYZW, nullptr};
-    static const ValueLayout kVector4 = {"Vector4f", 0, 4, kXYZW, nullptr};
-    static const ValueLayout kQuaternion = {"Quaternionf", 0, 4, kXYZW, nullptr};
-    static const ValueLayout kColor = {"ColorRGBA", 0, 4, kRGBA, nullptr};
-    static const ValueLayout kRectLayout = {"Rectf", 2, 4, kRect, nullptr};
-    static const ValueLayout kMatrix = {"Matrix4x4f", 0, 16, kMatrixNames, kMatrixOrder};
+    const TransferMetaFlags oneLine = kTransferUsingFlowMappingStyle;
+    static const ValueLayout kVector2 = {"Vector2f", 0, 2, kXY, nullptr, 0, 0};
+    static const ValueLayout kVector3 = {"Vector3f", 0, 3, kXYZW, nullptr, oneLine, 0};
+    static const ValueLayout kVector4 = {"Vector4f", 0, 4, kXYZW, nullptr, oneLine, 0};
+    static const ValueLayout kQuaternion = {"Quaternionf", 0, 4, kXYZW, nullptr, oneLine, 0};
+    static const ValueLayout kColor = {"ColorRGBA", 0, 4, kRGBA, nullptr, oneLine, kHideInEditorMask};
+    static const ValueLayout kRectLayout = {"Rectf", 2, 4, kRect, nullptr, 0, 0};
+    static const ValueLayout kMatrix = {"Matrix4x4f", 0, 16, kMatrixNames, kMatrixOrder, 0, 0};
     switch (kind)
     {
     case kScriptFieldVector2: return &kVector2;
@@ -213,8 +217,13 @@ void TransferValue(ScriptFieldKind kind, const char* name, char* address, Transf
     default: break;
     }
     if constexpr (TransferFunction::IsTypeTreeTransfer())
-        transfer.BeginNode(name, kind == kScriptFieldLayerMask ? "BitField" : LayoutOf(kind)->typeName, address,
-                           kScriptFieldFlags);
+    {
+        if (kind == kScriptFieldLayerMask)
+            transfer.BeginNode(name, "BitField", address, kScriptFieldFlags);
+        else
+            transfer.BeginNode(name, LayoutOf(kind)->typeName, address,
+                               TransferMetaFlags(kScriptFieldFlags | LayoutOf(kind)->nodeFlags));
+    }
     if (kind == kScriptFieldLayerMask)
     {
         if constexpr (TransferFunction::IsTypeTreeTransfer())
@@ -246,7 +255,7 @@ void TransferValue(ScriptFieldKind kind, const char* name, char* address, Transf
             }
         }
         for (int i = 0; i < layout.count; ++i)
-            transfer.Transfer(floats[layout.order ? layout.order[i] : i], layout.names[i]);
+            transfer.Transfer(floats[layout.order ? layout.order[i] : i], layout.names[i], layout.childFlags);
     }
     if constexpr (TransferFunction::IsTypeTreeTransfer())
         transfer.EndNode();

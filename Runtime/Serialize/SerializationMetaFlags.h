@@ -12,6 +12,7 @@ enum : TransferMetaFlags
     kStrongPPtrMask = 1 << 6,
     kTreatIntegerValueAsBoolean = 1 << 8,
     kDebugPropertyMask = 1 << 11,
+    kTransferUsingFlowMappingStyle = 1 << 13,
     kAlignBytesFlag = 1 << 14,
     kAnyChildUsesAlignBytesFlag = 1 << 15,
     kIgnoreWithInspectorUndoMask = 1 << 16,

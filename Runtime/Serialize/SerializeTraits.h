@@ -43,6 +43,20 @@ struct SerializeTraits
     }
 };
 
+// Meta flags a type's own type-tree node carries beside its field's: a type declares them as
+// `static constexpr unsigned kTypeTreeNodeFlags` (the small math records mark themselves as
+// one-line records), or its traits as `TypeTreeNodeFlags()`.
+template<class T>
+constexpr TransferMetaFlags TypeTreeNodeFlagsOf()
+{
+    if constexpr (requires { SerializeTraits<T>::TypeTreeNodeFlags(); })
+        return TransferMetaFlags(SerializeTraits<T>::TypeTreeNodeFlags());
+    else if constexpr (requires { T::kTypeTreeNodeFlags; })
+        return TransferMetaFlags(T::kTypeTreeNodeFlags);
+    else
+        return kNoTransferFlags;
+}
+
 // Primitives: stored as their bytes in the machine's order.
 template<class T>
 struct SerializeTraitsBaseForBasicType

@@ -1,4 +1,5 @@
 #pragma once
+#include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -21,7 +22,7 @@ public:
     void TransferWithTypeString(T& data, const char* name, const char* typeName,
                                 TransferMetaFlags metaFlags = kNoTransferFlags)
     {
-        BeginNode(name, typeName, &data, metaFlags);
+        BeginNode(name, typeName, &data, TransferMetaFlags(metaFlags | TypeTreeNodeFlagsOf<T>()));
         SerializeTraits<T>::Transfer(data, *this);
         EndNode();
     }

@@ -14,6 +14,7 @@ template<>
 struct SerializeTraits<ColorRGBA>
 {
     static const char* GetTypeString(const ColorRGBA*) { return "ColorRGBA"; }
+    static constexpr TransferMetaFlags TypeTreeNodeFlags() { return kTransferUsingFlowMappingStyle; }
     static constexpr bool MightContainPPtr() { return false; }
     static constexpr bool AllowTransferOptimization() { return false; }
     static constexpr size_t MinimumStoredSize() { return 16; }

@@ -236,6 +236,8 @@ private:
     bool ComposeBehaviours();
     // Refuses composed objects that the player would have to repair or drop when loading.
     bool CheckConsistency();
+    void CheckScriptAssemblies();
+    void ListScripts();
     void PlanPreloadAssets();
     bool WriteData(const fs::path& staging);
     bool MoveIntoPlace(const fs::path& staging, const fs::path& data);
@@ -955,6 +957,38 @@ bool Builder::CheckConsistency()
     return !m_Failed;
 }
 
+// The list is the scripting API, a slot the player never loads, then the script
+// assemblies: a script of an assembly elsewhere would only show as a class its assembly
+// lacks, so the layout is named here.
+void Builder::CheckScriptAssemblies()
+{
+    const ObjectPlan* managerPlan = nullptr;
+    for (const auto& plan : m_Plans)
+        if (dynamic_pptr_cast<MonoManager>(plan->object) != nullptr)
+            managerPlan = plan.get();
+    if (managerPlan == nullptr)
+        return;
+    const std::vector<std::string>& names = static_cast<MonoManager*>(managerPlan->object)->GetAssemblyNames();
+    const char* const layout = "the list is the scripting API \"TolvuEngine.dll\", then a slot that is never "
+                               "loaded (\"TolvuEditor.dll\"), then the script assemblies";
+    for (const auto& plan : m_Plans)
+    {
+        const MonoScript* script = dynamic_pptr_cast<MonoScript>(plan->object);
+        if (script == nullptr)
+            continue;
+        const std::string& assembly = script->GetAssemblyName();
+        auto found = std::find(names.begin(), names.end(), assembly);
+        const int index = found == names.end() ? -1 : int(found - names.begin());
+        if (index == 1)
+            Refuse(Format("%s, field \"m_AssemblyName\": \"%s\" is entry 1 of %s's \"m_AssemblyNames\", the slot "
+                          "that is never loaded: %s",
+                          Describe(*plan).c_str(), assembly.c_str(), Describe(*managerPlan).c_str(), layout));
+        else if (index == -1)
+            Refuse(Format("%s, field \"m_AssemblyName\": \"%s\" is not listed in %s's \"m_AssemblyNames\": %s",
+                          Describe(*plan).c_str(), assembly.c_str(), Describe(*managerPlan).c_str(), layout));
+    }
+}
+
 bool Builder::ComposeBehaviours()
 {
     // After the scripts they run; their scripts' fields once every behaviour has its script
@@ -1090,7 +1124,13 @@ bool Builder::ComposeObjects()
         if (plan->object != nullptr && plan->classID != ClassID(PreloadData) &&
             !IsDerived(plan->classID, ClassID(MonoBehaviour)))
             ComposeObject(*plan);
+    // Before the behaviours load their scripts: a misplaced assembly would show there only
+    // as a class its assembly lacks.
+    CheckScriptAssemblies();
+    if (m_Failed)
+        return false;
     ComposeBehaviours();
+    ListScripts();
     if (m_Failed || !CheckConsistency())
         return false;
     PlanPreloadAssets();
@@ -1098,6 +1138,20 @@ bool Builder::ComposeObjects()
         ComposeObject(*preload);
     m_Composing = nullptr;
     return !m_Failed;
+}
+
+// The script manager lists every script of the data, whichever file holds it.
+void Builder::ListScripts()
+{
+    MonoManager* manager = nullptr;
+    for (const auto& plan : m_Plans)
+        if (MonoManager* found = dynamic_pptr_cast<MonoManager>(plan->object))
+            manager = found;
+    if (manager == nullptr)
+        return;
+    for (const auto& plan : m_Plans)
+        if (MonoScript* script = dynamic_pptr_cast<MonoScript>(plan->object))
+            manager->RegisterScript(script);
 }
 
 void Builder::DestroyObjects()

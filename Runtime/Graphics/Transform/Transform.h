@@ -218,19 +218,16 @@ private:
 // Meta flags of the stored children and father (the father is cleared when cloned alone).
 const TransferMetaFlags kTransformChildrenMetaFlags = 0x10061;
 const TransferMetaFlags kTransformFatherMetaFlags = 0x10081;
-// The stored local values; in the type tree their records carry 0x2000 (one-line records).
+// The stored local values (their records mark themselves as one-line records).
 const TransferMetaFlags kTransformValueMetaFlags = kDebugPropertyMask;
-const TransferMetaFlags kTransformValueTypeTreeFlags = kDebugPropertyMask | 0x2000;
 
 template<class TransferFunction>
 void Transform::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    const TransferMetaFlags valueFlags =
-        TransferFunction::IsTypeTreeTransfer() ? kTransformValueTypeTreeFlags : kTransformValueMetaFlags;
-    transfer.Transfer(m_LocalRotation, "m_LocalRotation", valueFlags);
-    transfer.Transfer(m_LocalPosition, "m_LocalPosition", valueFlags);
-    transfer.Transfer(m_LocalScale, "m_LocalScale", valueFlags);
+    transfer.Transfer(m_LocalRotation, "m_LocalRotation", kTransformValueMetaFlags);
+    transfer.Transfer(m_LocalPosition, "m_LocalPosition", kTransformValueMetaFlags);
+    transfer.Transfer(m_LocalScale, "m_LocalScale", kTransformValueMetaFlags);
     transfer.Transfer(m_Children, "m_Children", kTransformChildrenMetaFlags);
     transfer.Transfer(m_Father, "m_Father", kTransformFatherMetaFlags);
     RecalculateScaleKind();

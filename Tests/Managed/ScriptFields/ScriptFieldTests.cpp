@@ -206,8 +206,9 @@ TEST_F(ScriptFields, TypeTreeNodesOfEachFieldKind)
         {"float", 4, 0x0800, ""},
         {"double", 8, 0x0800, ""},
         {"string", -1, 0x0800, "Array"},
-        {"Vector3f", -1, 0x0800, "x,y,z"},
-        {"ColorRGBA", -1, 0x0800, "r,g,b,a"},
+        // The engine types' form: their nodes are one-line records (0x2000).
+        {"Vector3f", -1, 0x2800, "x,y,z"},
+        {"ColorRGBA", -1, 0x2800, "r,g,b,a"},
         {"BitField", -1, 0x0800, "m_Bits"},
         {"PPtr<$Transform>", -1, 0x0800, "m_FileID,m_PathID"},
         {"Inner", -1, 0x0800, "a,s"},
@@ -218,9 +219,14 @@ TEST_F(ScriptFields, TypeTreeNodesOfEachFieldKind)
         EXPECT_EQ(nodes[i]->m_Type, expected[i].type);
         if (expected[i].byteSize >= 0)
             EXPECT_EQ(nodes[i]->m_ByteSize, expected[i].byteSize);
-        EXPECT_EQ(nodes[i]->m_MetaFlag & 0x0F00u, expected[i].flags);
+        EXPECT_EQ(nodes[i]->m_MetaFlag & 0x3F00u, expected[i].flags);
         EXPECT_EQ(ChildNames(*nodes[i]), expected[i].children);
     }
+    // Colour channels carry flag 1 as the engine colour's do; vector components do not.
+    for (const TypeTreeNode& channel : nodes[6]->m_Children)
+        EXPECT_EQ(channel.m_MetaFlag, 0x2801u) << channel.m_Name;
+    for (const TypeTreeNode& component : nodes[5]->m_Children)
+        EXPECT_EQ(component.m_MetaFlag, 0x2800u) << component.m_Name;
     const TypeTreeNode& mask = *nodes[7];
     EXPECT_EQ(mask.m_Version, 2);
     EXPECT_EQ(mask.m_Children.front().m_Type, "UInt32");

@@ -234,7 +234,8 @@ TEST_F(WheelColliderTest, TheStoredFormHoldsTheWheelFieldsButNoMaterialOrTrigger
     for (const TypeTreeNode& member : curve->m_Children)
         EXPECT_EQ(member.m_MetaFlag, kDebugPropertyMask) << member.m_Name;
     EXPECT_EQ(root.FindChild("m_Radius")->m_MetaFlag, kDebugPropertyMask);
-    EXPECT_EQ(root.FindChild("m_Center")->m_MetaFlag, 0);
+    // The field's flags are 0; the "Vector3f" record adds its one-line mark 0x2000.
+    EXPECT_EQ(root.FindChild("m_Center")->m_MetaFlag, 0x2000u);
 
     // Written, reset and read back, the values return.
     wheel.SetMass(3);

@@ -230,6 +230,8 @@ TEST_F(ScriptFieldBuildTest, WritesGivenFieldsAndTheFreshInstancesValuesAfterThe
 // source, the object and the field; nothing is written.
 TEST_F(ScriptFieldBuildTest, RefusesBrokenScriptFieldsAndWritesNothing)
 {
+    static const char kLayout[] = "the list is the scripting API \"TolvuEngine.dll\", then a slot that is never "
+                                  "loaded (\"TolvuEditor.dll\"), then the script assemblies";
     const std::string where = "Levels/First.json: object \"Probe/Behaviour\" (MonoBehaviour)";
     struct Case
     {
@@ -263,6 +265,20 @@ TEST_F(ScriptFieldBuildTest, RefusesBrokenScriptFieldsAndWritesNothing)
          true,
          where + ": the script \"BuilderFieldsProbe\" names the class \"NoSuchProbe\", which the assembly "
                  "\"Assembly-CSharp.dll\" of the managed folder does not have"},
+        // The script assemblies start at entry 2: the list's layout is named, not a missing class.
+        {"script assembly in the slot that is never loaded",
+         [](ProbeContent& c) {
+             c.managers["objects"][0]["fields"]["m_AssemblyNames"] = {"TolvuEngine.dll", "Assembly-CSharp.dll"};
+         },
+         true,
+         "Levels/First.json: object \"Probe Script\" (MonoScript), field \"m_AssemblyName\": "
+         "\"Assembly-CSharp.dll\" is entry 1 of GlobalManagers.json: objects[0] (MonoManager)'s "
+         "\"m_AssemblyNames\", the slot that is never loaded: " + std::string(kLayout)},
+        {"script assembly not in the list",
+         [](ProbeContent& c) { c.script["m_AssemblyName"] = "Assembly-Other.dll"; }, true,
+         "Levels/First.json: object \"Probe Script\" (MonoScript), field \"m_AssemblyName\": "
+         "\"Assembly-Other.dll\" is not listed in GlobalManagers.json: objects[0] (MonoManager)'s "
+         "\"m_AssemblyNames\": " + std::string(kLayout)},
         {"abstract script class", [](ProbeContent& c) { c.script["m_ClassName"] = "BuilderFieldsAbstract"; }, true,
          where + ": the script class \"BuilderFieldsAbstract\" is abstract"},
         {"script fields without the managed folder", [](ProbeContent& c) { c.probeFields["count"] = 1; }, false,
