@@ -82,6 +82,7 @@ bool LoadGLESFunctions()
     ok &= Find(*backend, f.texParameterf, "glTexParameterf");
     ok &= Find(*backend, f.texImage2D, "glTexImage2D");
     ok &= Find(*backend, f.texSubImage2D, "glTexSubImage2D");
+    ok &= Find(*backend, f.compressedTexImage2D, "glCompressedTexImage2D");
     ok &= Find(*backend, f.copyTexSubImage2D, "glCopyTexSubImage2D");
     ok &= Find(*backend, f.texEnvi, "glTexEnvi");
     ok &= Find(*backend, f.texEnvf, "glTexEnvf");

@@ -81,6 +81,8 @@ struct GLESFunctions
                                    GLint border, GLenum format, GLenum type, const void* pixels);
     void (GL_APIENTRYP texSubImage2D)(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
                                       GLenum format, GLenum type, const void* pixels);
+    void (GL_APIENTRYP compressedTexImage2D)(GLenum target, GLint level, GLenum internalFormat, GLsizei width,
+                                             GLsizei height, GLint border, GLsizei imageSize, const void* data);
     void (GL_APIENTRYP copyTexSubImage2D)(GLenum target, GLint level, GLint xOffset, GLint yOffset, GLint x, GLint y,
                                           GLsizei width, GLsizei height);
     void (GL_APIENTRYP texEnvi)(GLenum target, GLenum name, GLint value);

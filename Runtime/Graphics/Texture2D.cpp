@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/PVRTCDecompression.h"
 #include "Runtime/Graphics/S3Decompression.h"
 #include "Runtime/Graphics/TextureUploadGLES.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Threads/Mutex.h"
@@ -406,9 +407,20 @@ void Texture2D::ReloadToGfxDevice()
         UploadTexture(true);
         return;
     }
-    // Reading the texture again from its file needs the persistent manager's reload,
-    // which is not wired to textures yet.
-    ErrorStringObject("Texture pixels were freed after upload and cannot be reloaded here", this);
+    // The pixels went with the upload: read the texture again from its file, which uploads
+    // it anew, keeping the settings changed since it was loaded. A texture in no file gets
+    // the persistent manager's message.
+    const GLTextureSettings kept = m_TextureSettings;
+    PersistentManager* manager = GetPersistentManagerPtr();
+    if (manager == nullptr)
+    {
+        ErrorStringObject("Trying to reload asset from disk that is not stored on disk", this);
+        return;
+    }
+    if (!manager->ReloadFromDisk(this))
+        return;
+    m_TextureSettings = kept;
+    ApplySettings();
 }
 
 void Texture2D::ThreadAwake()

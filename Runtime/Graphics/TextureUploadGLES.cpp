@@ -68,13 +68,6 @@ FormatEntry EntryOf(TextureFormat format)
     }
 }
 
-// The engine's GL table has no compressed-image entry, so a compressed level always
-// takes the software decoder, whatever the driver's extensions say.
-bool CanUploadCompressed()
-{
-    return false;
-}
-
 bool IsSupportedByDevice(TextureFormat format)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
@@ -177,7 +170,7 @@ TextureFormat GetUploadFormat(TextureFormat format, bool* compressedUpload, bool
     *compressedUpload = IsCompressedTextureFormat(format);
     *decompress = false;
     const FormatEntry entry = EntryOf(format);
-    if (entry.gl.internalFormat > 0 && IsSupportedByDevice(format) && (!*compressedUpload || CanUploadCompressed()))
+    if (entry.gl.internalFormat > 0 && IsSupportedByDevice(format))
         return format;
     if (*compressedUpload)
     {
@@ -241,6 +234,13 @@ void UploadTexture2DGLES(const Texture2DUpload& upload)
         {
             ErrorString(Format("Format not supported: %d!", uploadFormat));
             return;
+        }
+        if (compressedUpload)
+        {
+            // The device samples the blocks as they are stored.
+            gl.compressedTexImage2D(GL_TEXTURE_2D, glLevel, GLenum(glFormat.internalFormat), w, h, 0,
+                                    CalculateImageSize(w, h, uploadFormat), levelData);
+            continue;
         }
         const uint8_t* pixels = PrepareLevel(upload.format, uploadFormat, decompress, levelData, w, h, scratch, blocks);
         if (pixels == nullptr)

@@ -1,5 +1,7 @@
 #include "Runtime/Misc/ShaderSetup.h"
 #include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderGlobals.h"
 
@@ -9,4 +11,7 @@ void InstallShaders()
     services.initializeShaderSide = &InitShaderGlobals;
     services.createDefaultShader = [] { Shader::GetDefault(); };
     services.cleanupShaderSide = &Shader::CleanupClass;
+    // Renderers without a material draw with the default resources' own.
+    SetBuiltinMaterialLookup(
+        [](const char* fileName) { return GetBuiltinResourceManager().GetResource<Material>(fileName); });
 }

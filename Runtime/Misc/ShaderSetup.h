@@ -1,5 +1,6 @@
 #pragma once
 
 // Installs the shaders' player entries: the shader system's globals and the default
-// shader at the graphics start-up, their clean-up at shutdown.
+// shader at the graphics start-up, their clean-up at shutdown, and the lookup of the
+// built-in materials in the default resources.
 void InstallShaders();

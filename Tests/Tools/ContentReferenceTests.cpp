@@ -271,11 +271,12 @@ TEST_F(ContentReferenceTest, EveryReferenceOfTheDefaultContentIsALiveObjectOfIts
     size_t references = 0, acrossFiles = 0;
     CheckEveryReference(references, acrossFiles);
     // The game objects' components, the components' game objects, the transforms' parent
-    // and children (with the falling box's three components and the ground's collider), and
-    // the heartbeat behaviour's script, the one reference into another file (the level's
-    // shared assets).
-    EXPECT_EQ(references, 27u);
-    EXPECT_EQ(acrossFiles, 1u);
+    // and children (with the falling box's three components and the ground's collider), the
+    // default material's shader, and the heartbeat's script, named by its behaviour and by
+    // the script manager's list: the two references into another file (the level's shared
+    // assets).
+    EXPECT_EQ(references, 29u);
+    EXPECT_EQ(acrossFiles, 2u);
     // Loading in this process, which runs no scripts, leaves the heartbeat's script fields
     // unread; nothing else is reported.
     EXPECT_GT(log.Count(), 0u);
@@ -313,9 +314,10 @@ TEST_F(ContentReferenceTest, ReferencesIntoSharedAssetsAndTheDefaultResourcesRes
     LoadEverything();
     size_t references = 0, acrossFiles = 0;
     CheckEveryReference(references, acrossFiles);
-    // Across files: the heartbeat's script, Spinner's crate, material and ground material,
-    // the crate's record's material, Far's asset and material.
-    EXPECT_EQ(acrossFiles, 1u + 6u + 2u);   // and the two the preload list names
-    EXPECT_EQ(references, 27u + 9u + 2u);
+    // Across files: the heartbeat's script (from its behaviour and the script manager),
+    // Spinner's crate, material and ground material, the crate's record's material, Far's
+    // asset and material; and the two preload lists' default material and its shader.
+    EXPECT_EQ(acrossFiles, 2u + 6u + 4u);
+    EXPECT_EQ(references, 29u + 9u + 4u);
     EXPECT_EQ(log.Count(), 0u) << log.Entries()[0].message;
 }

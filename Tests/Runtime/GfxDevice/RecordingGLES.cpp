@@ -168,6 +168,7 @@ RecordingGLES::RecordingGLES()
     RECORD(texParameterf);
     RECORD(texImage2D);
     RECORD(texSubImage2D);
+    RECORD(compressedTexImage2D);
     RECORD(copyTexSubImage2D);
     RECORD(texEnvi);
     RECORD(texEnvf);

@@ -115,6 +115,18 @@ TEST_F(TextureUpload, UploadFormats)
         bool decompress;
         const char* console;
     };
+    // DXT1 the device takes goes up as it is stored; DXT5 it does not take is decoded.
+    {
+        LogCapture log(true);
+        bool compressedUpload = false, decompress = true;
+        EXPECT_EQ(GetUploadFormat(kTexFormatDXT1, &compressedUpload, &decompress), kTexFormatDXT1);
+        EXPECT_TRUE(compressedUpload);
+        EXPECT_FALSE(decompress);
+        EXPECT_EQ(log.Console(), "");
+    }
+    caps.supportsTextureFormat[kTexFormatDXT1] = false;
+    // ETC has no GL entry of its own: decoded even where the driver names the extension.
+    caps.supportsTextureFormat[kTexFormatETC_RGB4] = true;
     const Case cases[] = {
         {kTexFormatRGBA32, kTexFormatRGBA32, false, ""},
         {kTexFormatRGB565, kTexFormatRGB565, false, ""},
@@ -138,7 +150,35 @@ TEST_F(TextureUpload, UploadFormats)
         EXPECT_EQ(decompress, c.decompress) << c.format;
         EXPECT_EQ(log.Console(), c.console) << c.format;
     }
+    caps.supportsTextureFormat[kTexFormatETC_RGB4] = false;
+}
+
+// A compressed chain the device takes goes up level by level as its stored blocks, never
+// through the decoder: 8 x 8 DXT1 is 32 bytes (2 x 2 blocks), then one 8-byte block a level.
+TEST_F(TextureUpload, ACompressedChainTheDeviceTakesGoesUpAsItsBlocks)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.supportsTextureFormat[kTexFormatDXT1] = true;
+    std::vector<uint8_t> chain(56);
+    for (size_t i = 0; i < chain.size(); ++i)
+        chain[i] = uint8_t(i * 7 + 1);
+    LogCapture log(true);
+    UploadTexture2DGLES(Upload(chain.data(), 8, 8, kTexFormatDXT1, 4));
     caps.supportsTextureFormat[kTexFormatDXT1] = false;
+    EXPECT_TRUE(gImages.empty()) << "nothing decoded";
+    EXPECT_EQ(log.Console(), "");
+    const std::vector<RecordingGLES::Call> levels = gl.Named("compressedTexImage2D");
+    ASSERT_EQ(levels.size(), 4u);
+    const int sizes[][4] = {{8, 8, 32, 0}, {4, 4, 8, 32}, {2, 2, 8, 40}, {1, 1, 8, 48}};
+    for (int i = 0; i < 4; ++i)
+    {
+        const RecordingGLES::Call& level = levels[size_t(i)];
+        EXPECT_EQ(level.args, (std::vector<double>{GL_TEXTURE_2D, double(i), 0x83F0, double(sizes[i][0]),
+                                                   double(sizes[i][1]), 0, double(sizes[i][2]), 0}))
+            << "level " << i;
+        ASSERT_EQ(level.pointers.size(), 1u);
+        EXPECT_EQ(level.pointers[0], chain.data() + sizes[i][3]) << "level " << i;
+    }
 }
 
 TEST_F(TextureUpload, NonPowerOfTwoTextureGoesUpAsTwoChainsOfEightLevels)

@@ -4,6 +4,12 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureUploadGLES.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
+#include "Runtime/Misc/ShaderSetup.h"
+#include "Runtime/Serialize/BundleLayout.h"
+#include "Runtime/Shaders/BuiltinTextures.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Common/ScriptlessContent.h"
 #include "Common/LinkedClasses.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerHooks.h"
@@ -162,5 +168,61 @@ TEST_F(TextureContent, ALevelsTextureFromAPNGLoadsAndUploadsHeadless)
     const std::vector<uint8_t> expected = {10,  20,  30,  255, 40, 50,  60, 255, 70, 80, 90,  255, 0,   0,   0,   0,
                                            255, 0,   0,   255, 0,  255, 0,  255, 0,  0,  255, 255, 255, 255, 255, 128};
     EXPECT_EQ(ReadBack(tiles->GetTextureID(), 4, 2), expected);
+
+    // Its pixels are gone, so a reload (a change of texture quality) reads it again from its
+    // file: what the device holds is replaced by the stored pixels, with no error.
+    const std::vector<uint8_t> cleared(32, 0);
+    device->SetTexture(0, unsigned(tiles->GetTextureID()), 2);
+    GetGLESFunctions().texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, cleared.data());
+    ASSERT_EQ(ReadBack(tiles->GetTextureID(), 4, 2), cleared);
+    LogCapture reloadLog;
+    tiles->ReloadToGfxDevice();
+    EXPECT_EQ(reloadLog.Count(), 0u) << reloadLog.Entries()[0].message;
+    EXPECT_EQ(ReadBack(tiles->GetTextureID(), 4, 2), expected);
+    EXPECT_EQ(tiles->GetRawImageData(), nullptr) << "still not readable";
 }
+}
+
+// The graphics start-up makes the built-in textures on the device, and a renderer without a
+// material finds the default resources' diffuse material, which has its shader.
+TEST_F(TextureContent, TheGraphicsStartUpMakesTheBuiltinTexturesAndFindsTheDefaultMaterial)
+{
+    DataBuildOptions options;
+    options.contentFolder = CopyContentWithoutScriptFields(TOLVU_CONTENT_DIR, content.Path());
+    options.bundleFolder = bundle.Path();
+    {
+        LogCapture buildLog;
+        ASSERT_TRUE(BuildBundleData(options)) << (buildLog.Count() ? buildLog.Entries()[0].message : "");
+    }
+    Object::ClearClassRegistry();
+    LogCapture log;
+    // As the player starts: the default resources are found in the data folder.
+    (new PathNamePersistentManager(0, 2))
+        ->SetPathRemap(BundleLayout::kBuiltinResourcesPath,
+                       (fs::path(bundle.Path()) / "Data" / BundleLayout::kBuiltinResourcesFile).string());
+    SetCurrentDirectory(bundle / "Data");
+    InstallShaders();
+    ASSERT_TRUE(InitializeEngine());
+    ASSERT_EQ(PreloadGlobalManagers("mainData"), "");
+    EXPECT_FALSE(AreBuiltinTexturesCreated());
+    ASSERT_TRUE(InitializeEngineGraphics());
+    ASSERT_TRUE(AreBuiltinTexturesCreated());
+
+    // The white texture: 4 x 4 texels of (255, 255, 255, 255) on the device.
+    Texture2D* white = GetBuiltinWhiteTexture();
+    ASSERT_NE(white, nullptr);
+    EXPECT_TRUE(white->IsUploaded());
+    EXPECT_EQ(ReadBack(white->GetTextureID(), 4, 4), std::vector<uint8_t>(64, 255));
+    EXPECT_NE(GetBlackTextureName(), 0);
+    EXPECT_EQ(GetDefaultTextureForDimension(2), GetDefaultTextureForDimension(5));
+    EXPECT_NE(GetDefaultTextureForDimension(2), 0);
+
+    Material* diffuse = GetBuiltinMaterial("Default-Diffuse.mat");
+    ASSERT_NE(diffuse, nullptr) << (log.Count() ? log.Entries()[0].message : "");
+    EXPECT_STREQ(diffuse->GetName(), "Default-Diffuse");
+    ASSERT_NE(diffuse->GetShader(), nullptr);
+    EXPECT_STREQ(diffuse->GetShader()->GetName(), "Diffuse");
+    for (const LogCapture::Entry& entry : log.Entries())
+        EXPECT_NE(entry.logType, int(kLogTypeError)) << entry.message;
+    SetBuiltinMaterialLookup(nullptr);
 }
