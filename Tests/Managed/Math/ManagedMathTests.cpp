@@ -180,3 +180,66 @@ TEST(ManagedMathNativeCalls, LookRotationWithZeroForwardLogsAndFallsBack)
     MatrixToQuaternion(m, expected);
     EXPECT_TRUE(SameBits(q, expected)) << Show(q);
 }
+
+// What scripts rely on these calls for, with values worked out by hand (half angles of
+// rotations about one axis, lengths of the lerped magnitude), apart from the engine's code.
+TEST(ManagedMathNativeCalls, ResultsScriptsRelyOnMatchValuesWorkedOutByHand)
+{
+    const float kHalf = 0.70710678f;          // sin 45 = cos 45
+    const float kSin225 = 0.38268343f, kCos225 = 0.92387953f;
+    const float kSin15 = 0.25881905f, kCos15 = 0.96592583f;
+    const float kTolerance = 2e-6f;
+    auto expectNear = [&](const float* actual, std::initializer_list<float> expected, const char* what) {
+        size_t i = 0;
+        for (float e : expected)
+        {
+            EXPECT_NEAR(actual[i], e, kTolerance) << what << " component " << i;
+            ++i;
+        }
+    };
+
+    struct QuaternionRow
+    {
+        const char* what;
+        Quaternionf result;
+        std::initializer_list<float> expected;
+    };
+    Quaternionf identity(0, 0, 0, 1), quarterY(0, kHalf, 0, kHalf), allHalves(0.5f, 0.5f, 0.5f, 0.5f);
+    float half = 0.5f;
+    Vector3f x(1, 0, 0), y(0, 1, 0), quarterYEuler(0, 1.57079633f, 0);
+    Quaternionf thirtyX(kSin15, 0, 0, kCos15);
+    const QuaternionRow quaternions[] = {
+        // Half way from no turn to a quarter turn about y is an eighth turn about y.
+        {"Slerp", CallEngine<Quaternionf>("Quaternion", "Slerp", &identity, &quarterY, &half), {0, kSin225, 0, kCos225}},
+        // x onto y is a quarter turn about z.
+        {"FromToRotation", CallEngine<Quaternionf>("Quaternion", "FromToRotation", &x, &y), {0, 0, kHalf, kHalf}},
+        // Looking along x with y up: forward (z) turned a quarter about y.
+        {"LookRotation", CallEngine<Quaternionf>("Quaternion", "LookRotation", &x, &y), {0, kHalf, 0, kHalf}},
+        // A unit quaternion's inverse is its conjugate.
+        {"Inverse", CallEngine<Quaternionf>("Quaternion", "Inverse", &allHalves), {-0.5f, -0.5f, -0.5f, 0.5f}},
+        {"FromEulerRadians", CallEngine<Quaternionf>("Quaternion", "FromEulerRadians", &quarterYEuler),
+         {0, kHalf, 0, kHalf}},
+    };
+    for (const QuaternionRow& row : quaternions)
+        expectNear(&row.result.x, row.expected, row.what);
+
+    // 30 degrees about x back to its angles: (pi / 6, 0, 0).
+    const Vector3f euler = CallEngine<Vector3f>("Quaternion", "EulerRadiansOf", &thirtyX);
+    expectNear(&euler.x, {0.52359878f, 0, 0}, "EulerRadiansOf");
+
+    // Half way round from x (length 1) to 2y (length 2): 45 degrees, length 1.5.
+    Vector3f from(1, 0, 0), to(0, 2, 0);
+    const Vector3f slerped = CallEngine<Vector3f>("Vector3", "Slerp", &from, &to, &half);
+    expectNear(&slerped.x, {1.5f * kHalf, 1.5f * kHalf, 0}, "Vector3.Slerp");
+    // An eighth turn and half a unit of length towards 2y: the same point.
+    float radians = 0.78539816f;
+    const Vector3f turned = CallEngine<Vector3f>("Vector3", "RotateTowards", &from, &to, &radians, &half);
+    expectNear(&turned.x, {1.5f * kHalf, 1.5f * kHalf, 0}, "RotateTowards");
+
+    // (3, 0, 0), (1, 1, 0), (0, 2, 5) become the unit axes x, y and z.
+    Vector3f n(3, 0, 0), t(1, 1, 0), b(0, 2, 5);
+    CallEngine<int>("Vector3", "OrthoNormalize", &n, &t, &b);
+    expectNear(&n.x, {1, 0, 0}, "OrthoNormalize normal");
+    expectNear(&t.x, {0, 1, 0}, "OrthoNormalize tangent");
+    expectNear(&b.x, {0, 0, 1}, "OrthoNormalize binormal");
+}

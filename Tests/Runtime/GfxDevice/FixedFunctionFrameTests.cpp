@@ -57,6 +57,16 @@ protected:
         device->ImmediateEnd();
     }
 
+    // Pixel (x, row) of the frame, rows from the top, against a colour worked out by hand:
+    // its centre is at ((x + 0.5) / 32 - 1, 1 - (row + 0.5) / 32) in the orthographic view.
+    void ExpectPixel(const RGBAImage& image, int x, int row, int r, int g, int b)
+    {
+        const uint8_t* p = &image.pixels[(size_t(row) * kSize + x) * 4];
+        EXPECT_NEAR(p[0], r, 1) << "pixel " << x << ", " << row;
+        EXPECT_NEAR(p[1], g, 1) << "pixel " << x << ", " << row;
+        EXPECT_NEAR(p[2], b, 1) << "pixel " << x << ", " << row;
+    }
+
     void ExpectCentre(const RGBAImage& image, int r, int g, int b, int tolerance)
     {
         const uint8_t* p = &image.pixels[(size_t(kSize / 2) * kSize + kSize / 2) * 4];
@@ -152,6 +162,13 @@ TEST_F(FixedFunctionFrame, MeshBufferDrawnBySubMesh)
     EXPECT_EQ(device->GetFrameStats().draw.calls, 3);
     EXPECT_EQ(GetGLESFunctions().getError(), GLenum(GL_NO_ERROR));
     const RGBAImage frame = ReadFramebuffer(kSize, kSize);
+    // (-0.48, -0.52) lies in the red quad [-0.9, -0.1]^2, (0.52, 0.48) in the blue one
+    // [0.1, 0.9]^2; the other two quarters and the gap at the centre are the black clear.
+    ExpectPixel(frame, 16, 48, 255, 0, 0);
+    ExpectPixel(frame, 48, 16, 0, 128, 255);
+    ExpectPixel(frame, 16, 16, 0, 0, 0);
+    ExpectPixel(frame, 48, 48, 0, 0, 0);
+    ExpectPixel(frame, 32, 32, 0, 0, 0);
     EXPECT_EQ(CompareWithReference("mesh_submeshes", frame, 0), "");
     device->DeleteVBO(vbo);
     SetGfxDevice(nullptr);
@@ -169,6 +186,15 @@ TEST_F(FixedFunctionFrame, ImmediateModeStrip)
     device->ImmediateEnd();
     EXPECT_EQ(device->GetFrameStats().draw.primitives, 4);
     const RGBAImage frame = ReadFramebuffer(kSize, kSize);
+    // The strip covers the band y in [-0.2, 0.4] between the slanted edges from (-0.8, -0.2)
+    // to (-0.48, 0.4) and from (0.48, -0.2) to (0.8, 0.4): the left edge is at
+    // x = -0.8 + (y + 0.2) * 0.32 / 0.6.
+    ExpectPixel(frame, 32, 32, 0, 255, 0);  // (0.02, -0.02): inside
+    ExpectPixel(frame, 12, 30, 0, 255, 0);  // (-0.61, 0.05): right of the edge at -0.67
+    ExpectPixel(frame, 12, 20, 0, 0, 0);    // (-0.61, 0.36): left of the edge at -0.30
+    ExpectPixel(frame, 4, 32, 0, 0, 0);     // (-0.86, -0.02): left of the band
+    ExpectPixel(frame, 32, 8, 0, 0, 0);     // (0.02, 0.73): above it
+    ExpectPixel(frame, 32, 50, 0, 0, 0);    // (0.02, -0.58): below it
     EXPECT_EQ(CompareWithReference("immediate_strip", frame, 0), "");
 }
 }

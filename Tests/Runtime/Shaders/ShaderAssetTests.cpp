@@ -14,6 +14,7 @@
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -74,7 +75,16 @@ TEST_F(ShaderAsset, TheErrorShaderParsesCleanlyAndDrawsMagenta)
     EXPECT_EQ(gl.Named("texEnvfv"),
               (std::vector<RecordingGLES::Call>{GLCall("texEnvfv", {GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, 1, 0, 1, 1})}))
         << gl.Dump();
-    EXPECT_EQ(gl.Named("cullFace").size() + gl.Named("disable").size() > 0, true);
+    // "Cull Off": the pass's raster state culls nothing, and the GL's face culling is off.
+    const DeviceStateGLES& state = device->GetState();
+    ASSERT_NE(state.rasterState, nullptr);
+    EXPECT_EQ(state.rasterState->sourceState.cullMode, int(kCullOff));
+    EXPECT_EQ(state.culling, int(kCullOff));
+    const std::vector<RecordingGLES::Call> disables = gl.Named("disable");
+    EXPECT_NE(std::find(disables.begin(), disables.end(), GLCall("disable", {GL_CULL_FACE})), disables.end())
+        << gl.Dump();
+    const std::vector<RecordingGLES::Call> enables = gl.Named("enable");
+    EXPECT_EQ(std::find(enables.begin(), enables.end(), GLCall("enable", {GL_CULL_FACE})), enables.end());
     delete shader;
 }
 
