@@ -279,10 +279,14 @@ TEST_F(PhysicMaterialTest, TheHigherCombineModeOfTwoMaterialsDecidesTheBounce)
         Add<SphereCollider>(ball).SetMaterial(&ballMaterial);
         Rigidbody& body = Add<Rigidbody>(ball);
         float impact = 0, rebound = 0;
-        for (int n = 0; n < 100 && rebound <= 0; ++n)
+        // Steps of 2 ms: the ball meets the floor at about 7 m/s (2.5 m of fall), and the
+        // speeds read one step either side of the contact are off by at most one step of
+        // gravity each, 0.0196 m/s, so the ratio is within (1 + e) * 0.0196 / 7 < 0.006 of e.
+        // That tells apart the closest modes, multiply (0.16) and minimum (0.2).
+        for (int n = 0; n < 1000 && rebound <= 0; ++n)
         {
             const float before = body.GetVelocity().y;
-            m_Manager->Simulate(0.01f);
+            m_Manager->Simulate(0.002f);
             const float after = body.GetVelocity().y;
             if (before < 0 && after > 0)
             {
@@ -291,7 +295,7 @@ TEST_F(PhysicMaterialTest, TheHigherCombineModeOfTwoMaterialsDecidesTheBounce)
             }
         }
         ASSERT_GT(impact, 2.0f) << c.ballMode << " " << c.floorMode;
-        EXPECT_NEAR(rebound / impact, c.restitution, 0.05f) << c.ballMode << " " << c.floorMode;
+        EXPECT_NEAR(rebound / impact, c.restitution, 0.01f) << c.ballMode << " " << c.floorMode;
         DestroyObjectImmediateChecked(&ball);
         DestroyObjectImmediateChecked(&floor);
     }
