@@ -2,10 +2,14 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Filters/Deformation/VertexNormals.h"
 #include "Runtime/Filters/Mesh/CompressedMesh.h"
 #include "Runtime/Filters/Mesh/TriStripper.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "PlatformDependent/iPhonePlayer/PlatformHelpers.h"
+#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
 
@@ -773,6 +777,88 @@ void Mesh::RecalculateCollisionTriangles()
         highest = std::max(highest, index);
     m_CollisionVertexCount = triangles.empty() ? 0 : int32_t(highest + 1);
     MarkCollisionDataStaleIfShared();
+}
+
+bool Mesh::GetTriangle(int triangle, uint32_t* indices) const
+{
+    std::vector<uint32_t> triangles;
+    GetTriangles(triangles);
+    if (triangle < 0 || size_t(triangle) * 3 + 3 > triangles.size())
+        return false;
+    for (int k = 0; k < 3; ++k)
+        indices[k] = triangles[size_t(triangle) * 3 + size_t(k)];
+    return true;
+}
+
+void Mesh::RecalculateNormals()
+{
+    m_Normals.resize(m_Vertices.size());
+    if (!m_Vertices.empty())
+    {
+        std::vector<uint32_t> triangles;
+        GetTriangles(triangles);
+        CalculateVertexNormals(m_Normals.data(), m_Vertices.data(), GetVertexCount(), triangles.data(),
+                               int(triangles.size() / 3));
+    }
+    SetChannelsDirty(true, false);
+}
+
+void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
+{
+    Matrix3x3f directions(matrix);
+    directions.InvertTranspose();
+    m_Vertices.resize(source.m_Vertices.size());
+    for (size_t i = 0; i < m_Vertices.size(); ++i)
+        m_Vertices[i] = matrix.MultiplyPoint3(source.m_Vertices[i]);
+    m_Normals.resize(source.m_Normals.size());
+    for (size_t i = 0; i < m_Normals.size(); ++i)
+        m_Normals[i] = NormalizeSafe(directions.MultiplyVector3(source.m_Normals[i]));
+    m_Tangents.resize(source.m_Tangents.size());
+    for (size_t i = 0; i < m_Tangents.size(); ++i)
+    {
+        const Vector4f& t = source.m_Tangents[i];
+        const Vector3f d = NormalizeSafe(directions.MultiplyVector3(Vector3f(t.x, t.y, t.z)));
+        m_Tangents[i] = Vector4f(d.x, d.y, d.z, t.w);
+    }
+    m_Use16BitIndices = source.m_Use16BitIndices;
+    m_IndexBuffer = source.m_IndexBuffer;
+    m_SubMeshes = source.m_SubMeshes;
+    m_Skin = source.m_Skin;
+    ClearBoneInfluenceCaches();
+    m_UV = source.m_UV;
+    m_UV1 = source.m_UV1;
+    m_Colors = source.m_Colors;
+    m_LocalAABB = source.m_LocalAABB;
+    m_CollisionVertexCount = source.m_CollisionVertexCount;
+    m_CollisionTriangles = source.m_CollisionTriangles;
+    SetChannelsDirty(true, true);
+    MarkCollisionDataStaleIfShared();
+}
+
+Mesh* Mesh::GetInstantiatedMesh(Mesh* shared, Object* owner)
+{
+    const int ownerID = owner != nullptr ? owner->GetInstanceID() : 0;
+    if (shared != nullptr && shared->GetOwner() == ownerID)
+        return shared;
+    if (shared == nullptr && owner == nullptr)
+        return nullptr;
+    if (!IsWorldPlaying())
+        TOLVU_LOG("Instantiating mesh due to calling MeshFilter.mesh during edit mode. This will leak meshes. Please "
+                  "use MeshFilter.sharedMesh instead.",
+                  kError, ownerID);
+    Mesh* mesh = static_cast<Mesh*>(Object::CreateByClassID(ClassID(Mesh)));
+    if (shared == nullptr)
+    {
+        mesh->Reset();
+        mesh->SetName(owner->GetName());
+        mesh->SetOwner(ownerID);
+        mesh->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        return mesh;
+    }
+    CopySerializedState(*shared, *mesh);
+    mesh->SetName((std::string(shared->GetName()) + " Instance").c_str());
+    mesh->SetOwner(ownerID);
+    return mesh;
 }
 
 // --- Bounds -----------------------------------------------------------------------------------------

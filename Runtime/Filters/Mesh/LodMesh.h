@@ -283,6 +283,21 @@ public:
     // Every sub-mesh's triangles in order; answers the sub-mesh count.
     int GetTriangles(std::vector<uint32_t>& triangles) const;
     void RecalculateCollisionTriangles();
+    // The three indices of triangle t of GetTriangles; false when there is no such triangle.
+    bool GetTriangle(int triangle, uint32_t* indices) const;
+
+    // Normals from the faces of every sub-mesh (larger faces weigh more); a vertex no
+    // triangle uses gets (0, 0, 0).
+    void RecalculateNormals();
+    // The source's geometry moved by the matrix: positions by all of it, normals and tangent
+    // directions by the inverse transpose of its 3x3 part, made unit length. Indices,
+    // sub-meshes, skin, UVs, colours, the box (untransformed) and the collision data are
+    // copied; bind poses are not.
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
+    // The mesh the owner may change on its own: the shared mesh when it already is the
+    // owner's, else a copy named "<name> Instance" (a fresh mesh named after the owner
+    // without a shared one). The caller keeps the result.
+    static Mesh* GetInstantiatedMesh(Mesh* shared, Object* owner);
 
     // Bounds: set or recomputed boxes are announced with "OnDidModifyMeshBounds" and to the
     // one-frame renderers, except by the two plain Recalculate... forms.
