@@ -4,6 +4,7 @@
 
 #include "Runtime/Dynamics/CharacterJoint.h"
 #include "Runtime/Dynamics/ConfigurableJoint.h"
+#include "Runtime/Dynamics/HingeJoint.h"
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,42 @@ TEST_F(JointBehaviourTest, ProjectionPutsABodyThatCameOffItsJointBack)
                                  : Magnitude(body.GetPosition() - Vector3f(0, 5, 0));
         EXPECT_GE(off, c.low) << c.what;
         EXPECT_LE(off, c.high) << c.what;
+        DestroyGameObjects();
+    }
+}
+
+// A hinge's limits hold whatever hardness they carry: every hinge the engine makes carries 0
+// (a new record, a loaded one, one from a script), and its limits must still stop it. A unit
+// box on a hinge to the world about x, limited to +-30 degrees, is turned by a steady torque
+// of 10 either way: it stops at the limit, 0.5236 rad, for hardness 0, 0.25 and 1.
+TEST_F(JointBehaviourTest, AHingesLimitsHoldWhateverTheirHardness)
+{
+    m_Manager->SetGravity(Vector3f(0, 0, 0));
+    struct Case
+    {
+        float hardness, push;
+    };
+    const Case cases[] = {{0, 10}, {0, -10}, {0.25f, 10}, {0.25f, -10}, {1, 10}, {1, -10}};
+    for (const Case& c : cases)
+    {
+        const std::string what = "hardness " + std::to_string(c.hardness) + ", torque " + std::to_string(c.push);
+        Rigidbody& body = Body("Box", Vector3f(0, 5, 0), Quaternionf(0, 0, 0, 1));
+        HingeJoint& hinge = Add<HingeJoint>(body.GetGameObject());
+        hinge.SetAxis(Vector3f(1, 0, 0));
+        JointLimits limits;
+        limits.min = -30;
+        limits.max = 30;
+        limits.minHardness = limits.maxHardness = c.hardness;
+        hinge.SetLimits(limits);
+        hinge.SetUseLimits(true);
+        ASSERT_NE(hinge.GetKitJoint(), nullptr) << what;
+        for (int n = 0; n < 150; ++n)
+        {
+            body.AddTorque(Vector3f(c.push, 0, 0), kForceModeForce);
+            m_Manager->Simulate(0.02f);
+        }
+        const Quaternionf q = body.GetRotation();
+        EXPECT_NEAR(2 * std::atan2(q.x, q.w), std::copysign(0.5236f, c.push), 0.01f) << what;
         DestroyGameObjects();
     }
 }
