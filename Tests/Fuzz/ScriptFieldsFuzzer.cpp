@@ -6,6 +6,8 @@
 //
 // Built with TOLVU_FUZZ_SEED_WRITER, the same source is a program that writes the stored
 // fields of a fresh instance and of one with every field filled into the folder it is given.
+#include "ScriptFuzzSupport.h"
+
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Export/BindingTableList.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -34,49 +36,20 @@
 
 #include <unistd.h>
 
-// The script runtime keeps its metadata for the life of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libmonoboehm-2.0.so\nleak:__vasprintf_internal\n";
-}
-
 namespace
 {
 MonoClass* gClass = nullptr;
 MonoBehaviour* gBehaviour = nullptr;
 
-// Every engine class, the runtime, the scripting API and the fuzz script assembly, as the
-// player loads them ("Managed/<name>" below the current folder); what failed, or null.
+// The script runtime with the script assembly, and objects of the kinds the script's
+// references name; what failed, or null.
 const char* StartScripts()
 {
-#if defined(TOLVU_FUZZ_NO_SCRIPTS)
-    return "this fuzz build found no staged managed folder (TOLVU_FUZZ_MANAGED_DIR)";
-#else
-    RegisterAllClasses();
-    Object::InitializeClasses();
-    if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR, GetAllBindingTables()))
-        return "the script runtime did not start";
-    char pattern[] = "/tmp/tolvu-fuzz-fields-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-        return "no temporary folder";
-    const std::filesystem::path folder(pattern);
-    std::error_code error;
-    std::filesystem::create_directories(folder / "Managed", error);
-    std::filesystem::copy_file(std::string(TOLVU_MANAGED_DIR) + "/TolvuEngine.dll", folder / "Managed/TolvuEngine.dll",
-                               error);
-    std::filesystem::copy_file(TOLVU_FUZZ_SCRIPT_ASSEMBLY, folder / "Managed/ScriptFieldsFuzz.dll", error);
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
-    MonoManager* manager = static_cast<MonoManager*>(Object::CreateByClassID(ClassID(MonoManager)));
-    GetGlobalManagerTable().m_Managers[kMonoManagerIndex] = manager;
-    // Entry 1 is the engine's second assembly, absent here; scripts start at entry 2.
-    manager->SetAssemblyNames({"TolvuEngine.dll", "EngineSecond.dll", "ScriptFieldsFuzz.dll"});
-    const AssemblyReloadResult result = manager->ReloadAssemblies(manager->GetAvailableAssemblies());
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(folder, error);
-    if (result != kAssembliesLoaded || manager->GetScriptImages().size() != 3 || !manager->GetScriptImages()[2])
-        return "the assemblies did not load";
-    gClass = mono_class_from_name(manager->GetScriptImages()[2], "TolvuFuzz", "Everything");
+    MonoImage* image = nullptr;
+    if (const char* failure = StartFuzzScripts("ScriptFieldsFuzz.dll", image))
+        return failure;
+    MonoManager* manager = GetMonoManagerPtr();
+    gClass = mono_class_from_name(image, "TolvuFuzz", "Everything");
     if (gClass == nullptr)
         return "the fuzz script assembly has no TolvuFuzz.Everything";
 
@@ -90,7 +63,6 @@ const char* StartScripts()
     gBehaviour = static_cast<MonoBehaviour*>(Object::CreateByClassID(ClassID(MonoBehaviour)));
     gBehaviour->SetScript(PPtr<MonoScript>(script));
     return gameObject != nullptr && gBehaviour->GetInstance() != nullptr ? nullptr : "the behaviour has no instance";
-#endif
 }
 
 MonoObject* NewInstance()
