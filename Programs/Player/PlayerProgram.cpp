@@ -12,6 +12,7 @@
 #include "PlatformDependent/iPhonePlayer/EngineEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/FrameTimer.h"
 #include "PlatformDependent/iPhonePlayer/WindowSurface.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Export/ApplicationBindings.h"
 #include "Runtime/Export/PhysicsScriptMessages.h"
@@ -174,6 +175,7 @@ void InstallSubsystems()
     SetScreenshotQueue(&RequestScreenshotAtPath);  // scripts' screenshot requests
     SetGfxDevicePresentFunction(&EnginePresentFrame);  // frames are shown on the window surface
     InstallShaders();         // shaders and materials
+    InstallRenderers();       // the scene and its renderers
     SetResolveMSAAFunction(&TolvuResolveMSAA);         // grabs resolve a multisampled screen
     InstallPhysicsScriptMessages();  // collision records as scripts' Collision objects
 

@@ -4,11 +4,14 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialize/BundleLayout.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/File.h"
@@ -344,21 +347,50 @@ void CompleteMainDataLoad(const std::vector<int>& levelManagerIDs)
     Call(GetEngineServiceHooks().applyQualitySettings);
 }
 
+void AppendLevelLightmaps(LightmapSettings& current, const LightmapSettings& loaded,
+                          const std::vector<int>& levelObjectIDs)
+{
+    const int offset = int(current.GetLightmaps().size());
+    for (int instanceID : levelObjectIDs)
+    {
+        Object* object = FindLoadedObjectByInstanceID(instanceID);
+        if (Renderer* renderer = dynamic_pptr_cast<Renderer>(object))
+        {
+            if (renderer->IsLightmapped())
+                renderer->SetLightmapIndex(renderer->GetLightmapIndexRaw() + offset);
+        }
+        else if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(object))
+        {
+            if (behaviour->GetScriptClassName() == "Terrain")
+            {
+                MessageData data = MessageData::Int(offset);
+                SendMessageToComponent(*behaviour, kShiftLightmapIndex, data);
+            }
+        }
+    }
+    current.AppendLightmaps(loaded.GetLightmaps());
+}
+
 void CompleteAdditiveLevelLoad(const std::string& levelPath, const std::vector<int>* levelObjectIDs)
 {
-    // The loaded level's lightmap settings: its lightmaps would join the scene's (the
-    // render side holds none yet), and the loaded manager itself never stays.
+    // The loaded level's lightmaps join the scene's: its renderers' indices move past the
+    // current lightmaps (terrain scripts hear by how much), then the lightmaps are appended.
+    // The loaded manager itself never stays.
     if (levelObjectIDs != nullptr)
     {
+        LightmapSettings* loaded = nullptr;
         for (int instanceID : *levelObjectIDs)
         {
-            Object* object = FindLoadedObjectByInstanceID(instanceID);
-            if (object != nullptr && object->GetClassID() == ClassID(LightmapSettings))
-            {
-                if (object != GetGlobalManagerPtr(kLightmapSettingsIndex))
-                    DestroyObjectImmediateChecked(object, false);
+            loaded = dynamic_pptr_cast<LightmapSettings>(FindLoadedObjectByInstanceID(instanceID));
+            if (loaded != nullptr)
                 break;
-            }
+        }
+        LightmapSettings* current = GetLightmapSettingsPtr();
+        if (loaded != nullptr && loaded != current)
+        {
+            if (current != nullptr && !loaded->GetLightmaps().empty())
+                AppendLevelLightmaps(*current, *loaded, *levelObjectIDs);
+            DestroyObjectImmediateChecked(loaded, false);
         }
     }
     PersistentManager& persistent = GetPersistentManager();

@@ -39,6 +39,12 @@ void UnloadLevelObjects();
 void CompleteLevelLoad(const std::string& levelPath, const std::vector<int>& levelManagerIDs);
 void CompleteMainDataLoad(const std::vector<int>& levelManagerIDs);
 void CompleteAdditiveLevelLoad(const std::string& levelPath, const std::vector<int>* levelObjectIDs);
+// The additively loaded level's lightmaps after the current ones: the lightmapped renderers
+// among its objects move their indices past the current lightmaps and its "Terrain" scripts
+// hear the shift ("ShiftLightmapIndex"), then the lightmaps are appended (up to the limit).
+class LightmapSettings;
+void AppendLevelLightmaps(LightmapSettings& current, const LightmapSettings& loaded,
+                          const std::vector<int>& levelObjectIDs);
 void FlushAfterLevelLoad();
 
 // Quit: every object, then the class and message registries.

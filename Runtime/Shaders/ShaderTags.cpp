@@ -129,6 +129,31 @@ void CleanupShaderKeywords()
     g_Keywords.reset();
 }
 
+namespace
+{
+uint32_t g_GlobalKeywordMask = 0;
+}
+
+uint32_t GetGlobalShaderKeywordMask()
+{
+    return g_GlobalKeywordMask;
+}
+
+void SetGlobalShaderKeyword(int index, bool enabled)
+{
+    if (index < 0 || index >= 32)
+        return;
+    if (enabled)
+        g_GlobalKeywordMask |= 1u << index;
+    else
+        g_GlobalKeywordMask &= ~(1u << index);
+}
+
+bool IsGlobalShaderKeywordEnabled(int index)
+{
+    return index >= 0 && index < 32 && (g_GlobalKeywordMask & (1u << index)) != 0;
+}
+
 int GetGlobalMaximumShaderLOD()
 {
     return g_GlobalMaximumLOD;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 // The process-wide tag registry (names and values share it, compared case-insensitively),
@@ -47,6 +48,11 @@ enum RenderPath
 // the next index while the table has room, then 31, which no keyword owns.
 int GetShaderKeywordIndex(const char* text);
 void CleanupShaderKeywords();
+
+// The global keyword set that renderers and lights switch: bit n for keyword index n.
+uint32_t GetGlobalShaderKeywordMask();
+void SetGlobalShaderKeyword(int index, bool enabled);
+bool IsGlobalShaderKeywordEnabled(int index);
 
 // Empties the tag registry (shutdown).
 void CleanupShaderTags();

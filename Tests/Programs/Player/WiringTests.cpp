@@ -16,10 +16,8 @@ const std::set<std::string> kNotBuiltYet = {
     "EngineServiceHooks.destroyMaterialPropertySheets",
     "PlayerLifecycleHooks.initializeEngineGraphics",
     // Cameras and the render loop.
-    "PlayerLoopHooks.notifySceneFrame", "PlayerLoopHooks.processPendingSceneUpdates",
     "PlayerLoopHooks.renderFirstCameraList", "PlayerLoopHooks.renderSecondCameraList",
-    "PlayerLoopHooks.sceneUpdateEndOfFrame", "EngineServiceHooks.flushCullingData",
-    "EngineServiceHooks.destroyRendererHiddenObject", "PlayerLifecycleHooks.initializeRendererUpdateList",
+    "EngineServiceHooks.flushCullingData",
     // Meshes and particles.
     "PlayerLoopHooks.updateAllSkinnedMeshes", "PlayerLoopHooks.updateAllParticleEmitters",
     "EngineServiceHooks.reseedParticleRandom",

@@ -1,0 +1,203 @@
+// The scene's culling walk and the ageing of placement records.
+#include "RendererTestSupport.h"
+
+#include <algorithm>
+
+namespace
+{
+// Looking down -z from the origin: near at 0.3, far at 100, sides at +-50.
+void MakeBoxFrustum(Plane planes[6])
+{
+    planes[0] = Plane(Vector3f(1, 0, 0), 50);
+    planes[1] = Plane(Vector3f(-1, 0, 0), 50);
+    planes[2] = Plane(Vector3f(0, 1, 0), 50);
+    planes[3] = Plane(Vector3f(0, -1, 0), 50);
+    planes[4] = Plane(Vector3f(0, 0, -1), -0.3f);
+    planes[5] = Plane(Vector3f(0, 0, 1), 100);
+}
+
+struct Seen
+{
+    std::vector<SceneNode*> nodes;
+    std::vector<float> farDistances;
+    bool unlinkEach = false;
+};
+
+void Record(void* userData, SceneNode& node, const Plane* planes, int, bool)
+{
+    Seen& seen = *static_cast<Seen*>(userData);
+    seen.nodes.push_back(&node);
+    seen.farDistances.push_back(planes[5].distance);
+    if (seen.unlinkEach)
+        node.link.RemoveFromList();
+}
+
+class SceneCull : public RendererTest
+{
+protected:
+    Seen Cull(UInt32 mask = ~0u)
+    {
+        Plane planes[6];
+        MakeBoxFrustum(planes);
+        Seen seen;
+        seen.unlinkEach = m_UnlinkEach;
+        m_Scene->Cull(Vector3f(0, 0, 0), &Record, &seen, planes, mask, m_FarDistances, nullptr, true, 1);
+        EXPECT_EQ(planes[5].distance, 100.0f) << "the far plane is given back";
+        return seen;
+    }
+
+    static bool Has(const Seen& seen, Renderer& renderer)
+    {
+        return std::find(seen.nodes.begin(), seen.nodes.end(), &renderer.GetSceneNode()) != seen.nodes.end();
+    }
+
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        std::fill(std::begin(m_FarDistances), std::end(m_FarDistances), 100.0f);
+    }
+
+    float m_FarDistances[32];
+    bool m_UnlinkEach = false;
+};
+
+TEST_F(SceneCull, Layer31PassesWithBit31AndALayerOf32NeverPasses)
+{
+    BoxRenderer& top = Make(Vector3f(0, 0, -10));
+    BoxRenderer& beyond = Make(Vector3f(0, 0, -10));
+    Renderer::ProcessPendingSceneUpdates();
+    top.GetSceneNode().layer = 31;
+    beyond.GetSceneNode().layer = 32;
+
+    Seen all = Cull(~0u);
+    EXPECT_TRUE(Has(all, top));
+    EXPECT_FALSE(Has(all, beyond));
+    EXPECT_TRUE(Has(Cull(0x80000000u), top));
+    EXPECT_FALSE(Has(Cull(0x7FFFFFFFu), top));
+    // Layer 32 would wrap to bit 0 with an unchecked shift.
+    EXPECT_FALSE(Has(Cull(1u), beyond));
+}
+
+TEST_F(SceneCull, ALayerFarDistanceRejectsANodeInsideTheCameraFarPlane)
+{
+    BoxRenderer& near = Make(Vector3f(0, 0, -5));
+    BoxRenderer& far = Make(Vector3f(0, 0, -20));
+    Renderer::ProcessPendingSceneUpdates();
+    far.GetGameObject().SetLayer(3);
+    near.GetGameObject().SetLayer(3);
+    m_FarDistances[3] = 10;
+
+    Seen seen = Cull();
+    EXPECT_TRUE(Has(seen, near));
+    EXPECT_FALSE(Has(seen, far));
+    // The callback sees the node's layer distance in the sixth plane.
+    ASSERT_EQ(seen.farDistances.size(), 1u);
+    EXPECT_EQ(seen.farDistances[0], 10.0f);
+}
+
+TEST_F(SceneCull, ABoxIsOutsideOnlyWhenItsNearestCornerIsBehindAPlane)
+{
+    // Against the far plane z > -100 with extents 1: n.c + d + |n.z| e.z is
+    // -100.5 + 100 + 1 = 0.5 (kept) and -101.5 + 100 + 1 = -0.5 (culled); and the side
+    // plane x > -50: -50.9 + 50 + 1 = 0.1 (kept), -51.1 + 50 + 1 = -0.1 (culled); the near plane
+    // z < -0.3: -0.6 - 0.3 + 1 = 0.1 (kept), -0.8 - 0.3 + 1 = -0.1 (culled).
+    struct Case
+    {
+        Vector3f centre;
+        bool kept;
+    };
+    const Case cases[] = {
+        {Vector3f(0, 0, -100.5f), true},  {Vector3f(0, 0, -101.5f), false}, {Vector3f(-50.9f, 0, -10), true},
+        {Vector3f(-51.1f, 0, -10), false}, {Vector3f(0, 0, 0.6f), true},    {Vector3f(0, 0, 0.8f), false},
+    };
+    std::vector<BoxRenderer*> renderers;
+    for (const Case& c : cases)
+        renderers.push_back(&Make(c.centre));
+    Renderer::ProcessPendingSceneUpdates();
+    Seen seen = Cull();
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Has(seen, *renderers[i]), cases[i].kept);
+    }
+}
+
+TEST_F(SceneCull, TheCallbackMayUnlinkTheNodeItIsGiven)
+{
+    BoxRenderer& a = Make(Vector3f(0, 0, -10));
+    BoxRenderer& b = Make(Vector3f(0, 0, -11));
+    BoxRenderer& c = Make(Vector3f(0, 0, -12));
+    Renderer::ProcessPendingSceneUpdates();
+    m_UnlinkEach = true;
+    Seen seen = Cull();
+    // Queued at the front of the pending list and taken from the front: the last made
+    // joins first.
+    ASSERT_EQ(seen.nodes.size(), 3u);
+    EXPECT_EQ(seen.nodes[0], &c.GetSceneNode());
+    EXPECT_EQ(seen.nodes[1], &b.GetSceneNode());
+    EXPECT_EQ(seen.nodes[2], &a.GetSceneNode());
+    EXPECT_TRUE(m_Scene->GetDynamicNodes().empty());
+}
+
+TEST_F(SceneCull, OneFrameRenderersAreCulledAfterTheListsWithTheirFlag)
+{
+    BoxRenderer& listed = Make(Vector3f(0, 0, -10));
+    BoxRenderer& extra = *static_cast<BoxRenderer*>(Object::CreateByClassID(ClassID(BoxRenderer)));
+    extra.GetSceneNode().worldAABB = AABB(Vector3f(0, 0, -10), Vector3f(1, 1, 1));
+    Renderer::ProcessPendingSceneUpdates();
+    Tolvu::Scene::IntermediateRenderers extras = {&extra};
+
+    struct Flags
+    {
+        std::vector<bool> intermediate;
+    } flags;
+    Plane planes[6];
+    MakeBoxFrustum(planes);
+    m_Scene->Cull(
+        Vector3f(0, 0, 0),
+        [](void* user, SceneNode&, const Plane*, int, bool isIntermediate) {
+            static_cast<Flags*>(user)->intermediate.push_back(isIntermediate);
+        },
+        &flags, planes, ~0u, m_FarDistances, &extras, false, 1);
+    EXPECT_EQ(flags.intermediate, std::vector<bool>({false, true}));
+    (void)listed;
+    DestroySingleObject(&extra);
+}
+
+class SceneAgeing : public RendererTest
+{
+};
+
+TEST_F(SceneAgeing, ARecordNotSeenDuringThePreviousFrameIsReleasedAtTheStartOfTheNext)
+{
+    BoxRenderer& renderer = Make();
+    Renderer::ProcessPendingSceneUpdates();
+    TransformInfo info = {};
+    info.frameStamp = 5;
+    renderer.GetSceneNode().transformInfo = &info;
+
+    m_Scene->ReleaseInvisibleTransformInfos(5);
+    EXPECT_TRUE(renderer.IsVisible());
+    EXPECT_EQ(renderer.becameInvisible, 0);
+    // Frame numbers compare in 16 bits.
+    m_Scene->ReleaseInvisibleTransformInfos(5 + 65536);
+    EXPECT_TRUE(renderer.IsVisible());
+
+    m_Scene->ReleaseInvisibleTransformInfos(6);
+    EXPECT_FALSE(renderer.IsVisible());
+    EXPECT_EQ(renderer.becameInvisible, 1);
+    EXPECT_TRUE(InDynamicList(renderer));
+}
+
+TEST_F(SceneAgeing, ARendererRemovedWhileVisibleHearsNoBecameInvisibleFromTheScene)
+{
+    BoxRenderer& renderer = Make();
+    Renderer::ProcessPendingSceneUpdates();
+    TransformInfo info = {};
+    renderer.GetSceneNode().transformInfo = &info;
+    m_Scene->RemoveRenderer(renderer);
+    EXPECT_EQ(renderer.becameInvisible, 0);
+    EXPECT_FALSE(renderer.IsInScene());
+    EXPECT_NE(info.flags & TransformInfo::kReleasedByScene, 0);
+}
+}
