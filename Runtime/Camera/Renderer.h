@@ -115,9 +115,6 @@ private:
     bool m_Visible;
 };
 
-// The stored "m_LightmapTilingOffset" record is a one-line record in the type tree.
-const TransferMetaFlags kLightmapTilingOffsetTypeTreeFlags = kHideInEditorMask | 0x2000;
-
 template<class TransferFunction>
 void Renderer::Transfer(TransferFunction& transfer)
 {
@@ -127,8 +124,8 @@ void Renderer::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_CastShadows, "m_CastShadows");
     transfer.Transfer(m_ReceiveShadows, "m_ReceiveShadows");
     transfer.Transfer(m_LightmapIndex, "m_LightmapIndex", kHideInEditorMask);
-    transfer.Transfer(m_LightmapTilingOffset, "m_LightmapTilingOffset",
-                      TransferFunction::IsTypeTreeTransfer() ? kLightmapTilingOffsetTypeTreeFlags : kHideInEditorMask);
+    // Its type-tree node marks itself a one-line record (Vector4f).
+    transfer.Transfer(m_LightmapTilingOffset, "m_LightmapTilingOffset", kHideInEditorMask);
     transfer.Transfer(m_Materials, "m_Materials", kDontRemapPPtrMask);
     transfer.Transfer(m_SubsetIndices, "m_SubsetIndices", kHideInEditorMask);
     transfer.Transfer(m_StaticBatchRoot, "m_StaticBatchRoot", kHideInEditorMask);
