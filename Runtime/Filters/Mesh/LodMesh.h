@@ -20,9 +20,6 @@ class MessageIdentifier;
 struct CompressedMesh;
 struct VBOData;
 
-// Records of few values that a type tree marks to be shown on one line.
-const TransferMetaFlags kOneLineRecordFlag = 0x2000;
-
 // Channel masks: the bit of a vertex channel (VBO.h) is 1 << channel.
 enum VertexChannelMask : uint32_t
 {
@@ -100,7 +97,7 @@ struct SerializeTraits<ColorRGBA32>
         if constexpr (TransferFunction::IsTypeTreeTransfer())
         {
             transfer.SetVersion(2);
-            transfer.GetActiveNode()->m_MetaFlag |= kOneLineRecordFlag;
+            transfer.GetActiveNode()->m_MetaFlag |= kTransferUsingFlowMappingStyle;
         }
         if constexpr (TransferFunction::IsReading())
             data = ColorRGBA32(uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24));
