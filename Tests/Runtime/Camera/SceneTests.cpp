@@ -1,6 +1,10 @@
 // The scene's culling walk and the ageing of placement records.
 #include "RendererTestSupport.h"
 
+#include "Common/StoredFormTestSupport.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+
 #include <algorithm>
 
 namespace
@@ -199,5 +203,43 @@ TEST_F(SceneAgeing, ARendererRemovedWhileVisibleHearsNoBecameInvisibleFromTheSce
     EXPECT_EQ(renderer.becameInvisible, 0);
     EXPECT_FALSE(renderer.IsInScene());
     EXPECT_NE(info.flags & TransformInfo::kReleasedByScene, 0);
+}
+}
+
+namespace
+{
+class SceneStoredForm : public RendererTest
+{
+};
+
+TEST_F(SceneStoredForm, StoresTheOcclusionBytesAndTheRenderersTheyNumber)
+{
+    TypeTreeNode root;
+    GenerateTypeTree(*m_Scene, &root);
+    EXPECT_EQ(root.m_Type, "Scene");
+    ASSERT_EQ(root.m_Children.size(), 2u);
+    EXPECT_EQ(root.m_Children.front().m_Name, "m_PVSData");
+    EXPECT_EQ(root.m_Children.back().m_Name, "m_PVSObjectsArray");
+    const TypeTreeNode* data = root.FindPath("m_PVSObjectsArray.Array.data");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->m_Type, "PPtr<Renderer>");
+
+    // Two bytes of data (padded), then a renderer and a game object, which is no renderer.
+    BoxRenderer& renderer = Make();
+    const int gameObject = renderer.GetGameObjectInstanceID();
+    const int id = renderer.GetInstanceID();
+    auto word = [](int v) {
+        return std::vector<UInt8>{UInt8(v), UInt8(v >> 8), UInt8(v >> 16), UInt8(v >> 24)};
+    };
+    StoredFormTest::Bytes stored = {2, 0, 0, 0, 5, 7, 0, 0, 2, 0, 0, 0};
+    for (int v : {id, 0, gameObject, 0})
+        for (UInt8 b : word(v))
+            stored.push_back(b);
+    EXPECT_EQ(StoredFormTest::Read(*m_Scene, stored), stored.size());
+    EXPECT_EQ(m_Scene->GetPVSData(), std::vector<UInt8>({5, 7}));
+    ASSERT_EQ(m_Scene->GetPVSObjects().size(), 2u);
+    EXPECT_EQ(static_cast<Renderer*>(m_Scene->GetPVSObjects()[0]), &renderer);
+    EXPECT_EQ(static_cast<Renderer*>(m_Scene->GetPVSObjects()[1]), nullptr);
+    EXPECT_EQ(StoredFormTest::Write(*m_Scene), stored);
 }
 }
