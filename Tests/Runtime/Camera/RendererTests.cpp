@@ -4,6 +4,7 @@
 
 #include "Common/LogCapture.h"
 #include "Common/StoredFormTestSupport.h"
+#include "Runtime/Math/GameObjectBounds.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -307,5 +308,26 @@ TEST_F(RendererMembership, AnInactiveGameObjectTakesItsRendererOutOfTheScene)
     renderer.GetGameObject().Deactivate(kNormalDeactivate);
     EXPECT_FALSE(renderer.IsInScene());
     EXPECT_FALSE(renderer.IsPendingSceneUpdate());
+}
+}
+
+namespace
+{
+class RendererBounds : public RendererTest
+{
+};
+
+TEST_F(RendererBounds, GameObjectBoundsComeFromAnActiveEnabledRenderer)
+{
+    SetGameObjectBoundsProvider(&GetRendererBoundsProvider());
+    BoxRenderer& renderer = Make(Vector3f(0, 3, 0));
+    AABB box;
+    EXPECT_TRUE(CalculateGameObjectWorldAABB(renderer.GetGameObject(), box));
+    EXPECT_EQ(box, AABB(Vector3f(0, 3, 0), Vector3f(1, 1, 1)));
+    EXPECT_TRUE(GetGameObjectLocalAABB(renderer.GetGameObject(), box));
+    EXPECT_EQ(box, AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+    renderer.SetEnabled(false);
+    EXPECT_FALSE(CalculateGameObjectWorldAABB(renderer.GetGameObject(), box));
+    SetGameObjectBoundsProvider(nullptr);
 }
 }
