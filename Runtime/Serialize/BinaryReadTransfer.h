@@ -3,6 +3,8 @@
 #include "Runtime/Serialize/PersistentReferences.h"
 #include "Runtime/Serialize/TransferBase.h"
 
+#include <cstdint>
+
 // Reads each field's stored form from a block reader limited to one object's range.
 // Every count read from the stream is checked against the bytes that remain in the
 // range before anything is allocated: a count that cannot fit is reported as
@@ -136,9 +138,29 @@ private:
         UInt32 size, offset;
         m_Cache.Read(size);
         m_Cache.Read(offset);
-        UInt64 bytes = UInt64(size) * sizeof(Element);
-        UInt8* source = m_Cache.FetchResourceImageData(offset, size_t(bytes));
-        m_Cache.SetActiveResourceImage(kResourceImageInactive);
+        size_t bytes = size_t(UInt64(size) * sizeof(Element));
+        // A container that can borrow uses the image's bytes in place; misaligned elements
+        // are copied.
+        constexpr bool kCanBorrow = requires { data.assign_external(static_cast<Element*>(nullptr), size_t(0)); };
+        UInt8* source = nullptr;
+        if constexpr (kCanBorrow)
+        {
+            ResourceImage* image = m_Cache.GetActiveResourceImage();
+            bool aligned = !image || !image->GetData() ||
+                           (reinterpret_cast<uintptr_t>(image->GetData()) + offset) % alignof(Element) == 0;
+            source = aligned ? m_Cache.LendResourceImageData(offset, bytes) : m_Cache.FetchResourceImageData(offset, bytes);
+            m_Cache.SetActiveResourceImage(kResourceImageInactive);
+            if (source && aligned)
+            {
+                data.assign_external(reinterpret_cast<Element*>(source), size_t(size));
+                return;
+            }
+        }
+        else
+        {
+            source = m_Cache.FetchResourceImageData(offset, bytes);
+            m_Cache.SetActiveResourceImage(kResourceImageInactive);
+        }
         if (!source)
         {
             data.clear();
@@ -146,7 +168,7 @@ private:
         }
         data.resize(size);
         if (size > 0)
-            std::memcpy(&data[0], source, size_t(bytes));
+            std::memcpy(&data[0], source, bytes);
     }
 
     CacheWrapReader m_Cache;

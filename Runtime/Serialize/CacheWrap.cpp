@@ -247,6 +247,14 @@ UInt8* CacheWrapReader::FetchResourceImageData(size_t offset, size_t size)
     return image->GetData() + offset;
 }
 
+UInt8* CacheWrapReader::LendResourceImageData(size_t offset, size_t size)
+{
+    UInt8* data = FetchResourceImageData(offset, size);
+    if (data)
+        GetActiveResourceImage()->MarkLent();
+    return data;
+}
+
 CacheWrapWriter::~CacheWrapWriter()
 {
     if (m_Block >= 0)

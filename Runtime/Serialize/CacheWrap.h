@@ -56,6 +56,8 @@ public:
     ResourceImage* GetResourceImage(ActiveResourceImage kind) const;
     // Address of the active image's data + offset; null (and an error) without one.
     UInt8* FetchResourceImageData(size_t offset, size_t size);
+    // The same, for a caller that keeps using the bytes in place after the read.
+    UInt8* LendResourceImageData(size_t offset, size_t size);
 
 private:
     bool CheckRange(size_t position, size_t size);

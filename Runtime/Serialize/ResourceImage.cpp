@@ -2,6 +2,17 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+// The bytes of lent images, kept reachable until exit.
+std::mutex s_KeptImagesMutex;
+std::vector<std::unique_ptr<UInt8[]>> s_KeptImages;
+}
+
 ResourceImage::ResourceImage(const std::string& path, bool streaming)
 {
     if (streaming)
@@ -19,5 +30,11 @@ ResourceImage::ResourceImage(const std::string& path, bool streaming)
 
 ResourceImage::~ResourceImage()
 {
+    if (m_Lent && m_Data)
+    {
+        std::lock_guard<std::mutex> lock(s_KeptImagesMutex);
+        s_KeptImages.emplace_back(m_Data);
+        return;
+    }
     delete[] m_Data;
 }

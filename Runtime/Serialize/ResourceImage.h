@@ -26,8 +26,13 @@ public:
     size_t GetSize() const { return m_Size; }
     const std::string& GetPath() const { return m_Path; }
 
+    // The data is used in place by loaded objects (arrays that borrow it), which may outlive
+    // the file that loaded them: a lent image's bytes are kept until the program exits.
+    void MarkLent() { m_Lent = true; }
+
 private:
     UInt8* m_Data = nullptr;
+    bool m_Lent = false;
     size_t m_Size = 0;
     std::string m_Path;
 };

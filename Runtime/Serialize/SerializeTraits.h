@@ -127,6 +127,22 @@ struct SerializeTraits<std::vector<T, Allocator>> : SerializeTraitsBaseForContai
     }
 };
 
+template<class T> class DynamicArray;
+
+// Stored as a vector; its elements may borrow a resource image's bytes when read from one.
+template<class T>
+struct SerializeTraits<DynamicArray<T>> : SerializeTraitsBaseForContainer<DynamicArray<T>>
+{
+    static constexpr bool MightContainPPtr() { return SerializeTraits<T>::MightContainPPtr(); }
+    static const char* GetTypeString(const DynamicArray<T>*) { return "vector"; }
+    template<class TransferFunction> static void Transfer(DynamicArray<T>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data);
+        if constexpr (sizeof(T) == 1 && std::is_arithmetic_v<T>)
+            transfer.Align();
+    }
+};
+
 template<class First, class Second>
 struct SerializeTraits<std::pair<First, Second>>
 {
@@ -238,6 +254,8 @@ constexpr bool IsBulkTransferable()
     typedef typename Container::value_type Element;
     if constexpr (std::is_same_v<Container, std::string>)
         return true;
+    else if constexpr (std::is_same_v<Container, DynamicArray<Element>>)
+        return SerializeTraits<Element>::AllowTransferOptimization();
     else if constexpr (std::is_same_v<Container, std::vector<Element, typename Container::allocator_type>>)
         return SerializeTraits<Element>::AllowTransferOptimization();
     else
