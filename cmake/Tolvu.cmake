@@ -122,6 +122,7 @@ set(TOLVU_FLOOR_CLASSES
   "tolvu_physics=Runtime/Dynamics/PhysicsClasses.h,RegisterPhysicsFloorClasses"
   "tolvu_camera=Runtime/Camera/CameraClasses.h,RegisterCameraFloorClasses"
   "tolvu_meshes=Runtime/Filters/MeshClasses.h,RegisterMeshFloorClasses"
+  "tolvu_animation=Runtime/Animation/AnimationClasses.h,RegisterAnimationFloorClasses"
   "tolvu_engine=Runtime/Misc/ClassRegistration.h,RegisterAllClasses")
 function(tolvu_link_floor program library)
   target_link_libraries(${program} PRIVATE ${library})
