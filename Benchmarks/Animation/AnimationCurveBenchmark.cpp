@@ -1,15 +1,18 @@
 // AnimationCurve::Evaluate of a 100-key curve against the plain loop that is its floor: the
 // segment found by std::upper_bound and HermiteInterpolate on the same keys, with no cache.
-// Both sides evaluate the same precomputed times inside the key range, once advancing by
-// 1/30 s (as playback does; the curve's cache serves most of them) and once at random times
-// (every evaluation misses the cache). The summary prints curve time / plain-loop time: the
-// goals are at most 1.0 for advancing times and 1.2 for random ones.
+// Both sides evaluate the same precomputed times inside the key range, side by side in each
+// iteration, once advancing by 1/30 s (as playback does; the curve's cache serves most of
+// them) and once at random times (every evaluation misses the cache). "x_plain" is curve
+// time / plain-loop time: the goals are at most 1.0 for advancing times and 1.2 for random
+// ones.
 #include "Runtime/Animation/AnimationCurve.h"
 
+#include "Common/PairedTiming.h"
 #include "Common/RunRecorder.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -72,62 +75,58 @@ float PlainEvaluate(const std::vector<Keyframe>& keys, float t)
     return HermiteInterpolate(s, left.value, left.outSlope * dx, right.inSlope * dx, right.value);
 }
 
-const std::vector<float>& Times(int pattern)
+void EvaluateSideBySide(benchmark::State& state, const std::vector<float>& times)
 {
-    return pattern == 0 ? GetData().advancing : GetData().random;
-}
-
-void Curve(benchmark::State& state)
-{
-    const std::vector<float>& times = Times(int(state.range(0)));
-    AnimationCurve curve;
-    curve.Assign(GetData().keys.data(), GetData().keys.data() + GetData().keys.size());
-    for (auto _ : state)
-    {
-        float sum = 0.0f;
-        for (float t : times)
-            sum += curve.Evaluate(t);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(times.size()));
-}
-
-void Plain(benchmark::State& state)
-{
-    const std::vector<float>& times = Times(int(state.range(0)));
     const std::vector<Keyframe>& keys = GetData().keys;
-    for (auto _ : state)
-    {
-        float sum = 0.0f;
-        for (float t : times)
-            sum += PlainEvaluate(keys, t);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(times.size()));
+    AnimationCurve curve;
+    curve.Assign(keys.data(), keys.data() + keys.size());
+    float sink = 0.0f;
+    RunSideBySide(
+        state, double(times.size()),
+        [&] {
+            float sum = 0.0f;
+            for (float t : times)
+                sum += curve.Evaluate(t);
+            benchmark::DoNotOptimize(sum);
+            sink += sum;
+        },
+        {{"plain", [&] {
+              float sum = 0.0f;
+              for (float t : times)
+                  sum += PlainEvaluate(keys, t);
+              benchmark::DoNotOptimize(sum);
+              sink -= sum;
+          }}});
+    // Both sides computed the same values.
+    if (std::fabs(sink) > 1e-2f * float(times.size()) * float(state.iterations()))
+        state.SkipWithError("the curve and the plain loop disagree");
 }
 
-// 0: advancing by 1/30 s; 1: random times.
-BENCHMARK(Curve)->Name("Curve/Evaluate")->Arg(0)->Arg(1);
-BENCHMARK(Plain)->Name("Plain/UpperBoundHermite")->Arg(0)->Arg(1);
+void Advancing(benchmark::State& state)
+{
+    EvaluateSideBySide(state, GetData().advancing);
+}
+void Random(benchmark::State& state)
+{
+    EvaluateSideBySide(state, GetData().random);
+}
+BENCHMARK(Advancing)->Name("CurveEvaluate/Advancing");
+BENCHMARK(Random)->Name("CurveEvaluate/Random");
 
 class RatioReporter : public RunRecorder
 {
 public:
-    RatioReporter() : RunRecorder(Options{Clock::kCpu, Keep::kFastest, false}) {}
-
     void PrintSummary() const override
     {
         std::printf("\nAnimationCurve::Evaluate time divided by the plain upper_bound + Hermite loop\n");
-        const char* patterns[2] = {"advancing 1/30 s", "random times"};
+        const char* names[2] = {"CurveEvaluate/Advancing", "CurveEvaluate/Random"};
         const double goals[2] = {1.0, 1.2};
         for (int i = 0; i < 2; ++i)
         {
-            std::string curve = "Curve/Evaluate/" + std::to_string(i);
-            std::string plain = "Plain/UpperBoundHermite/" + std::to_string(i);
-            if (!Has(curve) || !Has(plain) || Time(plain) <= 0)
+            if (!HasCounter(names[i], "x_plain"))
                 continue;
-            double ratio = Time(curve) / Time(plain);
-            std::printf("  %-18s %5.2fx  (goal at most %.1fx: %s)\n", patterns[i], ratio, goals[i],
+            double ratio = Counter(names[i], "x_plain");
+            std::printf("  %-24s %5.2fx  (goal at most %.1fx: %s)\n", names[i], ratio, goals[i],
                         ratio <= goals[i] ? "met" : "missed");
         }
     }

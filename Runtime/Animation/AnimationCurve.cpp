@@ -108,58 +108,83 @@ int AnimationCurveTpl<T>::FindFirstNotBefore(float t) const
     return first;
 }
 
-template<class T>
-std::pair<int, int> AnimationCurveTpl<T>::LocateSegment(int hint, float t, CurveSearchCounter* counter) const
+namespace
 {
-    const Key* keys = m_Curve.data();
-    int n = GetKeyCount();
+// Evaluation inlines the search (a miss is the search, one division and the cubic).
+template<class Key>
+[[gnu::always_inline]] inline std::pair<int, int> FindSegment(const Key* keys, int n, int hint, float t,
+                                                              CurveSearchCounter* counter)
+{
     if (n <= 0)
         return {0, 0};
     if (counter)
         counter->searches++;
-    if (hint >= 0 && hint < n)
+    if (hint >= 2 && hint + 3 < n)
     {
+        // Inside the keys: one probe decides whether t lies in the three segments on the
+        // hint's side (forward: before key hint + 3; backward: from key hint − 2), and the
+        // segment is counted, not branched on (on sorted keys the count is the segment). The
+        // side is chosen without a branch: at random times it is a coin toss.
+        bool forward = keys[hint].time < t;
+        float probe = keys[forward ? hint + 3 : hint - 2].time;
+        if (forward ? t < probe : t >= probe)
+        {
+            int l = forward ? hint + int(t >= keys[hint + 1].time) + int(t >= keys[hint + 2].time)
+                            : hint - int(t < keys[hint].time) - int(t < keys[hint - 1].time);
+            return {l, l + 1};
+        }
+    }
+    else if (hint >= 0 && hint < n)
+    {
+        // Near the ends: the same segments, as far as they exist.
         if (keys[hint].time < t)
         {
-            for (int j = 0; j < 3; ++j)
-            {
-                int right = hint + j + 1;
-                if (right < n && t < keys[right].time)
-                    return {hint + j, right};
-            }
+            for (int right = hint + 1; right < n && right <= hint + 3; ++right)
+                if (t < keys[right].time)
+                    return {right - 1, right};
         }
         else
         {
-            for (int j = 0; j < 3; ++j)
-            {
-                int i = hint - j;
-                if (i >= 0 && t >= keys[i].time)
+            for (int i = hint; i >= 0 && i >= hint - 2; --i)
+                if (t >= keys[i].time)
                     return {i, i + 1 < n ? i + 1 : n - 1};
-            }
         }
     }
     if (counter)
         counter->binarySearches++;
-    // The first key whose time is greater than t, without branches on the comparisons:
-    // random times make them unpredictable.
-    const Key* base = keys;
-    int length = n;
-    while (length > 1)
+    // The first key whose time is greater than t, over all the keys: narrowing the range by
+    // the hint would make each search wait for the one before it.
+    const Key* first = keys;
+    size_t count = size_t(n);
+    while (count > 0)
     {
-        int half = length / 2;
-        base = (base[half - 1].time <= t) ? base + half : base;
-        length -= half;
+        size_t half = count >> 1;
+        const Key* middle = first + half;
+        if (middle->time <= t)
+        {
+            first = middle + 1;
+            count -= half + 1;
+        }
+        else
+            count = half;
     }
-    int upper = int(base - keys) + ((length == 1 && base->time <= t) ? 1 : 0);
+    int upper = int(first - keys);
     int left = upper - 1 < 0 ? 0 : upper - 1;
     return {left, upper < n ? upper : n - 1};
+}
+}
+
+template<class T>
+std::pair<int, int> AnimationCurveTpl<T>::LocateSegment(int hint, float t, CurveSearchCounter* counter) const
+{
+    return FindSegment(m_Curve.data(), GetKeyCount(), hint, t, counter);
 }
 
 // --- Evaluation -------------------------------------------------------------------------------
 
 template<class T>
-void AnimationCurveTpl<T>::BuildSegmentCache(SegmentCache<T>& cache, int l, int r, float offset,
-                                             CurveSearchCounter* counter) const
+[[gnu::always_inline]] inline void AnimationCurveTpl<T>::BuildSegmentCache(SegmentCache<T>& cache, int l, int r,
+                                                                          float offset, CurveSearchCounter* counter) const
 {
     const Key& left = m_Curve[size_t(l)];
     const Key& right = m_Curve[size_t(r)];
@@ -175,8 +200,10 @@ void AnimationCurveTpl<T>::BuildSegmentCache(SegmentCache<T>& cache, int l, int 
     T dy = right.value - left.value;
     const T& m1 = left.outSlope;
     const T& m2 = right.inSlope;
-    float invDx2 = 1.0f / (dx * dx);
-    cache.coeff[0] = ((m1 * dx + m2 * dx - dy - dy) * invDx2) / dx;
+    // One division: (1 / dx²) / dx as (1 / dx)³.
+    float invDx = 1.0f / dx;
+    float invDx2 = invDx * invDx;
+    cache.coeff[0] = (m1 * dx + m2 * dx - dy - dy) * (invDx2 * invDx);
     cache.coeff[1] = (dy + dy + dy - m1 * dx - m1 * dx - m2 * dx) * invDx2;
     cache.coeff[2] = m1;
     cache.coeff[3] = left.value;
@@ -210,7 +237,7 @@ void AnimationCurveTpl<T>::FillClamped(SegmentCache<T>& cache, float start, floa
 }
 
 template<class T>
-T AnimationCurveTpl<T>::EvaluateMiss(float t, CurveSearchCounter* counter) requires kIsFloat
+[[gnu::noinline]] T AnimationCurveTpl<T>::EvaluateOutside(float t, CurveSearchCounter* counter) requires kIsFloat
 {
     int n = GetKeyCount();
     if (n == 0)
@@ -242,7 +269,7 @@ T AnimationCurveTpl<T>::EvaluateMiss(float t, CurveSearchCounter* counter) requi
     else
     {
         // Inside the range (or a NaN time, which no comparison places).
-        std::pair<int, int> segment = LocateSegment(m_Cache.index, t, counter);
+        std::pair<int, int> segment = FindSegment(m_Curve.data(), n, m_Cache.index, t, counter);
         BuildSegmentCache(m_Cache, segment.first, segment.second, 0.0f, counter);
         return m_Cache.Evaluate(t);
     }
@@ -252,12 +279,28 @@ T AnimationCurveTpl<T>::EvaluateMiss(float t, CurveSearchCounter* counter) requi
         // The cache covers this repeated copy of the segment in unwrapped time, so later
         // times in the same copy hit it.
         float wrapped = first + RepeatTime(t - first, last - first);
-        std::pair<int, int> segment = LocateSegment(m_Cache.index, wrapped, counter);
+        std::pair<int, int> segment = FindSegment(m_Curve.data(), n, m_Cache.index, wrapped, counter);
         BuildSegmentCache(m_Cache, segment.first, segment.second, t - wrapped, counter);
         return m_Cache.Evaluate(t);
     }
     return EvaluateDirect(t, counter);
 }
+
+template<class T>
+T AnimationCurveTpl<T>::EvaluateMiss(float t, CurveSearchCounter* counter) requires kIsFloat
+{
+    // The common miss, a time inside the keys, on a path of its own; everything else
+    // (fewer than two keys, the infinity modes, NaN) below.
+    int n = GetKeyCount();
+    if (n >= 2 && t >= m_Curve[0].time && t < m_Curve[size_t(n - 1)].time)
+    {
+        std::pair<int, int> segment = FindSegment(m_Curve.data(), n, m_Cache.index, t, counter);
+        BuildSegmentCache(m_Cache, segment.first, segment.second, 0.0f, counter);
+        return m_Cache.Evaluate(t);
+    }
+    return EvaluateOutside(t, counter);
+}
+
 
 template<class T>
 T AnimationCurveTpl<T>::EvaluateHoldingEndsMiss(float t, CurveSearchCounter* counter)
@@ -273,7 +316,7 @@ T AnimationCurveTpl<T>::EvaluateHoldingEndsMiss(float t, CurveSearchCounter* cou
         FillClamped(m_HeldEndsCache, t - 1000.0f, first, m_Curve[0].value, counter);
     else
     {
-        std::pair<int, int> segment = LocateSegment(m_HeldEndsCache.index, t, counter);
+        std::pair<int, int> segment = FindSegment(m_Curve.data(), n, m_HeldEndsCache.index, t, counter);
         BuildSegmentCache(m_HeldEndsCache, segment.first, segment.second, 0.0f, counter);
     }
     return m_HeldEndsCache.Evaluate(t);
@@ -286,7 +329,7 @@ T AnimationCurveTpl<T>::EvaluateDirect(float t, CurveSearchCounter* counter) con
     if (n == 0)
         return Traits<T>::Zero();
     float mapped = MapTimeIntoRange(t);
-    std::pair<int, int> segment = LocateSegment(m_Cache.index, mapped, counter);
+    std::pair<int, int> segment = FindSegment(m_Curve.data(), n, m_Cache.index, mapped, counter);
     const Key& left = m_Curve[size_t(segment.first)];
     const Key& right = m_Curve[size_t(segment.second)];
     float dx = right.time - left.time;

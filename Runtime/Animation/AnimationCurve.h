@@ -288,6 +288,7 @@ public:
 
 private:
     T EvaluateMiss(float t, CurveSearchCounter* counter) requires kIsFloat;
+    T EvaluateOutside(float t, CurveSearchCounter* counter) requires kIsFloat;
     T EvaluateHoldingEndsMiss(float t, CurveSearchCounter* counter);
     void BuildSegmentCache(SegmentCache<T>& cache, int l, int r, float offset, CurveSearchCounter* counter) const;
     void FillClamped(SegmentCache<T>& cache, float start, float end, const T& value, CurveSearchCounter* counter) const;
