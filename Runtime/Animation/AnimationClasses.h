@@ -1,5 +1,5 @@
 #pragma once
-#include "Runtime/Mono/ScriptClasses.h"
+#include "Runtime/Filters/MeshClasses.h"
 
 // Enters the animations and the animation manager into the class registry;
 // RegisterAllClasses enters every library's.
@@ -9,6 +9,6 @@ void RegisterAnimationClasses();
 // this library and nothing above it registers.
 inline void RegisterAnimationFloorClasses()
 {
-    RegisterScriptFloorClasses();
+    RegisterMeshFloorClasses();
     RegisterAnimationClasses();
 }

@@ -609,12 +609,14 @@ void CompressedAnimationCurve::CompressQuatKeys(const QuaternionKeyframe* keys, 
 {
     CompressTimes(keys, count);
     std::vector<Quaternionf> values(count);
-    bool numericSlopes = true;
+    // The out-slopes can be left out only when every key's equal its in-slopes (a key with
+    // a corner, or a NaN slope, keeps them all).
+    bool sharedSlopes = true;
     for (uint32_t i = 0; i < count; ++i)
     {
         values[i] = keys[i].value;
         for (int k = 0; k < 4; ++k)
-            numericSlopes = numericSlopes && !std::isnan(keys[i].inSlope.GetPtr()[k]);
+            sharedSlopes = sharedSlopes && keys[i].inSlope.GetPtr()[k] == keys[i].outSlope.GetPtr()[k];
     }
     m_Values.PackQuats(values.data(), count);
 
@@ -622,7 +624,7 @@ void CompressedAnimationCurve::CompressQuatKeys(const QuaternionKeyframe* keys, 
     slopes.reserve(size_t(count) * 8);
     for (uint32_t i = 0; i < count; ++i)
         slopes.insert(slopes.end(), keys[i].inSlope.GetPtr(), keys[i].inSlope.GetPtr() + 4);
-    if (!numericSlopes)
+    if (!sharedSlopes)
         for (uint32_t i = 0; i < count; ++i)
             slopes.insert(slopes.end(), keys[i].outSlope.GetPtr(), keys[i].outSlope.GetPtr() + 4);
     m_Slopes.PackFloats(slopes.data(), uint32_t(slopes.size()), 6, false);

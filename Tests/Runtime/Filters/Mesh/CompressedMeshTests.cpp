@@ -210,7 +210,7 @@ TEST_F(MeshCompression, RotationCurveKeysDecodeTimesInHundredthsAndShareSlopes)
         keys[size_t(i)].time = times[i];
         keys[size_t(i)].value = Quaternionf(0, 0, 0, 1);
         keys[size_t(i)].inSlope = Quaternionf(0.1f * i, 0, 0, 0);
-        keys[size_t(i)].outSlope = Quaternionf(9, 9, 9, 9);
+        keys[size_t(i)].outSlope = keys[size_t(i)].inSlope;
     }
     CompressedAnimationCurve curve;
     curve.CompressQuatKeys(keys.data(), 3);
@@ -224,7 +224,10 @@ TEST_F(MeshCompression, RotationCurveKeysDecodeTimesInHundredthsAndShareSlopes)
     EXPECT_NEAR(decoded[2].inSlope.x, 0.2f, 0.2 / 63);
     EXPECT_EQ(decoded[2].outSlope.x, decoded[2].inSlope.x);
 
-    // A not-a-number in-slope keeps the out-slopes too; keys 0.005 s apart collapse.
+    // Out-slopes that differ from the in-slopes (and a not-a-number in-slope) are kept;
+    // keys 0.005 s apart collapse.
+    for (QuaternionKeyframe& key : keys)
+        key.outSlope = Quaternionf(9, 9, 9, 9);
     keys[0].inSlope.y = std::nanf("");
     keys[1].time = 0.005f;
     CompressedAnimationCurve separate;

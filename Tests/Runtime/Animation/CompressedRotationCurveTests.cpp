@@ -1,0 +1,102 @@
+#include "Runtime/Filters/Mesh/CompressedMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+// The packed forms that compressed clips store their rotation curves in, by the cases of the
+// stored form: bit layouts written out by hand, least significant bit first.
+namespace
+{
+QuaternionKeyframe RotationKey(float time, Quaternionf value = Quaternionf(0, 0, 0, 1),
+                               Quaternionf inSlope = Quaternionf(0, 0, 0, 0),
+                               Quaternionf outSlope = Quaternionf(0, 0, 0, 0))
+{
+    return QuaternionKeyframe{time, value, inSlope, outSlope};
+}
+
+std::vector<float> Times(const std::vector<QuaternionKeyframe>& keys)
+{
+    std::vector<float> times;
+    for (const QuaternionKeyframe& key : keys)
+        times.push_back(key.time);
+    return times;
+}
+
+std::vector<QuaternionKeyframe> RoundTrip(const std::vector<QuaternionKeyframe>& keys,
+                                          CompressedAnimationCurve* packed = nullptr)
+{
+    CompressedAnimationCurve curve;
+    curve.CompressQuatKeys(keys.data(), uint32_t(keys.size()));
+    std::vector<QuaternionKeyframe> back;
+    EXPECT_TRUE(curve.DecompressQuatKeys(back));
+    if (packed)
+        *packed = curve;
+    return back;
+}
+}
+
+TEST(CompressedRotationCurve, TimesAreDeltasOfHundredthsInTheFewestBits)
+{
+    CompressedAnimationCurve packed;
+    std::vector<QuaternionKeyframe> back = RoundTrip({RotationKey(0), RotationKey(0.5f), RotationKey(1)}, &packed);
+    // Deltas 0, 50, 50 in 6 bits (ceil(log2 51)): 000000 | 110010 | 110010 from bit 0 up.
+    EXPECT_EQ(packed.m_Times.m_NumItems, 3u);
+    EXPECT_EQ(packed.m_Times.m_BitSize, 6);
+    EXPECT_EQ(packed.m_Times.m_Data, (std::vector<uint8_t>{0x80, 0x2c, 0x03}));
+    EXPECT_EQ(Times(back), (std::vector<float>{0, 0.5f, 1}));
+
+    // Negative times come back shifted to start at 0; hundredths are truncated.
+    EXPECT_EQ(Times(RoundTrip({RotationKey(-0.25f), RotationKey(0.75f)})), (std::vector<float>{0, 1}));
+    EXPECT_EQ(Times(RoundTrip({RotationKey(0.019f)})), std::vector<float>{0.01f});
+}
+
+TEST(CompressedRotationCurve, TheIdentityPacksWithItsHeaderAndHalfwayItems)
+{
+    PackedQuatVector packed;
+    Quaternionf identity(0, 0, 0, 1);
+    packed.PackQuats(&identity, 1);
+    // Header 3 (w left out, positive), then x in 9 bits (255), y and z in 10 bits (511 each):
+    // 3 | 255 << 3 | 511 << 12 | 511 << 22 = 0x7fdff7fb.
+    EXPECT_EQ(packed.m_Data, (std::vector<uint8_t>{0xfb, 0xf7, 0xdf, 0x7f}));
+    Quaternionf back;
+    packed.UnpackQuats(&back);
+    EXPECT_NEAR(back.x, 255.0 / 255.5 - 1.0, 1e-7);   // −0.001957
+    EXPECT_NEAR(back.y, 511.0 / 511.5 - 1.0, 1e-7);   // −0.000978
+    EXPECT_NEAR(back.z, 511.0 / 511.5 - 1.0, 1e-7);
+    EXPECT_NEAR(back.w, std::sqrt(1.0 - 3.83e-6 - 2 * 9.556e-7), 2e-6);  // 0.999997
+}
+
+TEST(CompressedRotationCurve, OutSlopesAreStoredUnlessEveryKeyHasEqualSlopes)
+{
+    Quaternionf a(0.1f, 0.2f, -0.3f, 0.4f), b(-0.5f, 0.25f, 0.0f, 0.125f);
+    CompressedAnimationCurve packed;
+    RoundTrip({RotationKey(0, Quaternionf(0, 0, 0, 1), a, a), RotationKey(1, Quaternionf(0, 0, 0, 1), b, b)}, &packed);
+    EXPECT_EQ(packed.m_Slopes.m_NumItems, 8u);  // 4n
+
+    // One corner (numeric slopes that differ) keeps every out-slope.
+    std::vector<QuaternionKeyframe> back =
+        RoundTrip({RotationKey(0, Quaternionf(0, 0, 0, 1), a, a), RotationKey(1, Quaternionf(0, 0, 0, 1), a, b)}, &packed);
+    EXPECT_EQ(packed.m_Slopes.m_NumItems, 16u);  // 8n
+    ASSERT_EQ(back.size(), 2u);
+    // 6 bits over the range −0.5 … 0.4: within one step of 0.9 / 63.
+    EXPECT_NEAR(back[1].outSlope.x, b.x, 0.9 / 63);
+    EXPECT_NEAR(back[1].inSlope.x, a.x, 0.9 / 63);
+}
+
+TEST(CompressedRotationCurve, EqualSlopesStoreNoRangeAndReadBackExactly)
+{
+    Quaternionf s(0.3f, 0.3f, 0.3f, 0.3f);
+    CompressedAnimationCurve packed;
+    std::vector<QuaternionKeyframe> back =
+        RoundTrip({RotationKey(0, Quaternionf(0, 0, 0, 1), s, s), RotationKey(2, Quaternionf(0, 0, 0, 1), s, s)}, &packed);
+    EXPECT_EQ(packed.m_Slopes.m_Range, 0.0f);
+    EXPECT_EQ(packed.m_Slopes.m_Start, 0.3f);
+    ASSERT_EQ(back.size(), 2u);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(back[0].inSlope[i], 0.3f);
+        EXPECT_EQ(back[1].outSlope[i], 0.3f);
+    }
+}
