@@ -88,17 +88,15 @@ struct SerializeTraits<ColorRGBA32>
     static constexpr bool MightContainPPtr() { return false; }
     static constexpr bool AllowTransferOptimization() { return true; }
     static constexpr size_t MinimumStoredSize() { return 4; }
+    // A one-line record like the other small value records; "rgba" inherits the mark.
+    static constexpr TransferMetaFlags TypeTreeNodeFlags() { return kTransferUsingFlowMappingStyle; }
     template<class TransferFunction>
     static void Transfer(ColorRGBA32& data, TransferFunction& transfer)
     {
         UInt32 word = UInt32(data.r) | UInt32(data.g) << 8 | UInt32(data.b) << 16 | UInt32(data.a) << 24;
         transfer.Transfer(word, "rgba", kHideInEditorMask);
-        // Marked after the child, which would otherwise inherit the mark.
         if constexpr (TransferFunction::IsTypeTreeTransfer())
-        {
             transfer.SetVersion(2);
-            transfer.GetActiveNode()->m_MetaFlag |= kTransferUsingFlowMappingStyle;
-        }
         if constexpr (TransferFunction::IsReading())
             data = ColorRGBA32(uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24));
     }

@@ -80,6 +80,10 @@ const NodeRow kRows[] = {
     {"Material", "m_SavedProperties/m_Colors/Array/data/second/r", "float", kOneLine | 0x1, 1},
     {"Material", "m_SavedProperties/m_Colors/Array/data/second/a", "float", kOneLine | 0x1, 1},
     {"Material", "m_SavedProperties/m_TexEnvs/Array/data/second/m_Scale", "Vector2f", 0, 1},
+    // The mesh's 32-bit vertex colour: a one-line record of version 2, its word 1 besides.
+    {"Mesh", "m_Colors/Array/data", "ColorRGBA", kOneLine | 0x1, 2},
+    {"Mesh", "m_Colors/Array/data/rgba", "UInt32", kOneLine | 0x1, 1},
+    {"Mesh", "m_Vertices/Array/data", "Vector3f", kOneLine | 0x1, 1},
 };
 
 const TypeTreeNode* FindPath(const TypeTreeNode& root, const std::string& path)

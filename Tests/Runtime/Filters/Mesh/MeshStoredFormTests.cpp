@@ -248,11 +248,12 @@ TEST_F(MeshStoredForm, TheTypeTreeIsMeshVersion5WithItsEighteenFieldsAndFlags)
     ASSERT_NE(color, nullptr);
     EXPECT_EQ(color->m_Type, "ColorRGBA");
     EXPECT_EQ(color->m_Version, 2);
-    EXPECT_NE(color->m_MetaFlag & 0x2000u, 0u);
+    // The element carries the field's 1 and its own 0x2000; "rgba" its own 1 and both of those.
+    EXPECT_EQ(color->m_MetaFlag, 0x2001u);
     ASSERT_EQ(color->m_Children.size(), 1u);
     EXPECT_EQ(color->m_Children.front().m_Name, "rgba");
     EXPECT_EQ(color->m_Children.front().m_Type, "UInt32");
-    EXPECT_EQ(color->m_Children.front().m_MetaFlag, 1u);
+    EXPECT_EQ(color->m_Children.front().m_MetaFlag, 0x2001u);
 
     const char* const influence[] = {"weight[0]", "weight[1]", "weight[2]", "weight[3]",
                                      "boneIndex[0]", "boneIndex[1]", "boneIndex[2]", "boneIndex[3]"};
