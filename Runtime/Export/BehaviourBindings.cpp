@@ -113,7 +113,6 @@ void Coroutine_ReleaseCoroutine(MonoObject*)
 {
 }
 
-#if !TOLVU_BINDINGS_GENERATOR
 // The per-frame poll of a web-request wait, remembered so that StopAllCoroutines can cancel it.
 DelayedCallManager::Callback* g_WWWPoll = nullptr;
 
@@ -198,7 +197,6 @@ const bool g_CoroutineWaitsInstalled = [] {
     SetWWWDelayedCalls({ScheduleWWWPoll, CancelWWWPoll});
     return true;
 }();
-#endif
 
 // A script's new: the native side warns and gives the object its behaviour.
 void ScriptableObject_ctor(LenientObject<MonoBehaviour> self)

@@ -99,7 +99,6 @@ bool IsScriptKeyboardOpen(MonoObject* keyboard)
     return record && record->IsActive();
 }
 
-#if !TOLVU_BINDINGS_GENERATOR
 namespace
 {
 struct KeyboardWait
@@ -157,7 +156,6 @@ int GetScriptKeyboardWaitCount()
 {
     return g_KeyboardWaits;
 }
-#endif
 
 size_t GetPendingKeyboardRecordCount()
 {

@@ -22,9 +22,7 @@
 //
 // A binding file is named <Name>Bindings.cpp in Runtime/Export and ends with
 // TOLVU_BINDING_TABLE(<Name>, rows): the build lists those files itself, for the engine and
-// for the generator, which compiles them alone with TOLVU_BINDINGS_GENERATOR set (rows then
-// hold only the signatures; code a binding file runs at static initialisation goes under
-// #if !TOLVU_BINDINGS_GENERATOR).
+// for the bindings generator, which links them as the engine does.
 //
 // A call row's declaration is the C# member without its attribute, for example
 //   "public extern string get_name()"            -> a method
@@ -36,22 +34,16 @@ struct InternalCallEntry
     const char* type;        // type row: full managed name, "TolvuEngine.Object"; call row: null
     const char* declaration; // type row: C# header, "public partial class Object"; call row: the member
     const char* method;      // call row: the method name as registered ("GetInstanceID", "get_name")
-    const void* function;    // call row: the wrapper of the native body (null in the generator)
+    const void* function;    // call row: the wrapper of the native body
     const InternalCallSignature* signature; // call row: the body's parameter and result types
     bool raw = false; // call row: TOLVU_RAW_INTERNAL_CALL
 };
 
 #define TOLVU_BINDING_TYPE(fullName, header) InternalCallEntry{fullName, header, nullptr, nullptr, nullptr}
-#if TOLVU_BINDINGS_GENERATOR
-// Only the body's type is used, so the generator links without the engine.
-#define TOLVU_CALL_ROW(method, declaration, function, raw) \
-    InternalCallEntry{nullptr, declaration, method, nullptr, &InternalCallTraits<decltype(function)>::signature, raw}
-#else
 #define TOLVU_CALL_ROW(method, declaration, function, raw)                                                   \
     InternalCallEntry{nullptr, declaration, method,                                                          \
                       reinterpret_cast<const void*>(&InternalCallWrapper<&(function)>::Call),                \
                       &InternalCallTraits<decltype(function)>::signature, raw}
-#endif
 #define TOLVU_INTERNAL_CALL(method, declaration, function) TOLVU_CALL_ROW(method, declaration, function, false)
 // A row registered raw: the runtime calls the wrapper straight from managed code, without the
 // thread-state switch around it that costs more than a short body does. Only for bodies that
