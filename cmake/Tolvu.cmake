@@ -13,6 +13,21 @@ if(TOLVU_SANITIZER_FLAGS)
   add_link_options(${TOLVU_SANITIZER_FLAGS})
 endif()
 
+# What the sanitizers must not report: leaks and races of the script runtime and the system
+# libraries, which are not the engine's. Every program the build runs (the bindings
+# generator, the data builder) and every test runs with this environment.
+set(TOLVU_SANITIZER_SUPPRESSIONS_DIR ${CMAKE_SOURCE_DIR}/Tests/Sanitizers)
+# Cached, so that scripts/fuzz runs the fuzz programs with it too.
+set(tolvu_environment "")
+if(TOLVU_SANITIZE)
+  set(tolvu_environment "LSAN_OPTIONS=suppressions=${TOLVU_SANITIZER_SUPPRESSIONS_DIR}/lsan.supp:print_suppressions=0")
+elseif(TOLVU_TSAN)
+  set(tolvu_environment "TSAN_OPTIONS=suppressions=${TOLVU_SANITIZER_SUPPRESSIONS_DIR}/tsan.supp:print_suppressions=0")
+endif()
+set(TOLVU_SANITIZER_ENVIRONMENT "${tolvu_environment}" CACHE INTERNAL "The sanitizers' settings for programs of the build")
+# The prefix of a build-time command that runs a program of the build.
+set(TOLVU_RUN_BUILT_PROGRAM ${CMAKE_COMMAND} -E env ${TOLVU_SANITIZER_ENVIRONMENT} --)
+
 function(tolvu_target_defaults target)
   target_compile_options(${target} PRIVATE ${TOLVU_WARNINGS})
 endfunction()
