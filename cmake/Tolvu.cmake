@@ -2,6 +2,18 @@
 
 set(TOLVU_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 
+# The fuzz programs need clang's libFuzzer and the address sanitizer; every object gets the
+# fuzzing coverage, so that the targets that load through the whole engine are guided by it.
+if(TOLVU_BUILD_FUZZERS)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "TOLVU_BUILD_FUZZERS needs clang: configure with -C cmake/Fuzzing.cmake")
+  endif()
+  if(NOT TOLVU_SANITIZE OR TOLVU_TSAN)
+    message(FATAL_ERROR "TOLVU_BUILD_FUZZERS needs -DTOLVU_SANITIZE=ON (and no TOLVU_TSAN)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 set(TOLVU_SANITIZER_FLAGS "")
 if(TOLVU_SANITIZE)
   set(TOLVU_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
