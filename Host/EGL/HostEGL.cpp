@@ -39,6 +39,7 @@ HostEGLBackend::HostEGLBackend() = default;
 
 HostEGLBackend::~HostEGLBackend()
 {
+    WaitForDisplay();
     if (!m_Display)
         return;
     EGLDisplay display = static_cast<EGLDisplay>(m_Display);
@@ -53,8 +54,35 @@ HostEGLBackend::~HostEGLBackend()
 
 bool HostEGLBackend::Initialize(std::string& error)
 {
+    WaitForDisplay();
     if (m_Display)
         return true;
+    return OpenDisplay(error);
+}
+
+void HostEGLBackend::BeginInitialize()
+{
+    WaitForDisplay();
+    if (m_Display)
+        return;
+    m_InitializeError.clear();
+    m_Opener = std::thread([this] { OpenDisplay(m_InitializeError); });
+}
+
+const std::string& HostEGLBackend::GetInitializeError()
+{
+    WaitForDisplay();
+    return m_InitializeError;
+}
+
+void HostEGLBackend::WaitForDisplay()
+{
+    if (m_Opener.joinable())
+        m_Opener.join();
+}
+
+bool HostEGLBackend::OpenDisplay(std::string& error)
+{
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless"))
     {
@@ -92,6 +120,7 @@ bool HostEGLBackend::Initialize(std::string& error)
 
 HostGLContext* HostEGLBackend::CreateContext(int apiVersion)
 {
+    WaitForDisplay();
     if (!m_Display)
         return nullptr;
     const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, apiVersion, EGL_NONE};
@@ -106,6 +135,7 @@ HostGLContext* HostEGLBackend::CreateContext(int apiVersion)
 
 void HostEGLBackend::DestroyContext(HostGLContext* context)
 {
+    WaitForDisplay();
     auto found = std::find(m_Contexts.begin(), m_Contexts.end(), context);
     if (found == m_Contexts.end())
         return;
@@ -119,6 +149,7 @@ void HostEGLBackend::DestroyContext(HostGLContext* context)
 
 bool HostEGLBackend::MakeCurrent(HostGLContext* context)
 {
+    WaitForDisplay();
     if (!m_Display)
         return false;
     if (context && std::find(m_Contexts.begin(), m_Contexts.end(), context) == m_Contexts.end())
@@ -129,6 +160,7 @@ bool HostEGLBackend::MakeCurrent(HostGLContext* context)
 
 HostGLContext* HostEGLBackend::GetCurrentContext()
 {
+    WaitForDisplay();
     EGLContext current = eglGetCurrentContext();
     for (HostGLContext* context : m_Contexts)
         if (context->context == current)
@@ -143,6 +175,7 @@ int HostEGLBackend::GetContextAPI(const HostGLContext* context)
 
 void* HostEGLBackend::GetProcAddress(const char* name)
 {
+    WaitForDisplay();
     return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
 

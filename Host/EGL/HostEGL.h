@@ -2,6 +2,7 @@
 #include "Host/HostGL.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 // OpenGL ES over EGL on Mesa's surfaceless platform: contexts that render only into
@@ -18,6 +19,11 @@ public:
     // Opens the surfaceless display. False, with the reason in error, when EGL or the
     // platform is missing.
     bool Initialize(std::string& error);
+    // The same on a thread of its own, so that the caller's start-up goes on while the GL
+    // driver loads; the first call that needs the display waits for it, and a failure
+    // leaves the back-end without a display (GetInitializeError says why).
+    void BeginInitialize();
+    const std::string& GetInitializeError();
 
     HostGLContext* CreateContext(int apiVersion) override;
     void DestroyContext(HostGLContext* context) override;
@@ -28,9 +34,15 @@ public:
     std::unique_ptr<HostGLDrawable> CreateDrawable() override;
 
 private:
+    bool OpenDisplay(std::string& error);
+    // Joins the opening thread; only the thread that uses the back-end calls it.
+    void WaitForDisplay();
+
     void* m_Display = nullptr;
     void* m_Config = nullptr;
     std::vector<HostGLContext*> m_Contexts;
+    std::thread m_Opener;
+    std::string m_InitializeError;
 };
 
 // A drawable whose frames stay in its renderbuffer. Presenting succeeds and shows nothing.

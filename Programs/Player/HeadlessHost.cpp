@@ -19,13 +19,19 @@ HeadlessHost::~HeadlessHost()
 
 bool HeadlessHost::Open(std::string& error)
 {
-    if (!m_EGL.Initialize(error))
-        return false;
+    // The GL driver loads while the application starts the script runtime and reads its
+    // data; the engine's first use of the display waits for it.
+    m_EGL.BeginInitialize();
     HostUseVirtualClock(0);
     HostSetSleepFunction(&DoNotWait);
     HostSetGLBackend(&m_EGL);
     m_Open = true;
     return true;
+}
+
+const std::string& HeadlessHost::GetDisplayError()
+{
+    return m_EGL.GetInitializeError();
 }
 
 int HeadlessHost::Run(HostApplicationDelegate& delegate, PlayerFrameDriver& driver)

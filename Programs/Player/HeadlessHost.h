@@ -17,7 +17,9 @@ public:
     HeadlessHost(const HeadlessHost&) = delete;
     HeadlessHost& operator=(const HeadlessHost&) = delete;
 
+    // Starts opening the display (it may fail later: GetDisplayError says why).
     bool Open(std::string& error);
+    const std::string& GetDisplayError();
     // Launches the application and serves frames until the driver says stop; then the
     // application is terminated. Answers the exit status.
     int Run(HostApplicationDelegate& delegate, PlayerFrameDriver& driver);

@@ -258,7 +258,12 @@ int RunPlayerProgram(int argc, const char* const* argv)
         PlayerFrameDriver driver(options, script, controller, options.headless);
         status = headless ? headless->Run(controller, driver) : windowed->Run(controller, driver);
         controller.StopRendering();
-        if (status == 0 && driver.CountMissingCaptures() > 0)
+        if (headless && !headless->GetDisplayError().empty())
+        {
+            fprintf(stderr, "tolvu-player: no OpenGL ES: %s\n", headless->GetDisplayError().c_str());
+            status = 1;
+        }
+        else if (status == 0 && driver.CountMissingCaptures() > 0)
         {
             fprintf(stderr, "tolvu-player: %d of the frames asked for were not captured\n",
                     driver.CountMissingCaptures());
