@@ -237,7 +237,7 @@ void AnimationCurveTpl<T>::FillClamped(SegmentCache<T>& cache, float start, floa
 }
 
 template<class T>
-[[gnu::noinline]] T AnimationCurveTpl<T>::EvaluateOutside(float t, CurveSearchCounter* counter) requires kIsFloat
+[[gnu::noinline]] T AnimationCurveTpl<T>::EvaluateOutside(float t, CurveSearchCounter* counter) requires kCurveOfFloats<T>
 {
     int n = GetKeyCount();
     if (n == 0)
@@ -287,7 +287,7 @@ template<class T>
 }
 
 template<class T>
-T AnimationCurveTpl<T>::EvaluateMiss(float t, CurveSearchCounter* counter) requires kIsFloat
+T AnimationCurveTpl<T>::EvaluateMiss(float t, CurveSearchCounter* counter) requires kCurveOfFloats<T>
 {
     // The common miss, a time inside the keys, on a path of its own; everything else
     // (fewer than two keys, the infinity modes, NaN) below.
@@ -323,7 +323,7 @@ T AnimationCurveTpl<T>::EvaluateHoldingEndsMiss(float t, CurveSearchCounter* cou
 }
 
 template<class T>
-T AnimationCurveTpl<T>::EvaluateDirect(float t, CurveSearchCounter* counter) const requires kIsFloat
+T AnimationCurveTpl<T>::EvaluateDirect(float t, CurveSearchCounter* counter) const requires kCurveOfFloats<T>
 {
     int n = GetKeyCount();
     if (n == 0)
@@ -387,7 +387,7 @@ typename AnimationCurveTpl<T>::Range AnimationCurveTpl<T>::GetRange() const
 // --- Editing ----------------------------------------------------------------------------------
 
 template<class T>
-void AnimationCurveTpl<T>::RemoveKeys(int first, int end) requires kIsFloat
+void AnimationCurveTpl<T>::RemoveKeys(int first, int end) requires kCurveOfFloats<T>
 {
     int n = GetKeyCount();
     first = first < 0 ? 0 : (first > n ? n : first);
@@ -408,7 +408,7 @@ int AnimationCurveTpl<T>::AddKey(const Key& key)
 }
 
 template<class T>
-int AnimationCurveTpl<T>::AddKeyWithTangents(float time, T value) requires kIsFloat
+int AnimationCurveTpl<T>::AddKeyWithTangents(float time, T value) requires kCurveOfFloats<T>
 {
     int index = AddKey(Key(time, value));
     if (index == -1)
@@ -422,7 +422,7 @@ int AnimationCurveTpl<T>::AddKeyWithTangents(float time, T value) requires kIsFl
 }
 
 template<class T>
-int AnimationCurveTpl<T>::MoveKey(int index, const Key& key) requires kIsFloat
+int AnimationCurveTpl<T>::MoveKey(int index, const Key& key) requires kCurveOfFloats<T>
 {
     if (index < 0 || index >= GetKeyCount())
         return -1;
@@ -607,7 +607,7 @@ bool AnimationCurveTpl<T>::CropToFrames(int firstFrame, int lastFrame, float sam
 }
 
 template<class T>
-void AnimationCurveTpl<T>::AlignQuaternionSigns() requires kIsQuaternion
+void AnimationCurveTpl<T>::AlignQuaternionSigns() requires kCurveOfQuaternions<T>
 {
     int n = GetKeyCount();
     if (n < 2)
@@ -626,7 +626,7 @@ void AnimationCurveTpl<T>::AlignQuaternionSigns() requires kIsQuaternion
 }
 
 template<class T>
-void AnimationCurveTpl<T>::AlignLoopKeySign() requires kIsQuaternion
+void AnimationCurveTpl<T>::AlignLoopKeySign() requires kCurveOfQuaternions<T>
 {
     int n = GetKeyCount();
     if (n <= 1)
@@ -764,9 +764,40 @@ void SetComponentCurve(const AnimationCurve& source, int component, AnimationCur
     target.InvalidateCache();
 }
 
-template class AnimationCurveTpl<float>;
-template class AnimationCurveTpl<Vector3f>;
-template class AnimationCurveTpl<Quaternionf>;
+// Members are instantiated one by one rather than by instantiating the class: some compilers
+// instantiate the members a value type's constraints leave out along with the rest.
+#define TOLVU_CURVE_MEMBERS(T)                                                                                 \
+    template int AnimationCurveTpl<T>::FindFirstNotBefore(float) const;                                        \
+    template std::pair<int, int> AnimationCurveTpl<T>::LocateSegment(int, float, CurveSearchCounter*) const;   \
+    template void AnimationCurveTpl<T>::FillClamped(SegmentCache<T>&, float, float, const T&,                  \
+                                                    CurveSearchCounter*) const;                                \
+    template T AnimationCurveTpl<T>::EvaluateHoldingEndsMiss(float, CurveSearchCounter*);                      \
+    template float AnimationCurveTpl<T>::MapTimeIntoRange(float) const;                                        \
+    template AnimationCurveTpl<T>::Range AnimationCurveTpl<T>::GetRange() const;                               \
+    template int AnimationCurveTpl<T>::AddKey(const Key&);                                                     \
+    template void AnimationCurveTpl<T>::SmoothTangentsAcrossLoop(int, float);                                  \
+    template void AnimationCurveTpl<T>::AppendLoopKey(int, float);                                             \
+    template int AnimationCurveTpl<T>::SegmentContaining(float) const;                                         \
+    template int AnimationCurveTpl<T>::FirstKeyAtOrAfterFrame(int, float) const;                               \
+    template int AnimationCurveTpl<T>::LastKeyAtOrBeforeFrame(int, float) const;                               \
+    template AnimationCurveTpl<T>::Key AnimationCurveTpl<T>::KeyAtTime(float) const;                           \
+    template bool AnimationCurveTpl<T>::CropToFrames(int, int, float);
+
+TOLVU_CURVE_MEMBERS(float)
+TOLVU_CURVE_MEMBERS(Vector3f)
+TOLVU_CURVE_MEMBERS(Quaternionf)
+#undef TOLVU_CURVE_MEMBERS
+
+template float AnimationCurveTpl<float>::EvaluateOutside(float, CurveSearchCounter*);
+template float AnimationCurveTpl<float>::EvaluateMiss(float, CurveSearchCounter*);
+template float AnimationCurveTpl<float>::EvaluateDirect(float, CurveSearchCounter*) const;
+template void AnimationCurveTpl<float>::RemoveKeys(int, int);
+template int AnimationCurveTpl<float>::AddKeyWithTangents(float, float);
+template int AnimationCurveTpl<float>::MoveKey(int, const Key&);
+template void AnimationCurveTpl<float>::SmoothTangents(int, float);
+template void AnimationCurveTpl<Quaternionf>::SmoothTangents(int, float);
+template void AnimationCurveTpl<Quaternionf>::AlignQuaternionSigns();
+template void AnimationCurveTpl<Quaternionf>::AlignLoopKeySign();
 
 template KeyframeTpl<float> InterpolateKeyframe(const KeyframeTpl<float>&, const KeyframeTpl<float>&, float);
 template KeyframeTpl<Vector3f> InterpolateKeyframe(const KeyframeTpl<Vector3f>&, const KeyframeTpl<Vector3f>&, float);

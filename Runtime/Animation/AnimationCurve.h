@@ -157,6 +157,13 @@ struct CurveSearchCounter
     int cacheFills = 0;      // caches filled (segments, clamped ends, repeated segments)
 };
 
+// Members that only float curves have; a namespace-scope constant, since a class member
+// named in an out-of-line definition's requires-clause is not found by every compiler.
+template<class T>
+inline constexpr bool kCurveOfFloats = std::is_same_v<T, float>;
+template<class T>
+inline constexpr bool kCurveOfQuaternions = std::is_same_v<T, Quaternionf>;
+
 template<class T>
 class AnimationCurveTpl
 {
@@ -165,14 +172,14 @@ public:
     typedef KeyframeTpl<T> Key;
     typedef DynamicArray<Key> KeyArray;
     typedef std::pair<float, float> Range;
-    static constexpr bool kIsFloat = std::is_same_v<T, float>;
-    static constexpr bool kIsQuaternion = std::is_same_v<T, Quaternionf>;
+    static constexpr bool kIsFloat = kCurveOfFloats<T>;
+    static constexpr bool kIsQuaternion = kCurveOfQuaternions<T>;
 
     AnimationCurveTpl() {}
 
     // Evaluation applying the infinity modes (float curves); a hit in the playback cache
     // costs two comparisons and the cubic.
-    T Evaluate(float t, CurveSearchCounter* counter = nullptr) requires kIsFloat
+    T Evaluate(float t, CurveSearchCounter* counter = nullptr) requires kCurveOfFloats<T>
     {
         if (m_Cache.Contains(t))
             return m_Cache.Evaluate(t);
@@ -186,7 +193,7 @@ public:
         return EvaluateHoldingEndsMiss(t, counter);
     }
     // Evaluation applying the infinity modes without writing a cache.
-    T EvaluateDirect(float t, CurveSearchCounter* counter = nullptr) const requires kIsFloat;
+    T EvaluateDirect(float t, CurveSearchCounter* counter = nullptr) const requires kCurveOfFloats<T>;
 
     float MapTimeIntoRange(float t) const;
     Range GetRange() const;
@@ -208,19 +215,19 @@ public:
     }
 
     // The keys as given, with no sorting and no duplicate check.
-    void Assign(const Key* first, const Key* last) requires kIsFloat
+    void Assign(const Key* first, const Key* last) requires kCurveOfFloats<T>
     {
         m_Curve.assign(first, last);
         InvalidateCache();
     }
     // One key: time 0, the value, slopes 0.
-    void InitWithSingleKey(T value) requires kIsFloat
+    void InitWithSingleKey(T value) requires kCurveOfFloats<T>
     {
         Key key(0.0f, value);
         Assign(&key, &key + 1);
     }
     // Removes the keys [first, end).
-    void RemoveKeys(int first, int end) requires kIsFloat;
+    void RemoveKeys(int first, int end) requires kCurveOfFloats<T>;
 
     // Stored as the infinity mode of the wrap mode; read back as the wrap mode of the stored value.
     void SetPreInfinity(WrapMode mode)
@@ -254,10 +261,10 @@ public:
     // Inserts in time order; −1 (inserting nothing) when a key has the same time.
     int AddKey(const Key& key);
     // Inserts a key at (time, value) and smooths it and its neighbours; −1 as AddKey.
-    int AddKeyWithTangents(float time, T value) requires kIsFloat;
+    int AddKeyWithTangents(float time, T value) requires kCurveOfFloats<T>;
     // Replaces the key at the index; a time within 0.00001 s of another key's keeps the old
     // time. Gives the key's new index.
-    int MoveKey(int index, const Key& key) requires kIsFloat;
+    int MoveKey(int index, const Key& key) requires kCurveOfFloats<T>;
     void SmoothTangents(int index, float weight) requires(!std::is_same_v<T, Vector3f>);
     void SmoothTangentsAcrossLoop(int index, float weight);
     // Adds a closing key at frameCount / sampleRate repeating the first.
@@ -273,9 +280,9 @@ public:
     Key KeyAtTime(float t) const;
 
     // Flips keys into one hemisphere (the first is compared with the last) and smooths all tangents.
-    void AlignQuaternionSigns() requires kIsQuaternion;
+    void AlignQuaternionSigns() requires kCurveOfQuaternions<T>;
     // Flips the last key to the hemisphere of the one before it.
-    void AlignLoopKeySign() requires kIsQuaternion;
+    void AlignLoopKeySign() requires kCurveOfQuaternions<T>;
 
     // The two keys around t, searching three segments on the hint's side before the whole
     // array; both indices always lie inside the keys (n ≥ 1).
@@ -287,8 +294,8 @@ public:
     DECLARE_SERIALIZE_NO_PPTR(AnimationCurve)
 
 private:
-    T EvaluateMiss(float t, CurveSearchCounter* counter) requires kIsFloat;
-    T EvaluateOutside(float t, CurveSearchCounter* counter) requires kIsFloat;
+    T EvaluateMiss(float t, CurveSearchCounter* counter) requires kCurveOfFloats<T>;
+    T EvaluateOutside(float t, CurveSearchCounter* counter) requires kCurveOfFloats<T>;
     T EvaluateHoldingEndsMiss(float t, CurveSearchCounter* counter);
     void BuildSegmentCache(SegmentCache<T>& cache, int l, int r, float offset, CurveSearchCounter* counter) const;
     void FillClamped(SegmentCache<T>& cache, float start, float end, const T& value, CurveSearchCounter* counter) const;
@@ -317,10 +324,6 @@ void AnimationCurveTpl<T>::Transfer(TransferFunction& transfer)
 typedef AnimationCurveTpl<float> AnimationCurve;
 typedef AnimationCurveTpl<Vector3f> AnimationCurveVec3;
 typedef AnimationCurveTpl<Quaternionf> AnimationCurveQuat;
-
-extern template class AnimationCurveTpl<float>;
-extern template class AnimationCurveTpl<Vector3f>;
-extern template class AnimationCurveTpl<Quaternionf>;
 
 // The cubic Hermite segment from p0 to p1 with end tangents m0, m1 (already scaled by the
 // segment's length), at s in [0, 1], and its derivative by s.
