@@ -64,14 +64,15 @@ endfunction()
 function(tolvu_add_engine_library name)
   cmake_parse_arguments(arg "" "" "DIRS;FILES;EXCLUDE;EXCLUDE_DIRS;DEPS" ${ARGN})
   tolvu_glob_sources(sources ${arg_DIRS})
+  # Excluded folders may still give single files (FILES), so they go first.
+  foreach(d ${arg_EXCLUDE_DIRS})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${d}/")
+  endforeach()
   foreach(f ${arg_FILES})
     list(APPEND sources ${CMAKE_SOURCE_DIR}/${f})
   endforeach()
   foreach(f ${arg_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${f})
-  endforeach()
-  foreach(d ${arg_EXCLUDE_DIRS})
-    list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${d}/")
   endforeach()
   if(NOT sources)
     # A subsystem not built yet: an empty library keeps the floors in place.
@@ -146,6 +147,7 @@ set(TOLVU_FLOOR_CLASSES
   "tolvu_script=Runtime/Mono/ScriptClasses.h,RegisterScriptFloorClasses"
   "tolvu_graphics=Runtime/Graphics/GraphicsClasses.h,RegisterGraphicsFloorClasses"
   "tolvu_shaders=Runtime/Shaders/ShaderClasses.h,RegisterShaderFloorClasses"
+  "tolvu_meshdata=Runtime/Filters/Mesh/MeshDataClasses.h,RegisterMeshDataFloorClasses"
   "tolvu_physics=Runtime/Dynamics/PhysicsClasses.h,RegisterPhysicsFloorClasses"
   "tolvu_camera=Runtime/Camera/CameraClasses.h,RegisterCameraFloorClasses"
   "tolvu_meshes=Runtime/Filters/MeshClasses.h,RegisterMeshFloorClasses"

@@ -1,5 +1,5 @@
 #pragma once
-#include "Runtime/Shaders/ShaderClasses.h"
+#include "Runtime/Filters/Mesh/MeshDataClasses.h"
 
 // Enters the cameras, renderers, lights, render layers and render settings into the class
 // registry; RegisterAllClasses enters every library's.
@@ -9,6 +9,6 @@ void RegisterCameraClasses();
 // this library and nothing above it registers.
 inline void RegisterCameraFloorClasses()
 {
-    RegisterShaderFloorClasses();
+    RegisterMeshDataFloorClasses();
     RegisterCameraClasses();
 }

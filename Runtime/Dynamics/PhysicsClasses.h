@@ -1,5 +1,5 @@
 #pragma once
-#include "Runtime/Mono/ScriptClasses.h"
+#include "Runtime/Filters/Mesh/MeshDataClasses.h"
 
 // Enters the bodies, colliders, joints and the physics manager into the class registry;
 // RegisterAllClasses enters every library's.
@@ -9,6 +9,6 @@ void RegisterPhysicsClasses();
 // this library and nothing above it registers.
 inline void RegisterPhysicsFloorClasses()
 {
-    RegisterScriptFloorClasses();
+    RegisterMeshDataFloorClasses();
     RegisterPhysicsClasses();
 }

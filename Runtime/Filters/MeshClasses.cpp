@@ -4,7 +4,6 @@
 int RegisterClass_ParticleAnimator();
 int RegisterClass_EllipsoidParticleEmitter();
 int RegisterClass_Filter();
-int RegisterClass_Mesh();
 int RegisterClass_MeshRenderer();
 int RegisterClass_MeshFilter();
 int RegisterClass_ParticleRenderer();
@@ -24,7 +23,6 @@ void RegisterMeshClasses()
     RegisterClass_ParticleAnimator();
     RegisterClass_EllipsoidParticleEmitter();
     RegisterClass_Filter();
-    RegisterClass_Mesh();
     RegisterClass_MeshRenderer();
     RegisterClass_MeshFilter();
     RegisterClass_ParticleRenderer();

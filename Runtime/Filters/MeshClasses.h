@@ -1,7 +1,8 @@
 #pragma once
 #include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Dynamics/PhysicsClasses.h"
 
-// Enters the meshes, particles, lines, trails, text meshes and fonts into the class
+// Enters the mesh filters and renderers, particles, lines, trails, text meshes and fonts into the class
 // registry; RegisterAllClasses enters every library's.
 void RegisterMeshClasses();
 
@@ -10,5 +11,6 @@ void RegisterMeshClasses();
 inline void RegisterMeshFloorClasses()
 {
     RegisterCameraFloorClasses();
+    RegisterPhysicsClasses();
     RegisterMeshClasses();
 }

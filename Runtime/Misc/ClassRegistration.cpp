@@ -12,12 +12,12 @@ int RegisterClass_PreloadData();
 int RegisterClass_AssetBundle();
 int RegisterClass_PlayerSettings();
 
-// The registry is the same in any order. The meshes stand on the cameras, shaders,
-// graphics, script runtime, platform and core; the other subsystems on the script runtime.
+// The registry is the same in any order. The mesh components stand on the cameras and
+// physics, both on the Mesh asset, shaders, graphics, script runtime, platform and core;
+// the other subsystems on the script runtime.
 void ClassRegistrationList()
 {
     RegisterMeshFloorClasses();
-    RegisterPhysicsClasses();
     RegisterAnimationClasses();
     RegisterAudioClasses();
     RegisterNetworkClasses();
