@@ -60,6 +60,12 @@ public:
     float GetTexelSizeY() const { return m_TexelSizeY; }
     float GetUVScaleX() const { return m_UVScaleX; }
     float GetUVScaleY() const { return m_UVScaleY; }
+    // A negative vertical size marks an image stored upside down (image filters and grabs).
+    void SetTexelSize(float x, float y)
+    {
+        m_TexelSizeX = x;
+        m_TexelSizeY = y;
+    }
 
     // 0 disable, 1 enable, 2 force enable; a change re-applies every loaded texture.
     static int GetAnisotropicFiltering();
@@ -75,11 +81,6 @@ public:
 protected:
     // The mip bias to every environment bound to this texture.
     void ApplyMipBiasToEnvironments();
-    void SetTexelSize(float x, float y)
-    {
-        m_TexelSizeX = x;
-        m_TexelSizeY = y;
-    }
 
     GLTextureSettings m_TextureSettings;
     int m_TexID;

@@ -1,4 +1,5 @@
 #include "Runtime/Misc/ShaderSetup.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Shaders/Material.h"
@@ -14,4 +15,7 @@ void InstallShaders()
     // Renderers without a material draw with the default resources' own.
     SetBuiltinMaterialLookup(
         [](const char* fileName) { return GetBuiltinResourceManager().GetResource<Material>(fileName); });
+    // Blits, halos and flares draw with the default resources' service shaders.
+    SetBuiltinShaderLookup(
+        [](const char* fileName) { return GetBuiltinResourceManager().GetResource<Shader>(fileName); });
 }

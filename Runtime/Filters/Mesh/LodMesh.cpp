@@ -124,6 +124,11 @@ MinMaxAABB EmptyMinMax()
 }
 }
 
+const MeshServices& GetMeshServices()
+{
+    return gServices;
+}
+
 void SetMeshServices(const MeshServices* services)
 {
     gServices = kStubServices;

@@ -148,6 +148,8 @@ struct MeshServices
 };
 // Null entries (or null) fall back to the logging stubs.
 void SetMeshServices(const MeshServices* services);
+// The entries in use, so that one layer can install its own and keep the others'.
+const MeshServices& GetMeshServices();
 
 // The engine's geometry asset: one array per vertex channel, bone influences and bind
 // poses, sub-meshes over one index buffer, bounds, and the lists of the objects that use
