@@ -10,6 +10,7 @@
 
 class BaseRenderer;
 class VertexChannelBindings;
+struct BatchRecord;
 struct SceneNode;
 namespace Tolvu
 {
@@ -73,6 +74,12 @@ struct SceneNode
     int pvsIndex;  // index into the scene's potentially-visible-set objects, or -1
 };
 
+// Draws two or more batcher records, all of renderers of one kind, at once.
+typedef void RenderMultipleFunction(const BatchRecord* records, int count, const VertexChannelBindings& channels);
+// The records one by one, each with its matrix and its renderer's Render: the batched draw
+// of kinds that have none of their own (RenderLoops/BatchRenderer.cpp).
+void RenderRecordsOneByOne(const BatchRecord* records, int count, const VertexChannelBindings& channels);
+
 // Everything a camera can draw: the culling, the scene and the render loops work through
 // these operations without knowing the concrete kind.
 class BaseRenderer
@@ -105,6 +112,9 @@ public:
     virtual Tolvu::Material* GetMaterial(int index) const = 0;
     virtual int GetSubsetIndex(int materialIndex) const { return materialIndex; }
     virtual int GetStaticBatchMeshID() const { return 0; }
+    // How the batcher draws several pending records of this kind together; a kind without a
+    // batched draw of its own has them drawn one by one.
+    virtual RenderMultipleFunction* GetRenderMultiple() const { return &RenderRecordsOneByOne; }
 
     RendererType GetRendererType() const { return RendererType(m_RendererType); }
 

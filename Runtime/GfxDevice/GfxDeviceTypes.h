@@ -171,9 +171,20 @@ struct GfxDeviceStats
         uint64_t clearTicks;
     };
 
+    // Draws that stand for several objects (static-batch runs, dynamic batches).
+    struct BatchStats
+    {
+        int batches;
+        int objects;
+        int primitives;
+        int vertices;
+        uint64_t ticks;  // spent building the batches
+    };
+
     int stateChanges[kStateKindCount];
     int redundantStateChanges[kStateKindCount];
     DrawStats draw;
+    BatchStats batch;
 
     int screenWidth;
     int screenHeight;
@@ -187,8 +198,10 @@ struct GfxDeviceStats
 
     // Screen 64 x 64 without samples, nothing counted, the timer stopped.
     void Initialize();
-    // The state-change, redundant-change and draw groups.
+    // The state-change, redundant-change, draw and batch groups.
     void ResetFrame();
+    // One batched draw of that many objects.
+    void AddBatch(int primitives, int vertices, int objects, uint64_t ticks);
     void SetScreen(int width, int height, int samples);
 };
 

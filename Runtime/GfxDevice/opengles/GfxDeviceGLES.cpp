@@ -65,6 +65,16 @@ void GfxDeviceStats::ResetFrame()
     std::fill(std::begin(stateChanges), std::end(stateChanges), 0);
     std::fill(std::begin(redundantStateChanges), std::end(redundantStateChanges), 0);
     draw = DrawStats{};
+    batch = BatchStats{};
+}
+
+void GfxDeviceStats::AddBatch(int primitives, int vertices, int objects, uint64_t ticks)
+{
+    ++batch.batches;
+    batch.objects += objects;
+    batch.primitives += primitives;
+    batch.vertices += vertices;
+    batch.ticks += ticks;
 }
 
 void GfxDeviceStats::SetScreen(int width, int height, int samples)
