@@ -323,6 +323,7 @@ protected:
 
 private:
     friend struct CompressedMesh;
+    friend struct MeshCombiner;
     // The checks every stored mesh passes once read: false names the field and the fault.
     bool ValidateStoredData(std::string& problem) const;
     // Drops the geometry of a mesh that failed its checks, without telling anyone.

@@ -1,0 +1,366 @@
+#include "Runtime/Filters/Mesh/MeshCombiner.h"
+
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/TriStripper.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace
+{
+const char* const kCombinerLogSource = "Runtime/Filters/Mesh/MeshCombiner";
+
+void CombineError(const std::string& message, int line)
+{
+    LogMessage(message, 0, kCombinerLogSource, line, kError, 0, 0);
+}
+#define COMBINE_ERROR(message) CombineError(message, __LINE__)
+
+const Vector3f kDefaultNormal(0.0f, 1.0f, 0.0f);
+const Vector4f kDefaultTangent(1.0f, 0.0f, 0.0f, 1.0f);
+const Vector2f kDefaultUV(0.0f, 0.0f);
+const ColorRGBA32 kDefaultColor(255, 255, 255, 255);
+
+// The source's index i of a sub-mesh, in the source's own index width.
+inline uint32_t SourceIndex(const uint8_t* data, bool use16, size_t i)
+{
+    if (use16)
+    {
+        uint16_t value;
+        std::memcpy(&value, data + i * 2, 2);
+        return value;
+    }
+    uint32_t value;
+    std::memcpy(&value, data + i * 4, 4);
+    return value;
+}
+
+// The upper-left 3x3 of the matrix with each column scaled to unit length (a zero column is
+// kept as it is): directions turn without the scale, and are not renormalised afterwards.
+Matrix4x4f UnitColumns(const Matrix4x4f& m)
+{
+    Matrix4x4f r = m;
+    for (int c = 0; c < 3; ++c)
+    {
+        float* column = r.GetPtr() + c * 4;
+        const float length = std::sqrt(column[0] * column[0] + column[1] * column[1] + column[2] * column[2]);
+        if (length > 0.0f)
+            for (int k = 0; k < 3; ++k)
+                column[k] /= length;
+    }
+    return r;
+}
+
+template<class T>
+void Fill(T* out, size_t count, const T& value)
+{
+    for (size_t i = 0; i < count; ++i)
+        out[i] = value;
+}
+} // namespace
+
+struct MeshCombiner
+{
+    static void Combine(const CombineInstance* instances, size_t count, Mesh& output, bool merge, bool useMatrices);
+};
+
+void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh& output, bool merge,
+                           bool useMatrices)
+{
+    // First pass: what the output holds, and the strip total while every sub-mesh is a strip.
+    bool hasNormals = false, hasTangents = false, hasUV = false, hasUV1 = false, hasColors = false;
+    bool skinned = false;
+    size_t vertexTotal = 0, collisionTotal = 0, bindPoseTotal = 0, records = 0;
+    bool allStrips = true;
+    size_t stripTotal = 0;
+    for (size_t r = 0; r < count; ++r)
+    {
+        const Mesh* mesh = instances[r].mesh;
+        if (mesh == nullptr)
+            continue;
+        if (mesh == &output)
+        {
+            COMBINE_ERROR("Output mesh can't be the same as one of the input meshes!");
+            return;
+        }
+        hasNormals |= !mesh->m_Normals.empty();
+        hasTangents |= !mesh->m_Tangents.empty();
+        hasUV |= !mesh->m_UV.empty();
+        hasUV1 |= !mesh->m_UV1.empty();
+        hasColors |= !mesh->m_Colors.empty();
+        if (!mesh->m_Skin.empty())
+        {
+            skinned |= !mesh->m_BindPose.empty();
+            bindPoseTotal += mesh->m_BindPose.size();
+        }
+        vertexTotal += mesh->m_Vertices.size();
+        collisionTotal += mesh->m_CollisionTriangles.size();
+        ++records;
+        if (!allStrips)
+            continue;
+        const int subMesh = instances[r].subMeshIndex;
+        if (subMesh < 0 || subMesh >= mesh->GetSubMeshCount())
+        {
+            char message[64];
+            std::snprintf(message, sizeof(message), "Submesh index out of range: %d!", subMesh);
+            COMBINE_ERROR(message);
+            return;
+        }
+        const SubMesh& sub = mesh->m_SubMeshes[size_t(subMesh)];
+        if (sub.isTriStrip == 0)
+            allStrips = false;
+        else if (sub.indexCount > 0)
+        {
+            if (stripTotal != 0)
+                stripTotal += (stripTotal & 1) ? 3 : 2;
+            stripTotal += sub.indexCount;
+        }
+    }
+    // 16-bit indices reach no further; wrapped indices would draw other vertices.
+    if (vertexTotal > size_t(Mesh::kMaxVertexCount))
+    {
+        COMBINE_ERROR("Combined mesh would have " + std::to_string(vertexTotal) +
+                      " vertices, more than the 65535 its 16-bit indices reach; nothing was combined");
+        return;
+    }
+
+    // Second pass, for triangle lists: strips become lists, kept until the indices are written.
+    std::vector<std::vector<uint32_t>> lists;
+    size_t listTotal = 0;
+    if (!allStrips)
+    {
+        lists.resize(count);
+        for (size_t r = 0; r < count; ++r)
+        {
+            const Mesh* mesh = instances[r].mesh;
+            if (mesh == nullptr)
+                continue;
+            const int subMesh = instances[r].subMeshIndex;
+            if (subMesh < 0 || subMesh >= mesh->GetSubMeshCount())
+            {
+                COMBINE_ERROR("Submesh index out of range!");
+                return;
+            }
+            const SubMesh& sub = mesh->m_SubMeshes[size_t(subMesh)];
+            if (sub.isTriStrip != 0)
+            {
+                mesh->GetSubMeshTriangles(lists[r], subMesh);
+                listTotal += lists[r].size();
+            }
+            else
+                listTotal += sub.indexCount;
+        }
+    }
+
+    // Building the output.
+    output.Clear();
+    output.m_Use16BitIndices = 1;
+    output.m_SubMeshes.assign(merge ? 1 : records, SubMesh());
+    output.m_Vertices.resize(vertexTotal);
+    output.m_CollisionTriangles.resize(collisionTotal);
+    const size_t indexTotal = allStrips ? stripTotal : listTotal;
+    output.m_IndexBuffer.resize(indexTotal * 2);
+    if (merge)
+    {
+        SubMesh& sub = output.m_SubMeshes[0];
+        sub.indexCount = uint32_t(indexTotal);
+        sub.isTriStrip = allStrips ? 1 : 0;
+        sub.triangleCount = allStrips ? 0 : uint32_t(listTotal / 3);
+        sub.firstVertex = 0;
+        sub.vertexCount = uint32_t(vertexTotal);
+    }
+    if (hasNormals)
+        output.m_Normals.resize(vertexTotal);
+    if (hasTangents)
+        output.m_Tangents.resize(vertexTotal);
+    if (hasUV)
+        output.m_UV.resize(vertexTotal);
+    if (hasUV1)
+        output.m_UV1.resize(vertexTotal);
+    if (hasColors)
+        output.m_Colors.resize(vertexTotal);
+    if (skinned)
+    {
+        output.m_Skin.assign(vertexTotal, BoneInfluence());
+        output.m_BindPose.clear();
+        output.m_BindPose.reserve(bindPoseTotal);
+    }
+    output.ClearBoneInfluenceCaches();
+
+    // Per-vertex channels: every source advances each channel by its vertex count.
+    size_t at = 0;
+    for (size_t r = 0; r < count; ++r)
+    {
+        const Mesh* mesh = instances[r].mesh;
+        if (mesh == nullptr)
+            continue;
+        const size_t n = mesh->m_Vertices.size();
+        const Matrix4x4f& matrix = instances[r].transform;
+        if (useMatrices)
+            TransformPoints3x4(matrix, mesh->m_Vertices.data(), output.m_Vertices.data() + at, int(n));
+        else if (n)
+            std::memcpy(output.m_Vertices.data() + at, mesh->m_Vertices.data(), n * sizeof(Vector3f));
+
+        const bool turnDirections = useMatrices && ((hasNormals && !mesh->m_Normals.empty()) ||
+                                                    (hasTangents && !mesh->m_Tangents.empty()));
+        const Matrix4x4f directions = turnDirections ? UnitColumns(matrix) : Matrix4x4f::identity;
+        if (hasNormals)
+        {
+            Vector3f* out = output.m_Normals.data() + at;
+            if (mesh->m_Normals.empty())
+                Fill(out, n, kDefaultNormal);
+            else if (useMatrices)
+                TransformDirections3x3(directions, mesh->m_Normals.data(), out, int(n));
+            else if (n)
+                std::memcpy(out, mesh->m_Normals.data(), n * sizeof(Vector3f));
+        }
+        if (hasTangents)
+        {
+            Vector4f* out = output.m_Tangents.data() + at;
+            if (mesh->m_Tangents.empty())
+                Fill(out, n, kDefaultTangent);
+            else if (useMatrices)
+            {
+                for (size_t i = 0; i < n; ++i)
+                {
+                    const Vector4f& t = mesh->m_Tangents[i];
+                    const Vector3f d = directions.MultiplyVector3(Vector3f(t.x, t.y, t.z));
+                    out[i] = Vector4f(d.x, d.y, d.z, t.w);
+                }
+            }
+            else if (n)
+                std::memcpy(out, mesh->m_Tangents.data(), n * sizeof(Vector4f));
+        }
+        auto copyOrFill = [n, at](auto& destination, const auto& source, const auto& fill) {
+            if (source.empty())
+                Fill(destination.data() + at, n, fill);
+            else if (n)
+                std::memcpy(destination.data() + at, source.data(), n * sizeof(source[0]));
+        };
+        if (hasUV)
+            copyOrFill(output.m_UV, mesh->m_UV, kDefaultUV);
+        if (hasUV1)
+            copyOrFill(output.m_UV1, mesh->m_UV1, kDefaultUV);
+        if (hasColors)
+            copyOrFill(output.m_Colors, mesh->m_Colors, kDefaultColor);
+        if (skinned && !mesh->m_Skin.empty())
+        {
+            const int32_t boneBase = int32_t(output.m_BindPose.size());
+            BoneInfluence* out = output.m_Skin.data() + at;
+            for (size_t i = 0; i < n && i < mesh->m_Skin.size(); ++i)
+            {
+                out[i] = mesh->m_Skin[i];
+                for (int k = 0; k < 4; ++k)
+                    out[i].boneIndex[k] += boneBase;
+            }
+            output.m_BindPose.insert(output.m_BindPose.end(), mesh->m_BindPose.begin(), mesh->m_BindPose.end());
+        }
+        at += n;
+    }
+
+    // Indices, sub-meshes and collision triangles, moved onto the combined vertices.
+    uint16_t* indices = reinterpret_cast<uint16_t*>(output.m_IndexBuffer.data());
+    size_t written = 0;
+    uint32_t* collision = output.m_CollisionTriangles.data();
+    size_t collisionAt = 0;
+    int64_t highestCollision = -1;
+    uint32_t base = 0;
+    size_t subMeshAt = 0;
+    for (size_t r = 0; r < count; ++r)
+    {
+        const Mesh* mesh = instances[r].mesh;
+        if (mesh == nullptr)
+            continue;
+        const uint32_t vertexCount = uint32_t(mesh->m_Vertices.size());
+        const SubMesh& source = mesh->m_SubMeshes[size_t(instances[r].subMeshIndex)];
+        const uint8_t* data = mesh->m_IndexBuffer.data() + source.firstByte;
+        const bool use16 = mesh->m_Use16BitIndices != 0;
+        const size_t n = source.indexCount;
+        if (allStrips)
+        {
+            if (n > 0 && written > 0)
+            {
+                // Degenerate triangles join the strips, keeping the next strip's winding.
+                const uint16_t last = indices[written - 1];
+                const uint16_t first = uint16_t(SourceIndex(data, use16, 0) + base);
+                indices[written++] = last;
+                indices[written++] = first;
+                if (written & 1)
+                    indices[written++] = first;
+            }
+            if (!merge)
+            {
+                SubMesh& sub = output.m_SubMeshes[subMeshAt];
+                sub.firstByte = uint32_t(2 * written);
+                sub.indexCount = uint32_t(n);
+                sub.isTriStrip = 1;
+                sub.triangleCount = uint32_t(use16 ? CountStripTriangles(reinterpret_cast<const uint16_t*>(data), int(n))
+                                                   : CountStripTriangles(reinterpret_cast<const uint32_t*>(data), int(n)));
+                sub.firstVertex = base;
+                sub.vertexCount = vertexCount;
+            }
+            for (size_t i = 0; i < n; ++i)
+                indices[written++] = uint16_t(SourceIndex(data, use16, i) + base);
+        }
+        else
+        {
+            const size_t start = written;
+            if (source.isTriStrip != 0)
+            {
+                for (uint32_t index : lists[r])
+                    indices[written++] = uint16_t(index + base);
+            }
+            else if (use16)
+            {
+                const uint16_t* in = reinterpret_cast<const uint16_t*>(data);
+                for (size_t i = 0; i < n; ++i)
+                    indices[written++] = uint16_t(in[i] + base);
+            }
+            else
+            {
+                for (size_t i = 0; i < n; ++i)
+                    indices[written++] = uint16_t(SourceIndex(data, false, i) + base);
+            }
+            if (!merge)
+            {
+                const size_t listCount = written - start;
+                SubMesh& sub = output.m_SubMeshes[subMeshAt];
+                sub.firstByte = uint32_t(2 * start);
+                sub.indexCount = uint32_t(listCount);
+                sub.isTriStrip = 0;
+                sub.triangleCount = uint32_t(listCount / 3);
+                sub.firstVertex = base;
+                sub.vertexCount = vertexCount;
+            }
+        }
+        for (uint32_t index : mesh->m_CollisionTriangles)
+        {
+            const uint32_t moved = index + base;
+            collision[collisionAt++] = moved;
+            highestCollision = std::max<int64_t>(highestCollision, moved);
+        }
+        base += vertexCount;
+        ++subMeshAt;
+    }
+    output.m_CollisionVertexCount = int32_t(highestCollision + 1);
+    if (merge && allStrips)
+    {
+        SubMesh& sub = output.m_SubMeshes[0];
+        sub.triangleCount = uint32_t(CountStripTriangles(indices, int(written)));
+        sub.vertexCount = uint32_t(vertexTotal);
+    }
+    output.SetChannelsDirty(true, true);
+    output.RecalculateBounds();
+}
+
+void CombineMeshes(const CombineInstance* instances, size_t count, Mesh& output, bool mergeSubMeshes,
+                   bool useMatrices)
+{
+    if (instances == nullptr)
+        count = 0;
+    MeshCombiner::Combine(instances, count, output, mergeSubMeshes, useMatrices);
+}
