@@ -13,6 +13,7 @@
 #include "PlatformDependent/iPhonePlayer/FrameTimer.h"
 #include "PlatformDependent/iPhonePlayer/WindowSurface.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Export/ApplicationBindings.h"
 #include "Runtime/Export/PhysicsScriptMessages.h"
@@ -176,6 +177,7 @@ void InstallSubsystems()
     SetGfxDevicePresentFunction(&EnginePresentFrame);  // frames are shown on the window surface
     InstallShaders();         // shaders and materials
     InstallRenderers();       // the scene and its renderers
+    InstallMeshFilters();     // game-object bounds from mesh filters' meshes
     SetResolveMSAAFunction(&TolvuResolveMSAA);         // grabs resolve a multisampled screen
     InstallPhysicsScriptMessages();  // collision records as scripts' Collision objects
 

@@ -1,5 +1,102 @@
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Math/GameObjectBounds.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+void LogMissingOnce(bool& logged, const char* what)
+{
+    if (logged)
+        return;
+    logged = true;
+    ErrorString(what);
+}
+}
+
 MeshFilter::MeshFilter(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
 
-IMPLEMENT_CLASS(MeshFilter)
+MeshFilter::~MeshFilter() = default;
+
+void MeshFilter::InitializeClass()
+{
+    // A renderer or emitter added after the filter takes the mesh at once.
+    REGISTER_MESSAGE_VOID(MeshFilter, kDidAddComponent, AssignMeshToRenderer);
+}
+
+void MeshFilter::Awake(int awakeMode)
+{
+    Super::Awake(awakeMode);
+    AssignMeshToRenderer();
+}
+
+void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)
+{
+    m_Mesh = mesh;
+    HandOver(false);
+}
+
+Mesh* MeshFilter::GetInstantiatedMesh()
+{
+    Mesh* mesh = Mesh::GetInstantiatedMesh(m_Mesh, this);
+    if (mesh != nullptr && mesh->GetInstanceID() != m_Mesh.GetInstanceID())
+        SetSharedMesh(PPtr<Mesh>(mesh));
+    return mesh;
+}
+
+void MeshFilter::AssignMeshToRenderer()
+{
+    HandOver(true);
+}
+
+void MeshFilter::HandOver(bool onlyWhenDifferent)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    if (Component* renderer = gameObject->FindComponentOfClass(ClassID(MeshRenderer)))
+        HandMeshToRenderer(*renderer, onlyWhenDifferent);
+    if (Component* emitter = gameObject->FindComponentOfClass(ClassID(MeshParticleEmitter)))
+        HandMeshToEmitter(*emitter, onlyWhenDifferent);
+}
+
+// The renderer and the emitter take meshes once they can draw and emit from them; until
+// then the hand-over is reported once.
+void MeshFilter::HandMeshToRenderer(Component&, bool)
+{
+    static bool logged = false;
+    LogMissingOnce(logged, "A mesh filter's mesh was not handed to its MeshRenderer: mesh renderers do not draw "
+                           "meshes yet");
+}
+
+void MeshFilter::HandMeshToEmitter(Component&, bool)
+{
+    static bool logged = false;
+    LogMissingOnce(logged, "A mesh filter's mesh was not handed to its MeshParticleEmitter: mesh particle emitters "
+                           "do not emit from meshes yet");
+}
+
+bool GetMeshFilterBounds(GameObject& gameObject, AABB& out)
+{
+    MeshFilter* filter = gameObject.QueryComponent<MeshFilter>();
+    if (filter == nullptr)
+        return false;
+    Mesh* mesh = filter->GetSharedMesh();
+    if (mesh == nullptr)
+        return false;
+    out = mesh->GetBounds();
+    return true;
+}
+
+void InstallMeshFilters()
+{
+    GameObjectBoundsProvider& provider = GetRendererBoundsProvider();
+    provider.getMeshFilterBounds = &GetMeshFilterBounds;
+    SetGameObjectBoundsProvider(&provider);
+}
+
+IMPLEMENT_CLASS_HAS_INIT(MeshFilter)
+IMPLEMENT_OBJECT_SERIALIZE(MeshFilter)
