@@ -772,6 +772,24 @@ int Mesh::GetTriangles(std::vector<uint32_t>& triangles) const
     return GetSubMeshCount();
 }
 
+void Mesh::GetSubMeshTriangleStrip(std::vector<uint32_t>& strip, int subMesh) const
+{
+    strip.clear();
+    if (subMesh < 0 || subMesh >= GetSubMeshCount())
+    {
+        MESH_ERROR("Failed getting triangles. Submesh index is out of bounds.");
+        return;
+    }
+    const SubMesh& range = m_SubMeshes[subMesh];
+    if (range.isTriStrip == 0)
+        return;
+    const uint8_t* data = m_IndexBuffer.data() + range.firstByte;
+    const int size = GetIndexSize();
+    strip.reserve(range.indexCount);
+    for (size_t i = 0; i < range.indexCount; ++i)
+        strip.push_back(ReadIndex(data, size, i));
+}
+
 void Mesh::RecalculateCollisionTriangles()
 {
     std::vector<uint32_t> triangles;
@@ -953,6 +971,22 @@ void Mesh::Clear()
     m_CollisionTriangles.clear();
     SetChannelsDirty(true, true);
     MarkCollisionDataStaleIfShared();
+}
+
+void Mesh::Optimize()
+{
+    RecalculateBounds();
+    std::vector<uint32_t> triangles, strip;
+    for (int i = 0; i < GetSubMeshCount(); ++i)
+    {
+        const SubMesh& range = m_SubMeshes[i];
+        if (range.isTriStrip != 0 || range.indexCount == 0)
+            continue;
+        GetSubMeshTriangles(triangles, i);
+        if (Stripify(triangles.data(), int(triangles.size()), strip))
+            SetIndices(strip.data(), int(strip.size()), i, kIndicesTriangleStrip | kIndicesRebuildCollisionTriangles);
+    }
+    SetChannelsDirty(false, true);
 }
 
 // --- Collision meshes ------------------------------------------------------------------------------------

@@ -266,6 +266,16 @@ public:
     // Replaces the indices of one sub-mesh (SetIndicesOptions), moving the later
     // sub-meshes so that all stay back to back in the one index buffer.
     bool SetIndices(const void* indices, int count, int subMesh, int options);
+    // SetIndices that also rebuilds the collision triangles.
+    bool SetTriangles(const uint32_t* indices, int count, int subMesh, bool strip)
+    {
+        return SetIndices(indices, count, subMesh, kIndicesRebuildCollisionTriangles | (strip ? kIndicesTriangleStrip : 0));
+    }
+    bool SetTrianglesUInt16(const uint16_t* indices, int count, int subMesh, bool strip)
+    {
+        return SetIndices(indices, count, subMesh,
+                          kIndices16Bit | kIndicesRebuildCollisionTriangles | (strip ? kIndicesTriangleStrip : 0));
+    }
     // Whether every index is below vertexCount: the given indices (16-bit with option
     // kIndices16Bit), or the mesh's own when none are given.
     bool ValidateIndices(int vertexCount, const void* indices, int count, int options) const;
@@ -279,6 +289,8 @@ public:
     void GetSubMeshTriangles(std::vector<uint32_t>& triangles, int subMesh) const;
     // Every sub-mesh's triangles in order; answers the sub-mesh count.
     int GetTriangles(std::vector<uint32_t>& triangles) const;
+    // A strip sub-mesh's indices; nothing for a list. An index out of range logs.
+    void GetSubMeshTriangleStrip(std::vector<uint32_t>& strip, int subMesh) const;
     void RecalculateCollisionTriangles();
     // The three indices of triangle t of GetTriangles; false when there is no such triangle.
     bool GetTriangle(int triangle, uint32_t* indices) const;
@@ -306,6 +318,8 @@ public:
 
     // Empties the geometry; bind poses, bounds, usage flags and owner stay.
     void Clear();
+    // Recomputes the bounds and turns every list sub-mesh that makes one strip into it.
+    void Optimize();
 
     // --- Collision meshes -----------------------------------------------------------------------
     // Through the physics layer (MeshServices); null when it makes none.
