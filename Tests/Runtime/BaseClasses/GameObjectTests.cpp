@@ -412,9 +412,11 @@ TEST_F(GameObjectTest, TypeTreesNameEveryStoredField)
 
     MeshFilter* filter = MakeComponent<MeshFilter>();
     TypeTreeNode component = TypeTreeOf(*filter);
-    ASSERT_EQ(component.m_Children.size(), 1u);
+    // The component part first, then the filter's own mesh reference.
+    ASSERT_EQ(component.m_Children.size(), 2u);
     const TypeTreeNode& owner = component.m_Children.front();
     EXPECT_EQ(owner.m_Name, "m_GameObject");
     EXPECT_EQ(owner.m_Type, "PPtr<GameObject>");
     EXPECT_EQ(owner.m_MetaFlag, kComponentReferenceMetaFlags);
+    EXPECT_EQ(component.m_Children.back().m_Name, "m_Mesh");
 }
