@@ -1,5 +1,6 @@
 #include "Runtime/Camera/BaseRenderer.h"
 
+#include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -34,9 +35,19 @@ void BaseRenderer::RemoveFromScene()
         return;
     const bool wasVisible = m_SceneNode.transformInfo != nullptr;
     if (Tolvu::Scene* scene = GetScenePtr())
+    {
         scene->RemoveRenderer(*this);
+    }
     else
+    {
+        // Between levels there is no scene to give the record back through.
+        if (m_SceneNode.transformInfo != nullptr)
+        {
+            m_SceneNode.transformInfo->flags |= TransformInfo::kReleasedByScene;
+            Culler::ReleaseTransformInfo(m_SceneNode);
+        }
         m_SceneNode.link.RemoveFromList();
+    }
     if (wasVisible)
         RendererBecameInvisible();
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Renderer.h"
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Math/GameObjectBounds.h"
@@ -430,6 +431,7 @@ void InstallRenderers()
     };
     GetPlayerLifecycleHooks().initializeRendererUpdateList = &Renderer::InitializeIdentityTransform;
     GetEngineServiceHooks().destroyRendererHiddenObject = &Renderer::CleanupIdentityTransform;
+    GetEngineServiceHooks().flushCullingData = &Culler::FlushAll;
     SetGameObjectBoundsProvider(&GetRendererBoundsProvider());
 }
 

@@ -1,13 +1,15 @@
 #include "Runtime/Camera/Scene.h"
 
+#include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/PvsDataDecoder.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Math/Intersection.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
-TransformInfoReleaser* gTransformInfoReleaser = nullptr;
-
 bool PassesLayerAndFrustum(const SceneNode& node, Plane* planes, UInt32 layerMask, const float* layerFarDistances)
 {
     // Layers of 32 and more have no bit in a mask.
@@ -16,11 +18,25 @@ bool PassesLayerAndFrustum(const SceneNode& node, Plane* planes, UInt32 layerMas
     planes[5].distance = layerFarDistances[node.layer];
     return IntersectAABBFrustum(node.worldAABB, planes);
 }
+
+bool PassesOcclusion(const SceneNode& node, const PvsDataDecoder* pvs, int cell)
+{
+    if (pvs == nullptr || cell == -1)
+        return true;
+    const AABB& box = node.worldAABB;
+    return pvs->IsBoxVisible(cell, box.GetMin(), box.GetMax());
+}
+
+// Scene object indices of a cell's visible objects, fewer than 500 on the stack.
+const int kStackVisibleObjects = 499;
 }
 
 namespace Tolvu
 {
-Scene::Scene(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode), m_StaticListDirty(false) {}
+Scene::Scene(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Super(allocator, mode), m_VisibleObjectsInUse(false), m_StaticListDirty(false)
+{
+}
 
 Scene::~Scene()
 {
@@ -28,35 +44,61 @@ Scene::~Scene()
     ClearPVS();
 }
 
-void Scene::SetTransformInfoReleaser(TransformInfoReleaser* releaser)
-{
-    gTransformInfoReleaser = releaser;
-}
-
-void Scene::ReleaseTransformInfo(SceneNode& node, bool becameInvisible)
-{
-    if (node.transformInfo == nullptr)
-        return;
-    if (gTransformInfoReleaser != nullptr)
-    {
-        gTransformInfoReleaser(node, becameInvisible);
-        return;
-    }
-    node.transformInfo = nullptr;
-    if (becameInvisible && node.renderer != nullptr)
-        node.renderer->RendererBecameInvisible();
-}
-
 void Scene::Awake(int awakeMode)
 {
     Super::Awake(awakeMode);
     ClearPVS();
-    // Decoding the occlusion data belongs to the culling side; without it the scene culls
-    // every node by its box, which is what a level without occlusion data gets.
+    DecodePVS();
+}
+
+void Scene::SetPVSData(const std::vector<UInt8>& data, const std::vector<PPtr<Renderer>>& objects)
+{
+    m_PVSData = data;
+    m_PVSObjectsArray = objects;
+    ClearPVS();
+    DecodePVS();
+}
+
+void Scene::DecodePVS()
+{
+    if (m_PVSData.empty())
+        return;
+    const char* why = "its counts need more data than the stream holds";
+    const size_t size = PvsDataDecoder::GetDecodedSize(m_PVSData.data(), m_PVSData.size());
+    PvsDataDecoder::DecodeResult result = PvsDataDecoder::kDamaged;
+    if (size != 0)
+    {
+        m_DecodedPVS.reset(new (std::nothrow) uint32_t[(size + 3) / 4]);
+        if (m_DecodedPVS == nullptr)
+            why = "no memory for its decoded form";
+        else
+            result = PvsDataDecoder::Decode(m_DecodedPVS.get(), size, m_PVSData.data(), m_PVSData.size(), &why);
+    }
+    if (result == PvsDataDecoder::kDecoded)
+    {
+        m_StaticListDirty = true;
+        // Room for every object of the table, so that culling never grows it.
+        if (!m_VisibleObjectsInUse)
+            m_VisibleObjects.assign(PvsDataDecoder(m_DecodedPVS.get()).GetHeader().objectCount, 0);
+        return;
+    }
+    m_DecodedPVS.reset();
+    // Data of another version is simply not used.
+    if (result == PvsDataDecoder::kDamaged)
+    {
+        PersistentManager* manager = GetPersistentManagerPtr();
+        const std::string level = manager != nullptr ? manager->GetPathName(GetInstanceID()) : std::string();
+        ErrorStringObject("The occlusion data of level '" + level + "' was refused (" + why +
+                              "); the level is culled without occlusion",
+                          this);
+    }
 }
 
 void Scene::ClearPVS()
 {
+    m_DecodedPVS.reset();
+    if (!m_VisibleObjectsInUse)
+        std::vector<int>().swap(m_VisibleObjects);
     for (ListNode<SceneNode>& link : m_StaticNodes)
         link->pvsIndex = -1;
     m_DynamicNodes.AppendAll(m_StaticNodes);
@@ -98,7 +140,7 @@ void Scene::RemoveRenderer(BaseRenderer& renderer)
     if (node.transformInfo != nullptr)
     {
         node.transformInfo->flags |= TransformInfo::kReleasedByScene;
-        ReleaseTransformInfo(node, false);
+        Culler::ReleaseTransformInfo(node);
     }
     node.link.RemoveFromList();
     if (node.pvsIndex >= 0 && size_t(node.pvsIndex) < m_PVSNodes.size())
@@ -128,38 +170,90 @@ void Scene::Cull(const Vector3f& viewer, SceneCullCallback* callback, void* user
         RebuildStaticRenderers();
     }
     const float farDistance = planes[5].distance;
-    // Without decoded occlusion data no viewer is inside a cell.
-    (void)viewer;
-    (void)useOcclusion;
-    CullNodeList(m_StaticNodes, callback, userData, planes, layerMask, layerFarDistances, frame);
-    CullNodeList(m_DynamicNodes, callback, userData, planes, layerMask, layerFarDistances, frame);
-    CullIntermediateRenderers(m_IntermediateRenderers, callback, userData, planes, layerMask, layerFarDistances,
-                              frame);
+    const PvsDataDecoder pvsView(m_DecodedPVS.get());
+    const PvsDataDecoder* pvs = m_DecodedPVS != nullptr ? &pvsView : nullptr;
+    int cell = -1;
+    if (pvs != nullptr && useOcclusion)
+        cell = pvs->FindCell(viewer);
+    if (cell != -1)
+        CullStaticByPVS(*pvs, cell, callback, userData, planes, layerMask, layerFarDistances, frame);
+    else
+        CullNodeList(m_StaticNodes, callback, userData, planes, layerMask, layerFarDistances, nullptr, -1, frame);
+    CullNodeList(m_DynamicNodes, callback, userData, planes, layerMask, layerFarDistances, pvs, cell, frame);
+    CullIntermediateRenderers(m_IntermediateRenderers, callback, userData, planes, layerMask, layerFarDistances, pvs,
+                              cell, frame);
     if (extra != nullptr)
-        CullIntermediateRenderers(*extra, callback, userData, planes, layerMask, layerFarDistances, frame);
+        CullIntermediateRenderers(*extra, callback, userData, planes, layerMask, layerFarDistances, pvs, cell, frame);
     planes[5].distance = farDistance;
 }
 
+void Scene::CullStaticByPVS(const PvsDataDecoder& pvs, int cell, SceneCullCallback* callback, void* userData,
+                            Plane* planes, UInt32 layerMask, const float* layerFarDistances, int frame)
+{
+    // The scene's buffer holds every object; a nested culling counts first and uses the
+    // stack or the heap.
+    int stackBuffer[kStackVisibleObjects];
+    std::vector<int> heapBuffer;
+    int* visible;
+    const bool ownBuffer = !m_VisibleObjectsInUse && m_VisibleObjects.size() >= pvs.GetHeader().objectCount;
+    int count;
+    if (ownBuffer)
+    {
+        visible = m_VisibleObjects.data();
+        count = pvs.GetVisibleObjects(cell, visible);
+        m_VisibleObjectsInUse = true;
+    }
+    else
+    {
+        count = pvs.CountVisibleObjects(cell);
+        if (count == 0)
+            return;
+        if (count <= kStackVisibleObjects)
+        {
+            visible = stackBuffer;
+        }
+        else
+        {
+            heapBuffer.resize(size_t(count));
+            visible = heapBuffer.data();
+        }
+        count = pvs.GetVisibleObjects(cell, visible);
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const uint32_t index = uint32_t(visible[i]);
+        if (index >= m_PVSNodes.size() || m_PVSNodes[index] == nullptr)
+            continue;
+        SceneNode& node = *m_PVSNodes[index];
+        if (PassesLayerAndFrustum(node, planes, layerMask, layerFarDistances))
+            callback(userData, node, planes, frame, false);
+    }
+    if (ownBuffer)
+        m_VisibleObjectsInUse = false;
+}
+
 void Scene::CullNodeList(List<SceneNode>& nodes, SceneCullCallback* callback, void* userData, Plane* planes,
-                         UInt32 layerMask, const float* layerFarDistances, int frame)
+                         UInt32 layerMask, const float* layerFarDistances, const PvsDataDecoder* pvs, int cell,
+                         int frame)
 {
     // The successor is taken first: the callback may relink the node it is given.
     for (List<SceneNode>::iterator it = nodes.begin(); it != nodes.end();)
     {
         SceneNode& node = *(it++)->GetData();
-        if (PassesLayerAndFrustum(node, planes, layerMask, layerFarDistances))
+        if (PassesLayerAndFrustum(node, planes, layerMask, layerFarDistances) && PassesOcclusion(node, pvs, cell))
             callback(userData, node, planes, frame, false);
     }
 }
 
 void Scene::CullIntermediateRenderers(const IntermediateRenderers& renderers, SceneCullCallback* callback,
                                       void* userData, Plane* planes, UInt32 layerMask,
-                                      const float* layerFarDistances, int frame)
+                                      const float* layerFarDistances, const PvsDataDecoder* pvs, int cell,
+                                      int frame)
 {
     for (BaseRenderer* renderer : renderers)
     {
         SceneNode& node = renderer->GetSceneNode();
-        if (PassesLayerAndFrustum(node, planes, layerMask, layerFarDistances))
+        if (PassesLayerAndFrustum(node, planes, layerMask, layerFarDistances) && PassesOcclusion(node, pvs, cell))
             callback(userData, node, planes, frame, true);
     }
 }
@@ -176,7 +270,7 @@ void Scene::ReleaseInvisible(List<SceneNode>& nodes, int frame)
         SceneNode& node = *pending.front().GetData();
         nodes.push_back(node.link);
         if (node.transformInfo != nullptr && node.transformInfo->frameStamp != stamp)
-            ReleaseTransformInfo(node, true);
+            Culler::ReleaseTransformInfo(node);
     }
 }
 
@@ -190,7 +284,7 @@ void Scene::ReleaseAllTransformInfos()
 {
     for (List<SceneNode>* nodes : {&m_StaticNodes, &m_DynamicNodes})
         for (List<SceneNode>::iterator it = nodes->begin(); it != nodes->end();)
-            ReleaseTransformInfo(*(it++)->GetData(), true);
+            Culler::ReleaseTransformInfo(*(it++)->GetData());
 }
 
 void Scene::ClearIntermediateRenderers()

@@ -5,18 +5,17 @@
 #include "Runtime/Math/Plane.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
+class PvsDataDecoder;
 class Renderer;
 
 // Called for every node that passes the scene's checks; planes is the caller's array with
 // the sixth plane's distance set to the node's layer far distance for the call.
 typedef void SceneCullCallback(void* userData, SceneNode& node, const Plane* planes, int frame,
                                bool isIntermediate);
-
-// Gives a placement record back to culling. becameInvisible is false when the renderer
-// leaves the scene (the record carries TransformInfo::kReleasedByScene then).
-typedef void TransformInfoReleaser(SceneNode& node, bool becameInvisible);
 
 namespace Tolvu
 {
@@ -59,27 +58,30 @@ public:
     void ClearIntermediateRenderers();
     const IntermediateRenderers& GetIntermediateRenderers() const { return m_IntermediateRenderers; }
 
-    // The culler's release of placement records; until it is installed records are only
-    // forgotten (no renderer holds one before culling exists).
-    static void SetTransformInfoReleaser(TransformInfoReleaser* releaser);
-    static void ReleaseTransformInfo(SceneNode& node, bool becameInvisible);
-
     const List<SceneNode>& GetDynamicNodes() const { return m_DynamicNodes; }
     const List<SceneNode>& GetStaticNodes() const { return m_StaticNodes; }
     const std::vector<PPtr<Renderer>>& GetPVSObjects() const { return m_PVSObjectsArray; }
     const std::vector<UInt8>& GetPVSData() const { return m_PVSData; }
+    // Replaces the stored occlusion data (as loading does) and decodes it.
+    void SetPVSData(const std::vector<UInt8>& data, const std::vector<PPtr<Renderer>>& objects);
+    // The decoded occlusion data, or null when the level has none (or it was refused).
+    const void* GetDecodedPVS() const { return m_DecodedPVS.get(); }
 
 protected:
     ~Scene() override;
 
 private:
     void ClearPVS();
+    void DecodePVS();
     void RebuildStaticRenderers();
+    void CullStaticByPVS(const PvsDataDecoder& pvs, int cell, SceneCullCallback* callback, void* userData,
+                         Plane* planes, UInt32 layerMask, const float* layerFarDistances, int frame);
     void CullNodeList(List<SceneNode>& nodes, SceneCullCallback* callback, void* userData, Plane* planes,
-                      UInt32 layerMask, const float* layerFarDistances, int frame);
+                      UInt32 layerMask, const float* layerFarDistances, const PvsDataDecoder* pvs, int cell,
+                      int frame);
     void CullIntermediateRenderers(const IntermediateRenderers& renderers, SceneCullCallback* callback,
                                    void* userData, Plane* planes, UInt32 layerMask,
-                                   const float* layerFarDistances, int frame);
+                                   const float* layerFarDistances, const PvsDataDecoder* pvs, int cell, int frame);
     static void ReleaseInvisible(List<SceneNode>& nodes, int frame);
 
     IntermediateRenderers m_IntermediateRenderers;
@@ -88,6 +90,11 @@ private:
     List<SceneNode> m_DynamicNodes;
     List<SceneNode> m_StaticNodes;
     std::vector<UInt8> m_PVSData;
+    std::unique_ptr<uint32_t[]> m_DecodedPVS;
+    // The visible objects of the viewer's cell; a culling started from inside another (a
+    // script rendering from a culling's message) uses a buffer of its own.
+    std::vector<int> m_VisibleObjects;
+    bool m_VisibleObjectsInUse;
     bool m_StaticListDirty;
 };
 

@@ -17,7 +17,6 @@ const std::set<std::string> kNotBuiltYet = {
     "PlayerLifecycleHooks.initializeEngineGraphics",
     // Cameras and the render loop.
     "PlayerLoopHooks.renderFirstCameraList", "PlayerLoopHooks.renderSecondCameraList",
-    "EngineServiceHooks.flushCullingData",
     // Meshes and particles.
     "PlayerLoopHooks.updateAllSkinnedMeshes", "PlayerLoopHooks.updateAllParticleEmitters",
     "EngineServiceHooks.reseedParticleRandom",

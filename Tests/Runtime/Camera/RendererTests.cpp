@@ -243,12 +243,12 @@ TEST_F(RendererMembership, AMoveInTheSceneRefreshesTheNodeAtOnce)
 {
     BoxRenderer& renderer = Make();
     Renderer::ProcessPendingSceneUpdates();
-    TransformInfo info = {};
-    renderer.GetSceneNode().transformInfo = &info;
+    Culler::AcquireTransformInfo(renderer.GetSceneNode(), 1);
+    TransformInfo& info = *renderer.GetSceneNode().transformInfo;
+    EXPECT_EQ(info.flags, 0);
     TransformOf(renderer).SetLocalPosition(Vector3f(3, 4, 5));
     EXPECT_EQ(renderer.GetSceneNode().worldAABB, AABB(Vector3f(3, 4, 5), Vector3f(1, 1, 1)));
     EXPECT_EQ(info.flags, TransformInfo::kRefreshMatrix | TransformInfo::kRefreshBounds);
-    renderer.GetSceneNode().transformInfo = nullptr;
 }
 
 TEST_F(RendererMembership, ALayerChangeMadeOutsideTheSceneReachesTheNodeWhenItIsBack)
@@ -290,13 +290,12 @@ TEST_F(RendererMembership, DisablingAVisibleRendererSendsBecameInvisibleOnce)
 {
     BoxRenderer& renderer = Make();
     Renderer::ProcessPendingSceneUpdates();
-    TransformInfo info = {};
-    renderer.GetSceneNode().transformInfo = &info;
+    Culler::AcquireTransformInfo(renderer.GetSceneNode(), 1);
     EXPECT_TRUE(renderer.IsVisible());
+    // The scene releases the record silently; the renderer itself says it once.
     renderer.SetEnabled(false);
     EXPECT_EQ(renderer.becameInvisible, 1);
     EXPECT_FALSE(renderer.IsVisible());
-    EXPECT_NE(info.flags & TransformInfo::kReleasedByScene, 0);
     renderer.SetEnabled(false);
     EXPECT_EQ(renderer.becameInvisible, 1);
 }

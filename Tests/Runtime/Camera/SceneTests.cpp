@@ -176,9 +176,7 @@ TEST_F(SceneAgeing, ARecordNotSeenDuringThePreviousFrameIsReleasedAtTheStartOfTh
 {
     BoxRenderer& renderer = Make();
     Renderer::ProcessPendingSceneUpdates();
-    TransformInfo info = {};
-    info.frameStamp = 5;
-    renderer.GetSceneNode().transformInfo = &info;
+    Culler::AcquireTransformInfo(renderer.GetSceneNode(), 5);
 
     m_Scene->ReleaseInvisibleTransformInfos(5);
     EXPECT_TRUE(renderer.IsVisible());
@@ -197,12 +195,13 @@ TEST_F(SceneAgeing, ARendererRemovedWhileVisibleHearsNoBecameInvisibleFromTheSce
 {
     BoxRenderer& renderer = Make();
     Renderer::ProcessPendingSceneUpdates();
-    TransformInfo info = {};
-    renderer.GetSceneNode().transformInfo = &info;
+    Culler::AcquireTransformInfo(renderer.GetSceneNode(), 1);
+    const size_t live = Culler::GetLiveTransformInfoCount();
     m_Scene->RemoveRenderer(renderer);
     EXPECT_EQ(renderer.becameInvisible, 0);
     EXPECT_FALSE(renderer.IsInScene());
-    EXPECT_NE(info.flags & TransformInfo::kReleasedByScene, 0);
+    EXPECT_FALSE(renderer.IsVisible());
+    EXPECT_EQ(Culler::GetLiveTransformInfoCount(), live - 1) << "the record went back to the pool";
 }
 }
 
