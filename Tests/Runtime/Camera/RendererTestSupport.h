@@ -49,6 +49,7 @@ protected:
         Object::ClearClassRegistry();
         RegisterLinkedClasses();
         RegisterClass_BoxRenderer();
+        RegisterExtraClasses();
         Object::InitializeClasses();
         GameObject::InitializeMessageIdentifiers();
         Object::CallClassInitCallbacks();
@@ -70,6 +71,9 @@ protected:
         GetGlobalManagerTable().m_Managers[kSceneIndex] = nullptr;
         DestroySingleObject(m_Scene);
     }
+
+    // A fixture's own test classes, registered with the others.
+    virtual void RegisterExtraClasses() {}
 
     BoxRenderer& Make(const Vector3f& position = Vector3f(0, 0, 0))
     {
