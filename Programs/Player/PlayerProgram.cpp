@@ -12,6 +12,7 @@
 #include "PlatformDependent/iPhonePlayer/EngineEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/FrameTimer.h"
 #include "PlatformDependent/iPhonePlayer/WindowSurface.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -178,6 +179,7 @@ void InstallSubsystems()
     InstallShaders();         // shaders and materials
     InstallRenderers();       // the scene and its renderers
     InstallMeshFilters();     // game-object bounds from mesh filters' meshes
+    InstallRenderManager();   // cameras and the render manager
     SetResolveMSAAFunction(&TolvuResolveMSAA);         // grabs resolve a multisampled screen
     InstallPhysicsScriptMessages();  // collision records as scripts' Collision objects
 

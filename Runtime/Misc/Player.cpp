@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -714,6 +715,11 @@ void InstallEngineHooks()
         const PlayerSettings* settings = GetPlayerSettingsPtr();
         return settings ? settings->targetResolution : 0;
     };
+    // Cameras that follow the player settings' rendering path read it from here.
+    SetPlayerRenderingPathFunction([] {
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
+        return settings ? settings->m_RenderingPath : 1;
+    });
 
     PlayerLoopHooks& loop = GetPlayerLoopHooks();
     loop.updatePreloading = [] { GetPreloadManager().UpdatePreloading(); };

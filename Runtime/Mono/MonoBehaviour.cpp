@@ -735,6 +735,11 @@ void CheckScriptableObjectConstructor(MonoObject* object)
         CreateScriptableObject(*script, object);
 }
 
+const ScriptRenderHooks& GetScriptRenderHooks()
+{
+    return g_RenderHooks;
+}
+
 void SetScriptRenderHooks(const ScriptRenderHooks& hooks)
 {
     g_RenderHooks.addToRenderObjectList = hooks.addToRenderObjectList ? hooks.addToRenderObjectList : &MissingRenderObjectList;

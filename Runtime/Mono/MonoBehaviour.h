@@ -221,6 +221,8 @@ struct ScriptRenderHooks
     void (*removeImageEffect)(Component& camera, const ScriptImageEffect& effect);
 };
 void SetScriptRenderHooks(const ScriptRenderHooks& hooks);
+// The hooks in place, so that each subsystem replaces only its own members.
+const ScriptRenderHooks& GetScriptRenderHooks();
 
 // The managed GUI's bracket around every GUI call, filled by the GUI; the defaults call
 // GUIUtility's BeginGUI, EndGUI and EndGUIFromException when the scripting API has them and

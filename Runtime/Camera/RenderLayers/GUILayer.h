@@ -6,4 +6,10 @@ class GUILayer : public RenderLayer
     REGISTER_DERIVED_CLASS(GUILayer, RenderLayer)
 public:
     GUILayer(BaseAllocator* allocator, ObjectCreationMode mode);
+
+    // The camera calls its GUI layer itself, after the image filters: it joins no list.
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+    void RenderBehind() override {}
+    void RenderInFront() override {}
 };

@@ -6,4 +6,8 @@ class HaloLayer : public RenderLayer
     REGISTER_DERIVED_CLASS(HaloLayer, RenderLayer)
 public:
     HaloLayer(BaseAllocator* allocator, ObjectCreationMode mode);
+
+    // What the layer draws comes with its subsystem.
+    void RenderBehind() override {}
+    void RenderInFront() override {}
 };
