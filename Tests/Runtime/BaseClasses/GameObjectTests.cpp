@@ -331,14 +331,16 @@ TEST_F(GameObjectTest, StoredFormIsClassIDAndComponentPairsLayerNameTagAndActive
     EXPECT_EQ(tagged.back(), copy);
 
     // A component stores its game object; a behaviour such as the camera then its
-    // enabled flag, aligned to 4.
+    // enabled flag, aligned to 4, before its own fields.
     Bytes component;
     Append32(component, go->GetInstanceID());
     Append32(component, 0);
     Append32(component, 1);
-    EXPECT_EQ(Write(*camera), component);
+    const Bytes written = Write(*camera);
+    ASSERT_GT(written.size(), component.size());
+    EXPECT_EQ(Bytes(written.begin(), written.begin() + component.size()), component);
     Camera* cameraCopy = MakeComponent<Camera>();
-    EXPECT_EQ(Read(*cameraCopy, component), component.size());
+    EXPECT_EQ(Read(*cameraCopy, written), written.size());
     EXPECT_EQ(cameraCopy->GetGameObjectPtr(), go);
 
     // An inactive game object without components or name.
