@@ -26,6 +26,11 @@ NxMat33 ToNx(const btMatrix3x3& m);
 void ReportError(NxErrorCode code, const char* message, const char* file, int line);
 #define NX_REPORT(code, message) ::nxbullet::ReportError((code), (message), __FILE__, __LINE__)
 
+// Kit meshes from their cooked form (NxBulletMeshes.cpp); null, reported, when the stream
+// does not hold one.
+NxTriangleMesh* ReadTriangleMesh(NxStream& stream);
+NxConvexMesh* ReadConvexMesh(NxStream& stream);
+
 // What every kit shape holds, whatever its type; a Bullet shape's user pointer leads here.
 struct ShapeData
 {

@@ -85,6 +85,10 @@ public:
     {
         for (SceneImpl* scene : m_Scenes)
             delete scene;
+        for (NxTriangleMesh* mesh : m_TriangleMeshes)
+            delete mesh;
+        for (NxConvexMesh* mesh : m_ConvexMeshes)
+            delete mesh;
     }
 
     NxScene* createScene(const NxSceneDesc& desc) override
@@ -156,6 +160,45 @@ public:
 
     void releaseCCDSkeleton(NxCCDSkeleton& skeleton) override { delete &skeleton; }
 
+    NxTriangleMesh* createTriangleMesh(NxStream& stream) override
+    {
+        NxTriangleMesh* mesh = ReadTriangleMesh(stream);
+        if (mesh != nullptr)
+            m_TriangleMeshes.insert(mesh);
+        return mesh;
+    }
+
+    NxConvexMesh* createConvexMesh(NxStream& stream) override
+    {
+        NxConvexMesh* mesh = ReadConvexMesh(stream);
+        if (mesh != nullptr)
+            m_ConvexMeshes.insert(mesh);
+        return mesh;
+    }
+
+    void releaseTriangleMesh(NxTriangleMesh& mesh) override
+    {
+        if (m_TriangleMeshes.erase(&mesh) == 0)
+        {
+            NX_REPORT(NXE_INVALID_PARAMETER, "releaseTriangleMesh: the mesh is not this SDK's");
+            return;
+        }
+        delete &mesh;
+    }
+
+    void releaseConvexMesh(NxConvexMesh& mesh) override
+    {
+        if (m_ConvexMeshes.erase(&mesh) == 0)
+        {
+            NX_REPORT(NXE_INVALID_PARAMETER, "releaseConvexMesh: the mesh is not this SDK's");
+            return;
+        }
+        delete &mesh;
+    }
+
+    NxU32 getNbTriangleMeshes() const override { return NxU32(m_TriangleMeshes.size()); }
+    NxU32 getNbConvexMeshes() const override { return NxU32(m_ConvexMeshes.size()); }
+
     void release() override
     {
         if (--m_References == 0)
@@ -172,6 +215,8 @@ private:
     NxUserOutputStream* m_Output;
     NxReal m_Parameters[NX_PARAMS_NUM_VALUES];
     std::vector<SceneImpl*> m_Scenes;
+    std::unordered_set<NxTriangleMesh*> m_TriangleMeshes;
+    std::unordered_set<NxConvexMesh*> m_ConvexMeshes;
 };
 
 // --- Filters and per-shape materials inside Bullet's collision pipeline --------------------
@@ -960,6 +1005,8 @@ NxPhysicsSDK* NxCreatePhysicsSDK(NxU32 sdkVersion, NxUserAllocator* allocator, N
     gSdk = new SdkImpl(outputStream);
     return gSdk;
 }
+
+NxPhysicsSDK* NxGetPhysicsSDK() { return gSdk; }
 
 bool NxInitCooking(NxUserAllocator*, NxUserOutputStream* outputStream)
 {

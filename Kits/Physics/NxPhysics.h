@@ -666,6 +666,82 @@ struct NxSimpleTriangleMesh
     NxU32 flags = 0;
 };
 
+// --- Meshes ----------------------------------------------------------------------------
+
+typedef uint8_t NxU8;
+typedef float NxF32;
+typedef double NxF64;
+
+// The kit's serialisation stream: cooking writes a mesh's cooked form into one and the SDK
+// reads it back. The engine implements it (in memory).
+class NxStream
+{
+public:
+    virtual ~NxStream() {}
+    virtual NxU8 readByte() = 0;
+    virtual NxU16 readWord() = 0;
+    virtual NxU32 readDword() = 0;
+    virtual NxF32 readFloat() = 0;
+    virtual NxF64 readDouble() = 0;
+    virtual void readBuffer(void* buffer, NxU32 size) = 0;
+    virtual NxStream& storeByte(NxU8 value) = 0;
+    virtual NxStream& storeWord(NxU16 value) = 0;
+    virtual NxStream& storeDword(NxU32 value) = 0;
+    virtual NxStream& storeFloat(NxF32 value) = 0;
+    virtual NxStream& storeDouble(NxF64 value) = 0;
+    virtual NxStream& storeBuffer(const void* buffer, NxU32 size) = 0;
+    // How many bytes reads can still take: the SDK checks a cooked form's counts against it
+    // before it believes them.
+    virtual NxU32 getReadableBytes() const = 0;
+};
+
+enum NxMeshFlags
+{
+    NX_MF_FLIPNORMALS = 1 << 0,
+    NX_MF_16_BIT_INDICES = 1 << 1
+};
+
+enum NxConvexFlags
+{
+    NX_CF_FLIPNORMALS = 1 << 0,
+    NX_CF_16_BIT_INDICES = 1 << 1,
+    NX_CF_COMPUTE_CONVEX = 1 << 2
+};
+
+// Points and triangles (three indices each, 32-bit unless the 16-bit flag is set); the
+// faces' normals (p1 - p0) x (p2 - p0) point out of the mesh, the flip flag turns them.
+struct NxTriangleMeshDesc : NxSimpleTriangleMesh
+{
+};
+
+// With NX_CF_COMPUTE_CONVEX the hull of the points is cooked and the triangles are not
+// needed; otherwise the triangles are taken as the hull's faces.
+struct NxConvexMeshDesc : NxSimpleTriangleMesh
+{
+};
+
+// A cooked mesh made by the SDK from a stream: its points and triangles (32-bit indices,
+// three per triangle, each below the vertex count).
+class NxTriangleMesh
+{
+public:
+    virtual ~NxTriangleMesh() {}
+    virtual NxU32 getNbVertices() const = 0;
+    virtual NxU32 getNbTriangles() const = 0;
+    virtual const NxVec3* getVertices() const = 0;
+    virtual const NxU32* getTriangles() const = 0;
+};
+
+class NxConvexMesh
+{
+public:
+    virtual ~NxConvexMesh() {}
+    virtual NxU32 getNbVertices() const = 0;
+    virtual NxU32 getNbTriangles() const = 0;
+    virtual const NxVec3* getVertices() const = 0;
+    virtual const NxU32* getTriangles() const = 0;
+};
+
 // --- Objects ----------------------------------------------------------------------------
 
 class NxMaterial
@@ -1019,6 +1095,15 @@ public:
     virtual NxReal getParameter(NxParameter parameter) const = 0;
     virtual NxCCDSkeleton* createCCDSkeleton(const NxSimpleTriangleMesh& mesh) = 0;
     virtual void releaseCCDSkeleton(NxCCDSkeleton& skeleton) = 0;
+    // A kit mesh from a stream that cooking wrote (read from its read position); null, with
+    // an error, when the stream holds no cooked mesh of that kind or its counts do not fit it.
+    virtual NxTriangleMesh* createTriangleMesh(NxStream& stream) = 0;
+    virtual NxConvexMesh* createConvexMesh(NxStream& stream) = 0;
+    // A mesh that is not this SDK's is refused with an error.
+    virtual void releaseTriangleMesh(NxTriangleMesh& mesh) = 0;
+    virtual void releaseConvexMesh(NxConvexMesh& mesh) = 0;
+    virtual NxU32 getNbTriangleMeshes() const = 0;
+    virtual NxU32 getNbConvexMeshes() const = 0;
     virtual void release() = 0;
 };
 
@@ -1128,6 +1213,15 @@ void NxReleaseControllerManager(NxControllerManager* manager);
 // Null when the version is not this layer's or the SDK already exists.
 NxPhysicsSDK* NxCreatePhysicsSDK(NxU32 sdkVersion, NxUserAllocator* allocator, NxUserOutputStream* outputStream,
                                  const NxPhysicsSDKDesc& desc = NxPhysicsSDKDesc());
-// Mesh cooking. This layer cooks nothing ahead of time; it only takes the error stream.
+// The SDK NxCreatePhysicsSDK made, until its last release; null before and after.
+NxPhysicsSDK* NxGetPhysicsSDK();
+
+// Mesh cooking: the layer's own cooked form (points and triangles) written into the stream;
+// false, writing nothing, for a mesh without points or triangles, with an index past the
+// points or a point that is not finite, or (convex) points that span no volume. Cooking
+// needs no SDK and may run on any thread. Initialising it only names the error stream used
+// while there is no SDK.
+bool NxCookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& stream);
+bool NxCookConvexMesh(const NxConvexMeshDesc& desc, NxStream& stream);
 bool NxInitCooking(NxUserAllocator* allocator, NxUserOutputStream* outputStream);
 void NxCloseCooking();
