@@ -1,6 +1,8 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 
+#include "Kits/Physics/NxPhysics.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Dynamics/MemoryStream.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Filters/Deformation/VertexNormals.h"
 #include "Runtime/Filters/Mesh/CompressedMesh.h"
@@ -41,33 +43,13 @@ void LogMissingOnce(bool& logged, const char* what)
     MESH_ERROR(what);
 }
 
-void* StubCreateCollisionMesh(Mesh&, bool, const Matrix4x4f&, int)
-{
-    static bool logged = false;
-    LogMissingOnce(logged, "Mesh collision meshes are not available: the physics layer does not cook meshes yet");
-    return nullptr;
-}
-
-void StubReleaseTriangleMesh(void*)
-{
-    static bool logged = false;
-    LogMissingOnce(logged, "A mesh's triangle collision mesh was not released: the physics layer does not release meshes yet");
-}
-
-void StubReleaseConvexMesh(void*)
-{
-    static bool logged = false;
-    LogMissingOnce(logged, "A mesh's convex collision mesh was not released: the physics layer does not release meshes yet");
-}
-
 void StubNotifyIntermediateRenderer(IntermediateRenderer&, Mesh&, MeshNotice)
 {
     static bool logged = false;
     LogMissingOnce(logged, "A mesh notice was not delivered: one-frame renderers are not built yet");
 }
 
-const MeshServices kStubServices = {&StubCreateCollisionMesh, &StubReleaseTriangleMesh, &StubReleaseConvexMesh,
-                                    &StubNotifyIntermediateRenderer};
+const MeshServices kStubServices = {&StubNotifyIntermediateRenderer};
 MeshServices gServices = kStubServices;
 
 const ColorRGBA32 kOpaqueWhite(255, 255, 255, 255);
@@ -134,12 +116,6 @@ void SetMeshServices(const MeshServices* services)
     gServices = kStubServices;
     if (services == nullptr)
         return;
-    if (services->createCollisionMesh)
-        gServices.createCollisionMesh = services->createCollisionMesh;
-    if (services->releaseTriangleMesh)
-        gServices.releaseTriangleMesh = services->releaseTriangleMesh;
-    if (services->releaseConvexMesh)
-        gServices.releaseConvexMesh = services->releaseConvexMesh;
     if (services->notifyIntermediateRenderer)
         gServices.notifyIntermediateRenderer = services->notifyIntermediateRenderer;
 }
@@ -170,6 +146,8 @@ Mesh::Mesh(BaseAllocator* allocator, ObjectCreationMode mode)
       m_VBO(nullptr),
       m_SharedConvexMesh(nullptr),
       m_SharedTriangleMesh(nullptr),
+      m_PrecookedConvexMesh(nullptr),
+      m_PrecookedTriangleMesh(nullptr),
       m_BufferChannels(0),
       m_BufferMissingChannels(0),
       m_VertexDataDirty(true),
@@ -187,10 +165,18 @@ Mesh::~Mesh()
 {
     NotifyObjectUsers(kDidModifyMeshDelete);
     NotifyIntermediateRenderers(kMeshNoticeDeleted);
-    if (m_SharedTriangleMesh != nullptr)
-        gServices.releaseTriangleMesh(m_SharedTriangleMesh);
-    if (m_SharedConvexMesh != nullptr)
-        gServices.releaseConvexMesh(m_SharedConvexMesh);
+    // An SDK released before the mesh took its kit meshes with it.
+    if (NxPhysicsSDK* sdk = NxGetPhysicsSDK())
+    {
+        if (m_SharedTriangleMesh != nullptr)
+            sdk->releaseTriangleMesh(*m_SharedTriangleMesh);
+        if (m_SharedConvexMesh != nullptr)
+            sdk->releaseConvexMesh(*m_SharedConvexMesh);
+    }
+    m_SharedTriangleMesh = nullptr;
+    m_SharedConvexMesh = nullptr;
+    delete m_PrecookedTriangleMesh;
+    delete m_PrecookedConvexMesh;
     if (m_VBO != nullptr)
     {
         // A device torn down before its meshes leaves the buffer to its own destructor.
@@ -209,9 +195,10 @@ void Mesh::Awake(int awakeMode)
     Super::Awake(awakeMode);
     ClearBoneInfluenceCaches();
     // Kit meshes made before this wake-up no longer match a mesh that was not just read.
-    const bool hasShared = m_SharedConvexMesh != nullptr || m_SharedTriangleMesh != nullptr;
-    if (hasShared && (awakeMode & kDidLoadFromDisk) == 0)
+    if (HasSharedCollisionData() && (awakeMode & kDidLoadFromDisk) == 0)
         m_CollisionDataStale = true;
+    if (awakeMode & kDidLoadThreaded)
+        MakeKitMeshesFromPrecookedStreams();
     // A loaded or made mesh has its buffer filled before it is first drawn.
     uint32_t missing = 0;
     GetUpdatedVBO(GetAvailableChannels(), missing);
@@ -415,9 +402,15 @@ void Mesh::SetChannelsDirty(bool vertexDataChanged, bool indexDataChanged)
     NotifyObjectUsers(kDidModifyMesh);
 }
 
+bool Mesh::HasSharedCollisionData() const
+{
+    return m_SharedConvexMesh != nullptr || m_SharedTriangleMesh != nullptr || m_PrecookedConvexMesh != nullptr ||
+           m_PrecookedTriangleMesh != nullptr;
+}
+
 void Mesh::MarkCollisionDataStaleIfShared()
 {
-    if (m_SharedConvexMesh != nullptr || m_SharedTriangleMesh != nullptr)
+    if (HasSharedCollisionData())
         m_CollisionDataStale = true;
 }
 
@@ -991,23 +984,146 @@ void Mesh::Optimize()
 
 // --- Collision meshes ------------------------------------------------------------------------------------
 
-void* Mesh::CreateCollisionMesh(bool convex, const Matrix4x4f& matrix, int transformFlags)
+bool Mesh::CookCollisionMesh(bool convex, const Matrix4x4f& matrix, int transformFlags, NxStream& stream) const
 {
-    return gServices.createCollisionMesh(*this, convex, matrix, transformFlags);
+    if (m_CollisionTriangles.size() <= 2 || m_CollisionVertexCount <= 0)
+        return false;
+    // Both were checked against the positions when read or set; a mesh changed since by a
+    // vertex count of its own must not hand the kit points that are not there.
+    const size_t pointCount = size_t(m_CollisionVertexCount);
+    if (pointCount > m_Vertices.size())
+        return false;
+    const Vector3f* points = m_Vertices.data();
+    std::vector<Vector3f> scaled;
+    if (transformFlags & 6)
+    {
+        scaled.resize(pointCount);
+        for (size_t i = 0; i < pointCount; ++i)
+            scaled[i] = matrix.MultiplyVector3(m_Vertices[i]);
+        points = scaled.data();
+    }
+    const uint32_t* triangles = m_CollisionTriangles.data();
+    uint32_t triangleCount = uint32_t(m_CollisionTriangles.size() / 3);
+    uint32_t twice[6];
+    if (triangleCount == 1)
+    {
+        // The kit takes no mesh of a single triangle: it gets the triangle twice.
+        for (int k = 0; k < 6; ++k)
+            twice[k] = triangles[k % 3];
+        triangles = twice;
+        triangleCount = 2;
+    }
+    for (size_t i = 0; i < size_t(triangleCount) * 3; ++i)
+        if (triangles[i] >= pointCount)
+            return false;
+
+    const bool mirrored = (transformFlags & 8) != 0;
+    if (convex)
+    {
+        NxConvexMeshDesc desc;
+        desc.numVertices = NxU32(pointCount);
+        desc.numTriangles = triangleCount;
+        desc.pointStrideBytes = 12;
+        desc.triangleStrideBytes = 12;
+        desc.points = points;
+        desc.triangles = triangles;
+        desc.flags = NX_CF_COMPUTE_CONVEX | (mirrored ? NX_CF_FLIPNORMALS : 0);
+        return NxCookConvexMesh(desc, stream);
+    }
+    NxTriangleMeshDesc desc;
+    desc.numVertices = NxU32(pointCount);
+    desc.numTriangles = triangleCount;
+    desc.pointStrideBytes = 12;
+    desc.triangleStrideBytes = 12;
+    desc.points = points;
+    desc.triangles = triangles;
+    desc.flags = mirrored ? NX_MF_FLIPNORMALS : 0;
+    return NxCookTriangleMesh(desc, stream);
 }
 
-void* Mesh::GetSharedConvexMesh()
+NxConvexMesh* Mesh::CreateConvexCollisionMesh(const Matrix4x4f& matrix, int transformFlags)
 {
+    MemoryStream stream;
+    NxPhysicsSDK* sdk = NxGetPhysicsSDK();
+    if (sdk == nullptr || !CookCollisionMesh(true, matrix, transformFlags, stream))
+        return nullptr;
+    return sdk->createConvexMesh(stream);
+}
+
+NxTriangleMesh* Mesh::CreateTriangleCollisionMesh(const Matrix4x4f& matrix, int transformFlags)
+{
+    MemoryStream stream;
+    NxPhysicsSDK* sdk = NxGetPhysicsSDK();
+    if (sdk == nullptr || !CookCollisionMesh(false, matrix, transformFlags, stream))
+        return nullptr;
+    return sdk->createTriangleMesh(stream);
+}
+
+void* Mesh::CreateCollisionMesh(bool convex, const Matrix4x4f& matrix, int transformFlags)
+{
+    if (convex)
+        return CreateConvexCollisionMesh(matrix, transformFlags);
+    return CreateTriangleCollisionMesh(matrix, transformFlags);
+}
+
+void Mesh::MakeKitMeshesFromPrecookedStreams()
+{
+    NxPhysicsSDK* sdk = NxGetPhysicsSDK();
+    // A stream that cooking left empty makes no kit mesh; it is not shown to the kit.
+    if (m_PrecookedTriangleMesh != nullptr)
+    {
+        if (sdk != nullptr && m_SharedTriangleMesh == nullptr && m_PrecookedTriangleMesh->GetWritePosition() != 0)
+            m_SharedTriangleMesh = sdk->createTriangleMesh(*m_PrecookedTriangleMesh);
+        delete m_PrecookedTriangleMesh;
+        m_PrecookedTriangleMesh = nullptr;
+    }
+    if (m_PrecookedConvexMesh != nullptr)
+    {
+        if (sdk != nullptr && m_SharedConvexMesh == nullptr && m_PrecookedConvexMesh->GetWritePosition() != 0)
+            m_SharedConvexMesh = sdk->createConvexMesh(*m_PrecookedConvexMesh);
+        delete m_PrecookedConvexMesh;
+        m_PrecookedConvexMesh = nullptr;
+    }
+}
+
+NxConvexMesh* Mesh::GetSharedConvexMesh()
+{
+    if (m_SharedConvexMesh == nullptr && m_PrecookedConvexMesh != nullptr)
+        MakeKitMeshesFromPrecookedStreams();
     if (m_SharedConvexMesh == nullptr)
-        m_SharedConvexMesh = CreateCollisionMesh(true, Matrix4x4f::identity, 1);
+        m_SharedConvexMesh = CreateConvexCollisionMesh(Matrix4x4f::identity, 1);
     return m_SharedConvexMesh;
 }
 
-void* Mesh::GetSharedTriangleMesh()
+NxTriangleMesh* Mesh::GetSharedTriangleMesh()
 {
+    if (m_SharedTriangleMesh == nullptr && m_PrecookedTriangleMesh != nullptr)
+        MakeKitMeshesFromPrecookedStreams();
     if (m_SharedTriangleMesh == nullptr)
-        m_SharedTriangleMesh = CreateCollisionMesh(false, Matrix4x4f::identity, 1);
+        m_SharedTriangleMesh = CreateTriangleCollisionMesh(Matrix4x4f::identity, 1);
     return m_SharedTriangleMesh;
+}
+
+void Mesh::PrecookCollisionMeshes()
+{
+    if (m_MeshUsageFlags & kMeshUsedAsTriangleCollider)
+    {
+        delete m_PrecookedTriangleMesh;
+        m_PrecookedTriangleMesh = new MemoryStream();
+        CookCollisionMesh(false, Matrix4x4f::identity, 1, *m_PrecookedTriangleMesh);
+    }
+    if (m_MeshUsageFlags & kMeshUsedAsConvexCollider)
+    {
+        delete m_PrecookedConvexMesh;
+        m_PrecookedConvexMesh = new MemoryStream();
+        CookCollisionMesh(true, Matrix4x4f::identity, 1, *m_PrecookedConvexMesh);
+    }
+}
+
+void Mesh::ThreadAwake()
+{
+    Super::ThreadAwake();
+    PrecookCollisionMeshes();
 }
 
 // --- Stored form ----------------------------------------------------------------------------------------

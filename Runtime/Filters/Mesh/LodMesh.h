@@ -16,7 +16,11 @@
 #include <vector>
 
 class IntermediateRenderer;
+class MemoryStream;
 class MessageIdentifier;
+class NxConvexMesh;
+class NxStream;
+class NxTriangleMesh;
 struct CompressedMesh;
 struct VBOData;
 
@@ -135,15 +139,11 @@ enum MeshNotice
 
 class Mesh;
 
-// What the mesh needs of layers above it that are not built yet. The physics layer cooks
-// and releases the kit's collision meshes; the one-frame renderers hear of deletion and
-// new bounds. Until an entry is installed its stub logs once what is missing.
+// What the mesh needs of layers above it that are not built yet: the one-frame renderers
+// hear of deletion and new bounds. Until an entry is installed its stub logs once what is
+// missing.
 struct MeshServices
 {
-    // The kit mesh made from the mesh's collision triangles, or null.
-    void* (*createCollisionMesh)(Mesh& mesh, bool convex, const Matrix4x4f& matrix, int transformFlags);
-    void (*releaseTriangleMesh)(void* kitMesh);
-    void (*releaseConvexMesh)(void* kitMesh);
     void (*notifyIntermediateRenderer)(IntermediateRenderer& renderer, Mesh& mesh, MeshNotice notice);
 };
 // Null entries (or null) fall back to the logging stubs.
@@ -173,6 +173,9 @@ public:
     Mesh(BaseAllocator* allocator, ObjectCreationMode mode);
 
     void Awake(int awakeMode) override;
+    // On the loading thread, after the fields are read: cooks the collision meshes the usage
+    // flags ask for.
+    void ThreadAwake() override;
     bool SkipsReferenceTraversal() const override { return true; }
     int GetMemorySize() const override { return 0; }
 
@@ -322,12 +325,27 @@ public:
     void Optimize();
 
     // --- Collision meshes -----------------------------------------------------------------------
-    // Through the physics layer (MeshServices); null when it makes none.
+    // Cooks the first m_CollisionVertexCount positions and the collision triangles into the
+    // stream: the positions turned by the matrix's 3x3 part when the transform kind has the
+    // uniform or non-uniform scale bit (2, 4), the faces flipped with the mirroring bit (8);
+    // a single triangle goes twice. False, cooking nothing, for 2 or fewer collision
+    // indices or no collision vertices.
+    bool CookCollisionMesh(bool convex, const Matrix4x4f& matrix, int transformFlags, NxStream& stream) const;
+    // A kit mesh of the caller's own, cooked through a temporary stream; null when cooking
+    // fails or there is no physics kit SDK. CreateCollisionMesh answers an NxConvexMesh*
+    // when convex, else an NxTriangleMesh*.
+    NxConvexMesh* CreateConvexCollisionMesh(const Matrix4x4f& matrix, int transformFlags);
+    NxTriangleMesh* CreateTriangleCollisionMesh(const Matrix4x4f& matrix, int transformFlags);
     void* CreateCollisionMesh(bool convex, const Matrix4x4f& matrix, int transformFlags);
-    // Made once with the identity and kept until the mesh ends; a null result is tried
-    // again on the next call.
-    void* GetSharedConvexMesh();
-    void* GetSharedTriangleMesh();
+    // Made once with the identity (from the loading thread's cooked stream when there is
+    // one) and kept until the mesh ends; a null result is tried again on the next call.
+    NxConvexMesh* GetSharedConvexMesh();
+    NxTriangleMesh* GetSharedTriangleMesh();
+    // The post-read hook: cooks into a new stream per kit mesh the usage flags ask for; the
+    // streams stay until Awake makes kit meshes of them, also when cooking failed.
+    void PrecookCollisionMeshes();
+    bool HasPrecookedTriangleMesh() const { return m_PrecookedTriangleMesh != nullptr; }
+    bool HasPrecookedConvexMesh() const { return m_PrecookedConvexMesh != nullptr; }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -344,6 +362,8 @@ private:
     void MakeEmpty();
 
     void MarkCollisionDataStaleIfShared();
+    bool HasSharedCollisionData() const;
+    void MakeKitMeshesFromPrecookedStreams();
     void ClearBoneInfluenceCaches();
     void SendBoundsChanged();
 
@@ -369,8 +389,11 @@ private:
     List<IntermediateRenderer> m_IntermediateUsers;
     int32_t m_Owner;
     VBO* m_VBO;
-    void* m_SharedConvexMesh;
-    void* m_SharedTriangleMesh;
+    NxConvexMesh* m_SharedConvexMesh;
+    NxTriangleMesh* m_SharedTriangleMesh;
+    // Cooked on the loading thread; become the shared kit meshes at Awake.
+    MemoryStream* m_PrecookedConvexMesh;
+    MemoryStream* m_PrecookedTriangleMesh;
     uint32_t m_BufferChannels;
     uint32_t m_BufferMissingChannels;
     bool m_VertexDataDirty;

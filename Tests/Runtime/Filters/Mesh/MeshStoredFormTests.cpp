@@ -1,4 +1,5 @@
 #include "MeshTestSupport.h"
+#include "Runtime/Dynamics/MemoryStream.h"
 #include "Common/LogCapture.h"
 
 #include "Runtime/Serialize/TransferUtility.h"
@@ -519,5 +520,21 @@ TEST_F(MeshStoredForm, HostileStoredDataIsRefusedNamingTheFieldAndLeavesTheMeshE
         EXPECT_EQ(mesh->GetSubMesh(0).indexCount, 0u);
         uint32_t missing = 0;
         EXPECT_EQ(mesh->GetUpdatedVBO(kPositionChannelMask, missing), nullptr);
+    }
+}
+
+// Collision triangles read with a collision vertex count of 0 cook nothing; with 3 they do.
+TEST_F(MeshStoredForm, StoredCollisionTrianglesWithoutCollisionVerticesCookNothing)
+{
+    StoredMesh form = TriangleForm();
+    form.collisionTriangles = {0, 1, 2};
+    for (uint32_t count : {0u, 3u})
+    {
+        form.collisionVertexCount = count;
+        MeshHandle mesh = Read(form.Write());
+        ASSERT_EQ(mesh->GetCollisionTriangles().size(), 3u);
+        MemoryStream stream;
+        EXPECT_EQ(mesh->CookCollisionMesh(false, Matrix4x4f::identity, 1, stream), count != 0) << count;
+        EXPECT_EQ(stream.GetWritePosition() != 0, count != 0) << count;
     }
 }

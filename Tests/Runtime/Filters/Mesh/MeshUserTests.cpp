@@ -17,29 +17,10 @@ struct NoticeRecord
     MeshNotice notice;
 };
 std::vector<NoticeRecord> gNotices;
-std::vector<std::string> gKitCalls;
-int gNextKitMesh = 1;
-
 void RecordNotice(IntermediateRenderer& renderer, Mesh& mesh, MeshNotice notice)
 {
     gNotices.push_back({&renderer, &mesh, notice});
 }
-
-void* CreateKitMesh(Mesh&, bool convex, const Matrix4x4f& matrix, int flags)
-{
-    gKitCalls.push_back(std::string(convex ? "create convex" : "create triangle") + " flags " +
-                        std::to_string(flags) + (matrix.IsIdentity() ? " identity" : ""));
-    return reinterpret_cast<void*>(uintptr_t(gNextKitMesh++ * 16));
-}
-
-void* FailKitMesh(Mesh&, bool, const Matrix4x4f&, int)
-{
-    gKitCalls.push_back("create failed");
-    return nullptr;
-}
-
-void ReleaseTriangle(void* kitMesh) { gKitCalls.push_back("release triangle " + std::to_string(uintptr_t(kitMesh))); }
-void ReleaseConvex(void* kitMesh) { gKitCalls.push_back("release convex " + std::to_string(uintptr_t(kitMesh))); }
 
 IntermediateRenderer* FakeRenderer(int& marker) { return reinterpret_cast<IntermediateRenderer*>(&marker); }
 }
@@ -196,7 +177,7 @@ TEST_F(MeshUsers, UsersThatAreNotComponentsOrDoNotHandleTheMessageAreSkipped)
 
 TEST_F(MeshUsers, OneFrameRenderersHearOfBoundsAndDeletionDirectly)
 {
-    const MeshServices services = {nullptr, nullptr, nullptr, &RecordNotice};
+    const MeshServices services = {&RecordNotice};
     SetMeshServices(&services);
     gNotices.clear();
     int first = 0, second = 0;
@@ -244,68 +225,3 @@ TEST_F(MeshUsers, WithoutOneFrameRenderersANoticeIsLoggedOnce)
         EXPECT_EQ(entry.message, "A mesh notice was not delivered: one-frame renderers are not built yet");
 }
 
-TEST_F(MeshUsers, SharedCollisionMeshesAreMadeOnceThroughThePhysicsLayerAndReleasedWithTheMesh)
-{
-    const MeshServices services = {&CreateKitMesh, &ReleaseTriangle, &ReleaseConvex, nullptr};
-    SetMeshServices(&services);
-    gKitCalls.clear();
-    gNextKitMesh = 1;
-
-    MeshHandle mesh = MakeMesh();
-    void* triangle = mesh->GetSharedTriangleMesh();
-    EXPECT_EQ(mesh->GetSharedTriangleMesh(), triangle);
-    void* convex = mesh->GetSharedConvexMesh();
-    EXPECT_EQ(mesh->GetSharedConvexMesh(), convex);
-    EXPECT_EQ(uintptr_t(triangle), 16u);
-    EXPECT_EQ(uintptr_t(convex), 32u);
-
-    // Once kit meshes are shared, a change makes them stale for colliders; for good.
-    EXPECT_FALSE(mesh->IsCollisionDataStale());
-    mesh->Awake(kDidLoadFromDisk);
-    EXPECT_FALSE(mesh->IsCollisionDataStale());
-    mesh->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    EXPECT_TRUE(mesh->IsCollisionDataStale());
-
-    mesh.reset();
-    EXPECT_EQ(gKitCalls, (std::vector<std::string>{"create triangle flags 1 identity", "create convex flags 1 identity",
-                                                   "release triangle 16", "release convex 32"}));
-}
-
-TEST_F(MeshUsers, VertexChangesMakeSharedCollisionMeshesStale)
-{
-    const MeshServices services = {&CreateKitMesh, &ReleaseTriangle, &ReleaseConvex, nullptr};
-    SetMeshServices(&services);
-    const std::vector<Vector3f> positions = QuadPositions();
-
-    MeshHandle plain = MakeMesh();
-    ASSERT_TRUE(plain->SetVertices(positions.data(), 4));
-    EXPECT_FALSE(plain->IsCollisionDataStale());
-
-    MeshHandle shared = MakeMesh();
-    ASSERT_NE(shared->GetSharedTriangleMesh(), nullptr);
-    ASSERT_TRUE(shared->SetVertices(positions.data(), 4));
-    EXPECT_TRUE(shared->IsCollisionDataStale());
-}
-
-TEST_F(MeshUsers, AFailedSharedCollisionMeshIsTriedAgainAndNeverReleased)
-{
-    const MeshServices services = {&FailKitMesh, &ReleaseTriangle, &ReleaseConvex, nullptr};
-    SetMeshServices(&services);
-    gKitCalls.clear();
-    MeshHandle mesh = MakeMesh();
-    EXPECT_EQ(mesh->GetSharedConvexMesh(), nullptr);
-    EXPECT_EQ(mesh->GetSharedConvexMesh(), nullptr);
-    mesh.reset();
-    EXPECT_EQ(gKitCalls, (std::vector<std::string>{"create failed", "create failed"}));
-}
-
-TEST_F(MeshUsers, WithoutThePhysicsLayerNoCollisionMeshIsMadeAndThatIsLogged)
-{
-    MeshHandle mesh = MakeMesh();
-    LogCapture log;
-    EXPECT_EQ(mesh->GetSharedTriangleMesh(), nullptr);
-    EXPECT_EQ(mesh->CreateCollisionMesh(true, Matrix4x4f::identity, 1), nullptr);
-    EXPECT_LE(log.Count(), 1u);
-    for (const LogCapture::Entry& entry : log.Entries())
-        EXPECT_EQ(entry.message, "Mesh collision meshes are not available: the physics layer does not cook meshes yet");
-}
