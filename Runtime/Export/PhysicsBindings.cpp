@@ -2,6 +2,7 @@
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/RaycastTexCoord.h"
 #include "Runtime/Export/InternalCallRegistry.h"
 #include "Runtime/Export/PhysicsBindingHelpers.h"
 #include "Runtime/Math/Ray.h"
@@ -144,21 +145,12 @@ void Physics_IgnoreCollision(StrictObject<Collider> a, StrictObject<Collider> b,
 void Physics_IgnoreLayerCollision(int a, int b, bool ignore) { GetPhysicsManager().IgnoreLayerCollision(a, b, ignore); }
 bool Physics_GetIgnoreLayerCollision(int a, int b) { return GetPhysicsManager().GetIgnoreLayerCollision(a, b); }
 
-// Texture coordinates come from the hit triangle of a mesh collider's mesh; every other
-// collider has none. Meshes do not give their texture coordinates to physics yet.
+// The texture coordinate of the hit triangle of a mesh collider's mesh; (0, 0) for others.
 void RaycastHit_INTERNAL_CALL_CalculateRaycastTexCoord(Vector2f* result, LenientObject<Collider> collider,
                                                        Vector2f* barycentric, Vector3f* point, int faceIndex, int uvSet)
 {
-    (void)barycentric, (void)point, (void)faceIndex, (void)uvSet;
-    *result = Vector2f(0, 0);
-    if (collider.native != nullptr && IsDerivedFromClassID(collider.native, ClassID(MeshCollider)))
-    {
-        static bool reported = false;
-        if (!reported)
-            ErrorString("Texture coordinates of mesh collider hits are not available: meshes do not share their "
-                        "texture coordinates with physics yet");
-        reported = true;
-    }
+    (void)point;
+    *result = CalculateRaycastTexCoord(collider.native, *barycentric, faceIndex, uvSet);
 }
 
 const InternalCallEntry kEntries[] = {
