@@ -232,3 +232,70 @@ TEST_F(DataBuilderTest, RefusesGeometryItCannotReadNamingTheLineAndWritesNothing
         EXPECT_FALSE(fs::exists(bundle / "Data"));
     }
 }
+
+// Normals from the faces (in place of none) and the list made one strip: (0, 1, 2), (2, 1, 3)
+// face +z ((2, 0, 0) x (0, 2, 0)) and become the strip (3, 2, 1, 0).
+TEST_F(DataBuilderTest, MeshEntriesMayRecalculateNormalsAndOptimizeIntoStrips)
+{
+    const json geometry = {{"vertices", {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}}},
+                           {"subMeshes", {{{"triangles", {0, 1, 2, 2, 1, 3}}}}}};
+    TemporaryFolder source, bundle;
+    WriteContent(ContentFolder(source.Path()),
+                 {{"id", "Quad"},
+                  {"class", "Mesh"},
+                  {"geometry", "Quad.mesh.json"},
+                  {"recalculateNormals", true},
+                  {"optimize", true},
+                  {"fields", {{"m_Name", "Quad"}}}},
+                 "Quad.mesh.json", geometry.dump());
+    LogCapture log;
+    ASSERT_TRUE(Build(source.Path(), bundle.Path())) << (log.Count() ? log.Entries()[0].message : "");
+    Mesh* mesh = ReadBuiltMesh(bundle.Path());
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetNormals().size(), 4u);
+    for (const Vector3f& normal : mesh->GetNormals())
+        EXPECT_EQ(normal, Vector3f(0, 0, 1));
+    EXPECT_EQ(mesh->GetSubMesh(0).isTriStrip, 2u);
+    EXPECT_EQ(mesh->GetSubMesh(0).triangleCount, 2u);
+    EXPECT_EQ(Indices(*mesh, 0), std::vector<uint16_t>({3, 2, 1, 0}));
+    DestroySingleObject(mesh);
+
+    // Without the two steps the list and the absence of normals stay.
+    TemporaryFolder plainSource, plainBundle;
+    WriteContent(ContentFolder(plainSource.Path()),
+                 {{"id", "Quad"}, {"class", "Mesh"}, {"geometry", "Quad.mesh.json"}, {"optimize", false}},
+                 "Quad.mesh.json", geometry.dump());
+    ASSERT_TRUE(Build(plainSource.Path(), plainBundle.Path()));
+    mesh = ReadBuiltMesh(plainBundle.Path());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_TRUE(mesh->GetNormals().empty());
+    EXPECT_EQ(mesh->GetSubMesh(0).isTriStrip, 0u);
+    EXPECT_EQ(Indices(*mesh, 0), std::vector<uint16_t>({0, 1, 2, 2, 1, 3}));
+    DestroySingleObject(mesh);
+}
+
+TEST_F(DataBuilderTest, RefusesMeshStepsThatAreNotFlagsOrHaveNoGeometry)
+{
+    const std::string where = "Levels/First.json: object \"Quad\": ";
+    struct Case
+    {
+        json entry;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{{"id", "Quad"}, {"class", "Mesh"}, {"geometry", "Quad.obj"}, {"optimize", 1}},
+         where + "\"optimize\" must be true or false"},
+        {{{"id", "Quad"}, {"class", "Mesh"}, {"recalculateNormals", true}},
+         where + "\"recalculateNormals\" applies to a mesh whose geometry comes from a file (\"geometry\")"},
+    };
+    for (const Case& c : cases)
+    {
+        TemporaryFolder source, bundle;
+        WriteContent(ContentFolder(source.Path()), c.entry, "Quad.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+        LogCapture log;
+        EXPECT_FALSE(Build(source.Path(), bundle.Path())) << c.message;
+        ASSERT_GE(log.Count(), 1u) << c.message;
+        EXPECT_EQ(log.Entries().back().message, c.message);
+        EXPECT_FALSE(fs::exists(bundle / "Data"));
+    }
+}

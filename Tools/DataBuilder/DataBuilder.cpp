@@ -458,6 +458,7 @@ bool Builder::ReadEntry(const SourceFile& source, const char* list, int index, c
     {
         const std::string& key = it.key();
         bool known = key == "id" || key == "class" || key == "fields" || key == "image" || key == "geometry" ||
+                     key == "optimize" || key == "recalculateNormals" ||
                      (key == "localID" && source.kind == kDefaultResourcesSource);
         if (!known)
         {
@@ -513,11 +514,31 @@ bool Builder::ReadEntry(const SourceFile& source, const char* list, int index, c
         }
     }
     auto geometry = entry.find("geometry");
+    MeshBuildSteps steps;
+    for (auto [key, flag] : {std::pair<const char*, bool*>("recalculateNormals", &steps.recalculateNormals),
+                             std::pair<const char*, bool*>("optimize", &steps.optimize)})
+    {
+        auto step = entry.find(key);
+        if (step == entry.end())
+            continue;
+        if (!step->is_boolean())
+        {
+            Refuse(Format("%s: \"%s\" must be true or false", where().c_str(), key));
+            return false;
+        }
+        if (geometry == entry.end())
+        {
+            Refuse(Format("%s: \"%s\" applies to a mesh whose geometry comes from a file (\"geometry\")",
+                          where().c_str(), key));
+            return false;
+        }
+        *flag = step->get<bool>();
+    }
     if (geometry != entry.end())
     {
         std::string field, error;
         plan.mesh = std::make_unique<MeshGeometry>();
-        if (!ComposeMeshGeometry(plan.classID, m_Options.contentFolder, source.name, *geometry, plan.fields,
+        if (!ComposeMeshGeometry(plan.classID, m_Options.contentFolder, source.name, *geometry, plan.fields, steps,
                                  *plan.mesh, field, error))
         {
             Refuse(field.empty() ? Format("%s: %s", where().c_str(), error.c_str())

@@ -577,8 +577,8 @@ json StoredFields(const Mesh& mesh)
 }
 
 bool ComposeMeshGeometry(int classID, const std::string& contentFolder, const std::string& sourceName,
-                         const json& geometry, const json* fields, MeshGeometry& out, std::string& field,
-                         std::string& error)
+                         const json& geometry, const json* fields, const MeshBuildSteps& steps, MeshGeometry& out,
+                         std::string& field, std::string& error)
 {
     field.clear();
     if (classID != ClassID(Mesh))
@@ -633,6 +633,10 @@ bool ComposeMeshGeometry(int classID, const std::string& contentFolder, const st
         error = Format("%s: %s", name.c_str(), problem.c_str());
         return false;
     }
+    if (steps.recalculateNormals)
+        scratch.mesh->RecalculateNormals();
+    if (steps.optimize)
+        scratch.mesh->Optimize();
     out.builderFields = StoredFields(*scratch.mesh);
     field.clear();
     return true;

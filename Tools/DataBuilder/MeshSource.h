@@ -14,7 +14,16 @@
 // "boneWeights", "bindPoses" and "subMeshes" of {"triangles": [...]} or {"strip": [...]}).
 // A scratch mesh takes the geometry through the mesh's own setters, with their limits, and
 // recomputes its bounds; its stored channels become the builder's fields. The entry's fields
-// may add m_MeshCompression (0 plain, 1 to 3 compressed) and m_MeshUsageFlags.
+// may add m_MeshCompression (0 plain, 1 to 3 compressed) and m_MeshUsageFlags. Beside
+// "geometry" the entry may ask for "recalculateNormals": true (normals from the faces, in
+// place of any given) and "optimize": true (each list sub-mesh that makes one strip stored
+// as that strip), in that order.
+
+struct MeshBuildSteps
+{
+    bool recalculateNormals = false;
+    bool optimize = false;
+};
 
 struct MeshGeometry
 {
@@ -29,5 +38,5 @@ struct MeshGeometry
 // False on a refusal, with the field at fault ("geometry" for the file) and the reason,
 // which names the file and, for OBJ, the line.
 bool ComposeMeshGeometry(int classID, const std::string& contentFolder, const std::string& sourceName,
-                         const nlohmann::json& geometry, const nlohmann::json* fields, MeshGeometry& out,
-                         std::string& field, std::string& error);
+                         const nlohmann::json& geometry, const nlohmann::json* fields, const MeshBuildSteps& steps,
+                         MeshGeometry& out, std::string& field, std::string& error);
