@@ -68,12 +68,16 @@ void RadixRanker::Sort(const uint32_t* keys, uint32_t count, bool isSigned)
     if (count == 0)
         return;
 
+    // The keys travel with their ranks, so that every pass reads both in order.
+    m_Keys.resize(count);
+    m_Keys2.resize(count);
     uint32_t histograms[4][256] = {};
     bool ordered = true;
     uint32_t previous = keys[m_Ranks[0]];
     for (uint32_t i = 0; i < count; ++i)
     {
         const uint32_t key = keys[m_Ranks[i]];
+        m_Keys[i] = key;
         ++histograms[0][key & 0xFF];
         ++histograms[1][(key >> 8) & 0xFF];
         ++histograms[2][(key >> 16) & 0xFF];
@@ -117,27 +121,29 @@ void RadixRanker::Sort(const uint32_t* keys, uint32_t count, bool isSigned)
                 offsets[i] = offsets[i - 1] + counters[i - 1];
         }
         const int shift = pass * 8;
+        const uint32_t* inKeys = m_Keys.data();
+        const uint32_t* inRanks = m_Ranks.data();
+        uint32_t* outKeys = m_Keys2.data();
+        uint32_t* outRanks = m_Ranks2.data();
         for (uint32_t i = 0; i < count; ++i)
         {
-            const uint32_t rank = m_Ranks[i];
-            m_Ranks2[offsets[(keys[rank] >> shift) & 0xFF]++] = rank;
+            const uint32_t key = inKeys[i];
+            const uint32_t at = offsets[(key >> shift) & 0xFF]++;
+            outKeys[at] = key;
+            outRanks[at] = inRanks[i];
         }
         m_Ranks.swap(m_Ranks2);
+        m_Keys.swap(m_Keys2);
     }
 }
 
 // --- Chunked lists --------------------------------------------------------------------------------
 
-void IntChunkList::Add(uint32_t value)
+void IntChunkList::AddBlock()
 {
-    if (m_Blocks.empty() || m_Blocks.back().used == m_Blocks.back().capacity)
-    {
-        const uint32_t capacity = m_Blocks.empty() ? 4096 / sizeof(uint32_t) : m_Blocks.back().capacity * 2;
-        m_Blocks.push_back(Block{std::unique_ptr<uint32_t[]>(new uint32_t[capacity]), capacity, 0});
-    }
-    Block& block = m_Blocks.back();
-    block.values[block.used++] = value;
-    ++m_Count;
+    const uint32_t capacity = m_Blocks.empty() ? 4096 / sizeof(uint32_t) : m_Blocks.back().capacity * 2;
+    m_Blocks.push_back(Block{std::unique_ptr<uint32_t[]>(new uint32_t[capacity]), capacity, 0});
+    m_Last = &m_Blocks.back();
 }
 
 const std::vector<uint32_t>& IntChunkList::Collapse()
@@ -181,17 +187,72 @@ bool TriangleAdjacency::Build(const Index* triangles, uint32_t triangleCount)
 template bool TriangleAdjacency::Build(const uint16_t*, uint32_t);
 template bool TriangleAdjacency::Build(const uint32_t*, uint32_t);
 
+namespace
+{
+// The edges in order of their second vertex by one counting pass (a radix sort whose digit
+// is the whole vertex number), in face order within a vertex; then each vertex's few edges
+// put in order of their first vertex, keeping face order among equals.
+void SortEdgesByVertices(const uint32_t* first, const uint32_t* second, uint32_t count, uint32_t range,
+                         uint32_t* ranks)
+{
+    std::vector<uint32_t> starts(size_t(range) + 1, 0);
+    for (uint32_t i = 0; i < count; ++i)
+        ++starts[size_t(second[i]) + 1];
+    for (uint32_t k = 1; k <= range; ++k)
+        starts[k] += starts[k - 1];
+    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+    for (uint32_t i = 0; i < count; ++i)
+        ranks[next[second[i]]++] = i;
+    const auto byFirst = [first](uint32_t a, uint32_t b) { return first[a] < first[b]; };
+    for (uint32_t k = 0; k < range; ++k)
+    {
+        uint32_t* begin = ranks + starts[k];
+        uint32_t* end = ranks + starts[k + 1];
+        if (end - begin <= 1)
+            continue;
+        if (end - begin > 16)
+        {
+            // A vertex many triangles share (a fan's centre).
+            std::stable_sort(begin, end, byFirst);
+            continue;
+        }
+        for (uint32_t* i = begin + 1; i < end; ++i)
+        {
+            const uint32_t rank = *i;
+            uint32_t* j = i;
+            for (; j > begin && first[*(j - 1)] > first[rank]; --j)
+                *j = *(j - 1);
+            *j = rank;
+        }
+    }
+}
+}
+
 bool TriangleAdjacency::LinkFaces()
 {
     const uint32_t count = uint32_t(m_EdgeFace.size());
     if (count == 0)
         return true;
-    // By second vertex, then first vertex, then face.
-    RadixRanker ranker;
-    ranker.Sort(m_EdgeFace.data(), count, true);
-    ranker.Sort(m_EdgeFirst.data(), count, true);
-    ranker.Sort(m_EdgeSecond.data(), count, true);
-    const uint32_t* ranks = ranker.GetRanks();
+    // By second vertex, then first vertex, then face. The edges are made in face order, and
+    // vertex numbers of a mesh are few: the second vertex is sorted in one pass whose digit
+    // is the whole vertex number. Numbers spread far beyond the edges' count are sorted a
+    // byte at a time, three chained sorts on one set of ranks.
+    uint32_t largest = 0;
+    for (uint32_t v : m_EdgeSecond)
+        largest = std::max(largest, v);
+    std::vector<uint32_t> ranks(count);
+    if (largest < std::max<uint32_t>(65536u, count * 4u))
+    {
+        SortEdgesByVertices(m_EdgeFirst.data(), m_EdgeSecond.data(), count, largest + 1, ranks.data());
+    }
+    else
+    {
+        RadixRanker ranker;
+        ranker.Sort(m_EdgeFace.data(), count, true);
+        ranker.Sort(m_EdgeFirst.data(), count, true);
+        ranker.Sort(m_EdgeSecond.data(), count, true);
+        ranks.assign(ranker.GetRanks(), ranker.GetRanks() + count);
+    }
 
     uint32_t u = m_EdgeFirst[ranks[0]], v = m_EdgeSecond[ranks[0]];
     uint32_t faces[2] = {m_EdgeFace[ranks[0]], 0};
@@ -230,10 +291,12 @@ bool TriangleAdjacency::LinkPair(uint32_t f, uint32_t g, uint32_t u, uint32_t v)
 uint32_t TriangleAdjacency::FindEdge(uint32_t face, uint32_t u, uint32_t v) const
 {
     const uint32_t* c = m_Faces[face].v;
-    const uint32_t pairs[3][2] = {{c[0], c[1]}, {c[0], c[2]}, {c[1], c[2]}};
-    for (uint32_t e = 0; e < 3; ++e)
-        if ((pairs[e][0] == u && pairs[e][1] == v) || (pairs[e][0] == v && pairs[e][1] == u))
-            return e;
+    if ((c[0] == u && c[1] == v) || (c[0] == v && c[1] == u))
+        return 0;
+    if ((c[0] == u && c[2] == v) || (c[0] == v && c[2] == u))
+        return 1;
+    if ((c[1] == u && c[2] == v) || (c[1] == v && c[2] == u))
+        return 2;
     return 255;
 }
 
@@ -270,11 +333,26 @@ uint32_t TriangleStripBuilder::FollowStrip(uint32_t face, uint32_t oldest, uint3
     strip[1] = middle;
     for (;;)
     {
-        const uint32_t newest = m_Adjacency.OppositeVertex(face, oldest, middle);
+        const uint32_t* c = m_Adjacency.GetFace(face).v;
+        uint32_t newest, edge;
+        if (c[0] != c[1] && c[0] != c[2] && c[1] != c[2] && (c[0] == oldest || c[1] == oldest || c[2] == oldest) &&
+            (c[0] == middle || c[1] == middle || c[2] == middle) && oldest != middle)
+        {
+            // Three different corners: the newest is the third, and the edge (middle,
+            // newest) the one without the oldest corner (edge 2 - its place).
+            const uint32_t o = c[0] == oldest ? 0 : (c[1] == oldest ? 1 : 2);
+            const uint32_t m = c[0] == middle ? 0 : (c[1] == middle ? 1 : 2);
+            newest = c[3 - o - m];
+            edge = 2 - o;
+        }
+        else
+        {
+            newest = m_Adjacency.OppositeVertex(face, oldest, middle);
+            edge = m_Adjacency.FindEdge(face, middle, newest);
+        }
         strip[length++] = newest;
         faces[faceCount++] = face;
         m_AttemptMarks[face] = mark;
-        const uint32_t edge = m_Adjacency.FindEdge(face, middle, newest);
         if (edge == 255)
             break;
         const uint32_t link = m_Adjacency.GetFace(face).link[edge];

@@ -35,6 +35,8 @@ public:
 private:
     std::vector<uint32_t> m_Ranks;
     std::vector<uint32_t> m_Ranks2;
+    std::vector<uint32_t> m_Keys;
+    std::vector<uint32_t> m_Keys2;
     uint32_t m_Size = 0;
 };
 
@@ -43,7 +45,13 @@ private:
 class IntChunkList
 {
 public:
-    void Add(uint32_t value);
+    void Add(uint32_t value)
+    {
+        if (m_Last == nullptr || m_Last->used == m_Last->capacity)
+            AddBlock();
+        m_Last->values[m_Last->used++] = value;
+        ++m_Count;
+    }
     uint32_t GetCount() const { return m_Count; }
     // Every value in order, in one array (replacing an earlier collapsed one).
     const std::vector<uint32_t>& Collapse();
@@ -55,7 +63,10 @@ private:
         uint32_t capacity;
         uint32_t used;
     };
+    void AddBlock();
+
     std::vector<Block> m_Blocks;
+    Block* m_Last = nullptr;
     std::vector<uint32_t> m_Collapsed;
     uint32_t m_Count = 0;
 };

@@ -159,6 +159,26 @@ TEST(Stripify, RandomMeshesGiveTheirOwnTrianglesWithTheirWinding)
     }
 }
 
+// A fan of 40 triangles about the vertex numbered highest, whose edges all meet there, and
+// the same fan and a grid numbered far beyond their count (the byte-wise sorts).
+TEST(Stripify, FansAndFarNumberedVerticesGiveTheirOwnTriangles)
+{
+    std::vector<uint32_t> fan;
+    for (uint32_t i = 0; i < 40; ++i)
+        fan.insert(fan.end(), {1000, i, i + 1});
+    std::vector<uint32_t> strip;
+    ASSERT_EQ(Stripify(fan.data(), int(fan.size()), strip), 1);
+    EXPECT_EQ(DrawnTriangles(strip), ListTriangles(fan));
+
+    for (std::vector<uint32_t> list : {fan, Grid(7, 5)})
+    {
+        for (uint32_t& index : list)
+            index = index * 977 + 3000000000u;
+        ASSERT_EQ(Stripify(list.data(), int(list.size()), strip), 1);
+        EXPECT_EQ(DrawnTriangles(strip), ListTriangles(list));
+    }
+}
+
 TEST(Stripify, AGridStripIsShorterThanItsList)
 {
     const std::vector<uint32_t> list = Grid(10, 10);
