@@ -1,5 +1,680 @@
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 
-MeshRenderer::MeshRenderer(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+#include "Host/HostClock.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopServices.h"
+#include "Runtime/Camera/VertexChannelBindings.h"
+#include "Runtime/Filters/Mesh/DrawMesh.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Math/VertexTransforms.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Utilities/LogAssert.h"
 
-IMPLEMENT_CLASS(MeshRenderer)
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+const int kScaledMeshHideFlags = 13;
+const float kScaleMatrixEpsilon = 1e-5f;
+
+bool NearlyEqual(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    for (int i = 0; i < 16; ++i)
+        if (!(std::fabs(a.GetPtr()[i] - b.GetPtr()[i]) < kScaleMatrixEpsilon))
+            return false;
+    return true;
+}
+
+ChannelBindingsView ViewOf(const VertexChannelBindings& bindings)
+{
+    return {bindings.GetSources(), bindings.GetTargetMask(), bindings.GetSourceMask(), bindings.IsValid()};
+}
+
+const SubMesh& SubMeshClamped(const Mesh& mesh, int index)
+{
+    return mesh.GetSubMesh(std::clamp(index, 0, mesh.GetSubMeshCount() - 1));
+}
+
+void DrawRange(VBO& vbo, const SubMesh& sub, const ChannelBindingsView& view, uint32_t missing)
+{
+    const SubMeshRange range = {int(sub.firstByte), int(sub.indexCount), sub.isTriStrip != 0,
+                                int(sub.triangleCount), int(sub.firstVertex), int(sub.vertexCount)};
+    DrawVBOSubMesh(vbo, &range, 1, view, 0, missing);
+}
+
+int GetPrimitiveCount(int indexCount, bool strip)
+{
+    return strip ? std::max(indexCount - 2, 0) : indexCount / 3;
+}
+
+inline uint32_t ReadIndex(const uint8_t* data, int indexSize, size_t i)
+{
+    if (indexSize == 2)
+    {
+        uint16_t v;
+        std::memcpy(&v, data + i * 2, 2);
+        return v;
+    }
+    uint32_t v;
+    std::memcpy(&v, data + i * 4, 4);
+    return v;
+}
+
+// What a record draws, resolved once per batched draw.
+struct BatchItem
+{
+    const BatchRecord* record;
+    Mesh* mesh;
+    VBO* vbo;
+    const SubMesh* sub;
+    uint32_t missing;
+    int staticID;
+};
+
+std::vector<BatchItem>& ScratchItems()
+{
+    static std::vector<BatchItem> items;
+    return items;
+}
+
+// The indices of one static-batch run, 16-bit, made on first use and kept until exit.
+std::vector<uint16_t>& StaticBatchIndices()
+{
+    static std::vector<uint16_t> buffer;
+    if (buffer.capacity() < size_t(MeshRenderer::kStaticBatchIndexCapacity))
+        buffer.reserve(size_t(MeshRenderer::kStaticBatchIndexCapacity));
+    return buffer;
+}
+
+// Appends a sub-mesh's indices to the run's, joining strips with a degenerate pair and
+// evening out odd strips so the next keeps its winding. Answers the sub-mesh's vertex count.
+int AppendSubMeshIndices(std::vector<uint16_t>& buffer, const Mesh& mesh, const SubMesh& sub)
+{
+    const uint8_t* data = static_cast<const uint8_t*>(static_cast<const void*>(mesh.GetIndexBuffer().data())) +
+                          sub.firstByte;
+    const int size = mesh.GetIndexSize();
+    const size_t n = sub.indexCount;
+    const bool strip = sub.isTriStrip != 0;
+    if (n == 0)
+        return int(sub.vertexCount);
+    if (strip && !buffer.empty())
+    {
+        const uint16_t last = buffer.back();
+        buffer.push_back(last);
+        buffer.push_back(uint16_t(ReadIndex(data, size, 0)));
+    }
+    if (size == 2)
+    {
+        const uint16_t* in = reinterpret_cast<const uint16_t*>(data);
+        buffer.insert(buffer.end(), in, in + n);
+    }
+    else
+    {
+        for (size_t i = 0; i < n; ++i)
+            buffer.push_back(uint16_t(ReadIndex(data, size, i)));
+    }
+    if (strip && (n & 1))
+        buffer.push_back(buffer.back());
+    return int(sub.vertexCount);
+}
+
+struct ChunkWriter
+{
+    uint8_t* vertices;
+    uint16_t* indices;
+    int verticesWritten;
+    int indicesWritten;
+};
+
+// One channel of the batch's vertex layout: where it sits in the chunk's vertex and where the
+// mesh buffer has it.
+struct ChannelCopy
+{
+    int channel;
+    int outOffset;
+    const uint8_t* source;
+    int sourceStride;
+};
+
+// Writes the sub-mesh's vertices moved by the record's matrix, and its indices re-based onto
+// them, into the chunk.
+void AppendTransformedSubMesh(ChunkWriter& chunk, const BatchItem& item, uint32_t mask, int stride)
+{
+    Mesh& mesh = *item.mesh;
+    const SubMesh& sub = *item.sub;
+    VBOData streams;
+    if (!item.vbo->MapForReading(streams))
+        return;
+
+    // Vertices: the sub-mesh's range, never past the buffer's vertices.
+    const int vertexTotal = std::min(streams.vertexCount, mesh.GetVertexCount());
+    const int first = std::min(int(sub.firstVertex), vertexTotal);
+    const int count = std::min(int(sub.vertexCount), vertexTotal - first);
+
+    // Indices: base = vertices written so far; an index outside the sub-mesh's range would
+    // reach another object's vertices, or none, and becomes the range's first vertex.
+    const uint8_t* data = mesh.GetIndexBuffer().data() + sub.firstByte;
+    const int size = mesh.GetIndexSize();
+    const bool strip = sub.isTriStrip != 0;
+    const uint32_t base = uint32_t(chunk.verticesWritten);
+    uint16_t* out = chunk.indices + chunk.indicesWritten;
+    uint16_t* const outStart = out;
+    auto moved = [&](uint32_t index) {
+        const uint32_t local = index - uint32_t(first);
+        return uint16_t((local < uint32_t(count) ? local : 0u) + base);
+    };
+    if (sub.indexCount > 0)
+    {
+        // A strip after others joins them; the records before may have drawn no index.
+        if (strip && base != 0 && chunk.indicesWritten > 0)
+        {
+            *out = out[-1];
+            ++out;
+            *out++ = moved(ReadIndex(data, size, 0));
+        }
+        if (size == 2)
+        {
+            const uint16_t* in = reinterpret_cast<const uint16_t*>(data);
+            for (size_t i = 0; i < sub.indexCount; ++i)
+                out[i] = moved(in[i]);
+        }
+        else
+        {
+            for (size_t i = 0; i < sub.indexCount; ++i)
+                out[i] = moved(ReadIndex(data, 4, i));
+        }
+        out += sub.indexCount;
+        if (strip && (sub.indexCount & 1))
+        {
+            *out = out[-1];
+            ++out;
+        }
+    }
+
+    const float* matrix = item.record->worldMatrix.GetPtr();
+    uint8_t* destination = chunk.vertices + size_t(chunk.verticesWritten) * size_t(stride);
+    const uint8_t* position = static_cast<const uint8_t*>(streams.channels[kVertexChannelPosition]);
+    const int positionStride = streams.GetStride(kVertexChannelPosition);
+
+    // The common case: the buffer holds exactly the mask's channels, interleaved in channel
+    // order, so one strided routine moves position and normal and copies the rest.
+    const uint32_t bufferMask = streams.GetChannelMask();
+    const bool packed = position != nullptr && bufferMask == mask && (mask & kTangentChannelMask) == 0 &&
+                        positionStride == stride;
+    if (packed && count > 0)
+    {
+        const uint8_t* begin = position + size_t(first) * size_t(stride);
+        const uint8_t* end = begin + size_t(count) * size_t(stride);
+        const bool normals = (mask & kNormalChannelMask) != 0;
+        const int copied = (stride - (normals ? 24 : 12)) / 4;
+        if (normals)
+            kTransformVerticesStridedXYZN[copied](begin, end, begin + 24, matrix, destination, stride);
+        else
+            kTransformVerticesStridedXYZ[copied](begin, end, begin + 12, matrix, destination, stride);
+    }
+    else if (count > 0)
+    {
+        ChannelCopy copies[kVertexChannelCount];
+        int copyCount = 0;
+        int offset = 0;
+        for (int channel = 0; channel < kVertexChannelCount; ++channel)
+        {
+            const uint32_t bit = 1u << channel;
+            if ((mask & bit) == 0)
+                continue;
+            const uint8_t* source = static_cast<const uint8_t*>(streams.channels[channel]);
+            if (source == nullptr)
+            {
+                ConsolePrintf("chns: %d req: %d\n", int(bit), int(mask));
+                // Left out of the copy; zeros keep what the GPU reads defined.
+                for (int v = 0; v < count; ++v)
+                    std::memset(destination + size_t(v) * size_t(stride) + size_t(offset), 0,
+                                size_t(GetVertexChannelSize(channel)));
+            }
+            else
+            {
+                const int sourceStride = streams.GetStride(channel);
+                copies[copyCount++] = {channel, offset, source + size_t(first) * size_t(sourceStride), sourceStride};
+            }
+            offset += GetVertexChannelSize(channel);
+        }
+        const Matrix4x4f& m = item.record->worldMatrix;
+        const bool swapColors = GetGraphicsCaps().swapColorBytes;
+        for (int v = 0; v < count; ++v)
+        {
+            uint8_t* vertex = destination + size_t(v) * size_t(stride);
+            for (int c = 0; c < copyCount; ++c)
+            {
+                const ChannelCopy& copy = copies[c];
+                const uint8_t* in = copy.source + size_t(v) * size_t(copy.sourceStride);
+                uint8_t* at = vertex + copy.outOffset;
+                switch (copy.channel)
+                {
+                case kVertexChannelPosition: {
+                    Vector3f p;
+                    std::memcpy(&p, in, 12);
+                    const Vector3f r = m.MultiplyPoint3(p);
+                    std::memcpy(at, &r, 12);
+                    break;
+                }
+                case kVertexChannelNormal: {
+                    Vector3f n;
+                    std::memcpy(&n, in, 12);
+                    const Vector3f r = m.MultiplyVector3(n);
+                    std::memcpy(at, &r, 12);
+                    break;
+                }
+                case kVertexChannelColor:
+                    if (swapColors)
+                    {
+                        at[0] = in[2];
+                        at[1] = in[1];
+                        at[2] = in[0];
+                        at[3] = in[3];
+                    }
+                    else
+                        std::memcpy(at, in, 4);
+                    break;
+                case kVertexChannelTangent: {
+                    Vector4f t;
+                    std::memcpy(&t, in, 16);
+                    const Vector3f r = m.MultiplyVector3(Vector3f(t.x, t.y, t.z));
+                    const Vector4f w(r.x, r.y, r.z, t.w);
+                    std::memcpy(at, &w, 16);
+                    break;
+                }
+                default:
+                    std::memcpy(at, in, 8);
+                    break;
+                }
+            }
+        }
+    }
+    item.vbo->Unmap();
+
+    chunk.indicesWritten += int(out - outStart);
+    chunk.verticesWritten += std::max(count, 0);
+}
+
+// Draws the run's items one by one, each under its own matrix.
+void DrawOneByOne(const BatchItem* items, int count, const ChannelBindingsView& view)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const BatchItem& item = items[i];
+        if (item.mesh == nullptr || item.vbo == nullptr)
+            continue;
+        ApplyObjectMatrix(item.record->worldMatrix, item.record->transformType);
+        DrawRange(*item.vbo, *item.sub, view, item.missing);
+    }
+}
+
+bool IsDrawable(const BatchItem& item)
+{
+    return item.mesh != nullptr && item.vbo != nullptr;
+}
+
+// A static run: records of one combined mesh, drawn as one indexed draw of its buffer.
+// Answers the records it took (1 when there was nothing to batch).
+int RenderStaticRun(const BatchItem* items, int count, const ChannelBindingsView& view)
+{
+    const BatchItem& head = items[0];
+    if (!IsDrawable(head))
+        return 1;
+    const bool strip = head.sub->isTriStrip != 0;
+    size_t indexBound = size_t(head.sub->indexCount) + 1;
+    int end = 1;
+    while (end < count)
+    {
+        const BatchItem& k = items[end];
+        if (!IsDrawable(k))
+            break;
+        const size_t bound = indexBound + size_t(k.sub->indexCount) + 3;
+        if (2 * bound >= size_t(MeshRenderer::kStaticBatchIndexCapacity) * 2)
+            break;
+        if (k.staticID != head.staticID || (k.sub->isTriStrip != 0) != strip || k.vbo != head.vbo ||
+            k.record->transformType != head.record->transformType || k.missing != head.missing)
+            break;
+        indexBound = bound;
+        ++end;
+    }
+    if (end == 1)
+    {
+        DrawOneByOne(items, 1, view);
+        return 1;
+    }
+
+    const uint64_t start = HostAbsoluteTime();
+    std::vector<uint16_t>& indices = StaticBatchIndices();
+    indices.clear();
+    int vertices = 0;
+    int firstVertex = INT32_MAX;
+    int endVertex = 0;
+    int triangles = 0;
+    for (int i = 0; i < end; ++i)
+    {
+        const SubMesh& sub = *items[i].sub;
+        vertices += AppendSubMeshIndices(indices, *head.mesh, sub);
+        firstVertex = std::min(firstVertex, int(sub.firstVertex));
+        endVertex = std::max(endVertex, int(sub.firstVertex + sub.vertexCount));
+        triangles += int(sub.triangleCount);
+    }
+    const uint64_t buildTicks = HostAbsoluteTime() - start;
+    const BatchRecord& last = *items[end - 1].record;
+    ApplyObjectMatrix(last.worldMatrix, last.transformType);
+    head.vbo->DrawCustomIndexed(view, indices.data(), int(indices.size()), strip, triangles, firstVertex, endVertex,
+                                vertices, head.missing);
+    GetGfxDevice().GetFrameStats().AddBatch(GetPrimitiveCount(int(indices.size()), strip), vertices, end,
+                                            buildTicks);
+    return end;
+}
+
+// A dynamic run: small meshes moved on the CPU into one draw of the dynamic buffer.
+int RenderDynamicRun(const BatchItem* items, int count, const ChannelBindingsView& view, uint32_t mask,
+                     bool dynamic)
+{
+    const BatchItem& head = items[0];
+    if (!IsDrawable(head))
+        return 1;
+    const int channels = std::popcount(mask);
+    const bool strip = head.sub->isTriStrip != 0;
+    const bool batchable = head.missing == 0 && dynamic &&
+                           channels * int(head.sub->vertexCount) <= MeshRenderer::kDynamicBatchMaxChannelVertices &&
+                           head.sub->indexCount + 1 <= 64000;
+    if (!batchable)
+    {
+        DrawOneByOne(items, 1, view);
+        return 1;
+    }
+    size_t indexBound = size_t(head.sub->indexCount) + 1;
+    size_t vertexTotal = head.sub->vertexCount;
+    int end = 1;
+    while (end < count)
+    {
+        const BatchItem& k = items[end];
+        if (!IsDrawable(k) || k.staticID != 0)
+            break;
+        if (channels * int(k.sub->vertexCount) > MeshRenderer::kDynamicBatchMaxChannelVertices)
+            break;
+        const size_t bound = indexBound + size_t(k.sub->indexCount) + 3;
+        if (bound > size_t(MeshRenderer::kDynamicBatchMaxIndices))
+            break;
+        // 16-bit indices reach no further into the chunk.
+        if (vertexTotal + k.sub->vertexCount > size_t(Mesh::kMaxVertexCount))
+            break;
+        if ((k.sub->isTriStrip != 0) != strip || k.record->transformType != head.record->transformType ||
+            k.missing != 0)
+            break;
+        indexBound = bound;
+        vertexTotal += k.sub->vertexCount;
+        ++end;
+    }
+    if (end == 1)
+    {
+        DrawOneByOne(items, 1, view);
+        return 1;
+    }
+
+    const uint64_t start = HostAbsoluteTime();
+    const int stride = GetVertexStrideForMask(mask);
+    DynamicVBO& buffer = GetGfxDevice().GetDynamicVBO();
+    void* vertexMemory = nullptr;
+    void* indexMemory = nullptr;
+    if (!buffer.GetChunk(mask, int(vertexTotal), int(indexBound),
+                         strip ? DynamicVBO::kDrawIndexedTriangleStrip : DynamicVBO::kDrawIndexedTriangles,
+                         &vertexMemory, &indexMemory) ||
+        vertexMemory == nullptr || indexMemory == nullptr)
+    {
+        buffer.ReleaseChunk(0, 0);
+        DrawOneByOne(items, end, view);
+        return end;
+    }
+    ChunkWriter chunk = {static_cast<uint8_t*>(vertexMemory), static_cast<uint16_t*>(indexMemory), 0, 0};
+    int triangles = 0;
+    for (int i = 0; i < end; ++i)
+    {
+        AppendTransformedSubMesh(chunk, items[i], mask, stride);
+        triangles += int(items[i].sub->triangleCount);
+    }
+    buffer.ReleaseChunk(chunk.verticesWritten, chunk.indicesWritten);
+    const uint64_t buildTicks = HostAbsoluteTime() - start;
+
+    // The vertices are in world space already; their normals carry whatever scale the
+    // objects had, so they are normalised rather than rescaled.
+    int type = items[end - 1].record->transformType;
+    if (type & kUniformScaleTransform)
+        type = (type & ~kUniformScaleTransform) | kNonUniformScaleTransform;
+    ApplyObjectMatrix(Matrix4x4f::identity, type);
+    buffer.DrawChunk(view, triangles);
+    GetGfxDevice().GetFrameStats().AddBatch(GetPrimitiveCount(chunk.indicesWritten, strip), chunk.verticesWritten,
+                                            end, buildTicks);
+    return end;
+}
+} // namespace
+
+MeshRenderer::MeshRenderer(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Super(allocator, mode, kRendererMesh),
+      m_MeshNode(this),
+      m_CachedMesh(nullptr),
+      m_CustomProperties(nullptr),
+      m_ScaledMesh(nullptr),
+      m_ScaledMeshDirty(true),
+      m_MeshWasModified(false)
+{
+}
+
+MeshRenderer::~MeshRenderer()
+{
+    if (m_CustomProperties != nullptr)
+        m_CustomProperties->Release();
+    DestroyScaledMesh();
+    m_MeshNode.RemoveFromList();
+}
+
+void MeshRenderer::InitializeClass()
+{
+    REGISTER_MESSAGE(MeshRenderer, kTransformChanged, TransformChangedMessage, int);
+    REGISTER_MESSAGE_VOID(MeshRenderer, kDidModifyMeshBounds, MeshBoundsChanged);
+    REGISTER_MESSAGE_VOID(MeshRenderer, kDidModifyMeshDelete, MeshDeleted);
+    REGISTER_MESSAGE_VOID(MeshRenderer, kDidModifyMesh, MeshModified);
+}
+
+void MeshRenderer::Awake(int awakeMode)
+{
+    Super::Awake(awakeMode);
+    UpdateCachedMesh();
+}
+
+void MeshRenderer::SetSharedMesh(PPtr<Mesh> mesh)
+{
+    m_Mesh = mesh;
+    UpdateCachedMesh();
+}
+
+void MeshRenderer::UpdateCachedMesh()
+{
+    Mesh* mesh = m_Mesh;
+    if (mesh == m_CachedMesh)
+        return;
+    m_CachedMesh = mesh;
+    m_ScaledMeshDirty = true;
+    m_MeshWasModified = true;
+    m_MeshNode.RemoveFromList();
+    if (mesh != nullptr)
+        mesh->AddObjectUser(m_MeshNode);
+    BoundsChanged();
+}
+
+void MeshRenderer::TransformChangedMessage(int changeMask)
+{
+    TransformChanged();
+    if (changeMask & kScaleChanged)
+        m_ScaledMeshDirty = true;
+}
+
+void MeshRenderer::MeshModified()
+{
+    m_ScaledMeshDirty = true;
+    m_MeshWasModified = true;
+}
+
+void MeshRenderer::DestroyScaledMesh()
+{
+    if (m_ScaledMesh == nullptr)
+        return;
+    if (m_ScaledMesh->mesh != nullptr)
+        DestroySingleObject(m_ScaledMesh->mesh);
+    delete m_ScaledMesh;
+    m_ScaledMesh = nullptr;
+}
+
+Mesh* MeshRenderer::GetMeshUsedForRendering()
+{
+    Mesh* mesh = m_CachedMesh;
+    if (mesh == nullptr)
+        return nullptr;
+    if (m_ScaledMeshDirty && !IsStaticBatched())
+    {
+        m_ScaledMeshDirty = false;
+        Matrix4x4f scale;
+        const int kind = GetPlacementTransform().GetScaleMatrixIfNonUniform(scale);
+        if ((kind & kNonUniformScaleTransform) == 0)
+        {
+            DestroyScaledMesh();
+            m_MeshWasModified = false;
+            return mesh;
+        }
+        if (m_ScaledMesh != nullptr && !m_MeshWasModified && NearlyEqual(scale, m_ScaledMesh->matrix))
+            return m_ScaledMesh->mesh;
+        if (m_ScaledMesh == nullptr)
+        {
+            Mesh* copy = static_cast<Mesh*>(Object::CreateByClassID(ClassID(Mesh)));
+            copy->Reset();
+            copy->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
+            copy->SetHideFlags(kScaledMeshHideFlags);
+            m_ScaledMesh = new ScaledMesh{scale, copy};
+        }
+        m_MeshWasModified = false;
+        m_ScaledMesh->matrix = scale;
+        m_ScaledMesh->mesh->CopyTransformed(*mesh, scale);
+        return m_ScaledMesh->mesh;
+    }
+    return m_ScaledMesh != nullptr ? m_ScaledMesh->mesh : mesh;
+}
+
+MaterialPropertyBlock& MeshRenderer::GetOrCreatePropertyBlock()
+{
+    if (m_CustomProperties == nullptr)
+        m_CustomProperties = MaterialPropertyBlock::Create();
+    return *m_CustomProperties;
+}
+
+void MeshRenderer::Render(int subsetIndex, const VertexChannelBindings& channels)
+{
+    if (Mesh* mesh = GetMeshUsedForRendering())
+        DrawSubMesh(channels, *mesh, subsetIndex);
+}
+
+bool MeshRenderer::ApplyCustomProperties(int materialIndex)
+{
+    if (m_CustomProperties == nullptr)
+        return false;
+    Tolvu::Material* material = GetMaterial(materialIndex);
+    if (material == nullptr)
+        return false;
+    material->ApplyMaterialPropertyBlock(*m_CustomProperties);
+    GetGfxDevice().InvalidateTextureCombiners();
+    return true;
+}
+
+void MeshRenderer::GetLocalAABB(AABB& box)
+{
+    const Mesh* mesh = m_CachedMesh;
+    if (mesh == nullptr)
+    {
+        box = AABB(Vector3f::zero, Vector3f::zero);
+        return;
+    }
+    if (!IsStaticBatched())
+    {
+        box = mesh->GetBounds();
+        return;
+    }
+    // A statically batched renderer's vertices are some sub-meshes of a combined mesh.
+    const int slots = GetMaterialCount();
+    if (mesh->GetSubMeshCount() == 0 || slots == 0)
+    {
+        box = AABB(Vector3f::zero, Vector3f::zero);
+        return;
+    }
+    if (slots == 1)
+    {
+        box = SubMeshClamped(*mesh, GetSubsetIndex(0)).localAABB;
+        return;
+    }
+    MinMaxAABB bounds(Vector3f(INFINITY, INFINITY, INFINITY), Vector3f(-INFINITY, -INFINITY, -INFINITY));
+    for (int i = 0; i < slots; ++i)
+    {
+        const AABB& sub = SubMeshClamped(*mesh, GetSubsetIndex(i)).localAABB;
+        bounds.Encapsulate(sub.m_Center - sub.m_Extent);
+        bounds.Encapsulate(sub.m_Center + sub.m_Extent);
+    }
+    box = AABB(bounds);
+}
+
+int MeshRenderer::GetStaticBatchMeshID() const
+{
+    if (!IsStaticBatched() || m_CachedMesh == nullptr)
+        return 0;
+    return m_CachedMesh->GetInstanceID();
+}
+
+void MeshRenderer::RenderMultiple(const BatchRecord* records, int count, const VertexChannelBindings& channels)
+{
+    const uint32_t mask = channels.GetSourceMask();
+    const BuildSettings* settings = GetBuildSettingsPtr();
+    const bool dynamic = settings == nullptr || settings->enableDynamicBatching;
+    const ChannelBindingsView view = ViewOf(channels);
+
+    std::vector<BatchItem>& items = ScratchItems();
+    items.resize(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+    {
+        MeshRenderer& renderer = *static_cast<MeshRenderer*>(records[i].renderer);
+        BatchItem& item = items[size_t(i)];
+        item = {&records[i], renderer.GetMeshUsedForRendering(), nullptr, nullptr, 0, renderer.GetStaticBatchMeshID()};
+        if (item.mesh != nullptr && item.mesh->GetSubMeshCount() > 0)
+        {
+            item.sub = &SubMeshClamped(*item.mesh, records[i].subsetIndex);
+            item.vbo = item.mesh->GetUpdatedVBO(mask, item.missing);
+        }
+        if (item.vbo == nullptr)
+            item.mesh = nullptr;
+    }
+
+    int at = 0;
+    while (at < count)
+    {
+        const BatchItem* run = &items[size_t(at)];
+        if (run->staticID != 0)
+            at += RenderStaticRun(run, count - at, view);
+        else
+            at += RenderDynamicRun(run, count - at, view, mask, dynamic);
+    }
+}
+
+IMPLEMENT_CLASS_HAS_INIT(MeshRenderer)
+IMPLEMENT_OBJECT_SERIALIZE(MeshRenderer)

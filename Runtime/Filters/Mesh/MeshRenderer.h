@@ -1,9 +1,88 @@
 #pragma once
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 
+class MaterialPropertyBlock;
+struct BatchRecord;
+
+// Draws the mesh its game object's MeshFilter hands it: material slot i draws sub-mesh
+// GetSubsetIndex(i). It listens to its mesh's changes; under a non-uniform scale it draws a
+// private copy whose vertices carry the residual scale, so that the matrix it is drawn with
+// never has one; it may carry a property block of its own for its materials.
 class MeshRenderer : public Renderer
 {
     REGISTER_DERIVED_CLASS(MeshRenderer, Renderer)
+    DECLARE_OBJECT_SERIALIZE(MeshRenderer)
 public:
     MeshRenderer(BaseAllocator* allocator, ObjectCreationMode mode);
+
+    static void InitializeClass();
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void Awake(int awakeMode) override;
+
+    PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
+    // Stores the reference and resolves it (the filter calls it on every change).
+    void SetSharedMesh(PPtr<Mesh> mesh);
+    void UpdateCachedMesh();
+    Mesh* GetCachedMesh() const { return m_CachedMesh; }
+    // The mesh that is drawn: the scaled copy under a non-uniform scale (made or refreshed
+    // here when it is due), else the shared mesh; null without one.
+    Mesh* GetMeshUsedForRendering();
+    // The scaled copy's mesh, or null when there is none.
+    Mesh* GetScaledMesh() const { return m_ScaledMesh != nullptr ? m_ScaledMesh->mesh : nullptr; }
+    MaterialPropertyBlock& GetOrCreatePropertyBlock();
+    MaterialPropertyBlock* GetPropertyBlock() const { return m_CustomProperties; }
+
+    // BaseRenderer.
+    void Render(int subsetIndex, const VertexChannelBindings& channels) override;
+    bool ApplyCustomProperties(int materialIndex) override;
+    void GetLocalAABB(AABB& box) override;
+    int GetStaticBatchMeshID() const override;
+    RenderMultipleFunction* GetRenderMultiple() const override { return &RenderMultiple; }
+
+    // Two or more records of mesh renderers of one pass: runs of statically batched
+    // renderers of one combined mesh as one indexed draw, runs of small meshes as one draw of
+    // vertices transformed into the device's dynamic buffer, the rest one by one.
+    static void RenderMultiple(const BatchRecord* records, int count, const VertexChannelBindings& channels);
+
+    // Limits of a dynamic batch: channels x vertices of each mesh, and indices with joins.
+    enum
+    {
+        kDynamicBatchMaxChannelVertices = 900,
+        kDynamicBatchMaxIndices = 900,
+        kStaticBatchIndexCapacity = 12288
+    };
+
+protected:
+    ~MeshRenderer() override;
+
+private:
+    struct ScaledMesh
+    {
+        Matrix4x4f matrix;
+        Mesh* mesh;
+    };
+
+    void TransformChangedMessage(int changeMask);
+    void MeshBoundsChanged() { BoundsChanged(); }
+    void MeshDeleted() { m_CachedMesh = nullptr; }
+    void MeshModified();
+    void DestroyScaledMesh();
+
+    Mesh::UserNode m_MeshNode;
+    Mesh* m_CachedMesh;
+    PPtr<Mesh> m_Mesh;
+    MaterialPropertyBlock* m_CustomProperties;
+    ScaledMesh* m_ScaledMesh;
+    bool m_ScaledMeshDirty;
+    bool m_MeshWasModified;
 };
+
+template<class TransferFunction>
+void MeshRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
