@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Math/GameObjectBounds.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -63,14 +64,17 @@ void MeshFilter::HandOver(bool onlyWhenDifferent)
         HandMeshToEmitter(*emitter, onlyWhenDifferent);
 }
 
-// The renderer and the emitter take meshes once they can draw and emit from them; until
-// then the hand-over is reported once.
-void MeshFilter::HandMeshToRenderer(Component&, bool)
+void MeshFilter::HandMeshToRenderer(Component& renderer, bool onlyWhenDifferent)
 {
-    static bool logged = false;
-    LogMissingOnce(logged, "A mesh filter's mesh was not handed to its MeshRenderer: mesh renderers do not draw "
-                           "meshes yet");
+    // Found by class, so a mesh renderer (or a class derived from it).
+    MeshRenderer& meshRenderer = static_cast<MeshRenderer&>(renderer);
+    if (onlyWhenDifferent && meshRenderer.GetSharedMesh() == m_Mesh)
+        return;
+    meshRenderer.SetSharedMesh(m_Mesh);
 }
+
+// The emitter takes meshes once it can emit from them; until then the hand-over is
+// reported once.
 
 void MeshFilter::HandMeshToEmitter(Component&, bool)
 {

@@ -327,9 +327,10 @@ bool IsDrawable(const BatchItem& item)
     return item.mesh != nullptr && item.vbo != nullptr;
 }
 
-// A static run: records of one combined mesh, drawn as one indexed draw of its buffer.
-// Answers the records it took (1 when there was nothing to batch).
-int RenderStaticRun(const BatchItem* items, int count, const ChannelBindingsView& view)
+// The length of the static run the head starts: records of its combined mesh's buffer with
+// the same strip flag, transform type and missing channels whose indices fit the index
+// buffer. 1 when there is nothing to batch.
+int ExtendStaticRun(const BatchItem* items, int count)
 {
     const BatchItem& head = items[0];
     if (!IsDrawable(head))
@@ -351,33 +352,53 @@ int RenderStaticRun(const BatchItem* items, int count, const ChannelBindingsView
         indexBound = bound;
         ++end;
     }
+    return end;
+}
+
+struct StaticRunTotals
+{
+    int vertices = 0;
+    int firstVertex = INT32_MAX;
+    int endVertex = 0;
+    int triangles = 0;
+};
+
+StaticRunTotals BuildStaticRunIndices(const BatchItem* items, int count, std::vector<uint16_t>& indices)
+{
+    StaticRunTotals totals;
+    indices.clear();
+    for (int i = 0; i < count; ++i)
+    {
+        const SubMesh& sub = *items[i].sub;
+        totals.vertices += AppendSubMeshIndices(indices, *items[0].mesh, sub);
+        totals.firstVertex = std::min(totals.firstVertex, int(sub.firstVertex));
+        totals.endVertex = std::max(totals.endVertex, int(sub.firstVertex + sub.vertexCount));
+        totals.triangles += int(sub.triangleCount);
+    }
+    return totals;
+}
+
+// A static run: records of one combined mesh, drawn as one indexed draw of its buffer.
+// Answers the records it took.
+int RenderStaticRun(const BatchItem* items, int count, const ChannelBindingsView& view)
+{
+    const int end = ExtendStaticRun(items, count);
     if (end == 1)
     {
         DrawOneByOne(items, 1, view);
         return 1;
     }
-
+    const BatchItem& head = items[0];
+    const bool strip = head.sub->isTriStrip != 0;
     const uint64_t start = HostAbsoluteTime();
     std::vector<uint16_t>& indices = StaticBatchIndices();
-    indices.clear();
-    int vertices = 0;
-    int firstVertex = INT32_MAX;
-    int endVertex = 0;
-    int triangles = 0;
-    for (int i = 0; i < end; ++i)
-    {
-        const SubMesh& sub = *items[i].sub;
-        vertices += AppendSubMeshIndices(indices, *head.mesh, sub);
-        firstVertex = std::min(firstVertex, int(sub.firstVertex));
-        endVertex = std::max(endVertex, int(sub.firstVertex + sub.vertexCount));
-        triangles += int(sub.triangleCount);
-    }
+    const StaticRunTotals totals = BuildStaticRunIndices(items, end, indices);
     const uint64_t buildTicks = HostAbsoluteTime() - start;
     const BatchRecord& last = *items[end - 1].record;
     ApplyObjectMatrix(last.worldMatrix, last.transformType);
-    head.vbo->DrawCustomIndexed(view, indices.data(), int(indices.size()), strip, triangles, firstVertex, endVertex,
-                                vertices, head.missing);
-    GetGfxDevice().GetFrameStats().AddBatch(GetPrimitiveCount(int(indices.size()), strip), vertices, end,
+    head.vbo->DrawCustomIndexed(view, indices.data(), int(indices.size()), strip, totals.triangles,
+                                totals.firstVertex, totals.endVertex, totals.vertices, head.missing);
+    GetGfxDevice().GetFrameStats().AddBatch(GetPrimitiveCount(int(indices.size()), strip), totals.vertices, end,
                                             buildTicks);
     return end;
 }
@@ -642,13 +663,12 @@ int MeshRenderer::GetStaticBatchMeshID() const
     return m_CachedMesh->GetInstanceID();
 }
 
-void MeshRenderer::RenderMultiple(const BatchRecord* records, int count, const VertexChannelBindings& channels)
+namespace
 {
-    const uint32_t mask = channels.GetSourceMask();
-    const BuildSettings* settings = GetBuildSettingsPtr();
-    const bool dynamic = settings == nullptr || settings->enableDynamicBatching;
-    const ChannelBindingsView view = ViewOf(channels);
-
+// Every record's mesh, sub-mesh and buffer, in the scratch array; a record without a mesh or
+// buffer gets none.
+std::vector<BatchItem>& ResolveItems(const BatchRecord* records, int count, uint32_t mask)
+{
     std::vector<BatchItem>& items = ScratchItems();
     items.resize(size_t(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
@@ -664,6 +684,43 @@ void MeshRenderer::RenderMultiple(const BatchRecord* records, int count, const V
         if (item.vbo == nullptr)
             item.mesh = nullptr;
     }
+    return items;
+}
+} // namespace
+
+void MeshRenderer::WriteDynamicBatch(const BatchRecord* records, int count, uint32_t mask, void* vertices,
+                                     uint16_t* indices, int& vertexCount, int& indexCount)
+{
+    std::vector<BatchItem>& items = ResolveItems(records, count, mask);
+    ChunkWriter chunk = {static_cast<uint8_t*>(vertices), indices, 0, 0};
+    const int stride = GetVertexStrideForMask(mask);
+    for (const BatchItem& item : items)
+        if (IsDrawable(item))
+            AppendTransformedSubMesh(chunk, item, mask, stride);
+    vertexCount = chunk.verticesWritten;
+    indexCount = chunk.indicesWritten;
+}
+
+int MeshRenderer::WriteStaticRunIndices(const BatchRecord* records, int count, uint32_t mask,
+                                        std::vector<uint16_t>& indices)
+{
+    std::vector<BatchItem>& items = ResolveItems(records, count, mask);
+    indices.clear();
+    if (count <= 0 || items[0].staticID == 0)
+        return 0;
+    const int end = ExtendStaticRun(items.data(), count);
+    if (IsDrawable(items[0]))
+        BuildStaticRunIndices(items.data(), end, indices);
+    return end;
+}
+
+void MeshRenderer::RenderMultiple(const BatchRecord* records, int count, const VertexChannelBindings& channels)
+{
+    const uint32_t mask = channels.GetSourceMask();
+    const BuildSettings* settings = GetBuildSettingsPtr();
+    const bool dynamic = settings == nullptr || settings->enableDynamicBatching;
+    const ChannelBindingsView view = ViewOf(channels);
+    std::vector<BatchItem>& items = ResolveItems(records, count, mask);
 
     int at = 0;
     while (at < count)

@@ -2,6 +2,9 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 
+#include <cstdint>
+#include <vector>
+
 class MaterialPropertyBlock;
 struct BatchRecord;
 
@@ -47,6 +50,14 @@ public:
     // renderers of one combined mesh as one indexed draw, runs of small meshes as one draw of
     // vertices transformed into the device's dynamic buffer, the rest one by one.
     static void RenderMultiple(const BatchRecord* records, int count, const VertexChannelBindings& channels);
+    // The building alone, without drawing (for measuring it): the records' sub-meshes moved
+    // into vertex and index memory with room for them all, as a dynamic batch writes them;
+    // and the indices of the static run the first record starts, answering its length (0
+    // when the first record is not statically batched).
+    static void WriteDynamicBatch(const BatchRecord* records, int count, uint32_t mask, void* vertices,
+                                  uint16_t* indices, int& vertexCount, int& indexCount);
+    static int WriteStaticRunIndices(const BatchRecord* records, int count, uint32_t mask,
+                                     std::vector<uint16_t>& indices);
 
     // Limits of a dynamic batch: channels x vertices of each mesh, and indices with joins.
     enum

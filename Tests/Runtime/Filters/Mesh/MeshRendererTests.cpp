@@ -2,6 +2,7 @@
 // property blocks and a renderer without a mesh.
 #include "MeshRendererTestSupport.h"
 
+#include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
 
@@ -185,4 +186,30 @@ TEST_F(MeshRendererBasics, NoMeshDrawsNothingAndReportsAZeroBox)
     // A new reference (or an awake) resolves it again.
     renderer.UpdateCachedMesh();
     EXPECT_EQ(renderer.GetCachedMesh(), mesh);
+}
+
+TEST_F(MeshRendererBasics, TheFilterHandsItsMeshOverOnEverySetAndToARendererAddedLater)
+{
+    Mesh* cube = Cube();
+    Mesh* other = Cube(2);
+    GameObject& gameObject = MakeObject("Filtered");
+    std::string error;
+    MeshFilter& filter = *static_cast<MeshFilter*>(AddComponent(gameObject, ClassID(MeshFilter), nullptr, &error));
+    filter.SetSharedMesh(cube);
+    // Added after the filter: "OnDidAddComponent" hands the mesh over at once.
+    MeshRenderer& renderer =
+        *static_cast<MeshRenderer*>(AddComponent(gameObject, ClassID(MeshRenderer), nullptr, &error));
+    EXPECT_EQ(renderer.GetSharedMesh(), PPtr<Mesh>(cube));
+    EXPECT_EQ(renderer.GetCachedMesh(), cube);
+
+    // Every set hands over, also one that does not change the filter's mesh.
+    renderer.SetSharedMesh(other);
+    filter.SetSharedMesh(cube);
+    EXPECT_EQ(renderer.GetCachedMesh(), cube);
+
+    // A null mesh reaches the renderer, which then draws nothing.
+    filter.SetSharedMesh(PPtr<Mesh>());
+    EXPECT_EQ(renderer.GetCachedMesh(), nullptr);
+    renderer.Render(0, PositionNormalUV());
+    EXPECT_EQ(m_GL.Count("drawElements"), 0u);
 }
