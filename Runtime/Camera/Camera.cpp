@@ -334,6 +334,8 @@ void Camera::SetTargetTexture(PPtr<RenderTexture> texture)
     m_TargetTexture = texture;
     if (IsAddedToManager())
         ReinsertInManager();
+    // The implicit aspect follows the new target's size.
+    UpdateImplicitAspect();
     // A camera moved from one texture to another stays current; one that moved between the
     // screen and a texture does not.
     if (wasCurrent && hadTarget && !texture.IsNull())

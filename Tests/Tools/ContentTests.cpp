@@ -3,6 +3,7 @@
 #include "DataBuilderTestSupport.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 
 // The project's own default data: it builds, and every object of every file reads back
@@ -47,4 +48,31 @@ TEST_F(DataBuilderTest, TheDefaultContentBuildsAndEveryObjectReadsBack)
     EXPECT_EQ(1u, log.CountContaining(kUnreadScriptFieldsMessage));
     EXPECT_GT(objects, size_t(kManagerCount + 2 * 4));
     EXPECT_EQ(gameObjects, 6u);
+}
+
+// The first level's main camera clears to its own solid colour.
+TEST_F(DataBuilderTest, TheDefaultLevelsMainCameraClearsToASolidColour)
+{
+    TemporaryFolder bundle;
+    ASSERT_EQ(BuildWithScripts(TOLVU_CONTENT_DIR, bundle.Path()), "");
+    std::unique_ptr<SerializedFile> file = OpenDataFile(bundle / "Data/mainData");
+    ASSERT_TRUE(file);
+    int cameras = 0;
+    for (const ObjectInfo& info : file->GetObjectTable())
+    {
+        if (info.classID != ClassID(Camera))
+            continue;
+        Object* object = nullptr;
+        file->ReadObject(info.localID, 0, kCreateDefault, false, object);
+        Camera* camera = dynamic_pptr_cast<Camera>(object);
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(camera->GetClearFlags(), kCameraClearSolidColor);
+        EXPECT_EQ(camera->GetBackgroundColor(), ColorRGBA(0.25f, 0.375f, 0.5f, 1));
+        EXPECT_EQ(camera->GetNear(), 0.3f);
+        EXPECT_EQ(camera->GetFov(), 60.0f);
+        EXPECT_EQ(camera->GetCullingMask(), 0xFFFFFFFFu);
+        DestroySingleObject(object);
+        ++cameras;
+    }
+    EXPECT_EQ(cameras, 1);
 }
