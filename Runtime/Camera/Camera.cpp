@@ -1,5 +1,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform/Transform.h"
@@ -124,8 +126,15 @@ void Camera::UpgradeClearFlags()
 {
     if (m_ClearFlags >= kCameraClearSkybox && m_ClearFlags <= kCameraClearNothing)
         return;
-    // An old camera that drew a skybox keeps drawing it: that needs the skyboxes, which
-    // have not been built yet, so it is judged by its bits alone.
+    // An old camera with its own skybox under a level skybox keeps drawing one.
+    const Skybox* skybox = QueryComponent<Skybox>();
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    if (skybox != nullptr && skybox->GetEnabled() && settings != nullptr && settings->GetSkyboxMaterial() != nullptr &&
+        !m_Orthographic)
+    {
+        m_ClearFlags = kCameraClearSkybox;
+        return;
+    }
     switch (m_ClearFlags)
     {
     case kOldClearDepthOnly:
@@ -606,15 +615,20 @@ void Camera::Render(int flags, Shader* replacementShader, const std::string& rep
 
 Tolvu::Material* Camera::GetSkyboxMaterial() const
 {
-    // The skyboxes and the render settings' skybox material give it once they exist.
-    return nullptr;
+    if (const Skybox* skybox = QueryComponent<Skybox>())
+        if (skybox->GetEnabled())
+            if (Tolvu::Material* material = skybox->GetMaterial())
+                return material;
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
 }
 
 void Camera::RenderSkyboxForClearFlags()
 {
-    if (m_ClearFlags != kCameraClearSkybox || GetSkyboxMaterial() == nullptr)
+    if (m_ClearFlags != kCameraClearSkybox)
         return;
-    // The skybox draws itself here once the skyboxes exist.
+    if (Tolvu::Material* material = GetSkyboxMaterial())
+        Skybox::RenderSkybox(material, *this);
 }
 
 void Camera::CopyFrom(const Camera& other)

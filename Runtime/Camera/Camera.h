@@ -225,8 +225,8 @@ public:
     void Render(int flags, Shader* replacementShader, const std::string& replacementTag);
 
     // --- Skybox ----------------------------------------------------------------------------
-    // The skybox material of the camera's Skybox or of the render settings; null until the
-    // skyboxes exist.
+    // The material of the camera's Skybox when that is enabled and has one, else the render
+    // settings' skybox material; possibly null.
     Tolvu::Material* GetSkyboxMaterial() const;
     // Draws the skybox for clear flags 1 (the render loop calls it after the opaque queues).
     void RenderSkyboxForClearFlags();

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/Skybox.h"
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/VertexChannelBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
@@ -69,9 +70,8 @@ void Skybox::RenderSkybox(Tolvu::Material* material, const CameraView& view)
     if (shader == nullptr || shader->GetParsedShader() == nullptr)
         return;
     GfxDevice& device = GetGfxDevice();
-    const Matrix4x4f savedView = device.GetViewMatrix();
-    const Matrix4x4f savedWorld = device.GetWorldMatrix();
-    const Matrix4x4f savedProjection = device.GetProjectionMatrix();
+    DeviceMatrixState saved;
+    saved.Store(device);
 
     const float skyNear = view.nearPlane * 0.01f;
     const float scale = view.farPlane * 10.0f;
@@ -98,10 +98,22 @@ void Skybox::RenderSkybox(Tolvu::Material* material, const CameraView& view)
         DrawQuad(device, *material, *shader, kSingleQuad, 0);
     }
 
-    // View first: setting it resets the world matrix.
-    device.SetViewMatrix(savedView.GetPtr());
-    device.SetWorldMatrix(savedWorld.GetPtr());
-    device.SetProjectionMatrix(savedProjection);
+    saved.Restore(device);
+}
+
+void Skybox::RenderSkybox(Tolvu::Material* material, const Camera& camera)
+{
+    if (material == nullptr)
+        return;
+    CameraView view;
+    view.nearPlane = camera.GetNear();
+    view.farPlane = camera.GetFar();
+    view.orthographic = camera.GetOrthographic();
+    view.position = camera.GetPosition();
+    view.projectionWithSkyNear = Matrix4x4f::identity;
+    if (!view.orthographic)
+        camera.CalculateProjectionWithNear(view.nearPlane * 0.01f, view.projectionWithSkyNear);
+    RenderSkybox(material, view);
 }
 
 IMPLEMENT_CLASS(Skybox)

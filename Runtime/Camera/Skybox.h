@@ -4,6 +4,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 
+class Camera;
 namespace Tolvu
 {
 class Material;
@@ -41,6 +42,7 @@ public:
     // shader's first sub-shader has six passes, else one quad with pass 0. The device's
     // matrices are as they were afterwards; a null material draws nothing and changes nothing.
     static void RenderSkybox(Tolvu::Material* material, const CameraView& view);
+    static void RenderSkybox(Tolvu::Material* material, const Camera& camera);
     // The projection with the far plane at infinity (the perspective base, or identity for
     // an orthographic camera), for the near plane skyNear.
     static Matrix4x4f CalculateSkyboxProjection(const Matrix4x4f& base, bool orthographic, float skyNear);

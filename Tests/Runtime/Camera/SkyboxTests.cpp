@@ -7,11 +7,16 @@
 #include "PlatformDependent/iPhonePlayer/GLESFunctions.h"
 #include "RecordingGLES.h"
 #include "ReferenceImage.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -74,6 +79,15 @@ protected:
     }
     void TearDown() override
     {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            if (Object* object = PPtr<Object>::FromInstanceID(*it))
+            {
+                if (object->GetClassID() == ClassID(GameObject))
+                    DestroyObjectImmediateChecked(object);
+                else
+                    DestroySingleObject(object);
+            }
+        GetGlobalManagerTable().m_Managers[kRenderSettingsIndex] = nullptr;
         if (m_Material)
             DestroySingleObject(m_Material);
         if (m_Shader)
@@ -96,6 +110,36 @@ protected:
         return *m_Material;
     }
 
+    // A level's render settings whose skybox is the material given.
+    RenderSettings& MakeSettings(Material* skybox)
+    {
+        RenderSettings* settings = static_cast<RenderSettings*>(Object::CreateByClassID(ClassID(RenderSettings)));
+        settings->Reset();
+        settings->SetSkyboxMaterial(PPtr<Material>(skybox));
+        m_Objects.push_back(settings->GetInstanceID());
+        GetGlobalManagerTable().m_Managers[kRenderSettingsIndex] = settings;
+        return *settings;
+    }
+    // A camera at the position, with a Skybox component when asked.
+    Camera& MakeCamera(const Vector3f& position, Skybox** skybox = nullptr)
+    {
+        GameObject* gameObject = CreateGameObject("Camera", "Transform", nullptr);
+        m_Objects.insert(m_Objects.begin(), gameObject->GetInstanceID());
+        gameObject->QueryComponent<Transform>()->SetLocalPosition(position);
+        std::string error;
+        Camera* camera = static_cast<Camera*>(AddComponent(*gameObject, ClassID(Camera), nullptr, &error));
+        EXPECT_NE(camera, nullptr) << error;
+        if (skybox != nullptr)
+            *skybox = static_cast<Skybox*>(AddComponent(*gameObject, ClassID(Skybox), nullptr, &error));
+        return *camera;
+    }
+    Material& MakeOtherMaterial()
+    {
+        Material* material = Material::CreateMaterial(*m_Shader, 0);
+        m_Objects.push_back(material->GetInstanceID());
+        return *material;
+    }
+
     std::vector<double> BoundTextures() const
     {
         std::vector<double> names;
@@ -108,6 +152,7 @@ protected:
     std::unique_ptr<GfxDevice> device;
     Shader* m_Shader = nullptr;
     Material* m_Material = nullptr;
+    std::vector<int> m_Objects;
 };
 
 TEST_F(SkyboxTest, TheStoredFormIsTheBehaviourAndTheMaterial)
@@ -226,6 +271,85 @@ TEST_F(SkyboxTest, FacesAreScaledByTenFarPlanesAroundTheCamera)
             call.args[12] == 1 && call.args[13] == 2 && call.args[14] == 3)
             found = true;
     EXPECT_TRUE(found) << gl.Dump();
+}
+
+TEST_F(SkyboxTest, ACameraTakesItsOwnEnabledSkyboxElseTheLevels)
+{
+    Material& level = MakeMaterial(6);
+    Material& own = MakeOtherMaterial();
+    Skybox* skybox = nullptr;
+    Camera& camera = MakeCamera(Vector3f(0, 0, 0), &skybox);
+    ASSERT_NE(skybox, nullptr);
+    // No level settings, and a skybox without a material: none.
+    EXPECT_EQ(camera.GetSkyboxMaterial(), nullptr);
+    MakeSettings(&level);
+    EXPECT_EQ(camera.GetSkyboxMaterial(), &level);
+    skybox->SetMaterial(PPtr<Material>(&own));
+    EXPECT_EQ(camera.GetSkyboxMaterial(), &own);
+    skybox->SetEnabled(false);
+    EXPECT_EQ(camera.GetSkyboxMaterial(), &level);
+    Camera& plain = MakeCamera(Vector3f(0, 0, 0));
+    EXPECT_EQ(plain.GetSkyboxMaterial(), &level);
+}
+
+TEST_F(SkyboxTest, OldClearFlagsBecomeTheSkyboxUnderAnEnabledSkyboxAndALevelSkybox)
+{
+    Material& level = MakeMaterial(6);
+    Skybox* skybox = nullptr;
+    Camera& camera = MakeCamera(Vector3f(0, 0, 0), &skybox);
+    struct Case
+    {
+        bool levelSkybox;
+        bool skyboxEnabled;
+        bool orthographic;
+        int stored;
+        int loaded;
+    };
+    const Case cases[] = {
+        {true, true, false, 0x100, 1},  {true, true, false, 0, 1},      {true, true, false, 0x4000, 1},
+        {true, true, true, 0x100, 3},   {true, false, false, 0x100, 3}, {false, true, false, 0x100, 3},
+        {false, true, false, 0, 4},     {true, true, false, 2, 2},      {true, true, false, 0x1234, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        MakeSettings(c.levelSkybox ? &level : nullptr);
+        skybox->SetEnabled(c.skyboxEnabled);
+        camera.SetOrthographic(c.orthographic);
+        camera.SetClearFlags(c.stored);
+        camera.Awake(kDidLoadFromDisk);
+        EXPECT_EQ(camera.GetClearFlags(), c.loaded) << c.levelSkybox << c.skyboxEnabled << c.orthographic;
+    }
+}
+
+TEST_F(SkyboxTest, TheCameraDrawsItsSkyboxAtInfinityOnlyWhenItClearsWithIt)
+{
+    Material& level = MakeMaterial(6);
+    MakeSettings(&level);
+    Camera& camera = MakeCamera(Vector3f(1, 2, 3));
+    camera.SetNear(0.3f);
+    camera.SetFar(20.0f);
+    camera.SetClearFlags(2);
+    gl.Clear();
+    camera.RenderSkyboxForClearFlags();
+    EXPECT_EQ(gl.Count("drawElements"), 0u);
+    camera.SetClearFlags(1);
+    camera.RenderSkyboxForClearFlags();
+    EXPECT_EQ(gl.Count("drawElements"), 6u);
+    // The projection loaded for the faces: the camera's with near 0.003 and the far plane at
+    // infinity; the faces scaled by 200 about the camera.
+    bool projection = false, world = false;
+    for (const Call& call : gl.Named("loadMatrixf"))
+    {
+        if (call.args.size() != 16)
+            continue;
+        if (call.args[10] == double(-0.99999899f) && call.args[11] == -1 && call.args[14] == double(-1.999999f * 0.003f))
+            projection = true;
+        if (call.args[0] == 200 && call.args[12] == 1 && call.args[13] == 2 && call.args[14] == 3)
+            world = true;
+    }
+    EXPECT_TRUE(projection) << gl.Dump();
+    EXPECT_TRUE(world) << gl.Dump();
 }
 
 // Mesa: the built-in skybox shader with a solid colour per face, seen from a camera turned
