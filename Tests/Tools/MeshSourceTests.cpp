@@ -96,6 +96,10 @@ TEST_F(DataBuilderTest, ObjGeometryBecomesSubMeshesInTheEnginesHandedness)
     EXPECT_EQ(Indices(*mesh, 1), std::vector<uint16_t>({0, 5, 4}));
     EXPECT_EQ(mesh->GetSubMesh(0).triangleCount, 3u);
     EXPECT_EQ(mesh->GetSubMesh(1).firstByte, 18u);
+    // Both sub-meshes' triangles are the collision triangles, over the first six vertices.
+    EXPECT_EQ(std::vector<uint32_t>(mesh->GetCollisionTriangles().begin(), mesh->GetCollisionTriangles().end()),
+              std::vector<uint32_t>({0, 2, 1, 0, 3, 2, 1, 3, 2, 0, 5, 4}));
+    EXPECT_EQ(mesh->GetCollisionVertexCount(), 6);
 
     // Bounds from the converted positions: (0, 0, -1) to (1, 1, 0).
     EXPECT_EQ(mesh->GetBounds().m_Center, Vector3f(0.5f, 0.5f, -0.5f));

@@ -529,6 +529,8 @@ bool FillMesh(const Geometry& g, Mesh& mesh, std::string& problem)
             return false;
     }
     mesh.RecalculateBounds();
+    // Mesh colliders cook these.
+    mesh.RecalculateCollisionTriangles();
     return true;
 }
 
@@ -571,6 +573,9 @@ json StoredFields(const Mesh& mesh)
     for (const ColorRGBA32& c : mesh.GetColors())
         colors.push_back(json{{"rgba", uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24}});
     fields["m_Colors"] = std::move(colors);
+    fields["m_CollisionTriangles"] =
+        std::vector<uint32_t>(mesh.GetCollisionTriangles().begin(), mesh.GetCollisionTriangles().end());
+    fields["m_CollisionVertexCount"] = mesh.GetCollisionVertexCount();
     return fields;
 }
 

@@ -13,7 +13,8 @@
 // engine's convention ("vertices", "normals", "tangents", "uv", "uv1", "colors",
 // "boneWeights", "bindPoses" and "subMeshes" of {"triangles": [...]} or {"strip": [...]}).
 // A scratch mesh takes the geometry through the mesh's own setters, with their limits, and
-// recomputes its bounds; its stored channels become the builder's fields. The entry's fields
+// recomputes its bounds and its collision triangles (every sub-mesh's triangles, for mesh
+// colliders); its stored channels become the builder's fields. The entry's fields
 // may add m_MeshCompression (0 plain, 1 to 3 compressed) and m_MeshUsageFlags. Beside
 // "geometry" the entry may ask for "recalculateNormals": true (normals from the faces, in
 // place of any given) and "optimize": true (each list sub-mesh that makes one strip stored
