@@ -180,7 +180,11 @@ void Culler::SceneCallback(void* userData, SceneNode& node, const Plane*, int fr
     }
     else
     {
-        AcquireTransformInfo(node, frame);
+        // The steady case, inline: stamp, and refresh only what a dirty bit asks for.
+        TransformInfo& held = *node.transformInfo;
+        held.frameStamp = uint16_t(frame);
+        if ((held.flags & (TransformInfo::kRefreshMatrix | TransformInfo::kRefreshBounds)) != 0)
+            AcquireTransformInfo(node, frame);
     }
     TransformInfo* info = node.transformInfo;
     if (info->willRender != 0)

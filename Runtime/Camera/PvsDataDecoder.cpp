@@ -90,7 +90,7 @@ enum HeaderResult
 // Fields 1 to 11, with every count held against the bits that must follow for it.
 HeaderResult ReadHeader(BitReader& reader, Header& h, const char** why)
 {
-    std::memset(&h, 0, sizeof(h));
+    h = Header();
     reader.Read(32);
     const uint32_t version = reader.Read(16);
     if (reader.Overrun())
@@ -484,7 +484,8 @@ int PvsDataDecoder::CountVisibleObjects(int cell) const
     return visible;
 }
 
-int PvsDataDecoder::GetVisibleObjects(int cell, int* out) const
+template<bool kRoomForEveryObject>
+int PvsDataDecoder::CollectVisibleObjects(int cell, int* out) const
 {
     const Header& h = GetHeader();
     const int32_t* table = GetObjectTable();
@@ -494,24 +495,45 @@ int PvsDataDecoder::GetVisibleObjects(int cell, int* out) const
         return int(h.objectCount);
     }
     const int32_t row = GetCellToRow()[cell];
-    if (uint32_t(row) >= h.rows)
+    if (uint32_t(row) >= h.rows || h.columns == 0)
         return 0;
+    // The row starts at a byte of the matrix plus a few bits; a row holds fewer than 2^26
+    // bits, so its offsets fit 32 bits.
     const uint64_t rowStart = uint64_t(uint32_t(row)) * h.columns;
+    const uint8_t* rowBytes = GetMatrix() + (rowStart >> 3);
+    const uint32_t rowShift = uint32_t(rowStart & 7);
+    const uint32_t columnCount = h.columns;
     const int32_t* columns = GetObjectToColumn();
-    const uint8_t* matrix = GetMatrix();
     const uint32_t count = h.objectCount < h.objectMapLength ? h.objectCount : h.objectMapLength;
     int written = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         const uint32_t column = uint32_t(columns[i]);
-        if (column < h.columns)
+        const bool inside = column < columnCount;
+        const uint32_t bit = rowShift + (inside ? column : 0u);
+        const int visible = int((rowBytes[bit >> 3] >> (bit & 7)) & unsigned(inside));
+        if (kRoomForEveryObject)
         {
-            const uint64_t bit = rowStart + column;
-            if ((matrix[bit >> 3] >> (bit & 7)) & 1)
-                out[written++] = table[i];
+            // Written always, kept when visible: entry i lands at most at index i.
+            out[written] = table[i];
+            written += visible;
+        }
+        else if (visible)
+        {
+            out[written++] = table[i];
         }
     }
     return written;
+}
+
+int PvsDataDecoder::GetVisibleObjects(int cell, int* out) const
+{
+    return CollectVisibleObjects<false>(cell, out);
+}
+
+int PvsDataDecoder::GetVisibleObjectsWithRoomForAll(int cell, int* out) const
+{
+    return CollectVisibleObjects<true>(cell, out);
 }
 
 bool PvsDataDecoder::IsBoxVisible(int cell, const Vector3f& min, const Vector3f& max) const

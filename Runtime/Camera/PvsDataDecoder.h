@@ -80,6 +80,8 @@ public:
     // Writes the scene object indices of the objects visible from the cell, in object order;
     // returns how many (CountVisibleObjects entries are enough).
     int GetVisibleObjects(int cell, int* out) const;
+    // The same into room for every object of the table (object count entries), faster.
+    int GetVisibleObjectsWithRoomForAll(int cell, int* out) const;
     bool IsBoxVisible(int cell, const Vector3f& min, const Vector3f& max) const;
 
     const Header& GetHeader() const { return *reinterpret_cast<const Header*>(m_Data); }
@@ -91,6 +93,8 @@ public:
     const uint8_t* GetMatrix() const { return m_Data + GetHeader().matrixOffset; }
 
 private:
+    template<bool kRoomForEveryObject>
+    int CollectVisibleObjects(int cell, int* out) const;
     template<class T>
     const T* Array(uint32_t offset) const
     {

@@ -19,6 +19,12 @@ bool PassesLayerAndFrustum(const SceneNode& node, Plane* planes, UInt32 layerMas
     return IntersectAABBFrustum(node.worldAABB, planes);
 }
 
+inline void PrefetchNode(const SceneNode* node)
+{
+    __builtin_prefetch(node);
+    __builtin_prefetch(reinterpret_cast<const char*>(node) + sizeof(SceneNode) - 1);
+}
+
 bool PassesOcclusion(const SceneNode& node, const PvsDataDecoder* pvs, int cell)
 {
     if (pvs == nullptr || cell == -1)
@@ -27,6 +33,8 @@ bool PassesOcclusion(const SceneNode& node, const PvsDataDecoder* pvs, int cell)
     return pvs->IsBoxVisible(cell, box.GetMin(), box.GetMax());
 }
 
+const int kNoVisibleObjectsCell = -2;
+
 // Scene object indices of a cell's visible objects, fewer than 500 on the stack.
 const int kStackVisibleObjects = 499;
 }
@@ -34,7 +42,11 @@ const int kStackVisibleObjects = 499;
 namespace Tolvu
 {
 Scene::Scene(BaseAllocator* allocator, ObjectCreationMode mode)
-    : Super(allocator, mode), m_VisibleObjectsInUse(false), m_StaticListDirty(false)
+    : Super(allocator, mode),
+      m_VisibleObjectsCell(kNoVisibleObjectsCell),
+      m_VisibleObjectsCount(0),
+      m_VisibleObjectsInUse(false),
+      m_StaticListDirty(false)
 {
 }
 
@@ -88,15 +100,16 @@ void Scene::DecodePVS()
     {
         PersistentManager* manager = GetPersistentManagerPtr();
         const std::string level = manager != nullptr ? manager->GetPathName(GetInstanceID()) : std::string();
-        ErrorStringObject("The occlusion data of level '" + level + "' was refused (" + why +
-                              "); the level is culled without occlusion",
-                          this);
+        TOLVU_LOG("The occlusion data of level '" + level + "' was refused (" + why +
+                      "); the level is culled without occlusion",
+                  kError, GetInstanceID());
     }
 }
 
 void Scene::ClearPVS()
 {
     m_DecodedPVS.reset();
+    m_VisibleObjectsCell = kNoVisibleObjectsCell;
     if (!m_VisibleObjectsInUse)
         std::vector<int>().swap(m_VisibleObjects);
     for (ListNode<SceneNode>& link : m_StaticNodes)
@@ -200,7 +213,12 @@ void Scene::CullStaticByPVS(const PvsDataDecoder& pvs, int cell, SceneCullCallba
     if (ownBuffer)
     {
         visible = m_VisibleObjects.data();
-        count = pvs.GetVisibleObjects(cell, visible);
+        if (cell != m_VisibleObjectsCell)
+        {
+            m_VisibleObjectsCount = pvs.GetVisibleObjectsWithRoomForAll(cell, visible);
+            m_VisibleObjectsCell = cell;
+        }
+        count = m_VisibleObjectsCount;
         m_VisibleObjectsInUse = true;
     }
     else
@@ -219,10 +237,14 @@ void Scene::CullStaticByPVS(const PvsDataDecoder& pvs, int cell, SceneCullCallba
         }
         count = pvs.GetVisibleObjects(cell, visible);
     }
+    const uint32_t tableSize = uint32_t(m_PVSNodes.size());
+    const int kAhead = 4;
     for (int i = 0; i < count; ++i)
     {
+        if (i + kAhead < count && uint32_t(visible[i + kAhead]) < tableSize && m_PVSNodes[uint32_t(visible[i + kAhead])] != nullptr)
+            PrefetchNode(m_PVSNodes[uint32_t(visible[i + kAhead])]);
         const uint32_t index = uint32_t(visible[i]);
-        if (index >= m_PVSNodes.size() || m_PVSNodes[index] == nullptr)
+        if (index >= tableSize || m_PVSNodes[index] == nullptr)
             continue;
         SceneNode& node = *m_PVSNodes[index];
         if (PassesLayerAndFrustum(node, planes, layerMask, layerFarDistances))
@@ -240,6 +262,10 @@ void Scene::CullNodeList(List<SceneNode>& nodes, SceneCullCallback* callback, vo
     for (List<SceneNode>::iterator it = nodes.begin(); it != nodes.end();)
     {
         SceneNode& node = *(it++)->GetData();
+        // Nodes live inside their renderers, far apart: start fetching the next one while
+        // this one is checked.
+        if (it != nodes.end())
+            PrefetchNode(it->GetData());
         if (PassesLayerAndFrustum(node, planes, layerMask, layerFarDistances) && PassesOcclusion(node, pvs, cell))
             callback(userData, node, planes, frame, false);
     }

@@ -94,6 +94,9 @@ private:
     // The visible objects of the viewer's cell; a culling started from inside another (a
     // script rendering from a culling's message) uses a buffer of its own.
     std::vector<int> m_VisibleObjects;
+    // The cell those are of (-2: none): a viewer that stays in its cell reads them again.
+    int m_VisibleObjectsCell;
+    int m_VisibleObjectsCount;
     bool m_VisibleObjectsInUse;
     bool m_StaticListDirty;
 };

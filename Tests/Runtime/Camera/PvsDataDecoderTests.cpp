@@ -129,6 +129,9 @@ TEST(PvsDataDecoder, VisibleObjectsComeInObjectOrderAndEveryObjectOutsideTheCell
         std::vector<int> out(4, -7);
         out.resize(size_t(pvs.GetVisibleObjects(c.cell, out.data())));
         EXPECT_EQ(out, c.objects) << c.cell;
+        std::vector<int> all(4, -7);
+        all.resize(size_t(pvs.GetVisibleObjectsWithRoomForAll(c.cell, all.data())));
+        EXPECT_EQ(all, c.objects) << c.cell;
     }
 }
 
