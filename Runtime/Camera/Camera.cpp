@@ -1,4 +1,7 @@
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/ObjectLifetimeWatch.h"
+#include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
@@ -6,6 +9,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/ScreenManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Shaders/SavedMaterialProperties.h"
@@ -68,10 +72,14 @@ Camera::Camera(BaseAllocator* allocator, ObjectCreationMode mode)
 
 Camera::~Camera()
 {
-    // The depth textures, the culler and the render loop belong to camera rendering and
-    // culling, which release them with the camera; the manager must not keep it.
+    // The depth textures and the render loop belong to camera rendering, which releases
+    // them with the camera; the manager must not keep it.
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RemoveCamera(this);
+    // A culling of this camera in progress (the camera destroyed from its messages) deletes
+    // the culler when it ends.
+    Culler::Destroy(m_Culler);
+    m_Culler = nullptr;
 }
 
 void Camera::InitializeClass()
@@ -173,7 +181,8 @@ void Camera::AddToManager()
 
 void Camera::RemoveFromManager()
 {
-    // Culling flushes the camera's culler here once it exists.
+    if (m_Culler != nullptr)
+        m_Culler->Flush();
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RemoveCamera(this);
 }
@@ -594,10 +603,43 @@ void Camera::RemoveRenderLayer(CameraRenderable* layer)
 
 void Camera::Cull()
 {
-    // Culling fills the visible list from the scene; until it does, nothing is visible.
-    m_VisibleList.clear();
+    CullWithParameters(GetPosition(), GetWorldToClipMatrix(), true, false);
+}
+
+void Camera::StandaloneCull()
+{
+    CullWithParameters(GetPosition(), GetWorldToClipMatrix(), true, true);
+}
+
+void Camera::CullWithParameters(const Vector3f& viewer, const Matrix4x4f& worldToClip, bool useOcclusion,
+                                bool evenIfDisabled)
+{
+    // A culling started from inside this camera's own culling is refused by the culler;
+    // the list the outer culling filled stays for its render.
+    if (m_Culler == nullptr || !m_Culler->IsCulling())
+        m_VisibleList.clear();
     if (!IsValidToRender())
         return;
+    Culler::SetRenderingActive(true);
+    // A script answering "OnPreCull" may destroy the camera.
+    const ObjectLifetimeWatch watch(*this);
+    SendMessage(kPreCull);
+    if (watch.Alive() && ((IsActive() && GetEnabled()) || evenIfDisabled))
+    {
+        float distances[kCameraNumLayers];
+        GetRelativeLayerCullDistances(distances);
+        const TimeManager* time = GetTimeManagerPtr();
+        GetCuller().Cull(viewer, worldToClip, m_CullingMask.m_Bits, distances, &m_IntermediateRenderers, m_VisibleList,
+                         useOcclusion, time != nullptr ? time->GetFrameCount() : 0);
+    }
+    Culler::SetRenderingActive(false);
+}
+
+Culler& Camera::GetCuller()
+{
+    if (m_Culler == nullptr)
+        m_Culler = new Culler();
+    return *m_Culler;
 }
 
 void Camera::Render(int flags, Shader* replacementShader, const std::string& replacementTag)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class BaseRenderer;
 class Culler;
 class GfxDevice;
 class IntermediateRenderer;
@@ -72,7 +73,8 @@ class Camera : public Behaviour
 public:
     typedef std::vector<TransformInfo*> VisibleList;
     typedef std::vector<CameraRenderable*> RenderLayers;
-    typedef std::vector<IntermediateRenderer*> IntermediateRenderers;
+    // One-frame renderers given to this camera only, culled as the scene's own are.
+    typedef std::vector<BaseRenderer*> IntermediateRenderers;
 
     Camera(BaseAllocator* allocator, ObjectCreationMode mode);
 
@@ -217,9 +219,16 @@ public:
     void SetRenderLoopPtr(RenderLoop* loop) { m_RenderLoop = loop; }
 
     // --- The render manager's two steps -------------------------------------------------------
-    // Culls the scene into the visible list (culling builds it; until then the list is
-    // left empty).
+    // Culls the scene into the visible list: what lies in the frustum, on a layer of the
+    // culling mask within its distance and, with occlusion data, may be seen from the
+    // camera's cell. A disabled camera finds nothing here (it still hears "OnPreCull").
     void Cull();
+    // The same for rendering on demand and into cube maps: a disabled camera culls too.
+    void StandaloneCull();
+    void CullWithParameters(const Vector3f& viewer, const Matrix4x4f& worldToClip, bool useOcclusion,
+                            bool evenIfDisabled);
+    // Made on first use.
+    Culler& GetCuller();
     // Renders with the flags (CameraRenderFlags), a replacement shader or null and its tag
     // (camera rendering builds it; until then nothing is drawn).
     void Render(int flags, Shader* replacementShader, const std::string& replacementTag);

@@ -2,13 +2,13 @@
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectLifetimeWatch.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Utilities/BlockMemoryArena.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryPool.h"
 
-#include <cmath>
 #include <new>
 #include <vector>
 
@@ -31,31 +31,6 @@ MemoryPool& GetTransformInfoPool()
 {
     static MemoryPool pool(false, "SceneSlot", sizeof(TransformInfo), 65536);
     return pool;
-}
-
-// Frustum planes of a world-to-clip matrix (left, right, bottom, top, near, far), each
-// normalised by the length of its normal; a point p is inside when n . p + d >= 0.
-void ExtractPlanes(const Matrix4x4f& m, Plane planes[6])
-{
-    for (int i = 0; i < 6; ++i)
-    {
-        const int row = i / 2;
-        const float sign = (i % 2) == 0 ? 1.0f : -1.0f;
-        float a = m.Get(3, 0) + sign * m.Get(row, 0);
-        float b = m.Get(3, 1) + sign * m.Get(row, 1);
-        float c = m.Get(3, 2) + sign * m.Get(row, 2);
-        float d = m.Get(3, 3) + sign * m.Get(row, 3);
-        const float length = std::sqrt(a * a + b * b + c * c);
-        if (length > 0.0f)
-        {
-            const float inverse = 1.0f / length;
-            a *= inverse;
-            b *= inverse;
-            c *= inverse;
-            d *= inverse;
-        }
-        planes[i] = Plane(Vector3f(a, b, c), d);
-    }
 }
 
 // The component that owns a list node: every renderer in the scene's lists is a Renderer
@@ -141,7 +116,7 @@ void Culler::Cull(const Vector3f& viewer, const Matrix4x4f& worldToClip, uint32_
     if (layerMask != 0 && scene != nullptr)
     {
         Plane planes[6];
-        ExtractPlanes(worldToClip, planes);
+        ExtractProjectionPlanes(worldToClip, planes);
         // Each layer's far plane sits at its own distance along the far plane's normal.
         float farDistances[kLayerCount];
         for (int i = 0; i < kLayerCount; ++i)

@@ -4,6 +4,8 @@
 
 #include "Common/LogCapture.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Misc/PlayerHooks.h"
 
 #include <algorithm>
@@ -36,7 +38,12 @@ public:
     // The supported-message bit that asks for "OnWillRenderObject".
     int GetSupportedMessages() override { return wantsWillRender ? 16 : 0; }
 
-    void PreCull() { Log("precull"); }
+    void PreCull()
+    {
+        Log("precull");
+        if (onPreCull)
+            onPreCull();
+    }
     void BecameVisible()
     {
         Log("visible");
@@ -60,6 +67,7 @@ public:
     bool wantsWillRender = true;
     std::function<void()> onWillRender;
     std::function<void()> onVisible;
+    std::function<void()> onPreCull;
 
 private:
     void Log(const char* what) { Events().push_back(std::string(what) + " " + GetGameObject().GetName()); }
@@ -401,5 +409,154 @@ TEST_F(CullerTest, ACameraDestroyedFromItsOwnCullingKeepsTheCullingSound)
     EXPECT_EQ(Culler::GetRenderingCounter(), 0);
     // The culler is gone from the set: a flush of all touches only live ones.
     Culler::FlushAll();
+}
+
+// --- Cameras -------------------------------------------------------------------------------
+
+class CameraCulling : public CullerTest
+{
+protected:
+    void SetUp() override
+    {
+        CullerTest::SetUp();
+        m_Manager = static_cast<RenderManager*>(Object::CreateByClassID(ClassID(RenderManager)));
+        GetGlobalManagerTable().m_Managers[kRenderManagerIndex] = m_Manager;
+        m_Manager->SetWindowRect(Rectf(0, 0, 320, 480));
+    }
+
+    void TearDown() override
+    {
+        SetCameraPassSteps(nullptr);
+        CullerTest::TearDown();
+        GetGlobalManagerTable().m_Managers[kRenderManagerIndex] = nullptr;
+        DestroySingleObject(m_Manager);
+    }
+
+    // A camera at the origin looking into the world's +z (its view flips z, so it looks down
+    // its own -z; perspective, 60 degrees, 0.3 to 1000), its game object hearing its messages.
+    Camera& MakeCamera(const char* name, float depth = 0)
+    {
+        BoxRenderer& holder = MakeProbed(name, Vector3f(0, 0, 0), false);
+        // The holder's own renderer stays out of sight behind the camera.
+        TransformOf(holder).SetLocalPosition(Vector3f(0, 0, -20));
+        std::string error;
+        Camera* camera = static_cast<Camera*>(AddComponent(holder.GetGameObject(), ClassID(Camera), nullptr, &error));
+        EXPECT_NE(camera, nullptr) << error;
+        camera->SetDepth(depth);
+        TransformOf(holder).SetLocalPosition(Vector3f(0, 0, 0));
+        holder.SetEnabled(false);
+        Renderer::ProcessPendingSceneUpdates();
+        return *camera;
+    }
+
+    static Transform& TransformOf(Component& component) { return *component.QueryComponent<Transform>(); }
+
+    static void CullStep(Camera& camera) { camera.Cull(); }
+    static void NoRender(Camera&) {}
+    void UsePassSteps()
+    {
+        static const CameraPassSteps steps = {&CullStep, &NoRender};
+        SetCameraPassSteps(&steps);
+    }
+
+    RenderManager* m_Manager = nullptr;
+};
+
+TEST_F(CameraCulling, AnEmptyCullingMaskFindsNothingButTheCameraStillHearsPreCull)
+{
+    MakeProbed("box", Vector3f(0, 0, 10), true);
+    Camera& camera = MakeCamera("cam");
+    Renderer::ProcessPendingSceneUpdates();
+    Events().clear();
+    camera.SetCullingMask(0);
+    camera.Cull();
+    EXPECT_EQ(Events(), std::vector<std::string>({"precull cam"}));
+    EXPECT_TRUE(camera.GetVisibleList().empty());
+    camera.SetCullingMask(~0u);
+    camera.Cull();
+    EXPECT_EQ(Events(), std::vector<std::string>({"precull cam", "precull cam", "visible box", "willrender box"}));
+    EXPECT_EQ(camera.GetVisibleList().size(), 1u);
+}
+
+TEST_F(CameraCulling, TwoCamerasOfOnePassSendBecameVisibleOnceAndWillRenderTwice)
+{
+    MakeProbed("box", Vector3f(0, 0, 10), true);
+    MakeCamera("first", 0);
+    Camera& second = MakeCamera("second", 1);
+    Renderer::ProcessPendingSceneUpdates();
+    Events().clear();
+    UsePassSteps();
+    m_Manager->RenderCameras();
+    EXPECT_EQ(Events(), std::vector<std::string>({"precull first", "visible box", "willrender box", "precull second",
+                                                  "willrender box"}));
+    EXPECT_EQ(second.GetVisibleList().size(), 1u);
+    EXPECT_EQ(Culler::GetRenderingCounter(), 0);
+}
+
+TEST_F(CameraCulling, ADisabledCameraIsNotCulledByThePassAndCulledOnDemandFindsItsRenderers)
+{
+    MakeProbed("box", Vector3f(0, 0, 10), false);
+    Camera& camera = MakeCamera("cam");
+    Renderer::ProcessPendingSceneUpdates();
+    camera.SetEnabled(false);
+    Events().clear();
+    UsePassSteps();
+    m_Manager->RenderCameras();
+    EXPECT_TRUE(Events().empty()) << "the pass does not cull it at all";
+    // Culled the way the pass culls, it finds nothing but hears "OnPreCull".
+    camera.Cull();
+    EXPECT_EQ(Events(), std::vector<std::string>({"precull cam"}));
+    EXPECT_TRUE(camera.GetVisibleList().empty());
+    camera.StandaloneCull();
+    EXPECT_EQ(Events(), std::vector<std::string>({"precull cam", "precull cam", "visible box"}));
+    EXPECT_EQ(camera.GetVisibleList().size(), 1u);
+}
+
+TEST_F(CameraCulling, CullingFromItsOwnWillRenderObjectIsRefusedAndKeepsTheOuterList)
+{
+    BoxRenderer& box = MakeProbed("box", Vector3f(0, 0, 10), true);
+    Camera& camera = MakeCamera("cam");
+    Renderer::ProcessPendingSceneUpdates();
+    int counterInside = -1;
+    ProbeOf(box).onWillRender = [&] {
+        camera.Cull();
+        counterInside = Culler::GetRenderingCounter();
+    };
+    LogCapture log;
+    camera.Cull();
+    EXPECT_EQ(log.CountContaining("Recursive culling with the same camera is not possible"), 1u);
+    EXPECT_EQ(counterInside, 2) << "the outer culling and its camera's bracket; the refused one gave its count back";
+    EXPECT_EQ(Culler::GetRenderingCounter(), 0);
+    EXPECT_EQ(camera.GetVisibleList().size(), 1u);
+}
+
+TEST_F(CameraCulling, ACameraDestroyedByItsCullingsMessagesEndsTheCullingSoundly)
+{
+    BoxRenderer& box = MakeProbed("box", Vector3f(0, 0, 10), true);
+    Camera* camera = &MakeCamera("cam");
+    Renderer::ProcessPendingSceneUpdates();
+    ProbeOf(box).onWillRender = [&] {
+        if (camera != nullptr)
+            DestroyObjectImmediateChecked(&camera->GetGameObject());
+        camera = nullptr;
+    };
+    camera->Cull();
+    EXPECT_EQ(camera, nullptr);
+    EXPECT_EQ(Culler::GetRenderingCounter(), 0);
+
+    // Destroyed from "OnPreCull": nothing is culled and the bracket is closed.
+    Camera* second = &MakeCamera("second");
+    ProbeOf(*second->QueryComponent<BoxRenderer>()).onPreCull = [&] {
+        if (second != nullptr)
+            DestroyObjectImmediateChecked(&second->GetGameObject());
+        second = nullptr;
+    };
+    m_Scene->ReleaseInvisibleTransformInfos(100);
+    Events().clear();
+    second->Cull();
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(Events(), std::vector<std::string>({"precull second"}));
+    EXPECT_FALSE(box.IsVisible());
+    EXPECT_EQ(Culler::GetRenderingCounter(), 0);
 }
 }
