@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -50,6 +51,29 @@ const LightEffectServices* gEffects = &kNoEffects;
 UInt32 LayerBit(UInt32 layer)
 {
     return layer < 32 ? 1u << layer : 0u;
+}
+
+// A value from a file that is no number takes its default: a NaN would pass every clamp and
+// every reach test.
+void RefuseNonFinite(float& value, float fallback, const char* field, int instanceID)
+{
+    if (std::isfinite(value))
+        return;
+    value = fallback;
+    char message[160];
+    std::snprintf(message, sizeof(message), "Light %s is not a finite number; it is set to %g", field, double(fallback));
+    TOLVU_LOG(message, kError, instanceID);
+}
+
+// Scripts' non-finite values are refused, keeping the old one.
+bool AcceptFinite(float value, const char* what)
+{
+    if (std::isfinite(value))
+        return true;
+    char message[160];
+    std::snprintf(message, sizeof(message), "Light %s must be a finite number; the value was refused", what);
+    ErrorString(message);
+    return false;
 }
 }
 
@@ -160,6 +184,19 @@ void Light::Awake(int awakeMode)
 void Light::CheckConsistency()
 {
     Super::CheckConsistency();
+    const int id = GetInstanceID();
+    RefuseNonFinite(m_Color.r, 1.0f, "m_Color.r", id);
+    RefuseNonFinite(m_Color.g, 1.0f, "m_Color.g", id);
+    RefuseNonFinite(m_Color.b, 1.0f, "m_Color.b", id);
+    RefuseNonFinite(m_Color.a, 1.0f, "m_Color.a", id);
+    RefuseNonFinite(m_Intensity, 1.0f, "m_Intensity", id);
+    RefuseNonFinite(m_Range, 10.0f, "m_Range", id);
+    RefuseNonFinite(m_SpotAngle, 30.0f, "m_SpotAngle", id);
+    RefuseNonFinite(m_CookieSize, 10.0f, "m_CookieSize", id);
+    RefuseNonFinite(m_Shadows.m_Strength, 1.0f, "m_Shadows.m_Strength", id);
+    RefuseNonFinite(m_Shadows.m_Bias, 0.05f, "m_Shadows.m_Bias", id);
+    RefuseNonFinite(m_Shadows.m_Softness, 4.0f, "m_Shadows.m_Softness", id);
+    RefuseNonFinite(m_Shadows.m_SoftnessFade, 1.0f, "m_Shadows.m_SoftnessFade", id);
     if (Texture* cookie = GetCookie())
     {
         const bool isCube = Object::IsDerivedFromClassID(cookie->GetClassID(), kCubemapClassID);
@@ -263,6 +300,8 @@ void Light::SetType(int type)
 
 void Light::SetColor(const ColorRGBA& color)
 {
+    if (!AcceptFinite(color.r + color.g + color.b + color.a, "colour"))
+        return;
     m_Color = color;
     InvalidateDeviceRecord();
     RefreshDerivedState();
@@ -270,6 +309,8 @@ void Light::SetColor(const ColorRGBA& color)
 
 void Light::SetIntensity(float intensity)
 {
+    if (!AcceptFinite(intensity, "intensity"))
+        return;
     m_Intensity = std::min(std::max(intensity, 0.0f), kMaxIntensity);
     InvalidateDeviceRecord();
     RefreshDerivedState();
@@ -277,6 +318,8 @@ void Light::SetIntensity(float intensity)
 
 void Light::SetRange(float range)
 {
+    if (!AcceptFinite(range, "range"))
+        return;
     m_Range = std::max(range, 0.0f);
     UpdateManagerEntry();
     InvalidateDeviceRecord();
@@ -285,6 +328,8 @@ void Light::SetRange(float range)
 
 void Light::SetSpotAngle(float angle)
 {
+    if (!AcceptFinite(angle, "spot angle"))
+        return;
     m_SpotAngle = angle;
     CheckConsistency();
     InvalidateDeviceRecord();

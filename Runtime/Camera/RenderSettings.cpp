@@ -19,9 +19,10 @@ namespace
 // Set by the settings of the level last applied; stays until the next level's overwrite it.
 int gFogModeInUse = kFogDisabled;
 
+// NaN, which passes every comparison, becomes 0 with the others below the range.
 float Clamp01(float value)
 {
-    return std::min(std::max(value, 0.0f), 1.0f);
+    return value > 0.0f ? std::min(value, 1.0f) : 0.0f;
 }
 
 void ResetFog(bool& fog, int& mode, float& density, float& start, float& end)

@@ -216,6 +216,44 @@ TEST_F(LightTest, CheckConsistencyClampsAnglesRangesAndShadowValues)
     EXPECT_EQ(light.GetIntensity(), 0.0f);
 }
 
+TEST_F(LightTest, ValuesThatAreNoNumbersTakeTheirDefaultsAndScriptsCannotSetThem)
+{
+    Light& light = *static_cast<Light*>(Object::CreateByClassID(ClassID(Light)));
+    light.Reset();
+    StoredFormTest::Bytes bytes = StoredFormTest::Write(light);
+    const float nan = std::nanf(""), infinity = INFINITY;
+    std::memcpy(&bytes[16], &nan, 4);       // m_Color.r
+    std::memcpy(&bytes[32], &infinity, 4);  // m_Intensity
+    std::memcpy(&bytes[36], &nan, 4);       // m_Range
+    std::memcpy(&bytes[40], &nan, 4);       // m_SpotAngle
+    std::memcpy(&bytes[64], &nan, 4);       // m_Shadows.m_Bias
+    StoredFormTest::Read(light, bytes);
+    LogCapture log;
+    light.CheckConsistency();
+    EXPECT_EQ(log.Count(), 5u);
+    EXPECT_TRUE(log.Contains("Light m_Range is not a finite number; it is set to 10"));
+    EXPECT_EQ(light.GetColor(), ColorRGBA(1, 1, 1, 1));
+    EXPECT_EQ(light.GetIntensity(), 1.0f);
+    EXPECT_EQ(light.GetRange(), 10.0f);
+    EXPECT_EQ(light.GetSpotAngle(), 30.0f);
+    EXPECT_EQ(light.GetShadows().m_Bias, 0.05f);
+    DestroySingleObject(&light);
+
+    Light& scripted = MakeLight(kLightSpot);
+    scripted.SetRange(4);
+    log.Clear();
+    scripted.SetRange(nan);
+    scripted.SetSpotAngle(infinity);
+    scripted.SetIntensity(nan);
+    scripted.SetColor(ColorRGBA(nan, 0, 0, 1));
+    EXPECT_EQ(log.Count(), 4u);
+    EXPECT_TRUE(log.Contains("Light range must be a finite number; the value was refused"));
+    EXPECT_EQ(scripted.GetRange(), 4.0f);
+    EXPECT_EQ(scripted.GetSpotAngle(), 30.0f);
+    EXPECT_EQ(scripted.GetIntensity(), 1.0f);
+    EXPECT_EQ(scripted.GetColor(), ColorRGBA(1, 1, 1, 1));
+}
+
 TEST_F(LightTest, CookiesFollowTheLightType)
 {
     Texture2D* flat = static_cast<Texture2D*>(Object::CreateByClassID(ClassID(Texture2D)));

@@ -118,14 +118,15 @@ TEST_F(RenderSettingsTest, CheckConsistencyClampsHaloStrengthAndFogDensity)
     {
         float value, expected;
     };
-    const Case cases[] = {{3, 1}, {2, 1}, {-0.5f, 0}, {0.25f, 0.25f}};
+    const Case cases[] = {{3, 1}, {2, 1}, {-0.5f, 0}, {0.25f, 0.25f}, {std::nanf(""), 0}};
     for (const Case& c : cases)
     {
         RenderSettings& settings = Fresh();
         // Script values stay as set until the next check.
         settings.SetHaloStrength(c.value);
         settings.SetFogDensity(c.value);
-        EXPECT_EQ(settings.GetHaloStrength(), c.value);
+        if (!std::isnan(c.value))
+            EXPECT_EQ(settings.GetHaloStrength(), c.value);
         settings.CheckConsistency();
         EXPECT_EQ(settings.GetHaloStrength(), c.expected) << c.value;
         EXPECT_EQ(settings.GetFogDensity(), c.expected) << c.value;
