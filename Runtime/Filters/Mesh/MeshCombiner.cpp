@@ -5,6 +5,8 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <emmintrin.h>
+#include <xmmintrin.h>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -60,6 +62,75 @@ void Fill(T* out, size_t count, const T& value)
 {
     for (size_t i = 0; i < count; ++i)
         out[i] = value;
+}
+
+// Appends the source's elements; the mesh's arrays construct element by element through
+// their allocator, so the bytes are moved in one block instead.
+template<class T>
+void AppendCopy(Mesh::Array<T>& destination, const Mesh::Array<T>& source)
+{
+    const size_t at = destination.size();
+    destination.resize(at + source.size());
+    if (!source.empty())
+        std::memcpy(destination.data() + at, source.data(), source.size() * sizeof(T));
+}
+
+// The box of the positions added, or a zero box for none: the mesh's own bounds rule.
+struct Box
+{
+    MinMaxAABB box{Vector3f(INFINITY, INFINITY, INFINITY), Vector3f(-INFINITY, -INFINITY, -INFINITY)};
+    bool any = false;
+    void Add(const Vector3f& p)
+    {
+        box.Encapsulate(p);
+        any = true;
+    }
+    AABB ToAABB() const { return any ? AABB(box) : AABB(Vector3f::zero, Vector3f::zero); }
+};
+// The box of the positions the indices name (those past the vertices skipped); a zero box
+// for none. Two boxes in turn shorten the min/max dependency chains.
+AABB BoxOfIndexed(const Vector3f* positions, size_t vertexCount, const uint16_t* indices, size_t count)
+{
+    auto load = [positions](uint16_t i) {
+        const float* p = positions[i].GetPtr();
+        return _mm_movelh_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))), _mm_load_ss(p + 2));
+    };
+    const __m128 inf = _mm_set1_ps(INFINITY), ninf = _mm_set1_ps(-INFINITY);
+    __m128 lo0 = inf, lo1 = inf, hi0 = ninf, hi1 = ninf;
+    bool any = false;
+    if (vertexCount >= 65536)
+        vertexCount = 65536;
+    size_t i = 0;
+    // Unchecked pairs while every index is in range (the usual case), checked ones after.
+    for (; i + 2 <= count; i += 2)
+    {
+        const uint16_t a = indices[i], b = indices[i + 1];
+        if (a >= vertexCount || b >= vertexCount)
+            break;
+        const __m128 p = load(a), q = load(b);
+        lo0 = _mm_min_ps(lo0, p);
+        hi0 = _mm_max_ps(hi0, p);
+        lo1 = _mm_min_ps(lo1, q);
+        hi1 = _mm_max_ps(hi1, q);
+        any = true;
+    }
+    for (; i < count; ++i)
+    {
+        if (indices[i] >= vertexCount)
+            continue;
+        const __m128 p = load(indices[i]);
+        lo0 = _mm_min_ps(lo0, p);
+        hi0 = _mm_max_ps(hi0, p);
+        any = true;
+    }
+    if (!any)
+        return AABB(Vector3f::zero, Vector3f::zero);
+    const __m128 l = _mm_min_ps(lo0, lo1);
+    const __m128 h = _mm_max_ps(hi0, hi1);
+    float a[4], b[4];
+    _mm_storeu_ps(a, l);
+    _mm_storeu_ps(b, h);
+    return AABB(MinMaxAABB(Vector3f(a[0], a[1], a[2]), Vector3f(b[0], b[1], b[2])));
 }
 } // namespace
 
@@ -160,7 +231,8 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
     output.Clear();
     output.m_Use16BitIndices = 1;
     output.m_SubMeshes.assign(merge ? 1 : records, SubMesh());
-    output.m_Vertices.resize(vertexTotal);
+    // Channels are appended source by source: nothing is written twice.
+    output.m_Vertices.reserve(vertexTotal);
     output.m_CollisionTriangles.resize(collisionTotal);
     const size_t indexTotal = allStrips ? stripTotal : listTotal;
     output.m_IndexBuffer.resize(indexTotal * 2);
@@ -174,15 +246,15 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
         sub.vertexCount = uint32_t(vertexTotal);
     }
     if (hasNormals)
-        output.m_Normals.resize(vertexTotal);
+        output.m_Normals.reserve(vertexTotal);
     if (hasTangents)
-        output.m_Tangents.resize(vertexTotal);
+        output.m_Tangents.reserve(vertexTotal);
     if (hasUV)
-        output.m_UV.resize(vertexTotal);
+        output.m_UV.reserve(vertexTotal);
     if (hasUV1)
-        output.m_UV1.resize(vertexTotal);
+        output.m_UV1.reserve(vertexTotal);
     if (hasColors)
-        output.m_Colors.resize(vertexTotal);
+        output.m_Colors.reserve(vertexTotal);
     if (skinned)
     {
         output.m_Skin.assign(vertexTotal, BoneInfluence());
@@ -201,45 +273,51 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
         const size_t n = mesh->m_Vertices.size();
         const Matrix4x4f& matrix = instances[r].transform;
         if (useMatrices)
+        {
+            output.m_Vertices.resize(at + n);
             TransformPoints3x4(matrix, mesh->m_Vertices.data(), output.m_Vertices.data() + at, int(n));
-        else if (n)
-            std::memcpy(output.m_Vertices.data() + at, mesh->m_Vertices.data(), n * sizeof(Vector3f));
+        }
+        else
+            AppendCopy(output.m_Vertices, mesh->m_Vertices);
 
         const bool turnDirections = useMatrices && ((hasNormals && !mesh->m_Normals.empty()) ||
                                                     (hasTangents && !mesh->m_Tangents.empty()));
         const Matrix4x4f directions = turnDirections ? UnitColumns(matrix) : Matrix4x4f::identity;
         if (hasNormals)
         {
-            Vector3f* out = output.m_Normals.data() + at;
+            Mesh::Array<Vector3f>& out = output.m_Normals;
             if (mesh->m_Normals.empty())
-                Fill(out, n, kDefaultNormal);
+                out.insert(out.end(), n, kDefaultNormal);
             else if (useMatrices)
-                TransformDirections3x3(directions, mesh->m_Normals.data(), out, int(n));
-            else if (n)
-                std::memcpy(out, mesh->m_Normals.data(), n * sizeof(Vector3f));
+            {
+                out.resize(at + n);
+                TransformDirections3x3(directions, mesh->m_Normals.data(), out.data() + at, int(n));
+            }
+            else
+                AppendCopy(out, mesh->m_Normals);
         }
         if (hasTangents)
         {
-            Vector4f* out = output.m_Tangents.data() + at;
+            Mesh::Array<Vector4f>& out = output.m_Tangents;
             if (mesh->m_Tangents.empty())
-                Fill(out, n, kDefaultTangent);
+                out.insert(out.end(), n, kDefaultTangent);
             else if (useMatrices)
             {
                 for (size_t i = 0; i < n; ++i)
                 {
                     const Vector4f& t = mesh->m_Tangents[i];
                     const Vector3f d = directions.MultiplyVector3(Vector3f(t.x, t.y, t.z));
-                    out[i] = Vector4f(d.x, d.y, d.z, t.w);
+                    out.push_back(Vector4f(d.x, d.y, d.z, t.w));
                 }
             }
-            else if (n)
-                std::memcpy(out, mesh->m_Tangents.data(), n * sizeof(Vector4f));
+            else
+                AppendCopy(out, mesh->m_Tangents);
         }
-        auto copyOrFill = [n, at](auto& destination, const auto& source, const auto& fill) {
+        auto copyOrFill = [n](auto& destination, const auto& source, const auto& fill) {
             if (source.empty())
-                Fill(destination.data() + at, n, fill);
-            else if (n)
-                std::memcpy(destination.data() + at, source.data(), n * sizeof(source[0]));
+                destination.insert(destination.end(), n, fill);
+            else
+                AppendCopy(destination, source);
         };
         if (hasUV)
             copyOrFill(output.m_UV, mesh->m_UV, kDefaultUV);
@@ -317,8 +395,16 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
             else if (use16)
             {
                 const uint16_t* in = reinterpret_cast<const uint16_t*>(data);
-                for (size_t i = 0; i < n; ++i)
-                    indices[written++] = uint16_t(in[i] + base);
+                uint16_t* out = indices + written;
+                const uint16_t add = uint16_t(base);
+                const __m128i step = _mm_set1_epi16(short(add));
+                size_t i = 0;
+                for (; i + 8 <= n; i += 8)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                                     _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), step));
+                for (; i < n; ++i)
+                    out[i] = uint16_t(in[i] + add);
+                written += n;
             }
             else
             {
@@ -354,7 +440,20 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
         sub.vertexCount = uint32_t(vertexTotal);
     }
     output.SetChannelsDirty(true, true);
-    output.RecalculateBounds();
+
+    // The bounds, as the mesh recomputes them: the box of every vertex, and each sub-mesh's
+    // box of the vertices its indices name.
+    const Vector3f* positions = output.m_Vertices.data();
+    Box all;
+    for (size_t i = 0; i < vertexTotal; ++i)
+        all.Add(positions[i]);
+    output.m_LocalAABB = all.ToAABB();
+    for (SubMesh& sub : output.m_SubMeshes)
+    {
+        const uint16_t* range = reinterpret_cast<const uint16_t*>(output.m_IndexBuffer.data() + sub.firstByte);
+        sub.localAABB = BoxOfIndexed(positions, vertexTotal, range, sub.indexCount);
+    }
+    output.SendBoundsChanged();
 }
 
 void CombineMeshes(const CombineInstance* instances, size_t count, Mesh& output, bool mergeSubMeshes,
