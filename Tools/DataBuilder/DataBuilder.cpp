@@ -19,6 +19,7 @@
 #include "Tools/DataBuilder/ScriptFieldSource.h"
 #include "Tools/DataBuilder/StoredFormComposer.h"
 #include "Tools/DataBuilder/MeshSource.h"
+#include "Tools/DataBuilder/StaticBatchSource.h"
 #include "Tools/DataBuilder/TextureSource.h"
 
 #include <nlohmann/json.hpp>
@@ -80,6 +81,8 @@ struct ObjectPlan
     // A mesh with its geometry from a file: its fields as composed, and the compression
     // level applied once its plain channels are read.
     std::unique_ptr<MeshGeometry> mesh;
+    // The static batch group a level's game object joins; empty for none.
+    std::string staticBatch;
 
     int file = -1;
     SInt32 localID = 0;
@@ -239,6 +242,7 @@ private:
     void CheckScriptAssemblies();
     void ListScripts();
     void PlanPreloadAssets();
+    bool BuildStaticBatches();
     bool WriteData(const fs::path& staging);
     bool MoveIntoPlace(const fs::path& staging, const fs::path& data);
     void DestroyObjects();
@@ -275,6 +279,17 @@ private:
     // References found while composing: from each object to the described objects it names.
     ObjectPlan* m_Composing = nullptr;
     std::unordered_map<const ObjectPlan*, std::vector<ObjectPlan*>> m_References;
+
+    // Per level and group, in the order the groups first appear: the combined mesh, made
+    // in the level's shared assets, and the game objects combined into it.
+    struct StaticBatchGroup
+    {
+        std::string name;
+        int level;
+        ObjectPlan* mesh;
+        std::vector<ObjectPlan*> members;
+    };
+    std::vector<StaticBatchGroup> m_StaticBatches;
 };
 
 std::string Builder::Describe(const ObjectPlan& plan) const
@@ -459,7 +474,8 @@ bool Builder::ReadEntry(const SourceFile& source, const char* list, int index, c
         const std::string& key = it.key();
         bool known = key == "id" || key == "class" || key == "fields" || key == "image" || key == "geometry" ||
                      key == "optimize" || key == "recalculateNormals" ||
-                     (key == "localID" && source.kind == kDefaultResourcesSource);
+                     (key == "localID" && source.kind == kDefaultResourcesSource) ||
+                     (key == "staticBatch" && source.kind == kLevelSource && std::strcmp(list, "objects") == 0);
         if (!known)
         {
             Refuse(Format("%s: unknown key \"%s\"%s", where().c_str(), key.c_str(),
@@ -490,6 +506,21 @@ bool Builder::ReadEntry(const SourceFile& source, const char* list, int index, c
     {
         Refuse(where() + ": the preload data is made by the builder");
         return false;
+    }
+    auto staticBatch = entry.find("staticBatch");
+    if (staticBatch != entry.end())
+    {
+        if (!staticBatch->is_string() || staticBatch->get_ref<const std::string&>().empty())
+        {
+            Refuse(where() + ": \"staticBatch\" must name the group with a non-empty string");
+            return false;
+        }
+        if (plan.classID != ClassID(GameObject))
+        {
+            Refuse(where() + ": only game objects join a static batch group");
+            return false;
+        }
+        plan.staticBatch = staticBatch->get<std::string>();
     }
     auto fields = entry.find("fields");
     if (fields != entry.end())
@@ -713,6 +744,27 @@ bool Builder::PlanLevel(int level)
             continue;
         }
         PlaceObject(added, shared, ++assetID);
+    }
+
+    // Each static batch group's combined mesh follows the assets.
+    for (ObjectPlan* plan : scene)
+    {
+        if (plan->staticBatch.empty())
+            continue;
+        auto group = std::find_if(m_StaticBatches.begin(), m_StaticBatches.end(), [&](const StaticBatchGroup& g) {
+            return g.level == level && g.name == plan->staticBatch;
+        });
+        if (group == m_StaticBatches.end())
+        {
+            ObjectPlan mesh;
+            mesh.classID = ClassID(Mesh);
+            mesh.level = level;
+            ObjectPlan* meshPlan = AddPlan(std::move(mesh));
+            PlaceObject(meshPlan, shared, ++assetID);
+            m_StaticBatches.push_back({plan->staticBatch, level, meshPlan, {}});
+            group = m_StaticBatches.end() - 1;
+        }
+        group->members.push_back(plan);
     }
     return !m_Failed;
 }
@@ -1152,12 +1204,28 @@ bool Builder::ComposeObjects()
         return false;
     ComposeBehaviours();
     ListScripts();
-    if (m_Failed || !CheckConsistency())
+    if (m_Failed || !CheckConsistency() || !BuildStaticBatches())
         return false;
     PlanPreloadAssets();
     for (ObjectPlan* preload : m_PreloadData)
         ComposeObject(*preload);
     m_Composing = nullptr;
+    return !m_Failed;
+}
+
+bool Builder::BuildStaticBatches()
+{
+    for (const StaticBatchGroup& group : m_StaticBatches)
+    {
+        std::vector<StaticBatchMember> members;
+        for (ObjectPlan* plan : group.members)
+            members.push_back({static_cast<GameObject*>(plan->object), Describe(*plan)});
+        Mesh& combined = *static_cast<Mesh*>(group.mesh->object);
+        combined.SetName(("Combined Mesh (" + group.name + ")").c_str());
+        std::string error;
+        if (!BuildStaticBatch(members, combined, error))
+            Refuse(Format("static batch group \"%s\": %s", group.name.c_str(), error.c_str()));
+    }
     return !m_Failed;
 }
 
