@@ -5,6 +5,7 @@
 #include "Common/LogCapture.h"
 #include "Common/StoredFormTestSupport.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -523,10 +524,25 @@ TEST_F(CameraViewport, RelativeLayerCullDistancesAreOffsetsFromTheFarPlane)
 
 TEST_F(CameraViewport, ThePhysicalViewportMirrorsForTheOrientation)
 {
-    // Without a screen manager the orientation is portrait: nothing moves.
+    SetScreenManager(new ScreenManager());
     Camera& camera = MakeCamera();
     camera.SetNormalizedViewportRect(Rectf(0, 0, 0.25f, 0.5f));
-    EXPECT_EQ(camera.GetPhysicalViewportRect(), Rectf(0, 0, 80, 240));
+    // The pixel viewport (0, 0, 80, 240) in the 320 x 480 window.
+    struct Case
+    {
+        int orientation;
+        Rectf physical;
+    };
+    const Case cases[] = {{1, Rectf(0, 0, 80, 240)},
+                          {2, Rectf(240, 240, 80, 240)},
+                          {3, Rectf(240, 0, 80, 240)},
+                          {4, Rectf(0, 240, 80, 240)}};
+    for (const Case& c : cases)
+    {
+        GetScreenManager().SetScreenOrientation(c.orientation);
+        EXPECT_EQ(camera.GetPhysicalViewportRect(), c.physical) << "orientation " << c.orientation;
+    }
+    ReleaseScreenManager();
 }
 
 class CameraConversions : public CameraTest
