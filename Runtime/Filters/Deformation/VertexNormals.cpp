@@ -14,8 +14,7 @@ void CalculateVertexNormals(Vector3f* normals, const Vector3f* positions, int ve
         if (corner[0] >= uint32_t(vertexCount) || corner[1] >= uint32_t(vertexCount) ||
             corner[2] >= uint32_t(vertexCount))
             continue;
-        const Vector3f& p0 = positions[corner[0]];
-        const Vector3f face = Cross(positions[corner[1]] - p0, positions[corner[2]] - p0);
+        const Vector3f face = CalculateFaceNormal(positions[corner[0]], positions[corner[1]], positions[corner[2]]);
         for (int k = 0; k < 3; ++k)
             normals[corner[k]] += face;
     }

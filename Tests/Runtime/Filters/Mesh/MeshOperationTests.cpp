@@ -59,6 +59,9 @@ TEST_F(MeshOperations, RecalculatedNormalsFollowTheFacesWeightedByArea)
     EXPECT_NEAR(normals[0].z, 16.0f / length, 1e-6);
     EXPECT_EQ(normals[1], Vector3f(0, 0, 1));
     EXPECT_EQ(normals[3], Vector3f(1, 0, 0));
+    // The face normals themselves: (4, 0, 0) x (0, 4, 0) and (0, 1, 0) x (0, 0, 1).
+    EXPECT_EQ(CalculateFaceNormal(p[0], p[1], p[2]), Vector3f(0, 0, 16));
+    EXPECT_EQ(CalculateFaceNormal(p[0], p[3], p[4]), Vector3f(1, 0, 0));
 }
 
 TEST_F(MeshOperations, CopyTransformedMovesPositionsAndTurnsNormalsByTheInverseTranspose)
