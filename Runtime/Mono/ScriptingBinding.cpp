@@ -146,9 +146,11 @@ void RaiseManagedException(MonoException* exception)
         mono_runtime_set_pending_exception(exception, true);
 }
 
+// With an empty message, not the class library's default text: scripts see no reason, as the
+// engine's own wrappers give none.
 void RaiseNullReferenceException()
 {
-    RaiseManagedException(mono_get_exception_null_reference());
+    RaiseManagedException(mono_exception_from_name_msg(mono_get_corlib(), "System", "NullReferenceException", ""));
 }
 
 void RaiseManagedExceptionOfClass(const char* nameSpace, const char* name, const char* message)

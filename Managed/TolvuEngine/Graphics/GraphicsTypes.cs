@@ -25,6 +25,10 @@ namespace TolvuEngine
     {
     }
 
+    public sealed partial class Shader : Object
+    {
+    }
+
     public partial struct Resolution
     {
     }
