@@ -149,15 +149,51 @@ struct ChannelCopy
     int sourceStride;
 };
 
+// The vertex data of the buffers a batch reads, mapped once per buffer while consecutive
+// records share one (many objects of one mesh) and released when the batch is written.
+class MappedStreams
+{
+public:
+    MappedStreams() = default;
+    MappedStreams(const MappedStreams&) = delete;
+    MappedStreams& operator=(const MappedStreams&) = delete;
+    ~MappedStreams() { Release(); }
+
+    const VBOData* Map(VBO& vbo)
+    {
+        if (&vbo != m_VBO)
+        {
+            Release();
+            m_VBO = &vbo;
+            m_Mapped = vbo.MapForReading(m_Streams);
+        }
+        return m_Mapped ? &m_Streams : nullptr;
+    }
+    void Release()
+    {
+        if (m_VBO != nullptr && m_Mapped)
+            m_VBO->Unmap();
+        m_VBO = nullptr;
+        m_Mapped = false;
+    }
+
+private:
+    VBO* m_VBO = nullptr;
+    VBOData m_Streams;
+    bool m_Mapped = false;
+};
+
 // Writes the sub-mesh's vertices moved by the record's matrix, and its indices re-based onto
 // them, into the chunk.
-void AppendTransformedSubMesh(ChunkWriter& chunk, const BatchItem& item, uint32_t mask, int stride)
+void AppendTransformedSubMesh(ChunkWriter& chunk, const BatchItem& item, uint32_t mask, int stride,
+                              MappedStreams& mapped)
 {
     Mesh& mesh = *item.mesh;
     const SubMesh& sub = *item.sub;
-    VBOData streams;
-    if (!item.vbo->MapForReading(streams))
+    const VBOData* mappedStreams = mapped.Map(*item.vbo);
+    if (mappedStreams == nullptr)
         return;
+    const VBOData& streams = *mappedStreams;
 
     // Vertices: the sub-mesh's range, never past the buffer's vertices.
     const int vertexTotal = std::min(streams.vertexCount, mesh.GetVertexCount());
@@ -303,8 +339,6 @@ void AppendTransformedSubMesh(ChunkWriter& chunk, const BatchItem& item, uint32_
             }
         }
     }
-    item.vbo->Unmap();
-
     chunk.indicesWritten += int(out - outStart);
     chunk.verticesWritten += std::max(count, 0);
 }
@@ -465,10 +499,13 @@ int RenderDynamicRun(const BatchItem* items, int count, const ChannelBindingsVie
     }
     ChunkWriter chunk = {static_cast<uint8_t*>(vertexMemory), static_cast<uint16_t*>(indexMemory), 0, 0};
     int triangles = 0;
-    for (int i = 0; i < end; ++i)
     {
-        AppendTransformedSubMesh(chunk, items[i], mask, stride);
-        triangles += int(items[i].sub->triangleCount);
+        MappedStreams mapped;
+        for (int i = 0; i < end; ++i)
+        {
+            AppendTransformedSubMesh(chunk, items[i], mask, stride, mapped);
+            triangles += int(items[i].sub->triangleCount);
+        }
     }
     buffer.ReleaseChunk(chunk.verticesWritten, chunk.indicesWritten);
     const uint64_t buildTicks = HostAbsoluteTime() - start;
@@ -671,6 +708,11 @@ std::vector<BatchItem>& ResolveItems(const BatchRecord* records, int count, uint
 {
     std::vector<BatchItem>& items = ScratchItems();
     items.resize(size_t(std::max(count, 0)));
+    // A buffer just brought up to date for the mask stays so: records of the mesh before
+    // take its answer.
+    Mesh* previous = nullptr;
+    VBO* previousVBO = nullptr;
+    uint32_t previousMissing = 0;
     for (int i = 0; i < count; ++i)
     {
         MeshRenderer& renderer = *static_cast<MeshRenderer*>(records[i].renderer);
@@ -679,7 +721,13 @@ std::vector<BatchItem>& ResolveItems(const BatchRecord* records, int count, uint
         if (item.mesh != nullptr && item.mesh->GetSubMeshCount() > 0)
         {
             item.sub = &SubMeshClamped(*item.mesh, records[i].subsetIndex);
-            item.vbo = item.mesh->GetUpdatedVBO(mask, item.missing);
+            if (item.mesh != previous)
+            {
+                previous = item.mesh;
+                previousVBO = item.mesh->GetUpdatedVBO(mask, previousMissing);
+            }
+            item.vbo = previousVBO;
+            item.missing = previousMissing;
         }
         if (item.vbo == nullptr)
             item.mesh = nullptr;
@@ -694,9 +742,10 @@ void MeshRenderer::WriteDynamicBatch(const BatchRecord* records, int count, uint
     std::vector<BatchItem>& items = ResolveItems(records, count, mask);
     ChunkWriter chunk = {static_cast<uint8_t*>(vertices), indices, 0, 0};
     const int stride = GetVertexStrideForMask(mask);
+    MappedStreams mapped;
     for (const BatchItem& item : items)
         if (IsDrawable(item))
-            AppendTransformedSubMesh(chunk, item, mask, stride);
+            AppendTransformedSubMesh(chunk, item, mask, stride, mapped);
     vertexCount = chunk.verticesWritten;
     indexCount = chunk.indicesWritten;
 }
