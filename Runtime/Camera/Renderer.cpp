@@ -74,6 +74,13 @@ Renderer::Renderer(BaseAllocator* allocator, ObjectCreationMode mode) : Renderer
 Renderer::~Renderer()
 {
     m_PendingNode.RemoveFromList();
+    // Destroyed without leaving the scene first: the record goes back to culling silently,
+    // and visible lists that still hold it see that it has no node.
+    if (m_SceneNode.transformInfo != nullptr)
+    {
+        m_SceneNode.transformInfo->flags |= TransformInfo::kReleasedByScene;
+        Culler::ReleaseTransformInfo(m_SceneNode);
+    }
     m_SceneNode.link.RemoveFromList();
 }
 

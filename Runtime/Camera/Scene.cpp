@@ -259,13 +259,23 @@ void Scene::CullNodeList(List<SceneNode>& nodes, SceneCullCallback* callback, vo
                          int frame)
 {
     // The successor is taken first: the callback may relink the node it is given.
+    if (nodes.begin() != nodes.end())
+    {
+        List<SceneNode>::iterator second = nodes.begin();
+        if (++second != nodes.end())
+            PrefetchNode(second->GetData());
+    }
     for (List<SceneNode>::iterator it = nodes.begin(); it != nodes.end();)
     {
         SceneNode& node = *(it++)->GetData();
-        // Nodes live inside their renderers, far apart: start fetching the next one while
-        // this one is checked.
+        // Nodes live inside their renderers, far apart: while this one is checked, fetch
+        // the one after the next (the next one was asked for a step ago).
         if (it != nodes.end())
-            PrefetchNode(it->GetData());
+        {
+            List<SceneNode>::iterator after = it;
+            if (++after != nodes.end())
+                PrefetchNode(after->GetData());
+        }
         if (PassesLayerAndFrustum(node, planes, layerMask, layerFarDistances) && PassesOcclusion(node, pvs, cell))
             callback(userData, node, planes, frame, false);
     }
