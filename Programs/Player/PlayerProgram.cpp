@@ -12,6 +12,7 @@
 #include "PlatformDependent/iPhonePlayer/EngineEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/FrameTimer.h"
 #include "PlatformDependent/iPhonePlayer/WindowSurface.h"
+#include "Runtime/Camera/CameraRendering.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
@@ -180,6 +181,7 @@ void InstallSubsystems()
     InstallRenderers();       // the scene and its renderers
     InstallMeshFilters();     // game-object bounds from mesh filters' meshes
     InstallRenderManager();   // cameras and the render manager
+    InstallCameraRendering();  // the camera lists drawn, grab passes, image effects, one-frame renderers
     SetResolveMSAAFunction(&TolvuResolveMSAA);         // grabs resolve a multisampled screen
     InstallPhysicsScriptMessages();  // collision records as scripts' Collision objects
 

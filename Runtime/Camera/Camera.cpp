@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectLifetimeWatch.h"
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
@@ -80,6 +81,10 @@ Camera::~Camera()
     // the culler when it ends.
     Culler::Destroy(m_Culler);
     m_Culler = nullptr;
+    ClearIntermediateRenderers();
+    ReleaseDepthTextures();
+    DeleteRenderLoop(m_RenderLoop);
+    m_RenderLoop = nullptr;
 }
 
 void Camera::InitializeClass()
@@ -640,17 +645,6 @@ Culler& Camera::GetCuller()
     if (m_Culler == nullptr)
         m_Culler = new Culler();
     return *m_Culler;
-}
-
-void Camera::Render(int flags, Shader* replacementShader, const std::string& replacementTag)
-{
-    // Camera rendering draws here (clear, render loop, layers, filters); until it does, a
-    // camera draws nothing, and an invalid one never will.
-    (void)flags;
-    (void)replacementShader;
-    (void)replacementTag;
-    if (!IsValidToRender())
-        return;
 }
 
 // --- Skybox ------------------------------------------------------------------------------------

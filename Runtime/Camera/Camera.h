@@ -1,4 +1,5 @@
 #pragma once
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -20,6 +21,7 @@ class IntermediateRenderer;
 class RenderLoop;
 class RenderTexture;
 class Shader;
+class Texture2D;
 struct TransformInfo;
 namespace Tolvu
 {
@@ -240,6 +242,33 @@ public:
     // Draws the skybox for clear flags 1 (the render loop calls it after the opaque queues).
     void RenderSkyboxForClearFlags();
 
+    // --- Camera rendering (CameraRendering.cpp) ------------------------------------------------
+    // OnPreRender, the clear, the render loop (or the replacement shader's), OnPostRender;
+    // messages off for an explicit replacement shader.
+    void DoRender(bool messagesOff, Shader* shader, const std::string& tag);
+    // The script clear: the camera's clear flags over its target rect, then the skybox.
+    void Clear();
+    // Target, viewport, matrices and built-in shader parameters (CameraRenderFlags).
+    void SetupRender(int flags);
+    // The render manager's current camera becomes this one, set up with flags 3.
+    void SetupCurrent();
+    void SetBuiltinShaderParameters();
+    // A script's render: pending scene updates, a standalone culling, Render with the
+    // forced flag; the device state saved and restored unless kCameraRenderDontRestore.
+    void RenderOnDemand(int flags, Shader* shader, const std::string& tag);
+    // The faces of the mask (bit i: face i), read into a cube map of format ARGB32 or RGB24,
+    // or drawn into a cube render texture; false (logged) when refused.
+    bool RenderToCubemap(Texture2D* cubemap, int faceMask);
+    bool RenderToCubemapRT(RenderTexture* texture, int faceMask);
+    // The current intermediate target's size, else the physical viewport.
+    Rectf GetRenderTargetRect() const;
+    // Without a target texture and with clear flags 3 or 4, the camera draws into the screen
+    // and its image filters take their source from there.
+    bool UsesScreenForImageFilters() const;
+    ImageFilters& GetImageFilters();
+    void ClearIntermediateRenderers();
+    void ReleaseDepthTextures();
+
     // Copies the other camera's placement and settings (replacement renders of scripts).
     void CopyFrom(const Camera& other);
 
@@ -249,6 +278,14 @@ protected:
     ~Camera() override;
 
 private:
+    void UpdateDepthTextures();
+    void RenderDepthTexture(RenderTexture*& slot, int colorFormat, const char* shaderName, const ColorRGBA& clear,
+                            int propertyID);
+    void RenderLayersBehind();
+    void RenderLayersInFront();
+    void GrabScreenForImageFilters();
+    void RenderGUILayer();
+    void ResetAfterCubemap();
     void UpgradeClearFlags();
     void MarkProjectionDirty();
     void ReinsertInManager();
@@ -292,6 +329,7 @@ private:
     int m_DepthTextureMode;
     RenderTexture* m_DepthTexture;
     RenderTexture* m_DepthNormalsTexture;
+    ImageFilters m_ImageFilters;
     mutable int m_MatrixRebuilds;
 };
 

@@ -1,0 +1,473 @@
+#include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopServices.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+
+// --- Sort orders ----------------------------------------------------------------------------------
+
+namespace
+{
+// -1 when a goes first, 1 when b does, 0 when the keys so far are equal.
+int CompareMaterialKeys(const RenderQueueEntry& ea, const RenderQueueEntry& eb)
+{
+    if (ea.staticBatchID != eb.staticBatchID)
+        return ea.staticBatchID < eb.staticBatchID ? -1 : 1;
+    if (ea.staticBatchID == 0 && ea.materialIndex != eb.materialIndex)
+        return ea.materialIndex < eb.materialIndex ? -1 : 1;
+    if (ea.material != eb.material)
+    {
+        const int ia = ea.material != nullptr ? ea.material->GetInstanceID() : 0;
+        const int ib = eb.material != nullptr ? eb.material->GetInstanceID() : 0;
+        if (ia != ib)
+            return ia < ib ? -1 : 1;
+    }
+    return 0;
+}
+
+int ComparePassIndex(const ForwardPassItem& a, const ForwardPassItem& b)
+{
+    const uint32_t pa = a.key & ForwardPassItem::kPassIndexMask;
+    const uint32_t pb = b.key & ForwardPassItem::kPassIndexMask;
+    if (pa != pb)
+        return pa < pb ? -1 : 1;
+    return 0;
+}
+
+int CompareFirstPass(const ForwardPassItem& a, const ForwardPassItem& b)
+{
+    const bool fa = (a.key & ForwardPassItem::kFirstPassBit) != 0;
+    const bool fb = (b.key & ForwardPassItem::kFirstPassBit) != 0;
+    if (fa != fb)
+        return fa ? -1 : 1;
+    return 0;
+}
+}
+
+bool CompareOpaquePassItems(const RenderQueueEntry* entries, const ForwardPassItem& a, const ForwardPassItem& b)
+{
+    const RenderQueueEntry& ea = entries[a.entryIndex];
+    const RenderQueueEntry& eb = entries[b.entryIndex];
+    if (ea.queue != eb.queue)
+        return ea.queue < eb.queue;
+    if (int c = CompareFirstPass(a, b))
+        return c < 0;
+    if (int c = CompareMaterialKeys(ea, eb))
+        return c < 0;
+    if (int c = ComparePassIndex(a, b))
+        return c < 0;
+    if (ea.sortDistance != eb.sortDistance)
+        return ea.sortDistance > eb.sortDistance;
+    return a.entryIndex < b.entryIndex;
+}
+
+bool CompareTransparentPassItems(const RenderQueueEntry* entries, const ForwardPassItem& a, const ForwardPassItem& b)
+{
+    const RenderQueueEntry& ea = entries[a.entryIndex];
+    const RenderQueueEntry& eb = entries[b.entryIndex];
+    if (ea.queue != eb.queue)
+        return ea.queue < eb.queue;
+    if (ea.sortDistance != eb.sortDistance)
+        return ea.sortDistance < eb.sortDistance;
+    if (int c = CompareFirstPass(a, b))
+        return c < 0;
+    if (int c = CompareMaterialKeys(ea, eb))
+        return c < 0;
+    if (int c = ComparePassIndex(a, b))
+        return c < 0;
+    return a.entryIndex < b.entryIndex;
+}
+
+bool PassQualifiesForObject(int requirementMask, int passRequirements, int lightMode, bool hasLightmap, bool rgbm)
+{
+    if ((passRequirements & ~requirementMask) != 0)
+        return false;
+    switch (lightMode)
+    {
+        case kLightModeAlways:
+            return true;
+        case kLightModeVertex:
+            return !hasLightmap;
+        case kLightModeVertexLM:
+            return hasLightmap && !rgbm;
+        case kLightModeVertexLMRGBM:
+            return hasLightmap && rgbm;
+        default:
+            return false;
+    }
+}
+
+// --- The loop -------------------------------------------------------------------------------------
+
+namespace
+{
+struct ForwardObjectInfo
+{
+    LightManager::LightList lights;
+    int subShader;
+};
+
+// What the last drawn pass was set up with.
+struct ForwardPassState
+{
+    int transformType = -1;
+    Tolvu::Material* material = nullptr;
+    Shader* shader = nullptr;
+    int subShader = -1;
+    int pass = -1;
+    const LightManager::LightList* lights = nullptr;
+    int lightmapIndex = -1;
+    float tilingOffset[4] = {0, 0, 0, 0};
+};
+
+bool SameLights(const LightManager::LightBuffer& buffer, const LightManager::LightList* a,
+                const LightManager::LightList* b)
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (a->count != b->count)
+        return false;
+    for (int i = 0; i < a->count; ++i)
+        if (buffer[a->first + size_t(i)] != buffer[b->first + size_t(i)])
+            return false;
+    return true;
+}
+
+bool SameState(const LightManager::LightBuffer& buffer, const ForwardPassState& a, const ForwardPassState& b)
+{
+    return a.transformType == b.transformType && a.material == b.material && a.shader == b.shader &&
+           SameLights(buffer, a.lights, b.lights) && a.subShader == b.subShader && a.pass == b.pass &&
+           a.lightmapIndex == b.lightmapIndex && a.tilingOffset[0] == b.tilingOffset[0] &&
+           a.tilingOffset[1] == b.tilingOffset[1] && a.tilingOffset[2] == b.tilingOffset[2] &&
+           a.tilingOffset[3] == b.tilingOffset[3];
+}
+
+LightmapSettings* CurrentLightmapSettings()
+{
+    return GetLightmapSettingsPtr();
+}
+
+LightManager* CurrentLightManager()
+{
+    RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? &settings->GetLightManager() : nullptr;
+}
+
+void SetupAmbient()
+{
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+        settings->SetupAmbient();
+}
+}
+
+// One array's run: object infos, light lists and pass items, kept from frame to frame.
+class ForwardPassLoop
+{
+public:
+    ForwardPassLoop()
+    {
+        m_ObjectInfos.reserve(256);
+        m_Lights.reserve(8192 / sizeof(Light*));
+        m_Scratch.reserve(8192 / sizeof(LightManager::LightImportance));
+    }
+
+    void Run(RenderLoop& loop, std::vector<RenderQueueEntry>& entries, bool opaque);
+
+private:
+    void DrawPassItems(RenderLoop& loop);
+    void RunCallbacks(RenderLoop& loop, int lastQueue);
+
+    std::vector<RenderQueueEntry>* m_Entries = nullptr;
+    std::vector<ForwardObjectInfo> m_ObjectInfos;
+    LightManager::LightBuffer m_Lights;
+    LightManager::ScratchBuffer m_Scratch;
+    std::vector<ForwardPassItem> m_PassItems;
+    DynamicBatcher m_Batcher;
+    RenderManager::Renderables::const_iterator m_Cursor;
+};
+
+class RenderLoop
+{
+public:
+    Camera* camera = nullptr;
+    Matrix4x4f worldToCamera;
+    Vector3f cameraPosition;
+    bool orthographic = false;
+    bool skipCallbacks = false;
+    int firstQueue = 0;
+    int endQueue = 0;
+    std::vector<RenderQueueEntry> opaque;
+    std::vector<RenderQueueEntry> transparent;
+    ForwardPassLoop passLoop;
+};
+
+void ForwardPassLoop::Run(RenderLoop& loop, std::vector<RenderQueueEntry>& entries, bool opaque)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.InvalidateTextureCombiners();
+    m_Entries = &entries;
+    m_ObjectInfos.clear();
+    m_PassItems.clear();
+    m_Lights.clear();
+
+    const int requirements = GetShaderRequirementMask();
+    // RGBM lightmaps need more than two texture units and a device that decodes them; this
+    // device decodes none.
+    const bool rgbm = false;
+    const LightmapSettings* lightmaps = CurrentLightmapSettings();
+    LightManager* lightManager = CurrentLightManager();
+
+    for (size_t k = 0; k < entries.size(); ++k)
+    {
+        const RenderQueueEntry& entry = entries[k];
+        m_ObjectInfos.push_back(ForwardObjectInfo{{0, 0}, -1});
+        ForwardObjectInfo& info = m_ObjectInfos.back();
+        BaseRenderer* renderer = entry.transformInfo->sceneNode->renderer;
+        const bool hasLightmap = GetLightmapPair(lightmaps, renderer->GetLightmapIndexRaw()).first != 0;
+        IntShader* parsed = entry.shader != nullptr ? entry.shader->GetParsedShader() : nullptr;
+        if (parsed == nullptr)
+            continue;
+        const int subShader =
+            parsed->GetActiveSubShaderIndex(hasLightmap ? kRenderPathVertexLitLightmapped : kRenderPathVertexLit);
+        if (subShader < 0 || subShader >= parsed->GetSubShaderCount())
+            continue;
+        info.subShader = subShader;
+        info.lights.first = m_Lights.size();
+        info.lights.count = 0;
+        if (lightManager != nullptr)
+            info.lights = lightManager->FindLightsForRenderer(*entry.transformInfo->sceneNode, hasLightmap, m_Lights,
+                                                              m_Scratch);
+
+        SubShader& sub = parsed->GetSubShader(subShader);
+        const int passCount = sub.GetValidPassCount();
+        int qualifying = 0;
+        for (int p = 0; p < passCount && qualifying < 2; ++p)
+        {
+            ShaderPass* pass = sub.GetPass(p);
+            if (PassQualifiesForObject(requirements, pass->RequiresSoftVegetation() ? 1 : 0, pass->GetLightMode(),
+                                       hasLightmap, rgbm))
+                ++qualifying;
+        }
+        const uint32_t multi = qualifying >= 2 ? uint32_t(ForwardPassItem::kMultiPassBit) : 0u;
+        bool first = true;
+        for (int p = 0; p < passCount && p <= int(ForwardPassItem::kPassIndexMask); ++p)
+        {
+            ShaderPass* pass = sub.GetPass(p);
+            if (!PassQualifiesForObject(requirements, pass->RequiresSoftVegetation() ? 1 : 0, pass->GetLightMode(),
+                                        hasLightmap, rgbm))
+                continue;
+            uint32_t key = uint32_t(p) | multi;
+            if (first)
+                key |= ForwardPassItem::kFirstPassBit;
+            first = false;
+            m_PassItems.push_back(ForwardPassItem{int(k), key});
+        }
+    }
+
+    const RenderQueueEntry* data = entries.data();
+    if (opaque)
+        std::sort(m_PassItems.begin(), m_PassItems.end(),
+                  [data](const ForwardPassItem& a, const ForwardPassItem& b) { return CompareOpaquePassItems(data, a, b); });
+    else
+        std::sort(m_PassItems.begin(), m_PassItems.end(), [data](const ForwardPassItem& a, const ForwardPassItem& b) {
+            return CompareTransparentPassItems(data, a, b);
+        });
+
+    DrawPassItems(loop);
+}
+
+void ForwardPassLoop::RunCallbacks(RenderLoop& loop, int lastQueue)
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager == nullptr)
+        return;
+    const RenderManager::Renderables& renderables = manager->GetRenderables();
+    while (m_Cursor != renderables.end() && m_Cursor->first < loop.firstQueue)
+        ++m_Cursor;
+    while (m_Cursor != renderables.end() && m_Cursor->first <= lastQueue)
+    {
+        Renderable* renderable = m_Cursor->second;
+        ++m_Cursor;
+        renderable->RenderRenderable();
+    }
+}
+
+void ForwardPassLoop::DrawPassItems(RenderLoop& loop)
+{
+    GfxDevice& device = GetGfxDevice();
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager != nullptr)
+        m_Cursor = manager->GetRenderables().begin();
+    const LightmapSettings* lightmaps = CurrentLightmapSettings();
+    std::vector<RenderQueueEntry>& entries = *m_Entries;
+
+    int currentQueue = loop.firstQueue;
+    device.SetViewMatrix(loop.worldToCamera.GetPtr());
+    ForwardPassState state;
+    int run = 0;
+    const VertexChannelBindings* channels = nullptr;
+    device.SetCombinerCacheAllowed(true);
+
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    for (const ForwardPassItem& item : m_PassItems)
+    {
+        const RenderQueueEntry& entry = entries[size_t(item.entryIndex)];
+        const ForwardObjectInfo& object = m_ObjectInfos[size_t(item.entryIndex)];
+        TransformInfo& info = *entry.transformInfo;
+        BaseRenderer& renderer = *info.sceneNode->renderer;
+
+        if (entry.queue > currentQueue)
+        {
+            m_Batcher.Flush();
+            device.SetCombinerCacheAllowed(false);
+            if (!loop.skipCallbacks && manager != nullptr)
+                RunCallbacks(loop, entry.queue);
+            device.SetCombinerCacheAllowed(true);
+            currentQueue = entry.queue;
+            run = 0;
+        }
+
+        ForwardPassState next;
+        next.transformType = info.transformType;
+        next.material = entry.material;
+        next.shader = entry.shader;
+        next.subShader = object.subShader;
+        next.pass = int(item.key & ForwardPassItem::kPassIndexMask);
+        next.lights = &object.lights;
+        next.lightmapIndex = renderer.GetLightmapIndex();
+        const bool staticBatched = renderer.GetStaticBatchMeshID() != 0;
+        const Vector4f st = staticBatched ? Vector4f(1, 1, 0, 0) : renderer.GetLightmapTilingOffset();
+        next.tilingOffset[0] = st.x;
+        next.tilingOffset[1] = st.y;
+        next.tilingOffset[2] = st.z;
+        next.tilingOffset[3] = st.w;
+
+        if (next.lightmapIndex != state.lightmapIndex)
+            device.InvalidateTextureCombiners();
+        if ((!staticBatched && (item.key & ForwardPassItem::kMultiPassBit)) || !SameState(m_Lights, next, state))
+        {
+            m_Batcher.Flush();
+            state = next;
+            run = 0;
+        }
+        else
+            ++run;
+
+        device.SetWorldMatrix(identity.GetPtr());
+        SetupAmbient();
+
+        bool setUp = run == 0;
+        if (renderer.ApplyCustomProperties(entry.materialIndex))
+        {
+            m_Batcher.Flush();
+            state.material = nullptr;
+            run = 0;
+            setUp = true;
+        }
+        if (setUp)
+        {
+            BindLightmaps(lightmaps, renderer.GetLightmapIndexRaw(), next.tilingOffset, true);
+            LightManager::SetupVertexLights(m_Lights, object.lights);
+            channels = entry.material->SetPassWithShader(next.pass, *entry.shader, object.subShader);
+        }
+        if (channels != nullptr)
+            m_Batcher.Add(renderer, entry.subMeshIndex, channels, info, info.transformType);
+    }
+    m_Batcher.Flush();
+    device.SetCombinerCacheAllowed(false);
+    device.SetViewMatrix(loop.worldToCamera.GetPtr());
+
+    if (!loop.skipCallbacks && manager != nullptr)
+        RunCallbacks(loop, loop.endQueue - 1);
+}
+
+// --- The camera's loop ----------------------------------------------------------------------------
+
+RenderLoop* CreateRenderLoop(Camera& camera)
+{
+    RenderLoop* loop = new RenderLoop();
+    loop->camera = &camera;
+    return loop;
+}
+
+void DeleteRenderLoop(RenderLoop* loop)
+{
+    delete loop;
+}
+
+namespace
+{
+void AddEntries(RenderLoop& loop, TransformInfo& info)
+{
+    SceneNode& node = *info.sceneNode;
+    BaseRenderer& renderer = *node.renderer;
+    const Vector3f center = node.worldAABB.m_Center;
+    float distance;
+    if (loop.orthographic)
+        distance = loop.worldToCamera.MultiplyPoint3(center).z;
+    else
+        distance = -SqrMagnitude(center - loop.cameraPosition);
+    const int staticBatchID = renderer.GetStaticBatchMeshID();
+    const int count = renderer.GetMaterialCount();
+    for (int i = 0; i < count; ++i)
+    {
+        Tolvu::Material* material = renderer.GetMaterial(i);
+        if (material == nullptr)
+            material = Tolvu::Material::GetDefault();
+        RenderQueueEntry entry;
+        entry.material = material;
+        entry.shader = material->GetShader();
+        entry.queue = int16_t(material->GetRenderQueue());
+        entry.subMeshIndex = int16_t(renderer.GetSubsetIndex(i));
+        entry.materialIndex = i;
+        entry.staticBatchID = staticBatchID;
+        entry.sortDistance = distance;
+        entry.transformInfo = &info;
+        (entry.queue <= 2500 ? loop.opaque : loop.transparent).push_back(entry);
+    }
+}
+}
+
+void DoRenderLoop(Camera& camera, RenderLoop& loop, int renderingPath, TransformInfo* const* visible,
+                  size_t visibleCount, bool skipCallbacks)
+{
+    loop.camera = &camera;
+    loop.worldToCamera = camera.GetWorldToCameraMatrix();
+    loop.cameraPosition = camera.GetPosition();
+    loop.orthographic = camera.GetOrthographic();
+    loop.skipCallbacks = skipCallbacks;
+    loop.opaque.clear();
+    loop.transparent.clear();
+
+    for (size_t i = 0; i < visibleCount; ++i)
+        if (visible[i] != nullptr && visible[i]->sceneNode != nullptr && visible[i]->sceneNode->renderer != nullptr)
+            AddEntries(loop, *visible[i]);
+
+    loop.firstQueue = 0;
+    loop.endQueue = 2501;
+    loop.passLoop.Run(loop, loop.opaque, true);
+    camera.RenderSkyboxForClearFlags();
+    loop.firstQueue = 2501;
+    loop.endQueue = 5000;
+    if (renderingPath == 0)
+        loop.passLoop.Run(loop, loop.transparent, false);
+    else
+        LogMessage("Forward rendering loop should never happen on this platform!", 0,
+                   "Runtime/Camera/RenderLoops/RenderLoopPrivate", 337, kError, 0, 0);
+}

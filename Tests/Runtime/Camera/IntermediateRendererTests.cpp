@@ -1,0 +1,233 @@
+// One-frame renderers: their records, their pool and what the mesh tells them.
+#include "RenderLoopTestSupport.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/VertexChannelBindings.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ReplacementRenderLoop.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/PropertySheet.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+class IntermediateRendererTest : public RenderLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderLoopTest::SetUp();
+        InstallIntermediateRendererMeshNotices();
+        m_BlocksBefore = IntermediateRenderer::GetPoolBlocksInUse();
+    }
+    void TearDown() override
+    {
+        ClearIntermediateRenderers(m_Made);
+        EXPECT_EQ(IntermediateRenderer::GetPoolBlocksInUse(), m_BlocksBefore);
+        SetMeshServices(nullptr);
+        RenderLoopTest::TearDown();
+    }
+    // A quad in sub-mesh 0 and one triangle in sub-mesh 1, in the box (-1..1, -1..1, 0..2).
+    Mesh* MakeMesh()
+    {
+        Mesh* mesh = static_cast<Mesh*>(Object::CreateByClassID(ClassID(Mesh)));
+        made.push_back(mesh->GetInstanceID());
+        const Vector3f positions[5] = {Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0),
+                                       Vector3f(0, 0, 2)};
+        EXPECT_TRUE(mesh->SetVertices(positions, 5));
+        mesh->SetSubMeshCount(2);
+        const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+        const uint16_t triangle[3] = {0, 1, 4};
+        EXPECT_TRUE(mesh->SetIndices(quad, 6, 0, kIndices16Bit));
+        EXPECT_TRUE(mesh->SetIndices(triangle, 3, 1, kIndices16Bit));
+        mesh->RecalculateBounds();
+        return mesh;
+    }
+    IntermediateRenderer* Make(const Matrix4x4f& matrix, Mesh* mesh, Material* material, int layer = 0,
+                               int subMesh = 0)
+    {
+        IntermediateRenderer* renderer = new IntermediateRenderer();
+        renderer->Initialize(matrix, mesh, material, layer, true, true, subMesh);
+        m_Made.push_back(renderer);
+        return renderer;
+    }
+    static Matrix4x4f Identity()
+    {
+        Matrix4x4f m;
+        m.SetIdentity();
+        return m;
+    }
+    size_t Draws() const { return gl.Count("drawElements") + gl.Count("drawArrays"); }
+
+    std::vector<IntermediateRenderer*> m_Made;
+    size_t m_BlocksBefore = 0;
+};
+
+TEST_F(IntermediateRendererTest, LayersAndSubMeshesOutOfRangeBecomeZero)
+{
+    Mesh* mesh = MakeMesh();
+    struct Case
+    {
+        int layer, subMesh, storedLayer, storedSubMesh;
+    };
+    const Case cases[] = {{40, 1, 0, 1}, {31, 5, 31, 0}, {-3, -1, 0, 0}, {7, 2, 7, 0}};
+    for (const Case& c : cases)
+    {
+        IntermediateRenderer* r = Make(Identity(), mesh, nullptr, c.layer, c.subMesh);
+        EXPECT_EQ(r->GetLayer(), c.storedLayer) << c.layer;
+        EXPECT_EQ(r->GetLayerMask(), 1u << c.storedLayer) << c.layer;
+        EXPECT_EQ(r->GetSceneNode().layer, c.storedLayer) << c.layer;
+        EXPECT_EQ(r->GetSubMeshIndex(), c.storedSubMesh) << c.subMesh;
+        EXPECT_EQ(r->GetMaterialCount(), 1);
+        EXPECT_EQ(r->GetRendererType(), kRendererIntermediate);
+    }
+}
+
+TEST_F(IntermediateRendererTest, ItsRecordHoldsTheMatrixUnscaledAndItsBoxIsTheMeshBoxThroughIt)
+{
+    Mesh* mesh = MakeMesh();
+    Matrix4x4f matrix;
+    matrix.SetTRS(Vector3f(5, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(2, 2, 2));
+    IntermediateRenderer* r = Make(matrix, mesh, nullptr);
+    const TransformInfo& info = r->GetTransformInfo();
+    EXPECT_EQ(info.transformType, kNoScaleTransform);
+    EXPECT_EQ(info.invScale, 1.0f);
+    EXPECT_EQ(info.sceneNode, &r->GetSceneNode());
+    EXPECT_EQ(r->GetSceneNode().renderer, r);
+    EXPECT_EQ(r->GetSceneNode().transformInfo, &info);
+    // Mesh box: centre (0, 0, 1), extents (1, 1, 1); scaled by 2 and moved by 5 along x.
+    EXPECT_EQ(info.bounds.m_Center, Vector3f(0, 0, 1));
+    EXPECT_EQ(r->GetSceneNode().worldAABB.m_Center, Vector3f(5, 0, 2));
+    EXPECT_EQ(r->GetSceneNode().worldAABB.m_Extent, Vector3f(2, 2, 2));
+    Vector3f position;
+    Quaternionf rotation;
+    r->GetWorldPositionAndRotation(position, rotation);
+    EXPECT_EQ(position, Vector3f(5, 0, 0));
+}
+
+TEST_F(IntermediateRendererTest, AScaledMatrixDrawsWithoutRescalingOrNormalisingNormals)
+{
+    Mesh* mesh = MakeMesh();
+    Matrix4x4f matrix;
+    matrix.SetTRS(Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(3, 1, 1));
+    IntermediateRenderer* r = Make(matrix, mesh, ColorMaterial(1, 0, 0));
+    TransformInfo* visible[1] = {&r->GetSceneNode().transformInfo[0]};
+    Shader* shader = MakeShader(ColorShaderText(0, 1, 0));
+    gl.Clear();
+    RenderWithReplacementShader(visible, 1, *shader, "");
+    EXPECT_EQ(Draws(), 1u) << gl.Dump();
+    for (const RecordingGLES::Call& call : gl.Named("enable"))
+    {
+        EXPECT_NE(call.args[0], double(GL_NORMALIZE));
+        EXPECT_NE(call.args[0], double(GL_RESCALE_NORMAL));
+    }
+}
+
+TEST_F(IntermediateRendererTest, AMeshDeletedMeanwhileLeavesItDrawingNothingWithAZeroBox)
+{
+    Mesh* mesh = MakeMesh();
+    IntermediateRenderer* r = Make(Identity(), mesh, ColorMaterial(1, 0, 0), 0, 1);
+    made.pop_back();
+    DestroySingleObject(mesh);
+    EXPECT_EQ(r->GetMesh(), nullptr);
+    AABB box;
+    r->GetLocalAABB(box);
+    EXPECT_EQ(box.m_Center, Vector3f(0, 0, 0));
+    EXPECT_EQ(box.m_Extent, Vector3f(0, 0, 0));
+    VertexChannelBindings bindings;
+    gl.Clear();
+    r->Render(0, bindings);
+    EXPECT_EQ(Draws(), 0u);
+}
+
+TEST_F(IntermediateRendererTest, ANullMeshDrawsNothingAndANullMaterialDrawsWithTheDefault)
+{
+    IntermediateRenderer* none = Make(Identity(), nullptr, ColorMaterial(1, 0, 0), 0, -4);
+    AABB box;
+    none->GetWorldAABB(box);
+    EXPECT_EQ(box.m_Extent, Vector3f(0, 0, 0));
+    EXPECT_EQ(none->GetSubMeshIndex(), 0);
+
+    IntermediateRenderer* plain = Make(Identity(), MakeMesh(), nullptr);
+    EXPECT_EQ(plain->GetMaterial(0), nullptr);
+    TransformInfo* visible[2] = {&const_cast<TransformInfo&>(none->GetTransformInfo()),
+                                 &const_cast<TransformInfo&>(plain->GetTransformInfo())};
+    RenderLoop* loop = CreateRenderLoop(*camera);
+    gl.Clear();
+    DoRenderLoop(*camera, *loop, 0, visible, 2, true);
+    DeleteRenderLoop(loop);
+    EXPECT_EQ(Draws(), 1u) << gl.Dump();
+}
+
+TEST_F(IntermediateRendererTest, ACopiedPropertyBlockIsAppliedToItsMaterial)
+{
+    Material* material = MakeMaterial(MakeShader(
+        "Shader \"Test/Tinted\" { Properties { _Tint (\"Tint\", Float) = 1 } SubShader { Pass { Lighting Off } } }"));
+    const int tint = FastPropertyName::Intern("_Tint");
+    MaterialPropertyBlock* block = MaterialPropertyBlock::Create();
+    block->AddFloat(tint, 0.25f);
+    IntermediateRenderer* r = Make(Identity(), MakeMesh(), material);
+    EXPECT_FALSE(r->ApplyCustomProperties(0));
+    r->SetPropertyBlock(*block);
+    // The renderer keeps its own copy.
+    block->Clear();
+    block->AddFloat(tint, 0.75f);
+    block->Release();
+    EXPECT_TRUE(r->ApplyCustomProperties(0));
+    EXPECT_EQ(material->GetFloat(tint), 0.25f);
+}
+
+TEST_F(IntermediateRendererTest, CamerasAndTheSceneOwnThemUntilTheyClearTheirLists)
+{
+    IntermediateRenderer* r = new IntermediateRenderer();
+    r->Initialize(Identity(), MakeMesh(), nullptr, 0, true, true, 0);
+    AddIntermediateRenderer(r, camera);
+    ASSERT_EQ(camera->GetIntermediateRenderers().size(), 1u);
+    EXPECT_EQ(camera->GetIntermediateRenderers()[0], r);
+    EXPECT_EQ(IntermediateRenderer::GetPoolBlocksInUse(), m_BlocksBefore + 1);
+    camera->ClearIntermediateRenderers();
+    EXPECT_TRUE(camera->GetIntermediateRenderers().empty());
+    EXPECT_EQ(IntermediateRenderer::GetPoolBlocksInUse(), m_BlocksBefore);
+
+    // Without a camera and without a level there is nobody to draw it: it is deleted.
+    IntermediateRenderer* lost = new IntermediateRenderer();
+    lost->Initialize(Identity(), nullptr, nullptr, 0, true, true, 0);
+    AddIntermediateRenderer(lost, nullptr);
+    EXPECT_EQ(IntermediateRenderer::GetPoolBlocksInUse(), m_BlocksBefore);
+
+    // Clearing from an index keeps the ones before it.
+    std::vector<IntermediateRenderer*> list;
+    for (int i = 0; i < 3; ++i)
+        list.push_back(new IntermediateRenderer());
+    ClearIntermediateRenderers(list, 1);
+    EXPECT_EQ(list.size(), 1u);
+    EXPECT_EQ(IntermediateRenderer::GetPoolBlocksInUse(), m_BlocksBefore + 1);
+    ClearIntermediateRenderers(list);
+    EXPECT_EQ(IntermediateRenderer::GetPoolBlocksInUse(), m_BlocksBefore);
+}
+
+TEST_F(IntermediateRendererTest, TwoThreadsMakingAndClearingAtOnceKeepThePoolConsistent)
+{
+    std::atomic<bool> go{false};
+    auto work = [&go] {
+        while (!go.load())
+            std::this_thread::yield();
+        std::vector<IntermediateRenderer*> list;
+        for (int round = 0; round < 50; ++round)
+        {
+            for (int i = 0; i < 200; ++i)
+                list.push_back(new IntermediateRenderer());
+            ClearIntermediateRenderers(list);
+        }
+    };
+    std::thread a(work);
+    std::thread b(work);
+    go = true;
+    a.join();
+    b.join();
+    EXPECT_EQ(IntermediateRenderer::GetPoolBlocksInUse(), m_BlocksBefore);
+}
+}  // namespace
