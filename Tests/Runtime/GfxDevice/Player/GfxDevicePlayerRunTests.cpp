@@ -6,12 +6,15 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 // The player program with the default data, headless: its graphics device is made at
-// start-up, and a captured frame shows the background the frame without cameras clears to.
-TEST(GfxDevicePlayerRun, HeadlessCaptureShowsTheClearedBackground)
+// start-up, and a captured frame shows what the level's camera draws.
+// The default level's camera clears to its background colour (0.25, 0.375, 0.5) and draws
+// the scene over it; the top rows show only the background.
+TEST(GfxDevicePlayerRun, HeadlessCaptureShowsTheCamerasBackgroundAboveTheScene)
 {
     TemporaryFolder home;
     TemporaryFolder output;
@@ -29,9 +32,7 @@ TEST(GfxDevicePlayerRun, HeadlessCaptureShowsTheClearedBackground)
     ASSERT_TRUE(WIFEXITED(status)) << log;
     EXPECT_EQ(WEXITSTATUS(status), 0) << log;
     EXPECT_NE(log.find("Creating OpenGLES1.x graphics device\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("No render loop in this build: cameras are not drawn, the screen is cleared"),
-              std::string::npos)
-        << log;
+    EXPECT_EQ(log.find("No render loop in this build"), std::string::npos) << log;
 
     std::vector<uint16_t> pixels;
     int width = 0, height = 0;
@@ -39,8 +40,18 @@ TEST(GfxDevicePlayerRun, HeadlessCaptureShowsTheClearedBackground)
     ASSERT_TRUE(ReadPNGAsRGB565(frame, pixels, width, height, error)) << error;
     EXPECT_GT(width, 0);
     EXPECT_GT(height, 0);
+    // 0.25 * 31, 0.375 * 63 and 0.5 * 31: 7.75, 23.6 and 15.5, within a step of 8, 24, 16.
+    const auto isBackground = [](uint16_t pixel) {
+        return std::abs((pixel >> 11) - 8) <= 1 && std::abs(((pixel >> 5) & 63) - 24) <= 1 &&
+               std::abs((pixel & 31) - 16) <= 1;
+    };
     size_t wrong = 0;
-    for (uint16_t pixel : pixels)
-        wrong += pixel != 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const uint16_t pixel = pixels[size_t(y) * size_t(width) + size_t(x)];
+            if (y < 10 && x < width / 2)
+                wrong += !isBackground(pixel);
+        }
     EXPECT_EQ(wrong, 0u);
 }
