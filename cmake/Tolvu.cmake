@@ -2,6 +2,32 @@
 
 set(TOLVU_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 
+# Log lines (and assertions) name their source relative to the tree: "Runtime/Misc/Player.cpp",
+# whatever folder it was built in. The compiler cache, when its base_dir holds the tree and
+# the build folder, hands the compiler paths relative to the build folder ("../Runtime/..."),
+# so that spelling of the tree is mapped too; the absolute one only when the cache does not
+# rewrite, so that every worktree gives the cache the same command line.
+file(RELATIVE_PATH tolvu_tree_from_build ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+string(REGEX REPLACE "/$" "" tolvu_tree_from_build "${tolvu_tree_from_build}")
+set(tolvu_cache_rewrites OFF)
+if(CCACHE_PROGRAM)
+  execute_process(COMMAND ${CCACHE_PROGRAM} --get-config base_dir
+    OUTPUT_VARIABLE tolvu_cache_base OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(tolvu_cache_base)
+    cmake_path(IS_PREFIX tolvu_cache_base ${CMAKE_SOURCE_DIR} NORMALIZE tolvu_base_has_tree)
+    cmake_path(IS_PREFIX tolvu_cache_base ${CMAKE_BINARY_DIR} NORMALIZE tolvu_base_has_build)
+    if(tolvu_base_has_tree AND tolvu_base_has_build)
+      set(tolvu_cache_rewrites ON)
+    endif()
+  endif()
+endif()
+if(NOT tolvu_cache_rewrites)
+  add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+endif()
+if(tolvu_tree_from_build)
+  add_compile_options(-fmacro-prefix-map=${tolvu_tree_from_build}/=)
+endif()
+
 # The fuzz programs need clang's libFuzzer and the address sanitizer; every object gets the
 # fuzzing coverage, so that the targets that load through the whole engine are guided by it.
 if(TOLVU_BUILD_FUZZERS)

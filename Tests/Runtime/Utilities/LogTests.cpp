@@ -1,5 +1,6 @@
 #include "Common/LogCapture.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,22 @@ TEST(Log, EmitWithoutPrintedStackTraceTakesOneLine)
     capture.Clear();
     EmitLogMessage("with trace", "", "at Foo()", 0, "f.cpp", 3, kLog, 0, 0);
     EXPECT_EQ(capture.Console(), "with trace\nat Foo() \n(Filename: f.cpp Line: 3)\n\n");
+}
+
+// Whatever folder the tree was built in, and whether or not through the compiler cache, a log
+// line names its source relative to the tree: an engine library's, and a test program's.
+TEST(Log, LinesNameTheirSourceRelativeToTheTree)
+{
+    LogCapture capture(true);
+    File file;
+    EXPECT_FALSE(file.Open("/nonexistent-folder/none.bin", kReadPermission, 0));
+    EXPECT_NE(capture.Console().find("(Filename: Runtime/Utilities/File.cpp Line: "), std::string::npos)
+        << capture.Console();
+
+    capture.Clear();
+    ErrorString("from the test");
+    EXPECT_NE(capture.Console().find("(Filename: Tests/Runtime/Utilities/LogTests.cpp Line: "), std::string::npos)
+        << capture.Console();
 }
 
 TEST(Log, ModeMapsToLogTypeAndPrinter)
