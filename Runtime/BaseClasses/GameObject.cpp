@@ -287,7 +287,7 @@ void GameObject::WillDestroyGameObject()
     m_IsDestroying = true;
     const ObjectLifetimeWatch self(*this);
     Deactivate(kWillDestroyGameObjectDeactivate);
-    for (size_t i = 0; i < m_Component.size() && self.Alive(); ++i)
+    for (size_t i = 0; self.Alive() && i < m_Component.size(); ++i)
     {
         if (Component* component = m_Component[i].component)
             component->WillDestroyComponent();

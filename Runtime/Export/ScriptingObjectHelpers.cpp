@@ -288,9 +288,9 @@ bool SendMessageToGameObject(GameObject& gameObject, const char* method, MonoObj
         return false;
     bool received = false;
     const ObjectLifetimeWatch alive(gameObject);
-    // The count is read each step: a handler may add or remove components, or destroy the
-    // game object.
-    for (int i = 0; i < gameObject.GetComponentCount() && alive.Alive(); ++i)
+    // The count is read each step, and only while the game object lives: a handler may add
+    // or remove components, or destroy the game object.
+    for (int i = 0; alive.Alive() && i < gameObject.GetComponentCount(); ++i)
     {
         if (gameObject.GetComponentClassIDAtIndex(i) != ClassID(MonoBehaviour))
             continue;
