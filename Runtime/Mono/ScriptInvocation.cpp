@@ -107,7 +107,16 @@ thread_local uintptr_t ScriptCallNesting::t_StackFloor = UINTPTR_MAX;
 
 namespace
 {
+// gcc says so by a macro, clang by a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define TOLVU_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOLVU_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(TOLVU_ADDRESS_SANITIZER)
 // The sanitizer's frames are several times larger.
 const size_t kStackMargin = 2u << 20;
 #else
