@@ -5,6 +5,7 @@
 #include "Runtime/Utilities/StringUtility.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -874,21 +875,61 @@ private:
     std::vector<Frame> m_Overflow;
 };
 
-// Recursion is the quicker walk; it is bounded so that its stack stays small.
+// Recursion is the quicker walk; it is bounded so that its stack stays small: by levels, and
+// by the bytes the recursive walks of the thread have taken, whatever the size of a frame (a
+// sanitizer build's frames are ten times larger) and however walks nest (a visit may start
+// another walk).
 const int kMaxRecursiveWalkDepth = 128;
+const uintptr_t kMaxRecursiveWalkStackBytes = 32 * 1024;
+// Where the outermost walk on this thread began; 0 when none runs.
+thread_local uintptr_t t_WalkStackStart = 0;
+
+uintptr_t CurrentFrame()
+{
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+}
+
+class OutermostWalk
+{
+public:
+    explicit OutermostWalk(uintptr_t frame) : m_Outermost(t_WalkStackStart == 0)
+    {
+        if (m_Outermost)
+            t_WalkStackStart = frame;
+    }
+    ~OutermostWalk()
+    {
+        if (m_Outermost)
+            t_WalkStackStart = 0;
+    }
+    OutermostWalk(const OutermostWalk&) = delete;
+    OutermostWalk& operator=(const OutermostWalk&) = delete;
+
+private:
+    bool m_Outermost;
+};
+
+// The stack grows down; a frame above the start (never on one thread) stops recursion too.
+bool MayRecurseFrom(uintptr_t frame, int depth)
+{
+    return depth < kMaxRecursiveWalkDepth && t_WalkStackStart - frame < kMaxRecursiveWalkStackBytes;
+}
 }
 
 template<class Visitor>
 void Transform::VisitHierarchy(int mask, int childBits, Visitor& visit, int depth)
 {
+    const uintptr_t frame = CurrentFrame();
+    const OutermostWalk outermost(frame);
     visit(*this, mask);
+    const bool recurse = MayRecurseFrom(frame, depth);
     // Index and size afresh: a visit may re-parent.
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         Transform* child = m_Children[i];
         if (child == nullptr)
             continue;
-        if (depth < kMaxRecursiveWalkDepth)
+        if (recurse)
             child->VisitHierarchy(mask | childBits, childBits, visit, depth + 1);
         else
             child->VisitHierarchyWithoutRecursion(mask | childBits, childBits, visit);
