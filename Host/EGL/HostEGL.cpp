@@ -8,6 +8,25 @@
 #include <algorithm>
 #include <cstring>
 
+// In address-sanitizer builds no shared library is ever unloaded. eglTerminate unloads the GL
+// driver, and what the driver keeps for the process is then reported as leaked by a module
+// with no name, which no suppression can name; kept loaded, its leaks carry the driver's name
+// (Tests/Sanitizers/lsan.supp). Programs that open no GL display keep their own unloading.
+#if defined(__SANITIZE_ADDRESS__)
+#define TOLVU_HOST_KEEPS_LIBRARIES_LOADED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOLVU_HOST_KEEPS_LIBRARIES_LOADED 1
+#endif
+#endif
+#if defined(TOLVU_HOST_KEEPS_LIBRARIES_LOADED)
+#include <dlfcn.h>
+extern "C" int dlclose(void*) noexcept
+{
+    return 0;
+}
+#endif
+
 class HostGLContext
 {
 public:
