@@ -60,8 +60,9 @@ class ScriptedTransform : public ::testing::Test
 protected:
     void TearDown() override
     {
-        for (GameObject* go : m_Roots)
-            if (FindLoadedObjectByInstanceID(go->GetInstanceID()))
+        // By instance ID: a test may already have destroyed a root (with its parent).
+        for (int id : m_Roots)
+            if (Object* go = FindLoadedObjectByInstanceID(id))
                 DestroyObjectImmediateChecked(go);
     }
     Transform* Make(const char* name, Transform* parent = nullptr)
@@ -70,11 +71,11 @@ protected:
         if (parent)
             go->QueryComponent<Transform>()->SetParent(parent);
         else
-            m_Roots.push_back(go);
+            m_Roots.push_back(go->GetInstanceID());
         return go->QueryComponent<Transform>();
     }
     static MonoObject* W(Object* object) { return NativeObjectToManaged(object); }
-    std::vector<GameObject*> m_Roots;
+    std::vector<int> m_Roots;
 };
 
 TEST_F(ScriptedTransform, ChildrenByIndexEnumerationAndPath)
@@ -116,7 +117,7 @@ TEST_F(ScriptedTransform, DetachingTheCurrentChildSkipsTheNext)
     EXPECT_EQ(ManagedText(Call("ChildNamesDetaching", {W(root)})), "A,C");
     for (Transform* child : children)
         if (child->GetParent() == nullptr)
-            m_Roots.push_back(child->GetGameObjectPtr());
+            m_Roots.push_back(child->GetGameObjectPtr()->GetInstanceID());
 }
 
 TEST_F(ScriptedTransform, DetachChildrenAndParentsKeepWorldPoses)
@@ -138,7 +139,7 @@ TEST_F(ScriptedTransform, DetachChildrenAndParentsKeepWorldPoses)
     {
         EXPECT_EQ(children[i]->GetParent(), nullptr);
         ExpectNear(children[i]->GetPosition(), before[i], "detached child");
-        m_Roots.push_back(children[i]->GetGameObjectPtr());
+        m_Roots.push_back(children[i]->GetGameObjectPtr()->GetInstanceID());
     }
     // A parent that is its own child is refused; a destroyed parent makes a root.
     Call("SetParent", {W(children[0]), W(children[1])});

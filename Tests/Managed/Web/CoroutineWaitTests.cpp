@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -125,6 +126,7 @@ protected:
     void TearDown() override
     {
         slow.Open();
+        EndWhatTheScriptOpened();
         if (m_GameObject)
             DestroyObjectImmediateChecked(m_GameObject);
         EXPECT_TRUE(Frames(1000, [] { return GetActiveURLConnectionCount() == 0; }));
@@ -135,6 +137,26 @@ protected:
         DestroySingleObject(m_Time);
         HostSetClockSource(nullptr);
         server.reset();
+    }
+
+    // Ended here as a game ends them: the runtime runs no finalizer at exit, so a request or
+    // a keyboard left to the collector would keep its engine record to the end of the process.
+    void EndWhatTheScriptOpened()
+    {
+        if (managed == nullptr)
+            return;
+        const std::pair<const char*, const char*> ends[] = {{"request", "Dispose"}, {"keyboard", "Destroy"}};
+        for (const auto& [field, method] : ends)
+        {
+            MonoObject* opened = Field(managed, field);
+            if (opened == nullptr)
+                continue;
+            MonoMethod* end = mono_class_get_method_from_name(mono_object_get_class(opened), method, 0);
+            ASSERT_NE(end, nullptr) << method;
+            MonoObject* exception = nullptr;
+            mono_runtime_invoke(end, opened, nullptr, &exception);
+            EXPECT_EQ(exception, nullptr) << field;
+        }
     }
 
     void Frame()

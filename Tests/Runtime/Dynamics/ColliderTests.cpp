@@ -240,10 +240,12 @@ TEST_F(ColliderTest, TriggerAndLayerChangesReachTheKitShape)
         int entered = 0;
         void onTrigger(NxShape&, NxShape&, NxU32 status) override { entered += status == NX_TRIGGER_ON_ENTER; }
     } overlaps;
+    // The manager's own report is put back, for the manager to free.
+    NxUserTriggerReport* managers = GetPhysicsScene()->getUserTriggerReport();
     GetPhysicsScene()->setUserTriggerReport(&overlaps);
     for (int i = 0; i < 40; ++i)
         m_Manager->Simulate(0.02f);
-    GetPhysicsScene()->setUserTriggerReport(nullptr);
+    GetPhysicsScene()->setUserTriggerReport(managers);
     EXPECT_LT(body.GetPosition().y, 0) << "falls through a trigger";
     EXPECT_EQ(overlaps.entered, 1);
 
