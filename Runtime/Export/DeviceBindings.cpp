@@ -21,6 +21,7 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneVideo.h"
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptHeldRecords.h"
 #include "Runtime/Mono/ScriptInvocation.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
@@ -59,11 +60,21 @@ OnScreenKeyboard* GetRecord(MonoObject* keyboard)
     return static_cast<OnScreenKeyboard*>(pointer);
 }
 
+void DeleteHeldRecord(void* record)
+{
+    delete static_cast<OnScreenKeyboard*>(record);
+}
+
+// The record is held for scripts until the handle lets it go.
 void SetRecord(MonoObject* keyboard, OnScreenKeyboard* record)
 {
+    if (OnScreenKeyboard* previous = GetRecord(keyboard))
+        LetGoByScripts(previous);
     void* pointer = record;
     if (MonoClassField* field = KeyboardField(keyboard))
         mono_field_set_value(keyboard, field, &pointer);
+    if (record)
+        HoldForScripts(record, &DeleteHeldRecord);
 }
 
 // The receiver of an instance call; a null one raises and answers null.

@@ -11,6 +11,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptHeldRecords.h"
 #include "Runtime/Mono/ScriptingObjectLink.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/Mutex.h"
@@ -64,11 +65,21 @@ AsyncOperation* GetOperation(MonoObject* handle)
     return static_cast<AsyncOperation*>(pointer);
 }
 
+void ReleaseHeldOperation(void* operation)
+{
+    static_cast<AsyncOperation*>(operation)->Release();
+}
+
+// The handle's reference is held for scripts until the handle lets it go.
 void SetOperation(MonoObject* handle, AsyncOperation* operation)
 {
+    if (AsyncOperation* previous = GetOperation(handle))
+        LetGoByScripts(previous);
     void* pointer = operation;
     if (MonoClassField* field = HandleField(handle))
         mono_field_set_value(handle, field, &pointer);
+    if (operation)
+        HoldForScripts(operation, &ReleaseHeldOperation);
 }
 
 // A new handle of the class that takes over the caller's reference; without a handle the

@@ -10,6 +10,7 @@
 #include "Runtime/Misc/WWWCached.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptHeldRecords.h"
 #include "Runtime/Mono/ScriptingObjectLink.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
@@ -63,6 +64,12 @@ WWW* GetRequest(MonoObject* self)
 }
 
 // Takes a reference for the handle.
+void ReleaseHeldRequest(void* request)
+{
+    static_cast<WWW*>(request)->Release();
+}
+
+// Takes a reference for the handle, held for scripts until the handle lets it go.
 void SetRequest(MonoObject* self, WWW* request)
 {
     if (request)
@@ -70,6 +77,8 @@ void SetRequest(MonoObject* self, WWW* request)
     void* pointer = request;
     if (MonoClassField* field = RequestField(self))
         mono_field_set_value(self, field, &pointer);
+    if (request)
+        HoldForScripts(request, &ReleaseHeldRequest);
 }
 
 // The receiver's request; a released one raises the disposed exception.
@@ -145,6 +154,7 @@ void WWW_DestroyWWW(MonoObject* self, bool cancel)
         return;
     void* none = nullptr;
     mono_field_set_value(self, RequestField(self), &none);
+    LetGoByScripts(request);
     if (!Thread::CurrentThreadIsMainThread())
     {
         MutexAutoLock lock(PendingMutex());

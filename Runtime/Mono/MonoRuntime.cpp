@@ -4,6 +4,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptHeldRecords.h"
 #include "Runtime/Mono/ScriptingObjectLink.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -216,6 +217,8 @@ void ShutdownScriptRuntime()
     // the process anyway; its memory, threads and handles end with the process.
     mono_runtime_set_shutting_down();
     g_State = kScriptRuntimeShutDown;
+    // No finalizer will give back what the handles still hold.
+    ReleaseScriptHeldRecords();
 }
 
 MonoThread* AttachThreadToScriptRuntime()
