@@ -884,7 +884,8 @@ NxU32 ActorImpl::linearSweep(const NxVec3& motion, NxU32 flags, void* userData, 
     bool haveClosest = false;
     for (ShapeData* shape : m_Shapes)
     {
-        if (shape->IsTrigger())
+        // Only convex shapes sweep (a triangle mesh is never on a body).
+        if (shape->IsTrigger() || shape->Convex() == nullptr)
             continue;
         const btTransform from = ToBt(ShapeGlobalPose(*shape));
         btTransform to = from;
@@ -894,7 +895,7 @@ NxU32 ActorImpl::linearSweep(const NxVec3& motion, NxU32 flags, void* userData, 
         collector.flags = flags;
         collector.hits = &found;
         collector.sweepShape = shape;
-        m_Scene.World().convexSweepTest(shape->bt.get(), from, to, collector);
+        m_Scene.World().convexSweepTest(shape->Convex(), from, to, collector);
         if (!(flags & NX_SF_ALL_HITS) && collector.bestFraction <= 1 && (!haveClosest || collector.best.t < closest.t))
         {
             closest = collector.best;

@@ -31,12 +31,16 @@ void ReportError(NxErrorCode code, const char* message, const char* file, int li
 NxTriangleMesh* ReadTriangleMesh(NxStream& stream);
 NxConvexMesh* ReadConvexMesh(NxStream& stream);
 
+// The Bullet geometry of a kit triangle mesh, made on first use and shared by every shape
+// over the mesh; it keeps the mesh's points and triangles alive for as long as a shape holds it.
+std::shared_ptr<btBvhTriangleMeshShape> SharedBvh(const NxTriangleMesh& mesh);
+
 // What every kit shape holds, whatever its type; a Bullet shape's user pointer leads here.
 struct ShapeData
 {
     ActorImpl* actor = nullptr;
     NxShape* self = nullptr;
-    std::unique_ptr<btConvexShape> bt;
+    std::unique_ptr<btCollisionShape> bt;
     NxMat34 localPose;
     NxU32 flags = NX_SF_DEFAULT;
     NxCollisionGroup group = 0;
@@ -57,8 +61,16 @@ struct ShapeData
     // for the round shapes, whose hits Bullet only finds to within its convex cast; false
     // when the shape has no exact form or the ray does not meet it from outside.
     virtual bool ExactRayHit(const NxVec3&, const NxVec3&, NxReal&, NxVec3&, NxVec3&) const { return false; }
+    // Fills a ray hit's triangle and barycentric coordinates; Bullet names the triangle for
+    // concave shapes only (-1 otherwise).
+    virtual void CompleteRayHit(int, NxRaycastHit&) const {}
+    // The shape as a convex one, for the GJK overlap and sweep tests; null for a concave shape.
+    const btConvexShape* Convex() const { return bt && bt->isConvex() ? static_cast<const btConvexShape*>(bt.get()) : nullptr; }
     virtual ~ShapeData() {}
 };
+
+// Whether two shapes overlap (GJK; a triangle mesh through its triangles).
+bool ShapesOverlap(const ShapeData& a, const ShapeData& b);
 
 inline ShapeData* ShapeOf(const btCollisionShape* shape)
 {

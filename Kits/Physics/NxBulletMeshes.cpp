@@ -167,6 +167,52 @@ private:
     CookedMesh m_Mesh;
 };
 
+// A triangle mesh's points and triangles stay with its Bullet geometry, which shapes may
+// hold past the mesh's release.
+struct BvhGeometry
+{
+    std::shared_ptr<const CookedMesh> mesh;
+    btTriangleIndexVertexArray triangles;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+};
+
+class TriangleMeshImpl : public NxTriangleMesh
+{
+public:
+    explicit TriangleMeshImpl(CookedMesh&& mesh) : m_Mesh(std::make_shared<const CookedMesh>(std::move(mesh))) {}
+    NxU32 getNbVertices() const override { return NxU32(m_Mesh->points.size()); }
+    NxU32 getNbTriangles() const override { return NxU32(m_Mesh->triangles.size() / 3); }
+    const NxVec3* getVertices() const override { return m_Mesh->points.data(); }
+    const NxU32* getTriangles() const override { return m_Mesh->triangles.data(); }
+
+    std::shared_ptr<btBvhTriangleMeshShape> Bvh() const
+    {
+        if (!m_Bvh)
+        {
+            auto geometry = std::make_shared<BvhGeometry>();
+            geometry->mesh = m_Mesh;
+            btIndexedMesh part;
+            part.m_numTriangles = int(m_Mesh->triangles.size() / 3);
+            part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(m_Mesh->triangles.data());
+            part.m_triangleIndexStride = 3 * sizeof(NxU32);
+            part.m_numVertices = int(m_Mesh->points.size());
+            part.m_vertexBase = reinterpret_cast<const unsigned char*>(m_Mesh->points.data());
+            part.m_vertexStride = sizeof(NxVec3);
+            part.m_indexType = PHY_INTEGER;
+            part.m_vertexType = PHY_FLOAT;
+            geometry->triangles.addIndexedMesh(part, PHY_INTEGER);
+            geometry->shape = std::make_unique<btBvhTriangleMeshShape>(&geometry->triangles, true, true);
+            // The shape's lifetime is the geometry's: the aliasing pointer keeps both.
+            m_Bvh = std::shared_ptr<btBvhTriangleMeshShape>(geometry, geometry->shape.get());
+        }
+        return m_Bvh;
+    }
+
+private:
+    std::shared_ptr<const CookedMesh> m_Mesh;
+    mutable std::shared_ptr<btBvhTriangleMeshShape> m_Bvh;
+};
+
 // The cooked form back from the stream, its counts checked against the bytes there are.
 bool Read(NxStream& stream, NxU32 tag, CookedMesh& mesh, const char* who)
 {
@@ -208,7 +254,13 @@ NxTriangleMesh* ReadTriangleMesh(NxStream& stream)
     CookedMesh mesh;
     if (!Read(stream, kTriangleMeshTag, mesh, "createTriangleMesh"))
         return nullptr;
-    return new CookedMeshImpl<NxTriangleMesh>(std::move(mesh));
+    return new TriangleMeshImpl(std::move(mesh));
+}
+
+std::shared_ptr<btBvhTriangleMeshShape> SharedBvh(const NxTriangleMesh& mesh)
+{
+    const TriangleMeshImpl* own = dynamic_cast<const TriangleMeshImpl*>(&mesh);
+    return own != nullptr ? own->Bvh() : nullptr;
 }
 
 NxConvexMesh* ReadConvexMesh(NxStream& stream)

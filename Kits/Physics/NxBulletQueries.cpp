@@ -1,6 +1,7 @@
 #include "Kits/Physics/NxBulletShapes.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
@@ -75,6 +76,9 @@ struct RayVisitor : btCollisionWorld::RayResultCallback
         shape->ExactRayHit(ToNx(from), ToNx((to - from) / length), hit.distance, hit.worldImpact, hit.worldNormal);
         hit.materialIndex = shape->material;
         hit.flags = 0xFFFFFFFF;
+        // Inside a compound the index names the child, not a triangle.
+        const btCollisionShape* bodyShape = result.m_collisionObject->getCollisionShape();
+        shape->CompleteRayHit(bodyShape != nullptr && bodyShape->isCompound() ? -1 : child, hit);
         if (closest)
         {
             nearestShape = shape;
@@ -100,6 +104,50 @@ bool ConvexOverlap(const btConvexShape& a, const btTransform& ta, const btConvex
     detector.getClosestPoints(input, output, nullptr);
     return output.m_hasResult && output.m_distance <= 0;
 }
+
+// A concave shape meets a convex one where one of its triangles does.
+bool ConcaveOverlap(const btCollisionShape& concave, const btTransform& ta, const btConvexShape& b, const btTransform& tb)
+{
+    if (!concave.isConcave())
+        return false;
+    struct Visitor : btTriangleCallback
+    {
+        const btConvexShape* other;
+        btTransform toLocal;
+        bool found = false;
+        void processTriangle(btVector3* corners, int, int) override
+        {
+            if (found)
+                return;
+            btTriangleShape triangle(corners[0], corners[1], corners[2]);
+            triangle.setMargin(0);
+            btTransform identity;
+            identity.setIdentity();
+            found = ConvexOverlap(triangle, identity, *other, toLocal);
+        }
+    } visitor;
+    visitor.other = &b;
+    visitor.toLocal = ta.inverse() * tb;
+    btVector3 min, max;
+    b.getAabb(visitor.toLocal, min, max);
+    static_cast<const btConcaveShape&>(concave).processAllTriangles(&visitor, min, max);
+    return visitor.found;
+}
+}
+
+bool ShapesOverlap(const ShapeData& a, const ShapeData& b)
+{
+    const btTransform ta = ToBt(a.actor->ShapeGlobalPose(a)), tb = ToBt(b.actor->ShapeGlobalPose(b));
+    const btConvexShape* ca = a.Convex();
+    const btConvexShape* cb = b.Convex();
+    if (ca != nullptr && cb != nullptr)
+        return ConvexOverlap(*ca, ta, *cb, tb);
+    if (cb != nullptr)
+        return ConcaveOverlap(*a.bt, ta, *cb, tb);
+    if (ca != nullptr)
+        return ConcaveOverlap(*b.bt, tb, *ca, ta);
+    // Two triangle meshes are both static: they never meet.
+    return false;
 }
 
 template<class Base>
@@ -109,13 +157,18 @@ bool ShapeCommon<Base>::checkOverlapSphere(const NxSphere& sphere) const
     btTransform at;
     at.setIdentity();
     at.setOrigin(ToBt(sphere.center));
-    return ConvexOverlap(*bt, ToBt(actor->ShapeGlobalPose(*this)), probe, at);
+    const btConvexShape* convex = Convex();
+    if (convex == nullptr)
+        return ConcaveOverlap(*bt, ToBt(actor->ShapeGlobalPose(*this)), probe, at);
+    return ConvexOverlap(*convex, ToBt(actor->ShapeGlobalPose(*this)), probe, at);
 }
 
 template bool ShapeCommon<NxBoxShape>::checkOverlapSphere(const NxSphere&) const;
 template bool ShapeCommon<NxSphereShape>::checkOverlapSphere(const NxSphere&) const;
 template bool ShapeCommon<NxCapsuleShape>::checkOverlapSphere(const NxSphere&) const;
 template bool ShapeCommon<NxWheelShape>::checkOverlapSphere(const NxSphere&) const;
+template bool ShapeCommon<NxConvexShape>::checkOverlapSphere(const NxSphere&) const;
+template bool ShapeCommon<NxTriangleMeshShape>::checkOverlapSphere(const NxSphere&) const;
 
 template<class Visit>
 void SceneImpl::RayTest(const NxRay& ray, NxShapesType shapes, NxU32 groups, NxReal maxDist, const char* operation,

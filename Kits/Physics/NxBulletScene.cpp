@@ -308,18 +308,6 @@ bool ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* a, int
     return CombineMaterials(point, *shapeA, *shapeB, Sliding(point, *a->getCollisionObject(), *b->getCollisionObject()));
 }
 
-bool ConvexShapesOverlap(ShapeData& a, ShapeData& b)
-{
-    btVoronoiSimplexSolver simplex;
-    btGjkEpaPenetrationDepthSolver depth;
-    btGjkPairDetector detector(a.bt.get(), b.bt.get(), &simplex, &depth);
-    btDiscreteCollisionDetectorInterface::ClosestPointInput input;
-    input.m_transformA = ToBt(a.actor->ShapeGlobalPose(a));
-    input.m_transformB = ToBt(b.actor->ShapeGlobalPose(b));
-    btPointCollector output;
-    detector.getClosestPoints(input, output, nullptr);
-    return output.m_hasResult && output.m_distance <= 0;
-}
 
 // The shape data a manifold point lies on: a compound's child by the point's index.
 ShapeData* ShapeDataAtPoint(const btCollisionObject& body, int index)
@@ -860,7 +848,7 @@ void SceneImpl::ReportTriggers()
     for (const auto& [trigger, other] : m_TriggerCandidates)
     {
         const auto key = std::make_pair(static_cast<const void*>(trigger), static_cast<const void*>(other));
-        if (now.count(key) == 0 && ConvexShapesOverlap(*trigger, *other))
+        if (now.count(key) == 0 && ShapesOverlap(*trigger, *other))
             now.insert(key);
     }
     // Bullet looks at no pair whose bodies all rest: such pairs stay as they were.

@@ -93,7 +93,16 @@ bool ShapeCommon<Base>::raycast(const NxRay& ray, NxReal maxDist, NxU32, NxRayca
     to.setIdentity();
     from.setOrigin(ToBt(ray.orig));
     to.setOrigin(ToBt(ray.orig + ray.dir * length));
-    btCollisionWorld::ClosestRayResultCallback result(from.getOrigin(), to.getOrigin());
+    struct Closest : btCollisionWorld::ClosestRayResultCallback
+    {
+        using ClosestRayResultCallback::ClosestRayResultCallback;
+        int triangle = -1;
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override
+        {
+            triangle = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
+            return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+        }
+    } result(from.getOrigin(), to.getOrigin());
     btCollisionWorld::rayTestSingle(from, to, &actor->Body(), bt.get(), ToBt(actor->ShapeGlobalPose(*this)), result);
     if (!result.hasHit())
         return false;
@@ -116,6 +125,7 @@ bool ShapeCommon<Base>::raycast(const NxRay& ray, NxReal maxDist, NxU32, NxRayca
     hit.u = hit.v = 0;
     hit.materialIndex = material;
     hit.flags = 0xFFFFFFFF;
+    CompleteRayHit(result.triangle, hit);
     return true;
 }
 
@@ -123,6 +133,8 @@ template class ShapeCommon<NxBoxShape>;
 template class ShapeCommon<NxSphereShape>;
 template class ShapeCommon<NxCapsuleShape>;
 template class ShapeCommon<NxWheelShape>;
+template class ShapeCommon<NxConvexShape>;
+template class ShapeCommon<NxTriangleMeshShape>;
 
 // --- Box --------------------------------------------------------------------------------
 
@@ -331,6 +343,8 @@ ShapeData* CreateShape(ActorImpl& actor, const NxShapeDesc& desc)
         case NX_SHAPE_SPHERE: return new SphereShapeImpl(actor, static_cast<const NxSphereShapeDesc&>(desc));
         case NX_SHAPE_CAPSULE: return new CapsuleShapeImpl(actor, static_cast<const NxCapsuleShapeDesc&>(desc));
         case NX_SHAPE_WHEEL: return CreateWheelShape(actor, static_cast<const NxWheelShapeDesc&>(desc));
+        case NX_SHAPE_CONVEX: return CreateConvexShape(actor, static_cast<const NxConvexShapeDesc&>(desc));
+        case NX_SHAPE_MESH: return CreateTriangleMeshShape(actor, static_cast<const NxTriangleMeshShapeDesc&>(desc));
         default: NX_REPORT(NXE_INVALID_PARAMETER, "createShape: this shape type is not supported"); return nullptr;
     }
 }

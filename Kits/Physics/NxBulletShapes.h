@@ -37,10 +37,10 @@ protected:
         Base::userData = desc.userData;
     }
     // The actor takes the new shape before the old one is freed.
-    void SetBulletShape(std::unique_ptr<btConvexShape> shape)
+    void SetBulletShape(std::unique_ptr<btCollisionShape> shape)
     {
         shape->setUserPointer(static_cast<ShapeData*>(this));
-        std::unique_ptr<btConvexShape> old = std::move(bt);
+        std::unique_ptr<btCollisionShape> old = std::move(bt);
         bt = std::move(shape);
         if (old)
             actor->ShapesChanged();
@@ -103,6 +103,10 @@ private:
     NxU32 m_Flags;
 };
 
+// The mesh shapes' own file makes them: a convex shape on any actor, a triangle-mesh shape on a
+// static actor only (null, reported, on a body).
+ShapeData* CreateConvexShape(ActorImpl& actor, const NxConvexShapeDesc& desc);
+ShapeData* CreateTriangleMeshShape(ActorImpl& actor, const NxTriangleMeshShapeDesc& desc);
 // The wheel's own file makes it.
 ShapeData* CreateWheelShape(ActorImpl& actor, const NxWheelShapeDesc& desc);
 // A shape of the descriptor's type; null (reported) for types this layer has not.

@@ -742,6 +742,42 @@ public:
     virtual const NxU32* getTriangles() const = 0;
 };
 
+enum NxMeshShapeFlag
+{
+    NX_MESH_SMOOTH_SPHERE_COLLISIONS = 1 << 0,
+    NX_MESH_DOUBLE_SIDED = 1 << 1
+};
+
+enum NxMeshPagingMode { NX_MESH_PAGING_MANUAL = 0, NX_MESH_PAGING_FALLBACK = 1, NX_MESH_PAGING_AUTO = 2 };
+
+// A shape over a kit convex mesh: its hull. Valid only with mesh data.
+struct NxConvexShapeDesc : NxShapeDesc
+{
+    NxConvexMesh* meshData;
+    NxU32 meshFlags;
+    NxConvexShapeDesc() : NxShapeDesc(NX_SHAPE_CONVEX) { setToDefault(); }
+    void setToDefault() override { NxShapeDesc::setToDefault(); meshData = nullptr; meshFlags = 0; }
+    bool isValid() const override { return meshData != nullptr && NxShapeDesc::isValid(); }
+};
+
+// A shape over a kit triangle mesh: its triangles as they are. Valid only with mesh data;
+// only static actors take one (a body cannot be concave).
+struct NxTriangleMeshShapeDesc : NxShapeDesc
+{
+    NxTriangleMesh* meshData;
+    NxU32 meshFlags;
+    NxU32 meshPagingMode;
+    NxTriangleMeshShapeDesc() : NxShapeDesc(NX_SHAPE_MESH) { setToDefault(); }
+    void setToDefault() override
+    {
+        NxShapeDesc::setToDefault();
+        meshData = nullptr;
+        meshFlags = 0;
+        meshPagingMode = NX_MESH_PAGING_MANUAL;
+    }
+    bool isValid() const override { return meshData != nullptr && NxShapeDesc::isValid(); }
+};
+
 // --- Objects ----------------------------------------------------------------------------
 
 class NxMaterial
@@ -832,6 +868,8 @@ class NxBoxShape;
 class NxSphereShape;
 class NxCapsuleShape;
 class NxWheelShape;
+class NxConvexShape;
+class NxTriangleMeshShape;
 
 class NxShape
 {
@@ -861,6 +899,24 @@ public:
     virtual NxSphereShape* isSphere() { return nullptr; }
     virtual NxCapsuleShape* isCapsule() { return nullptr; }
     virtual NxWheelShape* isWheel() { return nullptr; }
+    virtual NxConvexShape* isConvexMesh() { return nullptr; }
+    virtual NxTriangleMeshShape* isTriangleMesh() { return nullptr; }
+};
+
+class NxConvexShape : public NxShape
+{
+public:
+    virtual NxConvexMesh& getConvexMesh() const = 0;
+    virtual void saveToDesc(NxConvexShapeDesc& desc) const = 0;
+};
+
+// Raycast hits on it name the triangle (faceID, as cooked) and the hit's barycentric
+// coordinates (point = (1 - u - v) p0 + u p1 + v p2).
+class NxTriangleMeshShape : public NxShape
+{
+public:
+    virtual NxTriangleMesh& getTriangleMesh() const = 0;
+    virtual void saveToDesc(NxTriangleMeshShapeDesc& desc) const = 0;
 };
 
 class NxBoxShape : public NxShape

@@ -1,36 +1,29 @@
 #pragma once
 #include "Runtime/Dynamics/Collider.h"
-#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 
 #include <cstdint>
 
-// A reference to a Mesh by instance ID, stored as "PPtr<Mesh>": meshes live in a module
-// above physics, so the collider names its mesh without knowing the class.
-struct MeshReference
-{
-    int32_t GetInstanceID() const { return m_InstanceID; }
-    void SetInstanceID(int32_t instanceID) { m_InstanceID = instanceID; }
-    int32_t m_InstanceID = 0;
-};
-
-template<>
-struct SerializeTraits<MeshReference> : SerializeReferenceTraits<MeshReference>
-{
-    static const char* GetTypeString(const MeshReference*) { return "PPtr<Mesh>"; }
-};
-
-// A collider over a Mesh. Its settings are kept and re-make the shape as they change; the
-// shape itself is not built yet (a logged no-op), so it has none.
+// A collider over a Mesh: its collision triangles as a static triangle mesh, or their convex
+// hull. Unscaled, it uses the mesh's shared kit meshes; scaled (or over a mesh changed since
+// they were made) it cooks its own with the scale baked in and releases it with its shape.
 class MeshCollider : public Collider
 {
     REGISTER_DERIVED_CLASS(MeshCollider, Collider)
     DECLARE_OBJECT_SERIALIZE(MeshCollider)
 public:
     MeshCollider(BaseAllocator* allocator, ObjectCreationMode mode);
+    static void InitializeClass();
 
     void Reset() override;
-    void Create(const Rigidbody*) override { LogShapeNotBuilt(); }
-    void ScaleChanged() override {}
+    void Awake(int awakeMode) override;
+    void Create(const Rigidbody* ignore) override;
+    void ScaleChanged() override;
+    void Cleanup() override;
+    void ReCreate() override;
+    void TransformChanged(int mask) override;
+    // Whether the current shape's kit mesh is the mesh's shared one.
+    bool SharesMeshData() const { return m_SharesMeshData; }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -38,15 +31,29 @@ public:
     // Naming the mesh already in use does nothing.
     void SetSharedMesh(int meshInstanceID);
     int GetSharedMeshInstanceID() const { return m_Mesh.GetInstanceID(); }
+    Mesh* GetSharedMesh() const { return m_Mesh; }
     void SetConvex(bool convex);
     bool GetConvex() const { return m_Convex; }
     void SetSmoothSphereCollisions(bool smooth);
     bool GetSmoothSphereCollisions() const { return m_SmoothSphereCollisions; }
 
+protected:
+    ~MeshCollider() override;
+
 private:
+    // The shape over a kit mesh (NxConvexMesh* when convex, else NxTriangleMesh*).
+    void CreateShape(void* kitMesh, const Rigidbody* ignore);
+    // The kit mesh under the current shape, null without one.
+    void* KitMeshOfShape() const;
+    void ReleasePrivateKitMesh(void* kitMesh, bool convex);
+    void MeshDeleted() { Cleanup(); }
+
     bool m_SmoothSphereCollisions;
     bool m_Convex;
-    MeshReference m_Mesh;
+    bool m_SharesMeshData;
+    PPtr<Mesh> m_Mesh;
+    int m_MeshInUse;
+    Mesh::UserNode m_MeshNode;
 };
 
 template<class TransferFunction>
