@@ -38,3 +38,142 @@ TEST_F(PhysicsTest, AMeshColliderStoresItsFlagsAndMeshReference)
     EXPECT_TRUE(collider.GetConvex());
     EXPECT_TRUE(collider.GetSmoothSphereCollisions());
 }
+
+namespace
+{
+// A mesh collider over a 20 x 20 floor quad at y = 0, its triangles facing up in the engine's
+// clockwise convention: corners (-10, 0, -10), (-10, 0, 10), (10, 0, 10), (10, 0, -10).
+class MeshColliderTest : public PhysicsTest
+{
+protected:
+    void TearDown() override
+    {
+        PhysicsTest::TearDown();
+        for (Mesh* mesh : m_Meshes)
+            DestroySingleObject(mesh);
+    }
+
+    Mesh& FloorMesh()
+    {
+        Mesh* mesh = static_cast<Mesh*>(Object::CreateByClassID(ClassID(Mesh)));
+        m_Meshes.push_back(mesh);
+        const Vector3f p[4] = {Vector3f(-10, 0, -10), Vector3f(-10, 0, 10), Vector3f(10, 0, 10), Vector3f(10, 0, -10)};
+        const uint32_t t[6] = {0, 1, 2, 0, 2, 3};
+        EXPECT_TRUE(mesh->SetVertices(p, 4));
+        EXPECT_TRUE(mesh->SetTriangles(t, 6, 0, false));
+        return *mesh;
+    }
+
+    NxTriangleMesh* KitMesh(MeshCollider& collider)
+    {
+        NxShape* shape = collider.GetKitShape();
+        return shape != nullptr && shape->isTriangleMesh() != nullptr ? &shape->isTriangleMesh()->getTriangleMesh()
+                                                                      : nullptr;
+    }
+
+    std::vector<Mesh*> m_Meshes;
+};
+}
+
+// Unscaled: the mesh's shared kit mesh; at scale (2, 2, 2) a private one whose every vertex is
+// doubled, cooked once more (one more kit mesh in the SDK) and cooked again on a new scale;
+// re-parenting cooks nothing.
+TEST_F(MeshColliderTest, UnscaledCollidersShareTheMeshesGeometryAndScaledOnesCookTheirOwn)
+{
+    Mesh& mesh = FloorMesh();
+    MeshCollider& plain = Add<MeshCollider>(Make("Plain"));
+    plain.SetSharedMesh(mesh.GetInstanceID());
+    ASSERT_NE(KitMesh(plain), nullptr);
+    EXPECT_TRUE(plain.SharesMeshData());
+    EXPECT_EQ(KitMesh(plain), mesh.GetSharedTriangleMesh());
+    NxPhysicsSDK* sdk = GetPhysicsSDK();
+    const NxU32 before = sdk->getNbTriangleMeshes();
+
+    GameObject& scaledObject = Make("Scaled");
+    TransformOf(scaledObject).SetLocalScale(Vector3f(2, 2, 2));
+    MeshCollider& scaled = Add<MeshCollider>(scaledObject);
+    scaled.SetSharedMesh(mesh.GetInstanceID());
+    NxTriangleMesh* own = KitMesh(scaled);
+    ASSERT_NE(own, nullptr);
+    EXPECT_FALSE(scaled.SharesMeshData());
+    EXPECT_EQ(sdk->getNbTriangleMeshes(), before + 1);
+    const NxTriangleMesh* shared = mesh.GetSharedTriangleMesh();
+    ASSERT_EQ(own->getNbVertices(), shared->getNbVertices());
+    for (NxU32 i = 0; i < own->getNbVertices(); ++i)
+    {
+        EXPECT_FLOAT_EQ(own->getVertices()[i].x, 2 * shared->getVertices()[i].x);
+        EXPECT_FLOAT_EQ(own->getVertices()[i].z, 2 * shared->getVertices()[i].z);
+    }
+
+    TransformOf(scaledObject).SetLocalScale(Vector3f(3, 3, 3));
+    ASSERT_NE(KitMesh(scaled), nullptr);
+    EXPECT_FLOAT_EQ(KitMesh(scaled)->getVertices()[0].x, -30);
+    EXPECT_EQ(sdk->getNbTriangleMeshes(), before + 1);
+
+    NxTriangleMesh* kept = KitMesh(scaled);
+    GameObject& parent = Make("Parent");
+    TransformOf(scaledObject).SetParent(&TransformOf(parent), 0);
+    EXPECT_EQ(KitMesh(scaled), kept);
+    EXPECT_EQ(sdk->getNbTriangleMeshes(), before + 1);
+
+    DestroyObjectImmediateChecked(&scaledObject);
+    EXPECT_EQ(sdk->getNbTriangleMeshes(), before);
+}
+
+// Destroying the mesh leaves the collider without a shape; another mesh makes one; the mesh in
+// use again changes nothing; the flags re-make a shape when there is one and only store without.
+TEST_F(MeshColliderTest, MeshChangesAndFlagsMakeOrKeepTheShape)
+{
+    Mesh* first = &FloorMesh();
+    MeshCollider& collider = Add<MeshCollider>(Make("Floor"));
+    collider.SetSharedMesh(first->GetInstanceID());
+    ASSERT_NE(collider.GetKitShape(), nullptr);
+    m_Meshes.clear();
+    DestroySingleObject(first);
+    EXPECT_EQ(collider.GetKitShape(), nullptr);
+
+    Mesh& second = FloorMesh();
+    collider.SetSharedMesh(second.GetInstanceID());
+    NxShape* shape = collider.GetKitShape();
+    ASSERT_NE(shape, nullptr);
+    collider.SetSharedMesh(second.GetInstanceID());
+    EXPECT_EQ(collider.GetKitShape(), shape);
+
+    collider.SetSmoothSphereCollisions(true);
+    ASSERT_NE(collider.GetKitShape(), nullptr);
+    NxTriangleMeshShapeDesc desc;
+    collider.GetKitShape()->isTriangleMesh()->saveToDesc(desc);
+    EXPECT_EQ(desc.meshFlags, NxU32(NX_MESH_SMOOTH_SPHERE_COLLISIONS));
+    collider.SetConvex(true);
+    ASSERT_NE(collider.GetKitShape(), nullptr);
+    EXPECT_NE(collider.GetKitShape()->isConvexMesh(), nullptr);
+}
+
+// Bullet has no concave bodies: under a rigidbody the triangle mesh is refused and the collider
+// keeps no shape; as a convex hull it has one.
+TEST_F(MeshColliderTest, UnderABodyOnlyTheConvexHullMakesAShape)
+{
+    Mesh& mesh = FloorMesh();
+    GameObject& object = Make("Body", Vector3f(0, 5, 0));
+    Add<Rigidbody>(object);
+    MeshCollider& collider = Add<MeshCollider>(object);
+    collider.SetSharedMesh(mesh.GetInstanceID());
+    EXPECT_EQ(collider.GetKitShape(), nullptr);
+    collider.SetConvex(true);
+    EXPECT_EQ(collider.GetKitShape(), nullptr);  // without a shape the flag is only stored
+    ASSERT_NE(collider.GetShape(), nullptr);
+    EXPECT_NE(collider.GetShape()->isConvexMesh(), nullptr);
+}
+
+// A sphere of radius 0.5 dropped on the mesh floor rests at its radius above it.
+TEST_F(MeshColliderTest, ASphereComesToRestOnAMeshFloorAtItsRadius)
+{
+    Mesh& mesh = FloorMesh();
+    Add<MeshCollider>(Make("Floor")).SetSharedMesh(mesh.GetInstanceID());
+    GameObject& ball = Make("Ball", Vector3f(1, 2, 1));
+    Add<SphereCollider>(ball);
+    Add<Rigidbody>(ball);
+    for (int i = 0; i < 250; ++i)
+        m_Manager->Simulate(0.02f);
+    EXPECT_NEAR(TransformOf(ball).GetPosition().y, 0.5f, 1e-3);
+}
