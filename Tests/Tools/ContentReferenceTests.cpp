@@ -274,9 +274,15 @@ TEST_F(ContentReferenceTest, EveryReferenceOfTheDefaultContentIsALiveObjectOfIts
     // and children (with the falling box's three components and the ground's collider), the
     // default material's shader, and the heartbeat's script, named by its behaviour and by
     // the script manager's list: the two references into another file (the level's shared
-    // assets).
-    EXPECT_EQ(references, 29u);
-    EXPECT_EQ(acrossFiles, 2u);
+    // assets): 29. The lit scene adds 25: the sun's four (its two components and their
+    // game object), the ground's, cube's and falling box's mesh filter and renderer (two
+    // components each, their game object, the built-in cube mesh and their material) and
+    // the three materials' shader; 9 of them cross files (meshes into the default
+    // resources, materials into the shared assets, shaders back into the default
+    // resources). The level's preload list names the cube mesh and the diffuse shader: 2
+    // more, both across.
+    EXPECT_EQ(references, 29u + 25u + 2u);
+    EXPECT_EQ(acrossFiles, 2u + 9u + 2u);
     // Loading in this process, which runs no scripts, leaves the heartbeat's script fields
     // unread; nothing else is reported.
     EXPECT_GT(log.Count(), 0u);
@@ -316,8 +322,10 @@ TEST_F(ContentReferenceTest, ReferencesIntoSharedAssetsAndTheDefaultResourcesRes
     CheckEveryReference(references, acrossFiles);
     // Across files: the heartbeat's script (from its behaviour and the script manager),
     // Spinner's crate, material and ground material, the crate's record's material, Far's
-    // asset and material; and the two preload lists' default material and its shader.
-    EXPECT_EQ(acrossFiles, 2u + 6u + 4u);
-    EXPECT_EQ(references, 29u + 9u + 4u);
+    // asset and material; and the two preload lists' default material and its shader. The
+    // lit scene's 25 (9 across) as above, with the cube mesh its preload list adds (its
+    // shader is listed already).
+    EXPECT_EQ(acrossFiles, 2u + 6u + 4u + 9u + 1u);
+    EXPECT_EQ(references, 29u + 9u + 4u + 25u + 1u);
     EXPECT_EQ(log.Count(), 0u) << log.Entries()[0].message;
 }

@@ -47,7 +47,7 @@ TEST_F(DataBuilderTest, TheDefaultContentBuildsAndEveryObjectReadsBack)
     EXPECT_EQ(1u, log.Count()) << log.Entries()[0].message;
     EXPECT_EQ(1u, log.CountContaining(kUnreadScriptFieldsMessage));
     EXPECT_GT(objects, size_t(kManagerCount + 2 * 4));
-    EXPECT_EQ(gameObjects, 6u);
+    EXPECT_EQ(gameObjects, 7u);
 }
 
 // The first level's main camera clears to its own solid colour.

@@ -13,3 +13,8 @@ add_dependencies(${name} tolvu_managed tolvu_player_runs_scripts tolvu-player to
 target_compile_definitions(${name} PRIVATE
   TOLVU_PLAYER_RUNS_SCRIPTS="${player_runs_managed}/Assembly-CSharp.dll"
   TOLVU_PLAYER_RUNS_CONTENT="${CMAKE_CURRENT_SOURCE_DIR}/Programs/PlayerRuns")
+# Captured frames are compared with reference PNGs as the device tests compare theirs.
+target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/GfxDevice/ReferenceImage.cpp)
+target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/GfxDevice)
+find_package(PNG REQUIRED)
+target_link_libraries(${name} PRIVATE PNG::PNG)
