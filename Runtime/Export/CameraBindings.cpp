@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Export/GraphicsBindingHelpers.h"
 #include "Runtime/Export/InternalCallRegistry.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -186,6 +187,56 @@ float Camera_GetScreenHeight(MonoObject*)
     return screen != nullptr ? float(screen->GetHeight()) : 0.0f;
 }
 
+// --- Rendering on demand ------------------------------------------------------------------------
+
+void Camera_DoClear(StrictObject<Camera> self) { self->Clear(); }
+void Camera_Render(StrictObject<Camera> self) { self->RenderOnDemand(kCameraRenderSetTargetAndViewport, nullptr, std::string()); }
+// The device state is not saved around it.
+void Camera_RenderDontRestore(StrictObject<Camera> self)
+{
+    self->RenderOnDemand(kCameraRenderSetTargetAndViewport | kCameraRenderDontRestore, nullptr, std::string());
+}
+void Camera_RenderWithShader(StrictObject<Camera> self, LenientObject<Shader> shader, std::string replacementTag)
+{
+    self->RenderOnDemand(kCameraRenderSetTargetAndViewport, shader.native, replacementTag);
+}
+
+// A camera that is gone or of another class leaves no current camera and draws to the screen.
+void Camera_SetupCurrent(LenientObject<Camera> camera)
+{
+    if (camera.native != nullptr)
+    {
+        camera.native->SetupCurrent();
+        return;
+    }
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->SetCurrentCamera(nullptr);
+    RenderTexture::SetActive(nullptr, -1, 0);
+}
+
+// The target is checked before the receiver is unwrapped.
+bool Camera_Internal_RenderToCubemapTexture(MonoObject* self, LenientObject<Cubemap> cubemap, int faceMask)
+{
+    if (cubemap.native == nullptr)
+    {
+        ErrorString("Cubemap must not be null");
+        return false;
+    }
+    Camera* camera = ManagedObjectToNative<Camera>(self);
+    return camera != nullptr && camera->RenderToCubemap(cubemap.native, faceMask);
+}
+
+bool Camera_Internal_RenderToCubemapRT(MonoObject* self, LenientObject<RenderTexture> texture, int faceMask)
+{
+    if (texture.native == nullptr)
+    {
+        ErrorString("Cubemap must not be null");
+        return false;
+    }
+    Camera* camera = ManagedObjectToNative<Camera>(self);
+    return camera != nullptr && camera->RenderToCubemapRT(texture.native, faceMask);
+}
+
 // --- Replacement shaders, copies, filters ----------------------------------------------------------
 
 void Camera_SetReplacementShader(StrictObject<Camera> self, LenientObject<Shader> shader, std::string replacementTag)
@@ -275,6 +326,18 @@ const InternalCallEntry kEntries[] = {
     TOLVU_INTERNAL_CALL("get_allCameras", "public static extern Camera[] allCameras", Camera_get_allCameras),
     TOLVU_RAW_INTERNAL_CALL("GetScreenWidth", "public extern float GetScreenWidth()", Camera_GetScreenWidth),
     TOLVU_RAW_INTERNAL_CALL("GetScreenHeight", "public extern float GetScreenHeight()", Camera_GetScreenHeight),
+    TOLVU_INTERNAL_CALL("DoClear", "public extern void DoClear()", Camera_DoClear),
+    TOLVU_INTERNAL_CALL("Render", "public extern void Render()", Camera_Render),
+    TOLVU_INTERNAL_CALL("RenderDontRestore", "public extern void RenderDontRestore()", Camera_RenderDontRestore),
+    TOLVU_INTERNAL_CALL("RenderWithShader", "public extern void RenderWithShader(Shader shader, string replacementTag)",
+                        Camera_RenderWithShader),
+    TOLVU_INTERNAL_CALL("SetupCurrent", "public static extern void SetupCurrent(Camera cur)", Camera_SetupCurrent),
+    TOLVU_INTERNAL_CALL("Internal_RenderToCubemapTexture",
+                        "private extern bool Internal_RenderToCubemapTexture(Cubemap cubemap, int faceMask)",
+                        Camera_Internal_RenderToCubemapTexture),
+    TOLVU_INTERNAL_CALL("Internal_RenderToCubemapRT",
+                        "private extern bool Internal_RenderToCubemapRT(RenderTexture cubemap, int faceMask)",
+                        Camera_Internal_RenderToCubemapRT),
     TOLVU_INTERNAL_CALL("SetReplacementShader", "public extern void SetReplacementShader(Shader shader, string replacementTag)",
                         Camera_SetReplacementShader),
     CAMERA_RESET(ResetReplacementShader),

@@ -204,7 +204,7 @@ TEST(GraphicsDeclarations, CameraAndScreenMatchTheirRows)
         if ((owner == "TolvuEngine.Camera" || owner == "TolvuEngine.Screen") && names.insert(name).second)
             ++declared[owner];
     }
-    EXPECT_EQ(declared["TolvuEngine.Camera"], 61);
+    EXPECT_EQ(declared["TolvuEngine.Camera"], 68);
     EXPECT_EQ(declared["TolvuEngine.Screen"], 21);
     std::vector<InternalCallName> rows;
     for (const InternalCallName& row : ListInternalCalls(GetAllBindingTables()))

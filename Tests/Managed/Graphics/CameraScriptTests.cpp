@@ -506,8 +506,12 @@ TEST_F(ScriptedCameras, TheCasesCoverEveryRegisteredCallOfCamera)
     std::vector<std::vector<const char*>> calls;
     for (const Case& c : kCases)
         calls.push_back(c.calls);
+    // The rendering calls draw, so their tests are those of CameraRenderScriptTests.cpp.
+    calls.push_back({"Camera::DoClear", "Camera::Render", "Camera::RenderDontRestore", "Camera::RenderWithShader",
+                     "Camera::SetupCurrent", "Camera::Internal_RenderToCubemapTexture",
+                     "Camera::Internal_RenderToCubemapRT"});
     std::map<std::string, int> perClass = ExpectCasesCoverTheRegisteredCalls(CameraClass(), calls);
-    EXPECT_EQ(perClass["TolvuEngine.Camera"], 61);
+    EXPECT_EQ(perClass["TolvuEngine.Camera"], 68);
 }
 
 // An instance property and an INTERNAL_CALL_ form alike: NullReferenceException with an empty

@@ -103,6 +103,16 @@ namespace TolvuGraphicsTests
                 case "SetReplacementShader": cam.SetReplacementShader(other as Shader, "RenderType"); return null;
                 case "ResetReplacementShader": cam.ResetReplacementShader(); return null;
                 case "CopyFrom": cam.CopyFrom(other as Camera); return null;
+                case "DoClear": cam.DoClear(); return null;
+                case "Render": cam.Render(); return null;
+                case "RenderDontRestore": cam.RenderDontRestore(); return null;
+                case "RenderWithShader": cam.RenderWithShader(other as Shader, "RenderType"); return null;
+                case "SetupCurrent": Camera.SetupCurrent(other as Camera); return null;
+                case "SetupCurrent(null)": Camera.SetupCurrent(null); return null;
+                case "RenderToCubemap(Cubemap)": return cam.RenderToCubemap(other as Cubemap);
+                case "RenderToCubemap(Cubemap,mask)": return cam.RenderToCubemap(other as Cubemap, 64 + 9);
+                case "RenderToCubemap(RenderTexture)": return cam.RenderToCubemap(other as RenderTexture);
+                case "RenderToCubemap(RenderTexture,mask)": return cam.RenderToCubemap(other as RenderTexture, 2);
                 case "IsFiltered": return cam.IsFiltered(other as GameObject);
                 case "IsFiltered(null)": return cam.IsFiltered(null);
                 // The aliases read and write the same values.
