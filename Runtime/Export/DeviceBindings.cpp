@@ -65,11 +65,9 @@ void DeleteHeldRecord(void* record)
     delete static_cast<OnScreenKeyboard*>(record);
 }
 
-// The record is held for scripts until the handle lets it go.
+// The record is held for scripts until it is taken back (TakeFromScripts).
 void SetRecord(MonoObject* keyboard, OnScreenKeyboard* record)
 {
-    if (OnScreenKeyboard* previous = GetRecord(keyboard))
-        LetGoByScripts(previous);
     void* pointer = record;
     if (MonoClassField* field = KeyboardField(keyboard))
         mono_field_set_value(keyboard, field, &pointer);
@@ -101,7 +99,8 @@ void ReleasePendingKeyboardRecords()
         records.swap(Pending());
     }
     for (OnScreenKeyboard* record : records)
-        delete record;
+        if (TakeFromScripts(record))
+            delete record;
 }
 
 bool IsScriptKeyboardOpen(MonoObject* keyboard)
@@ -256,7 +255,8 @@ void iPhoneKeyboard_InternalConstructorHelper(MonoObject* self, KeyboardConstruc
         arguments->multiline != 0, arguments->secure != 0, arguments->alert != 0,
         ManagedStringToStdString(arguments->textPlaceholder));
     SetRecord(self, record);
-    delete previous;
+    if (TakeFromScripts(previous))
+        delete previous;
 }
 
 // The finalizer calls this on the collector's thread: there the record only changes hands,
@@ -274,7 +274,8 @@ void iPhoneKeyboard_Destroy(MonoObject* self)
     SetRecord(self, nullptr);
     if (Thread::CurrentThreadIsMainThread())
     {
-        delete record;
+        if (TakeFromScripts(record))
+            delete record;
         return;
     }
     MutexAutoLock lock(PendingMutex());

@@ -70,11 +70,9 @@ void ReleaseHeldOperation(void* operation)
     static_cast<AsyncOperation*>(operation)->Release();
 }
 
-// The handle's reference is held for scripts until the handle lets it go.
+// The handle's reference is held for scripts until it is taken back (TakeFromScripts).
 void SetOperation(MonoObject* handle, AsyncOperation* operation)
 {
-    if (AsyncOperation* previous = GetOperation(handle))
-        LetGoByScripts(previous);
     void* pointer = operation;
     if (MonoClassField* field = HandleField(handle))
         mono_field_set_value(handle, field, &pointer);
@@ -107,7 +105,8 @@ void ReleasePendingAsyncOperations()
         operations.swap(Pending());
     }
     for (AsyncOperation* operation : operations)
-        operation->Release();
+        if (TakeFromScripts(operation))
+            operation->Release();
 }
 
 size_t GetPendingAsyncOperationCount()
@@ -296,7 +295,8 @@ void AsyncOperation_InternalDestroy(MonoObject* self)
     SetOperation(self, nullptr);
     if (Thread::CurrentThreadIsMainThread())
     {
-        operation->Release();
+        if (TakeFromScripts(operation))
+            operation->Release();
         ReleasePendingAsyncOperations();
         return;
     }

@@ -47,7 +47,8 @@ void ReleasePendingRequests()
         requests.swap(Pending());
     }
     for (WWW* request : requests)
-        request->Release();
+        if (TakeFromScripts(request))
+            request->Release();
 }
 
 MonoClassField* RequestField(MonoObject* self)
@@ -69,7 +70,7 @@ void ReleaseHeldRequest(void* request)
     static_cast<WWW*>(request)->Release();
 }
 
-// Takes a reference for the handle, held for scripts until the handle lets it go.
+// Takes a reference for the handle, held for scripts until it is taken back (TakeFromScripts).
 void SetRequest(MonoObject* self, WWW* request)
 {
     if (request)
@@ -154,7 +155,6 @@ void WWW_DestroyWWW(MonoObject* self, bool cancel)
         return;
     void* none = nullptr;
     mono_field_set_value(self, RequestField(self), &none);
-    LetGoByScripts(request);
     if (!Thread::CurrentThreadIsMainThread())
     {
         MutexAutoLock lock(PendingMutex());
@@ -163,7 +163,8 @@ void WWW_DestroyWWW(MonoObject* self, bool cancel)
     }
     if (cancel)
         request->Cancel();
-    request->Release();
+    if (TakeFromScripts(request))
+        request->Release();
     ReleasePendingRequests();
 }
 

@@ -38,6 +38,15 @@ void LetGoByScripts(void* record)
     held.records.erase(record);
 }
 
+bool TakeFromScripts(void* record)
+{
+    if (record == nullptr)
+        return false;
+    HeldRecords& held = Held();
+    std::lock_guard<std::mutex> lock(held.mutex);
+    return held.records.erase(record) != 0;
+}
+
 void ReleaseScriptHeldRecords()
 {
     std::vector<std::pair<void*, ScriptHeldRecordRelease>> records;

@@ -37,3 +37,22 @@ TEST(ScriptHeldRecords, ShutdownGivesBackOnlyWhatHandlesStillHold)
     ReleaseScriptHeldRecords();
     EXPECT_EQ(g_Released.size(), 2u);
 }
+
+// A record queued by a finalized handle is given back once: by whoever empties the queue, or
+// by shutdown when the queue was not emptied in time, never by both.
+TEST(ScriptHeldRecords, AQueuedRecordIsTakenBackOnce)
+{
+    g_Released.clear();
+    ReleaseScriptHeldRecords();
+    g_Released.clear();
+    int emptied = 1, leftInTheQueue = 2;
+    HoldForScripts(&emptied, &Record);
+    HoldForScripts(&leftInTheQueue, &Record);
+    EXPECT_TRUE(TakeFromScripts(&emptied));
+    EXPECT_FALSE(TakeFromScripts(&emptied));
+    EXPECT_FALSE(TakeFromScripts(nullptr));
+    ReleaseScriptHeldRecords();
+    ASSERT_EQ(g_Released.size(), 1u);
+    EXPECT_EQ(g_Released[0], &leftInTheQueue);
+    EXPECT_FALSE(TakeFromScripts(&leftInTheQueue));
+}
