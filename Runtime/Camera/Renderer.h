@@ -100,9 +100,10 @@ public:
 
 protected:
     ~Renderer() override;
+    // Concrete renderers queue themselves when their drawn state changes.
+    void SetPendingSceneUpdate(bool pending);
 
 private:
-    void SetPendingSceneUpdate(bool pending);
 
     ListNode<Renderer> m_PendingNode;
     MaterialArray m_Materials;
