@@ -278,7 +278,10 @@ void Renderer::SetPendingSceneUpdate(bool pending)
 
 void Renderer::ProcessPendingSceneUpdates()
 {
-    List<Renderer>& pending = GetPendingSceneUpdates();
+    // Only those pending when the pass begins: a renderer that queues itself again from its
+    // own update (a trail does every frame) runs at the next pass instead of looping here.
+    List<Renderer> pending;
+    pending.swap(GetPendingSceneUpdates());
     while (!pending.empty())
     {
         Renderer& renderer = *pending.front().GetData();

@@ -1,6 +1,5 @@
 #include "Runtime/Filters/Misc/LineBuilder.h"
 
-#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <cmath>
@@ -69,8 +68,9 @@ void BuildLineStrip(const StripBuildParameters& parameters, const Vector3f* poin
         else
         {
             const float u = 1.0f - t;
-            ConvertColorToRGBA32(u * start.r + t * end.r, u * start.g + t * end.g, u * start.b + t * end.b,
-                                 u * start.a + t * end.a, &color.r);
+            // As ConvertColorToRGBA32, inlined: this runs once per point.
+            color = ColorRGBA32(NormalizedToByte(u * start.r + t * end.r), NormalizedToByte(u * start.g + t * end.g),
+                                NormalizedToByte(u * start.b + t * end.b), NormalizedToByte(u * start.a + t * end.a));
         }
         if (swapColors)
             std::swap(color.r, color.b);
