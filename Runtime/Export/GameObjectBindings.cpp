@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Export/InternalCallRegistry.h"
+#include "Runtime/Export/Primitives.h"
 #include "Runtime/Export/ScriptingObjectHelpers.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -61,14 +62,7 @@ void GameObject_Internal_CreateGameObject(MonoObject* self, MonoString* name)
     LinkManagedWrapper(self, gameObject);
 }
 
-GameObject* GameObject_CreatePrimitive(int)
-{
-    static bool reported = false;
-    if (!reported)
-        ErrorString("GameObject.CreatePrimitive needs the primitive meshes, which this engine does not build yet");
-    reported = true;
-    return nullptr;
-}
+GameObject* GameObject_CreatePrimitive(int type) { return CreatePrimitive(type); }
 
 GameObject* GameObject_Find(MonoString* name)
 {
