@@ -1,7 +1,10 @@
 #include "Runtime/Dynamics/RaycastTexCoord.h"
 
+#include "Kits/Physics/NxPhysics.h"
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+
+#include <utility>
 
 Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& barycentric, int triangle, int uvSet)
 {
@@ -17,7 +20,21 @@ Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& bary
     // Indices set without validation may name vertices past the coordinates.
     if (uv.empty() || corners[0] >= uv.size() || corners[1] >= uv.size() || corners[2] >= uv.size())
         return none;
-    const float u = barycentric.x, v = barycentric.y, w = 1.0f - u - v;
+    float u = barycentric.x, v = barycentric.y;
+    // A mirrored collider cooks its triangles wound the other way: the kit's weights of the
+    // second and third corners are those of the mesh's third and second.
+    if (NxShape* shape = meshCollider.GetKitShape())
+        if (NxTriangleMeshShape* kit = shape->isTriangleMesh())
+        {
+            const NxTriangleMesh& cooked = kit->getTriangleMesh();
+            if (triangle >= 0 && NxU32(triangle) < cooked.getNbTriangles())
+            {
+                const NxU32* c = cooked.getTriangles() + 3 * size_t(triangle);
+                if (corners[1] != corners[2] && c[1] == corners[2] && c[2] == corners[1])
+                    std::swap(u, v);
+            }
+        }
+    const float w = 1.0f - u - v;
     const Vector2f& a = uv[corners[0]];
     const Vector2f& b = uv[corners[1]];
     const Vector2f& c = uv[corners[2]];

@@ -1,5 +1,8 @@
 #include "Runtime/Dynamics/MeshCollider.h"
+#include "Common/LogCapture.h"
 #include "Runtime/Dynamics/PhysicsTestSupport.h"
+#include "Runtime/Dynamics/RaycastHit.h"
+#include "Runtime/Dynamics/RaycastTexCoord.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -176,4 +179,85 @@ TEST_F(MeshColliderTest, ASphereComesToRestOnAMeshFloorAtItsRadius)
     for (int i = 0; i < 250; ++i)
         m_Manager->Simulate(0.02f);
     EXPECT_NEAR(TransformOf(ball).GetPosition().y, 0.5f, 1e-3);
+}
+
+// Mirrored in x: the private mesh's points are mirrored and its triangles wound the other way.
+TEST_F(MeshColliderTest, ANegativeScaleCooksWithFlippedWinding)
+{
+    Mesh& mesh = FloorMesh();
+    GameObject& object = Make("Mirrored");
+    TransformOf(object).SetLocalScale(Vector3f(-1, 1, 1));
+    MeshCollider& collider = Add<MeshCollider>(object);
+    collider.SetSharedMesh(mesh.GetInstanceID());
+    NxTriangleMesh* own = KitMesh(collider);
+    ASSERT_NE(own, nullptr);
+    EXPECT_FALSE(collider.SharesMeshData());
+    const NxTriangleMesh* shared = mesh.GetSharedTriangleMesh();
+    ASSERT_EQ(own->getNbTriangles(), shared->getNbTriangles());
+    for (NxU32 t = 0; t < own->getNbTriangles(); ++t)
+    {
+        EXPECT_EQ(own->getTriangles()[3 * t], shared->getTriangles()[3 * t]);
+        EXPECT_EQ(own->getTriangles()[3 * t + 1], shared->getTriangles()[3 * t + 2]);
+        EXPECT_EQ(own->getTriangles()[3 * t + 2], shared->getTriangles()[3 * t + 1]);
+    }
+    EXPECT_FLOAT_EQ(own->getVertices()[0].x, -shared->getVertices()[0].x);
+}
+
+// One triangle is cooked twice; no triangles or no vertices make no shape and say nothing.
+TEST_F(MeshColliderTest, SmallMeshesCollideAsTwoCopiesOfOneTriangleOrNotAtAll)
+{
+    Mesh* one = static_cast<Mesh*>(Object::CreateByClassID(ClassID(Mesh)));
+    m_Meshes.push_back(one);
+    const Vector3f p[3] = {Vector3f(0, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 0)};
+    const uint32_t t[3] = {0, 1, 2};
+    ASSERT_TRUE(one->SetVertices(p, 3));
+    ASSERT_TRUE(one->SetTriangles(t, 3, 0, false));
+    MeshCollider& single = Add<MeshCollider>(Make("One"));
+    single.SetSharedMesh(one->GetInstanceID());
+    ASSERT_NE(KitMesh(single), nullptr);
+    EXPECT_EQ(KitMesh(single)->getNbTriangles(), 2u);
+
+    Mesh* pointsOnly = static_cast<Mesh*>(Object::CreateByClassID(ClassID(Mesh)));
+    m_Meshes.push_back(pointsOnly);
+    ASSERT_TRUE(pointsOnly->SetVertices(p, 3));
+    Mesh* empty = static_cast<Mesh*>(Object::CreateByClassID(ClassID(Mesh)));
+    m_Meshes.push_back(empty);
+    LogCapture log;
+    MeshCollider& withoutTriangles = Add<MeshCollider>(Make("Points"));
+    withoutTriangles.SetSharedMesh(pointsOnly->GetInstanceID());
+    EXPECT_EQ(withoutTriangles.GetKitShape(), nullptr);
+    MeshCollider& withoutPoints = Add<MeshCollider>(Make("Empty"));
+    withoutPoints.SetSharedMesh(empty->GetInstanceID());
+    EXPECT_EQ(withoutPoints.GetKitShape(), nullptr);
+    EXPECT_EQ(log.Count(), 0u);
+}
+
+// A ray straight down at (x, z) = (4, 2) meets triangle 1 (corners 0, 2, 3) at weights 0.3,
+// 0.6, 0.1 (solving x: 4 = -10 + 20 (u + v), z: 2 = -10 + 20 u); each corner's coordinate is
+// ((x + 10) / 20, (z + 10) / 20), so the texture coordinate there is (0.7, 0.6), on a mirrored
+// collider at (-4, 2) too.
+TEST_F(MeshColliderTest, ARayReportsTheHitTriangleAndItsTextureCoordinate)
+{
+    Mesh& mesh = FloorMesh();
+    const Vector2f uv[4] = {Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 1), Vector2f(1, 0)};
+    ASSERT_TRUE(mesh.SetUV(uv, 4));
+    MeshCollider& plain = Add<MeshCollider>(Make("Plain"));
+    plain.SetSharedMesh(mesh.GetInstanceID());
+    RaycastHit hit;
+    ASSERT_TRUE(plain.Raycast(Ray(Vector3f(4, 3, 2), Vector3f(0, -1, 0)), 10, hit));
+    EXPECT_EQ(hit.faceID, 1u);
+    EXPECT_NEAR(hit.distance, 3, 1e-4);
+    Vector2f at = CalculateRaycastTexCoord(&plain, Vector2f(hit.barycentricU, hit.barycentricV), int(hit.faceID), 0);
+    EXPECT_NEAR(at.x, 0.7f, 1e-4);
+    EXPECT_NEAR(at.y, 0.6f, 1e-4);
+
+    GameObject& mirroredObject = Make("Mirrored", Vector3f(0, 0, 50));
+    TransformOf(mirroredObject).SetLocalScale(Vector3f(-1, 1, 1));
+    MeshCollider& mirrored = Add<MeshCollider>(mirroredObject);
+    mirrored.SetSharedMesh(mesh.GetInstanceID());
+    ASSERT_TRUE(mirrored.Raycast(Ray(Vector3f(-4, 3, 52), Vector3f(0, -1, 0)), 10, hit));
+    EXPECT_EQ(hit.faceID, 1u);
+    at = CalculateRaycastTexCoord(&mirrored, Vector2f(hit.barycentricU, hit.barycentricV), int(hit.faceID), 0);
+    EXPECT_NEAR(at.x, 0.7f, 1e-4);
+    EXPECT_NEAR(at.y, 0.6f, 1e-4);
 }
