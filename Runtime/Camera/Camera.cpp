@@ -816,10 +816,23 @@ bool CameraProject(const Vector3f& w, const Matrix4x4f& cameraToWorld, const Mat
     return true;
 }
 
+namespace
+{
+// A pixel count from a float: NaN gives 0 and the int range holds, where a plain cast is
+// undefined.
+int ToPixels(float value)
+{
+    if (!(value == value))
+        return 0;
+    const float limit = 2147483520.0f;
+    return int(std::clamp(value, -limit, limit));
+}
+}
+
 IntRect RoundRect(const Rectf& r)
 {
-    return IntRect{int(std::floor(r.x + 0.5f)), int(std::floor(r.y + 0.5f)), int(r.width + 0.5f),
-                   int(r.height + 0.5f)};
+    return IntRect{ToPixels(std::floor(r.x + 0.5f)), ToPixels(std::floor(r.y + 0.5f)), ToPixels(r.width + 0.5f),
+                   ToPixels(r.height + 0.5f)};
 }
 
 IntRect ScreenRectToDeviceRect(const IntRect& rect, const DeviceRectContext& context)

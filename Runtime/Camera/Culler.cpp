@@ -50,7 +50,8 @@ Culler::Culler() : m_Output(nullptr), m_WillRender(nullptr), m_BecameVisible(nul
 
 Culler::~Culler()
 {
-    Flush();
+    // The output list is its owner's (a camera's visible list), which may already be gone
+    // when a culling deferred this deletion: only leave the set of cullers.
     std::vector<Culler*>& cullers = GetCullers();
     for (std::vector<Culler*>::iterator it = cullers.begin(); it != cullers.end(); ++it)
     {

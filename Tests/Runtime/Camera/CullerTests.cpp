@@ -38,24 +38,29 @@ public:
     // The supported-message bit that asks for "OnWillRenderObject".
     int GetSupportedMessages() override { return wantsWillRender ? 16 : 0; }
 
+    // A handler may destroy this probe's game object, and the handler with it: call a copy.
+    static void Call(const std::function<void()>& handler)
+    {
+        std::function<void()> copy = handler;
+        if (copy)
+            copy();
+    }
+
     void PreCull()
     {
         Log("precull");
-        if (onPreCull)
-            onPreCull();
+        Call(onPreCull);
     }
     void BecameVisible()
     {
         Log("visible");
-        if (onVisible)
-            onVisible();
+        Call(onVisible);
     }
     void BecameInvisible() { Log("invisible"); }
     void WillRenderObject()
     {
         Log("willrender");
-        if (onWillRender)
-            onWillRender();
+        Call(onWillRender);
     }
 
     static std::vector<std::string>& Events()
