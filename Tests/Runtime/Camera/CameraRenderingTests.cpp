@@ -2,7 +2,9 @@
 // the cube-map renders' refusals.
 #include "Common/LogCapture.h"
 #include "RenderLoopTestSupport.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/CameraRendering.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -10,11 +12,57 @@
 #include <string>
 #include <vector>
 
+enum
+{
+    ClassID_RenderMessageProbe = 199
+};
+
+// Counts the camera's "OnPreRender" and "OnPostRender" on its game object.
+class RenderMessageProbe : public Component
+{
+    REGISTER_DERIVED_CLASS(RenderMessageProbe, Component)
+public:
+    RenderMessageProbe(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+    static void InitializeClass()
+    {
+        REGISTER_MESSAGE_VOID(RenderMessageProbe, kPreRender, PreRender);
+        REGISTER_MESSAGE_VOID(RenderMessageProbe, kPostRender, PostRender);
+    }
+    static void CleanupClass() {}
+    void PreRender() { ++preRender; }
+    void PostRender() { ++postRender; }
+    int preRender = 0;
+    int postRender = 0;
+};
+
+IMPLEMENT_CLASS_HAS_INIT(RenderMessageProbe)
+
 namespace
 {
+// A render layer that counts its two calls.
+struct CountingLayer : CameraRenderable
+{
+    void RenderBehind() override { ++behind; }
+    void RenderInFront() override { ++inFront; }
+    int behind = 0;
+    int inFront = 0;
+};
+
+int g_FilterRuns = 0;
+void CountFilterRun(Object*, Object*, Object*)
+{
+    ++g_FilterRuns;
+}
+int FilterOrderZero(Object*)
+{
+    return 0;
+}
+
 class CameraRendering : public RenderLoopTest
 {
 protected:
+    void RegisterExtraClasses() override { RegisterClass_RenderMessageProbe(); }
+
     // The one vector of a built-in parameter, by name.
     std::vector<float> Builtin(const char* name)
     {
@@ -121,5 +169,90 @@ TEST_F(CameraRendering, ACameraRenderClearsItsViewportWithItsBackground)
     EXPECT_EQ(clears[0].args[0], double(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
     // The camera's matrices are on the device.
     EXPECT_EQ(manager->GetCurrentCameraPtr(), camera);
+}
+TEST_F(CameraRendering, OnDemandRenderingOfADisabledCameraRunsItsLayersAndFilters)
+{
+    InitializeRenderBufferManager();
+    CountingLayer layer;
+    camera->AddRenderLayer(&layer);
+    int filterObject = 0;
+    camera->GetImageFilters().AddImageFilter(
+        ImageFilter{reinterpret_cast<Object*>(&filterObject), &CountFilterRun, &FilterOrderZero});
+    camera->SetEnabled(false);
+    g_FilterRuns = 0;
+
+    // The player's render of a disabled camera skips what is drawn in front and the filters.
+    camera->Render(0, nullptr, std::string());
+    EXPECT_EQ(layer.inFront, 0);
+    EXPECT_EQ(g_FilterRuns, 0);
+
+    // A script's render of it runs both.
+    const int behindBefore = layer.behind;
+    camera->RenderOnDemand(0, nullptr, std::string());
+    EXPECT_EQ(layer.behind, behindBefore + 1);
+    EXPECT_EQ(layer.inFront, 1);
+    EXPECT_EQ(g_FilterRuns, 1);
+
+    camera->RemoveRenderLayer(&layer);
+    camera->GetImageFilters().RemoveImageFilter(
+        ImageFilter{reinterpret_cast<Object*>(&filterObject), &CountFilterRun, &FilterOrderZero});
+    RenderTexture::SetActive(nullptr);
+    CleanupRenderBufferManager();
+}
+
+TEST_F(CameraRendering, AReplacementShaderRenderSendsNeitherPreNorPostRender)
+{
+    std::string error;
+    RenderMessageProbe* probe = static_cast<RenderMessageProbe*>(
+        AddComponent(camera->GetGameObject(), ClassID_RenderMessageProbe, nullptr, &error));
+    ASSERT_NE(probe, nullptr) << error;
+    Shader* replacement = MakeShader(ColorShaderText(1, 0, 0));
+
+    // The camera's own render tells its game object, once before and once after.
+    camera->Render(0, nullptr, std::string());
+    EXPECT_EQ(probe->preRender, 1);
+    EXPECT_EQ(probe->postRender, 1);
+
+    // With a shader given, neither the player's render nor a script's says anything.
+    camera->Render(0, replacement, std::string());
+    camera->RenderOnDemand(0, replacement, std::string());
+    EXPECT_EQ(probe->preRender, 1);
+    EXPECT_EQ(probe->postRender, 1);
+    // It still cleared each time.
+    EXPECT_EQ(gl.Count("clear"), 3u) << gl.Dump();
+}
+
+TEST_F(CameraRendering, ACubeMapRenderDrawsTheFacesOfItsMaskAndRestoresTheDevice)
+{
+    InitializeRenderBufferManager();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    Texture2D* cubemap = static_cast<Texture2D*>(Object::CreateByClassID(ClassID(Texture2D)));
+    made.push_back(cubemap->GetInstanceID());
+    ASSERT_TRUE(cubemap->InitTexture(16, 16, TextureFormat(5), 0, 6));
+    struct Case
+    {
+        int mask;
+        size_t faces;
+    };
+    for (const Case c : {Case{0x3F, 6}, Case{0, 0}, Case{0x05, 2}})
+    {
+        SCOPED_TRACE("mask " + std::to_string(c.mask));
+        GfxDevice& gfx = GetGfxDevice();
+        gfx.SetViewport(3, 5, 70, 90);
+        gl.Clear();
+        ASSERT_TRUE(camera->RenderToCubemap(cubemap, c.mask));
+        // Each face of the mask is cleared, drawn and read back once.
+        EXPECT_EQ(gl.Count("clear"), c.faces) << gl.Dump();
+        EXPECT_EQ(gl.Count("readPixels"), c.faces) << gl.Dump();
+        // The viewport and the target are as they were.
+        int viewport[4];
+        gfx.GetViewport(viewport);
+        EXPECT_EQ(std::vector<int>(viewport, viewport + 4), (std::vector<int>{3, 5, 70, 90}));
+        EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+        EXPECT_EQ(camera->GetTargetTexture(), nullptr);
+        EXPECT_EQ(manager->GetCurrentCameraPtr(), camera);
+    }
+    RenderTexture::SetActive(nullptr);
+    CleanupRenderBufferManager();
 }
 }  // namespace

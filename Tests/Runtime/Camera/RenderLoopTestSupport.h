@@ -120,6 +120,7 @@ protected:
     {
         Object::ClearClassRegistry();
         RegisterLinkedClasses();
+        RegisterExtraClasses();
         Object::InitializeClasses();
         GameObject::InitializeMessageIdentifiers();
         Object::CallClassInitCallbacks();
@@ -161,6 +162,9 @@ protected:
         DestroySingleObject(manager);
         SetGfxDevice(nullptr);
     }
+
+    // A test's own classes, registered with the linked ones.
+    virtual void RegisterExtraClasses() {}
 
     Shader* MakeShader(const std::string& text)
     {
