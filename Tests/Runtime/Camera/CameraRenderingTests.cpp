@@ -255,4 +255,21 @@ TEST_F(CameraRendering, ACubeMapRenderDrawsTheFacesOfItsMaskAndRestoresTheDevice
     RenderTexture::SetActive(nullptr);
     CleanupRenderBufferManager();
 }
+
+TEST_F(CameraRendering, AnOnDemandRenderRestoresTheDeviceUnlessAskedNotTo)
+{
+    GfxDevice& gfx = GetGfxDevice();
+    int viewport[4];
+    // Scripts' renders set the camera's target and viewport.
+    gfx.SetViewport(3, 5, 70, 90);
+    camera->RenderOnDemand(kCameraRenderSetTargetAndViewport, nullptr, std::string());
+    gfx.GetViewport(viewport);
+    EXPECT_EQ(std::vector<int>(viewport, viewport + 4), (std::vector<int>{3, 5, 70, 90}));
+
+    // Without the restore the camera's own full-window viewport stays.
+    gfx.SetViewport(3, 5, 70, 90);
+    camera->RenderOnDemand(kCameraRenderSetTargetAndViewport | kCameraRenderDontRestore, nullptr, std::string());
+    gfx.GetViewport(viewport);
+    EXPECT_EQ(std::vector<int>(viewport, viewport + 4), (std::vector<int>{0, 0, 320, 480}));
+}
 }  // namespace
