@@ -192,6 +192,9 @@ public:
     void SetRenderTargetFlipHint(bool flip) { (void)flip; }
 
     int GetRenderer() const { return m_Renderer; }
+    // Distinct for every device made in the process (never reused, unlike an address): the
+    // state records a device hands out are only valid while that device lives.
+    uint64_t GetSerial() const { return m_Serial; }
     bool UsesOpenGLTextureCoords() const { return m_UsesOpenGLTextureCoords; }
     bool UsesHalfTexelOffset() const { return m_UsesHalfTexelOffset; }
     const DeviceStateGLES& GetState() const { return m_State; }
@@ -210,6 +213,7 @@ private:
     FogCache m_Fog;
     GfxDeviceStats m_Stats;
     int m_Renderer;
+    uint64_t m_Serial;
     bool m_UsesOpenGLTextureCoords;
     bool m_UsesHalfTexelOffset;
     const RenderSurfaceGLES* m_ActiveColorSurface = nullptr;

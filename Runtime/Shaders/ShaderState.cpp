@@ -138,6 +138,7 @@ void ShaderState::MakeDeviceStates()
     depthState = device->CreateDepthState(depthDesc);
     rasterState = device->CreateRasterState(rasterDesc);
     blendState = device->CreateBlendState(blendDesc);
+    deviceSerial = device->GetSerial();
 }
 
 bool ShaderState::IsSupported() const
@@ -168,7 +169,7 @@ bool ShaderState::ProgramsUseShadowKeywords() const
 void ShaderState::Apply(const PropertySheet* properties)
 {
     GfxDevice& device = GetGfxDevice();
-    if (!blendState)
+    if (!blendState || deviceSerial != device.GetSerial())
         MakeDeviceStates();
 
     const int mode = fogMode == -1 ? GetGlobalFogMode() : fogMode;

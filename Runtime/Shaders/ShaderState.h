@@ -2,6 +2,8 @@
 #include "External/kesrel/Library/ParserState.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+#include <cstdint>
+
 class PropertySheet;
 class ShaderProgram;
 struct DeviceBlendState;
@@ -50,10 +52,13 @@ public:
     GfxBlendState blendDesc;
     GfxDepthState depthDesc;
     GfxRasterState rasterDesc;
-    // Made by the device when the pass is built, or on first use when no device existed.
+    // Made by the device when the pass is built, or on first use when no device existed;
+    // made again on use under a device other than the one that made them (a device that
+    // is recreated frees the old records).
     const DeviceBlendState* blendState = nullptr;
     const DeviceDepthState* depthState = nullptr;
     const DeviceRasterState* rasterState = nullptr;
+    uint64_t deviceSerial = 0;  // the device the records above belong to; 0 none
 
     Kesrel::ParserValue alphaTestReference;
     Kesrel::ParserValue shininess;

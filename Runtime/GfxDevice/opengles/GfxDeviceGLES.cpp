@@ -150,6 +150,8 @@ void GfxDevice::DisableVertexArrays()
 
 GfxDevice::GfxDevice() : m_GL(GetGLESFunctions())
 {
+    static uint64_t s_NextSerial = 1;
+    m_Serial = s_NextSerial++;
     m_Stats.Initialize();
     ConsolePrintf("Creating OpenGLES1.x graphics device\n");
     for (TextureUnitStateGLES& unit : m_State.textures)

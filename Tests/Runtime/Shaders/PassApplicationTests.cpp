@@ -76,6 +76,33 @@ TEST_F(PassApplication, TheDeviceStateAPassLeaves)
     delete shader;
 }
 
+// Shared shaders (the default and error shaders) outlive a device that is recreated: their
+// passes must draw with records of the device now current, not the freed ones of the old.
+TEST_F(PassApplication, APassBuiltUnderAnEarlierDeviceUsesTheCurrentDevicesStates)
+{
+    IntShader* shader = Build("Shader \"P\" { SubShader { Pass { Blend SrcAlpha OneMinusSrcAlpha ZWrite Off "
+                              "Cull Front Fog { Mode Off } } } }");
+    ASSERT_NE(shader, nullptr) << Messages();
+    FirstPass(shader)->ApplyPass(nullptr);
+
+    device.reset();
+    device = std::make_unique<GfxDevice>();
+    SetGfxDevice(device.get());
+    gl.Clear();
+    FirstPass(shader)->ApplyPass(nullptr);
+
+    ShaderState& state = FirstPass(shader)->GetState();
+    const DeviceStateGLES& current = device->GetState();
+    EXPECT_EQ(current.blendState, device->CreateBlendState(state.blendDesc));
+    EXPECT_EQ(current.depthState, device->CreateDepthState(state.depthDesc));
+    EXPECT_EQ(current.rasterState, device->CreateRasterState(state.rasterDesc));
+    EXPECT_EQ(gl.Named("blendFunc"), (std::vector<Call>{GLCall("blendFunc", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA})}))
+        << gl.Dump();
+    EXPECT_EQ(gl.Named("depthMask"), (std::vector<Call>{GLCall("depthMask", {0})}));
+    EXPECT_EQ(gl.Named("cullFace"), (std::vector<Call>{GLCall("cullFace", {GL_FRONT})}));
+    delete shader;
+}
+
 TEST_F(PassApplication, LookupOrderMaterialGlobalBuiltin)
 {
     PropertySheet material;
