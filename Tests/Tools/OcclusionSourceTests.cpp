@@ -2,6 +2,7 @@
 // their stored names: the scene's bytes and the renderers they number, and the area's volume.
 #include "Common/TemporaryFolder.h"
 #include "DataBuilderTestSupport.h"
+#include "StoredReferenceReading.h"
 #include "Runtime/BaseClasses/ObjectServices.h"
 #include "Runtime/Camera/OcclusionArea.h"
 #include "Runtime/Camera/Renderer.h"
@@ -12,37 +13,6 @@ using nlohmann::json;
 
 namespace
 {
-// Reads every stored reference (file ID f, path ID p) as the instance ID f * 100000 + p.
-class EncodingProvider : public PersistentObjectProvider
-{
-public:
-    EncodingProvider() : m_Previous(GetPersistentObjectProvider()) { SetPersistentObjectProvider(this); }
-    ~EncodingProvider() override { SetPersistentObjectProvider(m_Previous); }
-    int LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& identifier) override
-    {
-        return identifier.pathID == 0 ? 0 : int(identifier.fileID * 100000 + identifier.pathID);
-    }
-    int LocalIdentifierToInstanceIDOfClass(const LocalSerializedObjectIdentifier& identifier, int) override
-    {
-        return LocalIdentifierToInstanceID(identifier);
-    }
-    LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(int) override { return {}; }
-    Object* ReadObject(int) override { return nullptr; }
-    Object* LoadObjectFromDisk(int) override { return nullptr; }
-    bool IsObjectAvailable(int) override { return false; }
-    void MakeObjectNonPersistent(int, int) override {}
-
-private:
-    PersistentObjectProvider* m_Previous;
-};
-
-SInt32 LocalIDOfClass(SerializedFile& file, int classID)
-{
-    for (const ObjectInfo& info : file.GetObjectTable())
-        if (info.classID == classID)
-            return info.localID;
-    return 0;
-}
 }
 
 TEST_F(DataBuilderTest, TheScenesOcclusionDataAndAnOcclusionAreaAreBuiltFromTheirStoredNames)

@@ -4,6 +4,7 @@
 #include "Common/LogCapture.h"
 #include "Common/TemporaryFolder.h"
 #include "DataBuilderTestSupport.h"
+#include "StoredReferenceReading.h"
 #include "RecordingGLES.h"
 #include "Runtime/BaseClasses/ObjectServices.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
@@ -20,30 +21,6 @@ using nlohmann::json;
 
 namespace
 {
-// Reads every stored reference (file ID f, path ID p) as the instance ID f * 100000 + p.
-class EncodingProvider : public PersistentObjectProvider
-{
-public:
-    EncodingProvider() : m_Previous(GetPersistentObjectProvider()) { SetPersistentObjectProvider(this); }
-    ~EncodingProvider() override { SetPersistentObjectProvider(m_Previous); }
-    int LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& identifier) override
-    {
-        return identifier.pathID == 0 ? 0 : int(identifier.fileID * 100000 + identifier.pathID);
-    }
-    int LocalIdentifierToInstanceIDOfClass(const LocalSerializedObjectIdentifier& identifier, int) override
-    {
-        return LocalIdentifierToInstanceID(identifier);
-    }
-    LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(int) override { return {}; }
-    Object* ReadObject(int) override { return nullptr; }
-    Object* LoadObjectFromDisk(int) override { return nullptr; }
-    bool IsObjectAvailable(int) override { return false; }
-    void MakeObjectNonPersistent(int, int) override {}
-
-private:
-    PersistentObjectProvider* m_Previous;
-};
-
 // A game object with a transform at the position and scale, a filter naming the mesh and
 // a renderer with one material, joining the group when one is given.
 json Member(const std::string& name, const json& position, const json& scale, const std::string& group)
