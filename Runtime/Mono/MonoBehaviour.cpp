@@ -31,7 +31,7 @@ void MissingRenderObjectList(MonoBehaviourListNode&)
 {
     static bool logged = false;
     if (!logged)
-        LogMessage("OnRenderObject of scripts is not called: this build has no render loop yet", 0, __FILE__,
+        LogMessage("OnRenderObject of scripts is not called: no render manager is installed", 0, __FILE__,
                    __LINE__, kLog, 0, 0);
     logged = true;
 }
@@ -49,7 +49,7 @@ void MissingImageEffectList(Component&, const ScriptImageEffect&)
 {
     static bool logged = false;
     if (!logged)
-        LogMessage("OnRenderImage of scripts is not called: this build's cameras have no image-effect list yet", 0,
+        LogMessage("OnRenderImage of scripts is not called: no camera rendering is installed", 0,
                    __FILE__, __LINE__, kLog, 0, 0);
     logged = true;
 }
