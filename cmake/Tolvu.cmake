@@ -178,6 +178,7 @@ set(TOLVU_FLOOR_CLASSES
   "tolvu_camera=Runtime/Camera/CameraClasses.h,RegisterCameraFloorClasses"
   "tolvu_meshes=Runtime/Filters/MeshClasses.h,RegisterMeshFloorClasses"
   "tolvu_animation=Runtime/Animation/AnimationClasses.h,RegisterAnimationFloorClasses"
+  "tolvu_network=Runtime/Network/NetworkClasses.h,RegisterNetworkFloorClasses"
   "tolvu_engine=Runtime/Misc/ClassRegistration.h,RegisterAllClasses")
 function(tolvu_link_floor program library)
   target_link_libraries(${program} PRIVATE ${library})

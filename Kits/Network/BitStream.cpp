@@ -1,0 +1,325 @@
+#include "Kits/Network/BitStream.h"
+
+#include <cstdlib>
+#include <new>
+
+BitStream::BitStream() : m_Data(m_Inline), m_CapacityBytes(sizeof m_Inline), m_Owned(true) {}
+
+BitStream::BitStream(size_t initialBytes) : BitStream()
+{
+    if (initialBytes > m_CapacityBytes)
+    {
+        m_Data = static_cast<unsigned char*>(std::malloc(initialBytes));
+        if (m_Data == nullptr)
+            throw std::bad_alloc();
+        m_CapacityBytes = initialBytes;
+    }
+}
+
+BitStream::BitStream(const unsigned char* data, size_t lengthInBytes, bool copyData) : BitStream()
+{
+    if (copyData)
+    {
+        WriteAlignedBytes(data, lengthInBytes);
+    }
+    else
+    {
+        m_Data = const_cast<unsigned char*>(data);
+        m_CapacityBytes = lengthInBytes;
+        m_Owned = false;
+        m_WriteOffset = lengthInBytes * 8;
+    }
+}
+
+BitStream::~BitStream()
+{
+    if (m_Owned && m_Data != m_Inline)
+        std::free(m_Data);
+}
+
+void BitStream::Reset()
+{
+    if (!m_Owned)
+    {
+        m_Data = m_Inline;
+        m_CapacityBytes = sizeof m_Inline;
+        m_Owned = true;
+    }
+    m_WriteOffset = 0;
+    m_ReadOffset = 0;
+}
+
+unsigned char* BitStream::GetData()
+{
+    MakeWritable();
+    return m_Data;
+}
+
+void BitStream::MakeWritable()
+{
+    if (m_Owned)
+        return;
+    const unsigned char* borrowed = m_Data;
+    const size_t bytes = GetNumberOfBytesUsed();
+    m_Data = m_Inline;
+    m_CapacityBytes = sizeof m_Inline;
+    m_Owned = true;
+    if (bytes > m_CapacityBytes)
+    {
+        m_Data = static_cast<unsigned char*>(std::malloc(bytes));
+        if (m_Data == nullptr)
+            throw std::bad_alloc();
+        m_CapacityBytes = bytes;
+    }
+    std::memcpy(m_Data, borrowed, bytes);
+}
+
+void BitStream::Reserve(size_t bitsToAdd)
+{
+    MakeWritable();
+    const size_t neededBytes = (m_WriteOffset + bitsToAdd + 7) / 8;
+    if (neededBytes <= m_CapacityBytes)
+        return;
+    size_t capacity = m_CapacityBytes * 2;
+    if (capacity < neededBytes)
+        capacity = neededBytes;
+    unsigned char* data;
+    if (m_Data == m_Inline)
+    {
+        data = static_cast<unsigned char*>(std::malloc(capacity));
+        if (data != nullptr)
+            std::memcpy(data, m_Inline, GetNumberOfBytesUsed());
+    }
+    else
+    {
+        data = static_cast<unsigned char*>(std::realloc(m_Data, capacity));
+    }
+    if (data == nullptr)
+        throw std::bad_alloc();
+    m_Data = data;
+    m_CapacityBytes = capacity;
+}
+
+void BitStream::SetWriteOffset(size_t bitOffset)
+{
+    if (bitOffset < m_WriteOffset)
+        m_WriteOffset = bitOffset;
+    if (m_ReadOffset > m_WriteOffset)
+        m_ReadOffset = m_WriteOffset;
+}
+
+void BitStream::Write0()
+{
+    Reserve(1);
+    const size_t byte = m_WriteOffset >> 3;
+    const unsigned shift = 7 - unsigned(m_WriteOffset & 7);
+    if ((m_WriteOffset & 7) == 0)
+        m_Data[byte] = 0;
+    else
+        m_Data[byte] &= ~(1u << shift);
+    ++m_WriteOffset;
+}
+
+void BitStream::Write1()
+{
+    Reserve(1);
+    const size_t byte = m_WriteOffset >> 3;
+    const unsigned shift = 7 - unsigned(m_WriteOffset & 7);
+    if ((m_WriteOffset & 7) == 0)
+        m_Data[byte] = 0x80;
+    else
+        m_Data[byte] |= (1u << shift);
+    ++m_WriteOffset;
+}
+
+void BitStream::WriteValueBits(uint64_t value, unsigned bitCount)
+{
+    if (bitCount == 0)
+        return;
+    Reserve(bitCount);
+    if (bitCount < 64)
+        value &= (uint64_t(1) << bitCount) - 1;
+    if ((m_WriteOffset & 7) == 0 && (bitCount & 7) == 0)
+    {
+        // Whole bytes at a byte boundary: most significant first.
+        unsigned char* out = m_Data + (m_WriteOffset >> 3);
+        for (unsigned i = bitCount / 8; i-- > 0;)
+            *out++ = static_cast<unsigned char>(value >> (i * 8));
+        m_WriteOffset += bitCount;
+        return;
+    }
+    unsigned remaining = bitCount;
+    while (remaining > 0)
+    {
+        const size_t byte = m_WriteOffset >> 3;
+        const unsigned used = unsigned(m_WriteOffset & 7);
+        const unsigned room = 8 - used;
+        const unsigned take = remaining < room ? remaining : room;
+        const unsigned bits = unsigned(value >> (remaining - take)) & ((1u << take) - 1);
+        const unsigned shift = room - take;
+        if (used == 0)
+            m_Data[byte] = static_cast<unsigned char>(bits << shift);
+        else
+            m_Data[byte] = static_cast<unsigned char>((m_Data[byte] & ~(((1u << take) - 1) << shift)) | (bits << shift));
+        m_WriteOffset += take;
+        remaining -= take;
+    }
+}
+
+void BitStream::WriteBits(const unsigned char* input, size_t bitCount, bool rightAligned)
+{
+    if (bitCount == 0)
+        return;
+    Reserve(bitCount);
+    const size_t wholeBytes = bitCount / 8;
+    const unsigned tail = unsigned(bitCount & 7);
+    if ((m_WriteOffset & 7) == 0)
+    {
+        std::memcpy(m_Data + (m_WriteOffset >> 3), input, wholeBytes);
+        m_WriteOffset += wholeBytes * 8;
+    }
+    else
+    {
+        // Shifted copy: each input byte straddles two output bytes.
+        const unsigned used = unsigned(m_WriteOffset & 7);
+        unsigned char* out = m_Data + (m_WriteOffset >> 3);
+        unsigned carry = *out & static_cast<unsigned char>(0xFF00u >> used);
+        for (size_t i = 0; i < wholeBytes; ++i)
+        {
+            const unsigned b = input[i];
+            *out++ = static_cast<unsigned char>(carry | (b >> used));
+            carry = (b << (8 - used)) & 0xFF;
+        }
+        *out = static_cast<unsigned char>(carry);
+        m_WriteOffset += wholeBytes * 8;
+    }
+    if (tail != 0)
+    {
+        const unsigned last = input[wholeBytes];
+        WriteValueBits(rightAligned ? (last & ((1u << tail) - 1)) : (last >> (8 - tail)), tail);
+    }
+}
+
+void BitStream::WriteAlignedBytes(const unsigned char* input, size_t byteCount)
+{
+    AlignWriteToByteBoundary();
+    WriteBits(input, byteCount * 8);
+}
+
+void BitStream::Write(BitStream& other, size_t bitCount)
+{
+    const size_t available = other.GetNumberOfUnreadBits();
+    if (bitCount > available)
+        bitCount = available;
+    if (bitCount == 0)
+        return;
+    Reserve(bitCount);
+    if ((other.m_ReadOffset & 7) == 0)
+    {
+        WriteBits(other.m_Data + (other.m_ReadOffset >> 3), bitCount, false);
+        other.m_ReadOffset += bitCount;
+        return;
+    }
+    while (bitCount > 0)
+    {
+        const unsigned take = bitCount < 32 ? unsigned(bitCount) : 32;
+        uint64_t bits = 0;
+        other.ReadValueBits(bits, take);
+        WriteValueBits(bits, take);
+        bitCount -= take;
+    }
+}
+
+bool BitStream::Read(bool& value)
+{
+    if (m_ReadOffset >= m_WriteOffset)
+        return false;
+    value = (m_Data[m_ReadOffset >> 3] >> (7 - (m_ReadOffset & 7))) & 1;
+    ++m_ReadOffset;
+    return true;
+}
+
+bool BitStream::ReadValueBits(uint64_t& value, unsigned bitCount)
+{
+    if (bitCount > 64 || bitCount > GetNumberOfUnreadBits())
+        return false;
+    uint64_t result = 0;
+    if ((m_ReadOffset & 7) == 0 && (bitCount & 7) == 0)
+    {
+        const unsigned char* in = m_Data + (m_ReadOffset >> 3);
+        for (unsigned i = 0; i < bitCount / 8; ++i)
+            result = (result << 8) | in[i];
+        m_ReadOffset += bitCount;
+        value = result;
+        return true;
+    }
+    unsigned remaining = bitCount;
+    while (remaining > 0)
+    {
+        const unsigned used = unsigned(m_ReadOffset & 7);
+        const unsigned room = 8 - used;
+        const unsigned take = remaining < room ? remaining : room;
+        const unsigned bits = (m_Data[m_ReadOffset >> 3] >> (room - take)) & ((1u << take) - 1);
+        result = (result << take) | bits;
+        m_ReadOffset += take;
+        remaining -= take;
+    }
+    value = result;
+    return true;
+}
+
+bool BitStream::ReadBits(unsigned char* output, size_t bitCount, bool rightAligned)
+{
+    if (bitCount > GetNumberOfUnreadBits())
+        return false;
+    const size_t wholeBytes = bitCount / 8;
+    const unsigned tail = unsigned(bitCount & 7);
+    if ((m_ReadOffset & 7) == 0)
+    {
+        std::memcpy(output, m_Data + (m_ReadOffset >> 3), wholeBytes);
+    }
+    else
+    {
+        const unsigned used = unsigned(m_ReadOffset & 7);
+        const unsigned char* in = m_Data + (m_ReadOffset >> 3);
+        for (size_t i = 0; i < wholeBytes; ++i)
+            output[i] = static_cast<unsigned char>((in[i] << used) | (in[i + 1] >> (8 - used)));
+    }
+    m_ReadOffset += wholeBytes * 8;
+    if (tail != 0)
+    {
+        uint64_t last = 0;
+        ReadValueBits(last, tail);
+        output[wholeBytes] = static_cast<unsigned char>(rightAligned ? last : (last << (8 - tail)));
+    }
+    return true;
+}
+
+bool BitStream::ReadAlignedBytes(unsigned char* output, size_t byteCount)
+{
+    const size_t saved = m_ReadOffset;
+    AlignReadToByteBoundary();
+    if (byteCount * 8 > GetNumberOfUnreadBits())
+    {
+        m_ReadOffset = saved;
+        return false;
+    }
+    return ReadBits(output, byteCount * 8);
+}
+
+bool BitStream::IgnoreBits(size_t bitCount)
+{
+    if (bitCount > GetNumberOfUnreadBits())
+        return false;
+    m_ReadOffset += bitCount;
+    return true;
+}
+
+std::string BitStream::ToBitString() const
+{
+    std::string text;
+    text.reserve(m_WriteOffset);
+    for (size_t i = 0; i < m_WriteOffset; ++i)
+        text.push_back(((m_Data[i >> 3] >> (7 - (i & 7))) & 1) ? '1' : '0');
+    return text;
+}

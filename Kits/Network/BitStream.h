@@ -1,0 +1,118 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+// A stream of bits, written and read from the front. Bits fill each byte from its most
+// significant bit down. Typed writes of integers and floats put the value's bytes in
+// network order (most significant first); raw bit writes (WriteBits with right-aligned
+// bits) take a value's bytes in memory order, each byte most significant bit first, and
+// of the last partial byte its low bits. Every read is bounded by the bits written: a
+// read past the end answers false and leaves its output as it was.
+class BitStream
+{
+public:
+    BitStream();
+    explicit BitStream(size_t initialBytes);
+    // Over received bytes: copied when asked, else only read in place (the bytes must
+    // outlive the stream, and writing to it copies them first).
+    BitStream(const unsigned char* data, size_t lengthInBytes, bool copyData);
+    ~BitStream();
+    BitStream(const BitStream&) = delete;
+    BitStream& operator=(const BitStream&) = delete;
+
+    // Empties the stream, keeping its storage.
+    void Reset();
+    void ResetReadPointer() { m_ReadOffset = 0; }
+    void ResetWritePointer() { m_WriteOffset = 0; }
+
+    // --- writing ---
+    void Write0();
+    void Write1();
+    void Write(bool value) { value ? Write1() : Write0(); }
+    // Integers (8 to 64 bits), float and double, in network byte order.
+    template<class T>
+    std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>> Write(T value)
+    {
+        if constexpr (std::is_floating_point_v<T>)
+        {
+            using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+            Bits bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            WriteValueBits(uint64_t(bits), sizeof(T) * 8);
+        }
+        else
+        {
+            using Unsigned = std::make_unsigned_t<T>;
+            WriteValueBits(uint64_t(Unsigned(value)), sizeof(T) * 8);
+        }
+    }
+    // bitCount bits of input: with rightAligned the last partial byte's low bits, else
+    // its high bits.
+    void WriteBits(const unsigned char* input, size_t bitCount, bool rightAligned = true);
+    // Bytes as bits, at the current bit position.
+    void Write(const char* input, size_t byteCount) { WriteBits(reinterpret_cast<const unsigned char*>(input), byteCount * 8); }
+    void WriteAlignedBytes(const unsigned char* input, size_t byteCount);
+    // The unread bits of another stream (bitCount of them; all when SIZE_MAX).
+    void Write(BitStream& other, size_t bitCount = SIZE_MAX);
+    // The low bitCount bits of value, most significant first (bitCount <= 64).
+    void WriteValueBits(uint64_t value, unsigned bitCount);
+
+    // --- reading ---
+    bool Read(bool& value);
+    template<class T>
+    std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>, bool> Read(T& value)
+    {
+        uint64_t bits;
+        if (!ReadValueBits(bits, sizeof(T) * 8))
+            return false;
+        if constexpr (std::is_floating_point_v<T>)
+        {
+            using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+            Bits raw = Bits(bits);
+            std::memcpy(&value, &raw, sizeof raw);
+        }
+        else
+        {
+            value = T(std::make_unsigned_t<T>(bits));
+        }
+        return true;
+    }
+    bool ReadBits(unsigned char* output, size_t bitCount, bool rightAligned = true);
+    bool Read(char* output, size_t byteCount) { return ReadBits(reinterpret_cast<unsigned char*>(output), byteCount * 8); }
+    bool ReadAlignedBytes(unsigned char* output, size_t byteCount);
+    bool ReadValueBits(uint64_t& value, unsigned bitCount);
+    bool IgnoreBits(size_t bitCount);
+    bool IgnoreBytes(size_t byteCount) { return IgnoreBits(byteCount * 8); }
+
+    void AlignWriteToByteBoundary() { m_WriteOffset = (m_WriteOffset + 7) & ~size_t(7); }
+    void AlignReadToByteBoundary() { m_ReadOffset = (m_ReadOffset + 7) & ~size_t(7); }
+
+    size_t GetNumberOfBitsUsed() const { return m_WriteOffset; }
+    size_t GetWriteOffset() const { return m_WriteOffset; }
+    size_t GetNumberOfBytesUsed() const { return (m_WriteOffset + 7) / 8; }
+    size_t GetReadOffset() const { return m_ReadOffset; }
+    // Clamped to the bits written.
+    void SetReadOffset(size_t bitOffset) { m_ReadOffset = bitOffset < m_WriteOffset ? bitOffset : m_WriteOffset; }
+    // Back within what was written; the bits after it are dropped.
+    void SetWriteOffset(size_t bitOffset);
+    size_t GetNumberOfUnreadBits() const { return m_WriteOffset - m_ReadOffset; }
+    const unsigned char* GetData() const { return m_Data; }
+    unsigned char* GetData();
+
+    // The bits as text, "0" and "1" in stream order (tests and logs).
+    std::string ToBitString() const;
+
+private:
+    void Reserve(size_t bitsToAdd);
+    void MakeWritable();
+
+    unsigned char* m_Data;
+    size_t m_CapacityBytes;
+    size_t m_WriteOffset = 0;
+    size_t m_ReadOffset = 0;
+    bool m_Owned;
+    unsigned char m_Inline[64];
+};

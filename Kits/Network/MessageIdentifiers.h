@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+
+// The message numbers the kit itself delivers as the first byte of a packet. The engine's
+// own messages start at kMsgFirstUserMessage.
+enum KitMessageIdentifier : uint8_t
+{
+    kMsgInternalPing = 1,
+    kMsgRemoteProcedureCall = 11,
+    kMsgConnectionRequestAccepted = 14,
+    kMsgConnectionAttemptFailed = 15,
+    kMsgNewIncomingConnection = 17,
+    kMsgNoFreeIncomingConnections = 18,
+    kMsgDisconnectionNotification = 19,
+    kMsgConnectionLost = 20,
+    kMsgPublicKeyMismatch = 21,
+    kMsgConnectionBanned = 22,
+    kMsgInvalidPassword = 23,
+    kMsgModifiedPacket = 26,
+    kMsgTimestamp = 27,
+    kMsgPong = 28,
+    kMsgNatTargetNotConnected = 69,
+    kMsgNatTargetConnectionLost = 71,
+    kMsgNatPunchthroughFailed = 73,
+    kMsgNatPunchthroughSucceeded = 74,
+    kMsgDatabaseQueryReply = 78,
+    kMsgDatabaseUnknownTable = 79,
+    kMsgDatabaseIncorrectPassword = 80,
+    kMsgFirstUserMessage = 127
+};
+
+// A time-stamped message: the identifier 27, the 64-bit kit time (milliseconds, network
+// byte order), then the real identifier at this byte.
+constexpr unsigned kTimestampedIdentifierOffset = 9;

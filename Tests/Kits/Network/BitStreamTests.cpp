@@ -1,0 +1,210 @@
+#include "Kits/Network/BitStream.h"
+#include "Kits/Network/RakPeerInterface.h"
+#include "Kits/Network/StringCompressor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// The bit stream's order of bits, typed and raw writes, bounded reads, strings and the
+// address encoding, against bit strings written out by hand.
+namespace
+{
+std::string Bits(const BitStream& stream)
+{
+    return stream.ToBitString();
+}
+}
+
+TEST(BitStream, TypedWritesAreMostSignificantByteFirstAtAnyBitOffset)
+{
+    BitStream stream;
+    stream.Write(uint16_t(0x1234));
+    EXPECT_EQ(Bits(stream), "0001001000110100");
+    stream.Reset();
+    stream.Write1();
+    stream.Write(uint16_t(0x8001));
+    EXPECT_EQ(Bits(stream), "1" "1000000000000001");
+    stream.Reset();
+    stream.Write(int32_t(-2));
+    EXPECT_EQ(Bits(stream), "11111111111111111111111111111110");
+    stream.Reset();
+    stream.Write(1.0f);  // 0x3F800000
+    EXPECT_EQ(Bits(stream), "00111111100000000000000000000000");
+}
+
+TEST(BitStream, RawBitsTakeTheBytesInMemoryOrderAndTheLastBytesLowBits)
+{
+    // A 10-bit value 0x305 sends its low byte 00000101, then bits 9..8: 11.
+    const unsigned char value[2] = {0x05, 0x03};
+    BitStream stream;
+    stream.WriteBits(value, 10, true);
+    EXPECT_EQ(Bits(stream), "0000010111");
+    stream.Reset();
+    stream.Write0();
+    stream.WriteBits(value, 10, true);
+    EXPECT_EQ(Bits(stream), "0" "0000010111");
+    // Left-aligned: the last byte's high bits.
+    const unsigned char high[2] = {0xFF, 0xC0};
+    stream.Reset();
+    stream.WriteBits(high, 10, false);
+    EXPECT_EQ(Bits(stream), "1111111111");
+}
+
+TEST(BitStream, ReadsGiveBackWhatWasWrittenAtEveryOffset)
+{
+    for (int offset = 0; offset < 8; ++offset)
+    {
+        BitStream stream;
+        for (int i = 0; i < offset; ++i)
+            stream.Write1();
+        stream.Write(uint32_t(0xDEADBEEF));
+        stream.Write(int64_t(-1234567890123ll));
+        stream.Write(true);
+        stream.Write(2.5);
+        const unsigned char bytes[5] = {1, 2, 3, 4, 0x1F};
+        stream.WriteBits(bytes, 37);
+        stream.ResetReadPointer();
+        ASSERT_TRUE(stream.IgnoreBits(size_t(offset)));
+        uint32_t a = 0;
+        int64_t b = 0;
+        bool c = false;
+        double d = 0;
+        unsigned char e[5] = {};
+        EXPECT_TRUE(stream.Read(a) && stream.Read(b) && stream.Read(c) && stream.Read(d) && stream.ReadBits(e, 37));
+        EXPECT_EQ(a, 0xDEADBEEFu) << offset;
+        EXPECT_EQ(b, -1234567890123ll);
+        EXPECT_TRUE(c);
+        EXPECT_EQ(d, 2.5);
+        EXPECT_EQ(std::vector<unsigned char>(e, e + 5), std::vector<unsigned char>(bytes, bytes + 5));
+        EXPECT_EQ(stream.GetNumberOfUnreadBits(), 0u);
+    }
+}
+
+TEST(BitStream, AReadPastTheEndFailsAndLeavesItsOutputAndPosition)
+{
+    BitStream stream;
+    stream.Write(uint16_t(7));
+    stream.Write1();
+    uint32_t value = 99;
+    EXPECT_FALSE(stream.Read(value));
+    EXPECT_EQ(value, 99u);
+    EXPECT_EQ(stream.GetReadOffset(), 0u);
+    uint16_t small = 0;
+    EXPECT_TRUE(stream.Read(small));
+    EXPECT_EQ(small, 7);
+    unsigned char bytes[2] = {0xAA, 0xAA};
+    EXPECT_FALSE(stream.ReadBits(bytes, 2));
+    EXPECT_EQ(bytes[0], 0xAA);
+    EXPECT_FALSE(stream.IgnoreBits(2));
+    bool bit = false;
+    EXPECT_TRUE(stream.Read(bit));
+    EXPECT_TRUE(bit);
+    EXPECT_FALSE(stream.Read(bit));
+}
+
+TEST(BitStream, LargeWritesGrowPastTheInlineStorageAndBorrowedBytesAreCopiedBeforeWriting)
+{
+    BitStream stream;
+    for (uint32_t i = 0; i < 1000; ++i)
+        stream.Write(i);
+    stream.ResetReadPointer();
+    for (uint32_t i = 0; i < 1000; ++i)
+    {
+        uint32_t value = 0;
+        ASSERT_TRUE(stream.Read(value));
+        ASSERT_EQ(value, i);
+    }
+    const unsigned char received[2] = {0x12, 0x34};
+    BitStream borrowed(received, 2, false);
+    uint16_t value = 0;
+    EXPECT_TRUE(borrowed.Read(value));
+    EXPECT_EQ(value, 0x1234);
+    borrowed.Write(uint8_t(0x56));
+    EXPECT_EQ(Bits(borrowed), "000100100011010001010110");
+    EXPECT_EQ(received[0], 0x12);
+}
+
+TEST(StringCompressor, StringsAreAByteCountAndTheirBytesWithinTheLimit)
+{
+    BitStream stream;
+    EXPECT_TRUE(StringCompressor::Instance()->EncodeString(std::string("hi"), 0, &stream));
+    EXPECT_EQ(Bits(stream), "0000000000000010" "01101000" "01101001");
+    stream.ResetReadPointer();
+    std::string text;
+    EXPECT_TRUE(StringCompressor::Instance()->DecodeString(&text, 0, &stream));
+    EXPECT_EQ(text, "hi");
+
+    // Longer than 4096 bytes: cut, and never inside a UTF-8 sequence.
+    std::string longText(4095, 'a');
+    longText += "\xC3\xA9";
+    stream.Reset();
+    EXPECT_FALSE(StringCompressor::Instance()->EncodeString(longText, 0, &stream));
+    stream.ResetReadPointer();
+    EXPECT_TRUE(StringCompressor::Instance()->DecodeString(&text, 0, &stream));
+    EXPECT_EQ(text, std::string(4095, 'a'));
+}
+
+TEST(StringCompressor, ACountPastTheLimitOrTheEndIsRefusedWithoutReading)
+{
+    const struct
+    {
+        std::vector<unsigned char> bytes;
+        const char* why;
+    } cases[] = {
+        {{0x10, 0x01, 'a'}, "4097 bytes claimed"},
+        {{0x00, 0x05, 'a', 'b'}, "5 bytes claimed, 2 there"},
+        {{0x00}, "no whole count"},
+    };
+    for (const auto& c : cases)
+    {
+        BitStream stream(c.bytes.data(), c.bytes.size(), false);
+        std::string text = "previous";
+        EXPECT_FALSE(StringCompressor::Instance()->DecodeString(&text, 0, &stream)) << c.why;
+        EXPECT_EQ(text, "") << c.why;
+        EXPECT_EQ(stream.GetReadOffset(), 0u) << c.why;
+    }
+}
+
+TEST(SystemAddressWire, TheComplementedAddressThenThePort)
+{
+    SystemAddress address;
+    ASSERT_TRUE(address.SetFromString("127.0.0.1:258"));
+    EXPECT_EQ(address.ToString(), "127.0.0.1:258");
+    EXPECT_EQ(address.ToString(false), "127.0.0.1");
+    BitStream stream;
+    WriteSystemAddress(stream, address);
+    // ~127 = 10000000, ~0 = 11111111, ~0, ~1 = 11111110; port 258 = 0x0102.
+    EXPECT_EQ(Bits(stream), "10000000" "11111111" "11111111" "11111110" "0000000100000010");
+    stream.ResetReadPointer();
+    SystemAddress read;
+    EXPECT_TRUE(ReadSystemAddress(stream, read));
+    EXPECT_EQ(read, address);
+    EXPECT_FALSE(ReadSystemAddress(stream, read));
+    EXPECT_FALSE(address.SetFromString("300.1.1.1"));
+    EXPECT_FALSE(address.SetFromString("127.0.0.1:70000"));
+    EXPECT_FALSE(address.IsAssigned());
+}
+
+TEST(RPCMessage, NameBitCountAndBitsAfterTheTimestampAndRelayHeader)
+{
+    BitStream parameters;
+    parameters.Write1();
+    parameters.Write0();
+    parameters.Write1();
+    SystemAddress destination;
+    destination.SetFromString("10.0.0.2:7");
+    const uint64_t time = 0x0102030405060708ull;
+    BitStream out;
+    WriteRPCMessage(out, "f", &parameters, &time, 134, destination);
+    EXPECT_EQ(Bits(out), std::string("10000110") +                                   // 134
+                             "11110101" "11111111" "11111111" "11111101" +            // ~10.0.0.2
+                             "0000000000000111" +                                     // port 7
+                             "00011011" +                                             // 27
+                             "0000000100000010000000110000010000000101000001100000011100001000" +
+                             "00001011" +                                             // 11
+                             "0000000000000001" "01100110" +                          // "f"
+                             "00000000000000000000000000000011" +                     // 3 bits
+                             "101");
+}
