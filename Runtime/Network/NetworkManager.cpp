@@ -1,5 +1,847 @@
 #include "Runtime/Network/NetworkManager.h"
 
-NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include "Kits/Network/MessageIdentifiers.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace
+{
+const char* const kRPCNetworkInstantiate = "__RPCNetworkInstantiate";
+const char* const kRPCReceiveViewIDBatch = "__RPCReceiveViewIDBatch";
+const char* const kRPCRequestViewIDBatch = "__RPCRequestViewIDBatch";
+const char* const kRPCNetworkDestroy = "__RPCNetworkDestroy";
+
+constexpr int kViewIDBatchSize = 50;
+constexpr double kPongWaitSeconds = 5.0;
+constexpr uint16_t kFacilitatorPort = 50005;
+
+void KitLogToEngine(const char* message)
+{
+    NetworkError("%s", message);
+}
+
+void SendNetworkMessage(const MessageIdentifier& message, int value)
+{
+    MessageData data = MessageData::Int(value);
+    SendMessageToAllActiveGameObjects(message, data);
+}
+
+void SendNetworkMessage(const MessageIdentifier& message)
+{
+    MessageData data;
+    SendMessageToAllActiveGameObjects(message, data);
+}
+
+double RealtimeSinceStartup()
+{
+    if (TimeManager* time = GetTimeManagerPtr())
+        return time->GetRealtimeSinceStartup();
+    return double(GetKitTime()) / 1000.0;
+}
+}
+
+void NetworkLogAt(int minimumLevel, int mode, const char* file, int line, const char* format, ...)
+{
+    const NetworkManager* manager = GetNetworkManagerPtr();
+    const int level = manager != nullptr ? manager->GetDebugLevel() : 0;
+    if (level < minimumLevel)
+        return;
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    LogMessage(message, 0, file, line, mode, 0, 0);
+}
+
+NetworkManager& GetNetworkManager()
+{
+    return GetManagerFromContext<NetworkManager>(kNetworkManagerIndex);
+}
+
+NetworkManager* GetNetworkManagerPtr()
+{
+    GameManager* manager = GetGlobalManagerPtr(kNetworkManagerIndex);
+    return manager != nullptr && manager->GetClassID() == ClassID(NetworkManager) ? static_cast<NetworkManager*>(manager)
+                                                                                   : nullptr;
+}
+
+NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode)
+{
+    SetKitLogHandler(&KitLogToEngine);
+    m_Peer = RakNetworkFactory::GetRakPeerInterface();
+    m_Peer->RegisterAsRemoteProcedureCall(kRPCNetworkInstantiate, &RPCNotBuiltYet);
+    m_Peer->RegisterAsRemoteProcedureCall(kRPCReceiveViewIDBatch, &RPCReceiveViewIDBatch);
+    m_Peer->RegisterAsRemoteProcedureCall(kRPCRequestViewIDBatch, &RPCRequestViewIDBatch);
+    m_Peer->RegisterAsRemoteProcedureCall(kRPCNetworkDestroy, &RPCNotBuiltYet);
+    m_Peer->SetOccasionalPing(true);
+    m_ViewIDAllocator.Reset(kViewIDBatchSize, m_MinimumAllocatableViewIDs, 0, -1);
+    Disconnect(0, true);
+}
+
+NetworkManager::~NetworkManager()
+{
+    if (m_CurrentPacket != nullptr)
+        m_Peer->DeallocatePacket(m_CurrentPacket);
+    RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
+}
+
+void NetworkManager::SetPeerForTests(RakPeerInterface* peer)
+{
+    RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
+    m_Peer = peer;
+    m_Peer->RegisterAsRemoteProcedureCall(kRPCNetworkInstantiate, &RPCNotBuiltYet);
+    m_Peer->RegisterAsRemoteProcedureCall(kRPCReceiveViewIDBatch, &RPCReceiveViewIDBatch);
+    m_Peer->RegisterAsRemoteProcedureCall(kRPCRequestViewIDBatch, &RPCRequestViewIDBatch);
+    m_Peer->RegisterAsRemoteProcedureCall(kRPCNetworkDestroy, &RPCNotBuiltYet);
+    m_Peer->SetOccasionalPing(true);
+}
+
+void NetworkManager::Awake(int awakeMode)
+{
+    Super::Awake(awakeMode);
+    m_PrefabToAsset.clear();
+    for (const auto& entry : m_AssetToPrefab)
+        m_PrefabToAsset[entry.second.GetInstanceID()] = entry.first;
+}
+
+// --- connection control -----------------------------------------------------------------
+
+int NetworkManager::StartPeer(unsigned slots, int port)
+{
+    if (port < 0 || port > 65535)
+        return kConnectionIncorrectParameters;
+    SocketDescriptor descriptor(uint16_t(port), nullptr);
+    return m_Peer->Startup(slots, 1, &descriptor, 1, -99999) ? kConnectionNoError : kConnectionSocketOrThreadFailure;
+}
+
+int NetworkManager::InitializeServer(int connections, int listenPort, bool useNat)
+{
+    Disconnect(200, false);
+    if (connections < 0)
+    {
+        NetworkError("Failed to initialize network interface. The connection count %d is not valid.", connections);
+        return kConnectionIncorrectParameters;
+    }
+    m_MaxConnections = connections;
+    m_UseNat = useNat;
+    if (StartPeer(unsigned(connections) + 2, listenPort) != kConnectionNoError)
+    {
+        NetworkError("Failed to initialize network interface. Is the listen port already in use?");
+        return kConnectionSocketOrThreadFailure;
+    }
+    m_Peer->SetMaximumIncomingConnections(unsigned(connections));
+    m_GlobalSendingGroups = 0xFFFFFFFFu;
+    m_PlayerIndex = 0;
+    m_HighestPlayerIndex = 0;
+    m_ViewIDAllocator.Reset(kViewIDBatchSize, m_MinimumAllocatableViewIDs, 0, -1);
+    m_ViewIDAllocator.AddBatchOnServer(m_ViewIDAllocator.AllocateBatch(0));
+    m_PeerType = kNetworkServer;
+    NetworkLog("Running as server. Player ID is 0.");
+
+    if (m_UseNat && !(m_FacilitatorAddress.IsAssigned() && m_Peer->IsConnected(m_FacilitatorAddress, true, false)))
+    {
+        const std::string host = m_FacilitatorAddress.IsAssigned() ? m_FacilitatorAddress.ToString(false) : "127.0.0.1";
+        const uint16_t port = m_FacilitatorAddress.IsAssigned() ? m_FacilitatorAddress.port : kFacilitatorPort;
+        m_FacilitatorAddress.SetFromString(ResolveHostName(host.c_str()).c_str(), port);
+        if (!m_Peer->Connect(host.c_str(), port, nullptr, 0))
+            NetworkError("Failed to connect to NAT facilitator\n");
+    }
+    SendNetworkMessage(kServerInitialized, 0);
+    return kConnectionNoError;
+}
+
+void NetworkManager::SetMaxConnections(int connections)
+{
+    if (connections == -1)
+    {
+        const unsigned now = m_Peer->NumberOfConnections();
+        m_Peer->SetMaximumIncomingConnections(now);
+        m_MaxConnections = int(now) - 2;
+        return;
+    }
+    if (connections < -1)
+        return;
+    m_Peer->SetMaximumIncomingConnections(unsigned(connections) + 2);
+    m_MaxConnections = connections;
+}
+
+void NetworkManager::InitializeSecurity()
+{
+    if (m_Peer->IsActive())
+    {
+        NetworkError("You may not be connected when initializing security layer.");
+        return;
+    }
+    m_Peer->InitializeSecurity(nullptr, nullptr);
+}
+
+void NetworkManager::SetIncomingPassword(const std::string& password)
+{
+    m_Peer->SetIncomingPassword(password.data(), int(password.size()));
+}
+
+std::string NetworkManager::GetIncomingPassword() const
+{
+    return m_Peer->GetIncomingPassword();
+}
+
+int NetworkManager::Connect(const std::string& host, int remotePort, int localPort, const std::string& password)
+{
+    Disconnect(200, true);
+    if (StartPeer(2, localPort) != kConnectionNoError)
+    {
+        NetworkError("Failed to initialize network connection before connecting.");
+        return kConnectionSocketOrThreadFailure;
+    }
+    return ConnectToAddress(host, remotePort, password);
+}
+
+int NetworkManager::ConnectToHosts(const std::vector<std::string>& hosts, int remotePort, int localPort,
+                                   const std::string& password)
+{
+    if (hosts.size() == 1)
+        return Connect(hosts[0], remotePort, localPort, password);
+    if (hosts.empty())
+    {
+        NetworkError("Empty host IP list given in Connect\n");
+        return kConnectionEmptyTarget;
+    }
+    if (!password.empty())
+        m_ConnectPassword = password;
+    if (remotePort <= 0 || remotePort > 65535)
+        return kConnectionIncorrectParameters;
+    for (const std::string& host : hosts)
+    {
+        if (host.empty())
+            continue;
+        if (!m_Peer->IsActive() && StartPeer(2, localPort) != kConnectionNoError)
+        {
+            NetworkError("Failed to initialize network connection before connecting.");
+            return kConnectionSocketOrThreadFailure;
+        }
+        m_Peer->Ping(host.c_str(), uint16_t(remotePort), false, 0);
+        m_AwaitingPong = true;
+        m_PongWaitStart = GetTime();
+    }
+    return kConnectionNoError;
+}
+
+int NetworkManager::ConnectToAddress(const std::string& host, int port, const std::string& password)
+{
+    if (port <= 0 || port > 65535 ||
+        !m_Peer->Connect(host.c_str(), uint16_t(port), password.data(), int(password.size()), 0, 12, 500, 0))
+    {
+        NetworkError("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing "
+                     "connections.");
+        return kConnectionIncorrectParameters;
+    }
+    NetworkLog("Running as client. No player ID set yet.");
+    return kConnectionNoError;
+}
+
+void NetworkManager::ConnectToPongingHost(const SystemAddress& address)
+{
+    m_AwaitingPong = false;
+    ConnectToAddress(address.ToString(false), address.port, m_ConnectPassword);
+}
+
+void NetworkManager::Disconnect(int timeoutMilliseconds, bool resetParameters)
+{
+    if (m_PeerType == kNetworkServer || m_PeerType == kNetworkClient)
+        SendNetworkMessage(kDisconnectedFromServer, kMsgDisconnectionNotification);
+    m_Peer->Shutdown(unsigned(std::max(timeoutMilliseconds, 0)), 0, kPriorityLow);
+    if (resetParameters)
+    {
+        m_Peer->DisableSecurity();
+        m_Peer->SetIncomingPassword(nullptr, 0);
+    }
+    ResetBetweenConnections();
+}
+
+void NetworkManager::ResetBetweenConnections()
+{
+    m_Players.clear();
+    m_PeerType = kNetworkDisconnected;
+    m_MessageQueueRunning = true;
+    m_GlobalSendingGroups = 0;
+    m_LevelPrefix = 0;
+    m_ServerAddress = SystemAddress();
+    m_ConnectPassword.clear();
+    m_PlayerIndex = -1;
+    m_HighestPlayerIndex = 0;
+    m_LastStateSend = -1.0;
+    m_AwaitingPong = false;
+    m_UsedPlayerSlots.clear();
+    for (NetworkView* view : m_AllViews)
+        view->ForgetConnectionState();
+}
+
+void NetworkManager::CloseConnection(int player, bool sendDisconnectionNotification)
+{
+    NetworkPlayerEntry* entry = FindPlayer(player);
+    if (entry == nullptr)
+    {
+        NetworkError("Couldn't close connection because the player is not connected.");
+        return;
+    }
+    m_Peer->CloseConnection(entry->address, sendDisconnectionNotification, 0, kPriorityLow);
+}
+
+void NetworkManager::SetSendingGlobal(int group, bool enabled)
+{
+    if (group < 0 || group >= 32)
+        return;
+    if (enabled)
+        m_GlobalSendingGroups |= 1u << group;
+    else
+        m_GlobalSendingGroups &= ~(1u << group);
+}
+
+void NetworkManager::SetSendingEnabled(int player, int group, bool enabled)
+{
+    NetworkPlayerEntry* entry = FindPlayer(player);
+    if (entry == nullptr)
+    {
+        NetworkError("SetSendingEnabled failed because the player is not connected.");
+        return;
+    }
+    if (group < 0 || group >= 32)
+        return;
+    if (enabled)
+    {
+        entry->sendingGroups |= 1u << group;
+        NetworkLog("Enabling sending group %d for player %d", group, player);
+    }
+    else
+    {
+        entry->sendingGroups &= ~(1u << group);
+        NetworkLog("Disabling sending group %d for player %d", group, player);
+    }
+}
+
+void NetworkManager::SetReceivingEnabled(int player, int group, bool enabled)
+{
+    NetworkPlayerEntry* entry = FindPlayer(player);
+    if (entry == nullptr)
+    {
+        NetworkError("SetReceivingEnabled failed because the player is not connected.");
+        return;
+    }
+    if (group < 0 || group >= 32)
+        return;
+    if (enabled)
+        entry->receivingGroups |= 1u << group;
+    else
+        entry->receivingGroups &= ~(1u << group);
+}
+
+// --- queries ------------------------------------------------------------------------------
+
+NetworkPlayerEntry* NetworkManager::FindPlayer(int player)
+{
+    for (NetworkPlayerEntry& entry : m_Players)
+        if (entry.playerIndex == player)
+            return &entry;
+    return nullptr;
+}
+
+NetworkPlayerEntry* NetworkManager::FindPlayer(const SystemAddress& address)
+{
+    for (NetworkPlayerEntry& entry : m_Players)
+        if (entry.address == address)
+            return &entry;
+    return nullptr;
+}
+
+int NetworkManager::GetPlayerIndexForAddress(const SystemAddress& address) const
+{
+    for (const NetworkPlayerEntry& entry : m_Players)
+        if (entry.address == address)
+            return entry.playerIndex;
+    return -1;
+}
+
+std::vector<int> NetworkManager::GetConnectedPlayers() const
+{
+    std::vector<int> players;
+    players.reserve(m_Players.size());
+    for (const NetworkPlayerEntry& entry : m_Players)
+        players.push_back(entry.playerIndex);
+    return players;
+}
+
+std::string NetworkManager::GetPlayerIP(int player) const
+{
+    for (const NetworkPlayerEntry& entry : m_Players)
+        if (entry.playerIndex == player)
+            return entry.address.ToString(false);
+    return std::string();
+}
+
+int NetworkManager::GetPlayerPort(int player) const
+{
+    for (const NetworkPlayerEntry& entry : m_Players)
+        if (entry.playerIndex == player)
+            return entry.address.port;
+    return 0;
+}
+
+std::string NetworkManager::GetPlayerGUID(int player) const
+{
+    for (const NetworkPlayerEntry& entry : m_Players)
+        if (entry.playerIndex == player)
+            return entry.guid;
+    return std::string();
+}
+
+std::string NetworkManager::GetExternalIP() const
+{
+    return m_Peer->GetExternalID(kUnassignedSystemAddress).ToString(false);
+}
+
+int NetworkManager::GetExternalPort() const
+{
+    return m_Peer->GetExternalID(kUnassignedSystemAddress).port;
+}
+
+int NetworkManager::GetLocalPort() const
+{
+    return m_Peer->IsActive() ? m_Peer->GetInternalID(kUnassignedSystemAddress).port : 0;
+}
+
+std::string NetworkManager::GetLocalGUID() const
+{
+    return m_Peer->GetMyGUID().ToString();
+}
+
+int NetworkManager::GetAveragePing(int player) const
+{
+    return GetLastPing(player);
+}
+
+int NetworkManager::GetLastPing(int player) const
+{
+    for (const NetworkPlayerEntry& entry : m_Players)
+        if (entry.playerIndex == player)
+            return m_Peer->GetLastPing(entry.address);
+    return -1;
+}
+
+double NetworkManager::GetTime() const
+{
+    return double(GetKitTime()) / 1000.0;
+}
+
+// --- view IDs -----------------------------------------------------------------------------
+
+NetworkViewID NetworkManager::AllocateViewID()
+{
+    const int batches = m_ViewIDAllocator.BatchesToRequest();
+    if (batches > 0)
+    {
+        if (m_PeerType == kNetworkServer)
+        {
+            for (int i = 0; i < batches; ++i)
+                m_ViewIDAllocator.AddBatchOnServer(m_ViewIDAllocator.AllocateBatch(m_PlayerIndex));
+        }
+        else if (m_PeerType == kNetworkClient)
+        {
+            m_ViewIDAllocator.AddPendingRequests(batches);
+            for (int i = 0; i < batches; ++i)
+            {
+                BitStream empty;
+                if (!m_Peer->RPC(kRPCRequestViewIDBatch, &empty, kPriorityHigh, kReliableOrdered, 0, m_ServerAddress, false,
+                                 nullptr))
+                    NetworkError("Failed to request view id batch");
+            }
+        }
+    }
+    const NetworkViewID id = m_ViewIDAllocator.AllocateViewID();
+    if (id.IsUnassigned())
+        NetworkError("Failed to allocate view id because no NetworkView's were available to allocate from. You should "
+                     "increase the minimum client NetworkViewID count.");
+    NetworkLog("Allocating view ID %s.\n", id.ToString().c_str());
+    return id;
+}
+
+void NetworkManager::RPCRequestViewIDBatch(RPCParameters* parameters)
+{
+    NetworkManager& manager = GetNetworkManager();
+    const int player = manager.GetPlayerIndexForAddress(parameters->sender);
+    if (manager.m_PeerType != kNetworkServer || player == -1)
+    {
+        NetworkError("Failed to send RPC batch to because he is not in the player list!");
+        return;
+    }
+    const int batch = manager.m_ViewIDAllocator.AllocateBatch(player);
+    BitStream reply;
+    reply.Write(uint32_t(batch));
+    if (manager.m_Peer->RPC(kRPCReceiveViewIDBatch, &reply, kPriorityHigh, kReliableOrdered, 0, parameters->sender, false,
+                            nullptr))
+        NetworkLogFull("Sent batch %d of size %d to %d\n", batch, manager.m_ViewIDAllocator.GetBatchSize(), player);
+    else
+        NetworkError("Failed to send RPC batch to client!");
+}
+
+void NetworkManager::RPCReceiveViewIDBatch(RPCParameters* parameters)
+{
+    NetworkManager& manager = GetNetworkManager();
+    BitStream in(parameters->input, (parameters->numberOfBitsOfData + 7) / 8, false);
+    in.SetWriteOffset(parameters->numberOfBitsOfData);
+    uint32_t batch = 0;
+    if (in.Read(batch) && manager.m_PeerType == kNetworkClient && parameters->sender == manager.m_ServerAddress &&
+        batch <= 0x7FFFFFFFu)
+    {
+        manager.m_ViewIDAllocator.AddBatchOnClient(int(batch));
+        manager.m_ViewIDAllocator.ReceivedRequestedBatch();
+        return;
+    }
+    NetworkError("Failed receiving RPC batch index");
+}
+
+void NetworkManager::RPCNotBuiltYet(RPCParameters* parameters)
+{
+    NetworkError("%s from %s was dropped: network instantiation and destruction are not available in this build.",
+                 parameters->functionName, parameters->sender.ToString().c_str());
+}
+
+// --- views --------------------------------------------------------------------------------
+
+void NetworkManager::AddNetworkView(NetworkView& view)
+{
+    if (std::find(m_AllViews.begin(), m_AllViews.end(), &view) == m_AllViews.end())
+        m_AllViews.push_back(&view);
+}
+
+void NetworkManager::RemoveNetworkView(NetworkView& view)
+{
+    for (std::vector<NetworkView*>* list : {&m_AllViews, &m_SynchronizedViews, &m_UnsynchronizedViews})
+        list->erase(std::remove(list->begin(), list->end(), &view), list->end());
+}
+
+int NetworkManager::AllocatePlayerSlot()
+{
+    for (size_t slot = 0; slot < m_UsedPlayerSlots.size(); ++slot)
+        if (!m_UsedPlayerSlots[slot])
+        {
+            m_UsedPlayerSlots[slot] = true;
+            for (NetworkView* view : m_AllViews)
+            {
+                view->ClearInitialStateSlot(int(slot));
+                view->SetScopeSlot(int(slot), true);
+            }
+            return int(slot);
+        }
+    m_UsedPlayerSlots.push_back(true);
+    const int slot = int(m_UsedPlayerSlots.size()) - 1;
+    for (NetworkView* view : m_AllViews)
+        view->SetScopeSlot(slot, true);
+    return slot;
+}
+
+// --- sending ------------------------------------------------------------------------------
+
+bool NetworkManager::SendMessageTo(const BitStream& stream, const SystemAddress& target, PacketReliability reliability)
+{
+    return m_Peer->Send(&stream, kPriorityHigh, reliability, 0, target, false);
+}
+
+// --- the handshake ------------------------------------------------------------------------
+
+void NetworkManager::HandleConnectionAccepted(Packet& packet)
+{
+    m_Scratch.Reset();
+    m_Scratch.Write(uint8_t(kMsgClientHello));
+    m_Scratch.Write(kNetworkProtocolVersion);
+    m_ServerAddress = packet.systemAddress;
+    if (!SendMessageTo(m_Scratch, packet.systemAddress))
+        NetworkError("Failed to send client init to server.");
+    NetworkLog("Connected to %s\n", packet.systemAddress.ToString().c_str());
+}
+
+void NetworkManager::MsgNewConnection(Packet& packet)
+{
+    if (m_PeerType != kNetworkServer)
+        return LogUnhandled(packet.data[0], packet.systemAddress);
+    BitStream in(packet.data, packet.length, false);
+    in.IgnoreBits(8);
+    int32_t version = 0;
+    if (!in.Read(version))
+    {
+        NetworkError("A client hello from %s was too short and was dropped.", packet.systemAddress.ToString().c_str());
+        return;
+    }
+    if (FindPlayer(packet.systemAddress) != nullptr)
+    {
+        NetworkError("A second client hello from %s was dropped.", packet.systemAddress.ToString().c_str());
+        return;
+    }
+    NetworkLogFull("Network protocol version %d connected", version);
+
+    NetworkPlayerEntry entry;
+    entry.playerIndex = ++m_HighestPlayerIndex;
+    entry.slotIndex = AllocatePlayerSlot();
+    entry.address = packet.systemAddress;
+    entry.guid = packet.guid.ToString();
+    m_Players.push_back(entry);
+
+    m_Scratch.Reset();
+    m_Scratch.Write(uint8_t(kMsgClientInit));
+    m_Scratch.Write(kNetworkProtocolVersion);
+    m_Scratch.Write(int32_t(m_PlayerIndex));
+    m_Scratch.Write(int32_t(entry.playerIndex));
+    const int batchSize = m_ViewIDAllocator.GetBatchSize();
+    const uint32_t batchCount = uint32_t((m_MinimumAllocatableViewIDs - 1) / batchSize + 1);
+    m_Scratch.Write(uint32_t(batchSize));
+    m_Scratch.Write(batchCount);
+    for (uint32_t i = 0; i < batchCount; ++i)
+        m_Scratch.Write(uint32_t(m_ViewIDAllocator.AllocateBatch(entry.playerIndex)));
+    NetworkLogFull("Allocated %d batches of size %d for player %d", int(batchCount), batchSize, entry.playerIndex);
+    if (SendMessageTo(m_Scratch, packet.systemAddress))
+        NetworkLog("Sent initalization to player %d", entry.playerIndex);
+    else
+        NetworkError("Failed to send initialization message to new client");
+    SendNetworkMessage(kPlayerConnected, entry.playerIndex);
+}
+
+void NetworkManager::MsgClientInit(Packet& packet)
+{
+    // Only a connecting client takes it, and only from the server it connected to.
+    if (m_PeerType != kNetworkDisconnected || !m_ServerAddress.IsAssigned() || packet.systemAddress != m_ServerAddress)
+    {
+        NetworkError("A client initialisation from %s was not expected and was dropped.",
+                     packet.systemAddress.ToString().c_str());
+        return;
+    }
+    BitStream in(packet.data, packet.length, false);
+    in.IgnoreBits(8);
+    int32_t version = 0, serverPlayer = 0, ownPlayer = 0;
+    uint32_t batchSize = 0, batchCount = 0;
+    if (!in.Read(version) || !in.Read(serverPlayer) || !in.Read(ownPlayer) || !in.Read(batchSize) || !in.Read(batchCount) ||
+        batchSize == 0 || batchSize > 0x7FFFFFFFu || uint64_t(batchCount) * 32 > in.GetNumberOfUnreadBits())
+    {
+        NetworkError("A malformed client initialisation from %s was dropped.", packet.systemAddress.ToString().c_str());
+        return;
+    }
+    m_PlayerIndex = ownPlayer;
+    m_ViewIDAllocator.Reset(int(batchSize), m_MinimumAllocatableViewIDs, serverPlayer, ownPlayer);
+    for (uint32_t i = 0; i < batchCount; ++i)
+    {
+        uint32_t batch = 0;
+        in.Read(batch);
+        if (batch <= 0x7FFFFFFFu)
+            m_ViewIDAllocator.AddBatchOnClient(int(batch));
+    }
+    NetworkPlayerEntry server;
+    server.playerIndex = serverPlayer;
+    server.slotIndex = 0;
+    server.address = packet.systemAddress;
+    m_Players.push_back(server);
+    m_PeerType = kNetworkClient;
+    m_GlobalSendingGroups = 0xFFFFFFFFu;
+    SendNetworkMessage(kConnectedToServer);
+    NetworkLog("Set player ID to %d\n", ownPlayer);
+}
+
+void NetworkManager::PlayerDisconnected(const SystemAddress& address)
+{
+    auto it = std::find_if(m_Players.begin(), m_Players.end(),
+                           [&](const NetworkPlayerEntry& entry) { return entry.address == address; });
+    if (it == m_Players.end())
+    {
+        NetworkError("A client which was not in the connected player list disconnected. ???");
+        return;
+    }
+    it->disconnected = true;
+    const int player = it->playerIndex;
+    const int slot = it->slotIndex;
+    SendNetworkMessage(kPlayerDisconnected, player);
+    if (slot >= 0 && size_t(slot) < m_UsedPlayerSlots.size())
+        m_UsedPlayerSlots[size_t(slot)] = false;
+    // The message's receivers may have changed the table: find the entry again.
+    it = std::find_if(m_Players.begin(), m_Players.end(),
+                      [&](const NetworkPlayerEntry& entry) { return entry.address == address; });
+    if (it != m_Players.end())
+        m_Players.erase(it);
+}
+
+void NetworkManager::ServerDisconnected(int code)
+{
+    SendNetworkMessage(kDisconnectedFromServer, code);
+    m_PeerType = kNetworkDisconnected;
+    m_Players.clear();
+}
+
+// --- per frame ----------------------------------------------------------------------------
+
+void NetworkManager::LogUnhandled(uint8_t identifier, const SystemAddress& sender)
+{
+    NetworkError("Unhandled message %d from %s", int(identifier), sender.ToString().c_str());
+}
+
+void NetworkManager::NetworkUpdate()
+{
+    m_CurrentPacket = nullptr;
+    if (m_MessageQueueRunning)
+        m_CurrentPacket = m_Peer->Receive();
+
+    if (m_AwaitingPong && GetTime() - m_PongWaitStart > kPongWaitSeconds)
+    {
+        m_AwaitingPong = false;
+        NetworkError("Unable to connect internally to NAT target(s), no response.");
+        SendNetworkMessage(kFailedToConnect, kConnectionInternalDirectConnectFailed);
+    }
+
+    while (m_CurrentPacket != nullptr)
+    {
+        Packet& packet = *m_CurrentPacket;
+        bool goOn = true;
+        if (packet.length > 0)
+        {
+            uint8_t identifier = packet.data[0];
+            if (identifier == kMsgTimestamp)
+            {
+                if (packet.length < kTimestampedIdentifierOffset + 1)
+                {
+                    LogUnhandled(identifier, packet.systemAddress);
+                    identifier = 0;
+                }
+                else
+                {
+                    identifier = packet.data[kTimestampedIdentifierOffset];
+                }
+            }
+            if (identifier != 0)
+                goOn = DispatchPacket(packet, identifier);
+        }
+        m_Peer->DeallocatePacket(m_CurrentPacket);
+        m_CurrentPacket = nullptr;
+        if (!goOn)
+            return;
+        if (m_MessageQueueRunning)
+            m_CurrentPacket = m_Peer->Receive();
+    }
+
+    if (!m_Peer->IsActive())
+        return;
+    const double now = RealtimeSinceStartup();
+    if (m_Sendrate > 0 && 1.0 / m_Sendrate + m_LastStateSend < now && !m_Players.empty())
+    {
+        // Each synchronized view whose group may be sent sends its state here (the views'
+        // state synchronisation); none joins the list yet.
+        m_LastStateSend = now;
+    }
+    KitSleep(0);
+}
+
+bool NetworkManager::DispatchPacket(Packet& packet, uint8_t identifier)
+{
+    const SystemAddress& sender = packet.systemAddress;
+    switch (identifier)
+    {
+    case kMsgInternalPing:
+        return true;
+    case kMsgRemoteProcedureCall:
+        if (const char* error = m_Peer->HandleRPCPacket(packet.data, packet.length, sender))
+            NetworkError("%s", error);
+        return true;
+    case kMsgConnectionRequestAccepted:
+        if (m_FacilitatorAddress.IsAssigned() && sender == m_FacilitatorAddress)
+        {
+            if (m_PeerType == kNetworkServer)
+                NetworkLog("Connected to facilitator at %s\n", sender.ToString().c_str());
+            else
+                LogUnhandled(identifier, sender);
+            return true;
+        }
+        HandleConnectionAccepted(packet);
+        return true;
+    case kMsgConnectionAttemptFailed:
+        NetworkError("The connection request to %s failed. Are you sure the server can be connected to?",
+                     sender.ToString().c_str());
+        SendNetworkMessage(kFailedToConnect, kMsgConnectionAttemptFailed);
+        return true;
+    case kMsgNewIncomingConnection:
+        if (m_PeerType == kNetworkServer)
+        {
+            NetworkLog("New connection established (%s)", sender.ToString().c_str());
+            return true;
+        }
+        m_Peer->CloseConnection(sender, true, 0, kPriorityLow);
+        NetworkError("New incoming connection but not a server.");
+        return false;
+    case kMsgNoFreeIncomingConnections:
+        NetworkError("The system we attempted to connect to is not accepting new connections.");
+        SendNetworkMessage(kFailedToConnect, kMsgNoFreeIncomingConnections);
+        return true;
+    case kMsgDisconnectionNotification:
+    case kMsgConnectionLost:
+        if (m_FacilitatorAddress.IsAssigned() && sender == m_FacilitatorAddress)
+            return true;
+        if (m_PeerType == kNetworkServer)
+        {
+            NetworkLog("A client has disconnected from this server. Player ID %d, IP %s",
+                       GetPlayerIndexForAddress(sender), sender.ToString().c_str());
+            PlayerDisconnected(sender);
+        }
+        else if (m_PeerType == kNetworkClient && sender == m_ServerAddress)
+        {
+            NetworkWarning("The server has disconnected from the client. Most likely the server has shut down.");
+            ServerDisconnected(identifier);
+        }
+        return true;
+    case kMsgPublicKeyMismatch:
+        NetworkError("We preset an RSA public key which does not match what the system we connected to is using.");
+        SendNetworkMessage(kFailedToConnect, kMsgPublicKeyMismatch);
+        return true;
+    case kMsgConnectionBanned:
+        NetworkError("We are banned from the system we attempted to connect to.");
+        SendNetworkMessage(kFailedToConnect, kMsgConnectionBanned);
+        return true;
+    case kMsgInvalidPassword:
+        NetworkError("The remote system is using a password and has refused our connection because we did not set the "
+                     "correct password.");
+        SendNetworkMessage(kFailedToConnect, kMsgInvalidPassword);
+        return true;
+    case kMsgModifiedPacket:
+        NetworkError("A packet has been tampered with in transit.");
+        return true;
+    case kMsgPong:
+        NetworkWarning("Received pong from %s", sender.ToString().c_str());
+        if (m_AwaitingPong)
+            ConnectToPongingHost(sender);
+        return true;
+    case kMsgClientInit:
+        MsgClientInit(packet);
+        return true;
+    case kMsgClientHello:
+        MsgNewConnection(packet);
+        return true;
+    default:
+        // State updates, RPC removal, NAT, proxy, tester and master server messages
+        // land with their subsystems; until then they are unhandled.
+        LogUnhandled(identifier, sender);
+        return true;
+    }
+}
+
+void NetworkManager::ResetNetworkState()
+{
+    Disconnect(100, true);
+    m_MinimumAllocatableViewIDs = 100;
+    m_UseNat = false;
+    m_FacilitatorAddress = SystemAddress();
+    m_MaxConnections = 0;
+}
 
 IMPLEMENT_CLASS(NetworkManager)
+IMPLEMENT_OBJECT_SERIALIZE(NetworkManager)

@@ -1,12 +1,209 @@
 #pragma once
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Network/NetworkTypes.h"
+#include "Runtime/Network/NetworkViewID.h"
+#include "Runtime/Network/ViewIdAllocator.h"
+#include "Runtime/Serialize/SerializeMacros.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 
+#include "Kits/Network/BitStream.h"
+#include "Kits/Network/RakPeerInterface.h"
+
+#include <cstdarg>
+#include <map>
+#include <string>
+#include <vector>
+
+class NetworkView;
+struct RPCParameters;
+
+// An asset GUID as the prefab table stores it: four unsigned words "data[0]" .. "data[3]".
+struct NetworkAssetGUID
+{
+    DECLARE_SERIALIZE_OPTIMIZE_TRANSFER(GUID)
+    GUID guid;
+
+    bool operator<(const NetworkAssetGUID& o) const
+    {
+        for (int i = 0; i < 4; ++i)
+            if (guid.data[i] != o.guid.data[i])
+                return guid.data[i] < o.guid.data[i];
+        return false;
+    }
+    bool operator==(const NetworkAssetGUID& o) const { return guid == o.guid; }
+};
+
+template<class TransferFunction>
+void NetworkAssetGUID::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(guid.data[0], "data[0]");
+    transfer.Transfer(guid.data[1], "data[1]");
+    transfer.Transfer(guid.data[2], "data[2]");
+    transfer.Transfer(guid.data[3], "data[3]");
+}
+
+// The one networking manager (context index 15): the kit's peer, whether this process is
+// a server, a client or neither, the connected players, the handshake that gives a client
+// its player index and view-ID batches, and the per-frame receive and dispatch of packets.
+// Main thread only.
 class NetworkManager : public GlobalGameManager
 {
     REGISTER_DERIVED_CLASS(NetworkManager, GlobalGameManager)
+    DECLARE_OBJECT_SERIALIZE(NetworkManager)
 public:
     NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode);
 
     // Holds no references the unused-asset collection needs to follow.
     bool SkipsReferenceTraversal() const override { return true; }
+    void Awake(int awakeMode) override;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_DebugLevel, "m_DebugLevel");
+        transfer.Transfer(m_Sendrate, "m_Sendrate");
+        transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab");
+    }
+
+    // --- connection control (results are connection error codes) ---
+    int InitializeServer(int connections, int listenPort, bool useNat);
+    int Connect(const std::string& host, int remotePort, int localPort, const std::string& password);
+    int ConnectToHosts(const std::vector<std::string>& hosts, int remotePort, int localPort, const std::string& password);
+    void Disconnect(int timeoutMilliseconds, bool resetParameters);
+    void CloseConnection(int player, bool sendDisconnectionNotification);
+    void InitializeSecurity();
+    void SetMaxConnections(int connections);
+    int GetMaxConnections() const { return m_MaxConnections; }
+    void SetIncomingPassword(const std::string& password);
+    std::string GetIncomingPassword() const;
+
+    // --- settings ---
+    bool GetMessageQueueRunning() const { return m_MessageQueueRunning; }
+    void SetMessageQueueRunning(bool running) { m_MessageQueueRunning = running; }
+    float GetSendRate() const { return m_Sendrate; }
+    void SetSendRate(float rate) { m_Sendrate = rate; }
+    int GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevel(int level) { m_DebugLevel = level; }
+    int GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
+    void SetMinimumAllocatableViewIDs(int count) { m_MinimumAllocatableViewIDs = count; }
+    int GetLevelPrefix() const { return m_LevelPrefix; }
+    void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
+    bool GetUseNat() const { return m_UseNat; }
+    void SetUseNat(bool useNat) { m_UseNat = useNat; }
+    void SetSendingGlobal(int group, bool enabled);
+    void SetSendingEnabled(int player, int group, bool enabled);
+    void SetReceivingEnabled(int player, int group, bool enabled);
+    uint32_t GetGlobalSendingGroups() const { return m_GlobalSendingGroups; }
+
+    // --- queries ---
+    int GetPeerType() const { return m_PeerType; }
+    int GetPlayerIndex() const { return m_PlayerIndex; }
+    bool IsServer() const { return m_PeerType == kNetworkServer; }
+    bool IsClient() const { return m_PeerType == kNetworkClient; }
+    const std::vector<NetworkPlayerEntry>& GetPlayers() const { return m_Players; }
+    std::vector<int> GetConnectedPlayers() const;
+    std::string GetPlayerIP(int player) const;
+    int GetPlayerPort(int player) const;
+    std::string GetPlayerGUID(int player) const;
+    std::string GetExternalIP() const;
+    int GetExternalPort() const;
+    int GetLocalPort() const;
+    std::string GetLocalGUID() const;
+    int GetAveragePing(int player) const;
+    int GetLastPing(int player) const;
+    double GetTime() const;
+    const SystemAddress& GetServerAddress() const { return m_ServerAddress; }
+    const std::string& GetConnectPassword() const { return m_ConnectPassword; }
+    // The entry of a player index or address; null when not in the table.
+    NetworkPlayerEntry* FindPlayer(int player);
+    NetworkPlayerEntry* FindPlayer(const SystemAddress& address);
+    int GetPlayerIndexForAddress(const SystemAddress& address) const;
+
+    // --- view IDs ---
+    NetworkViewID AllocateViewID();
+    bool IsViewIDMine(const NetworkViewID& id) const { return GetViewIDOwner(id) == m_PlayerIndex; }
+    bool IsViewIDOwnedBy(const NetworkViewID& id, int player) const { return GetViewIDOwner(id) == player; }
+    int GetViewIDOwner(const NetworkViewID& id) const { return m_ViewIDAllocator.FindOwner(id); }
+    ViewIdAllocator& GetViewIDAllocator() { return m_ViewIDAllocator; }
+
+    // --- views (their synchronisation stands on these lists) ---
+    void AddNetworkView(NetworkView& view);
+    void RemoveNetworkView(NetworkView& view);
+
+    // --- per frame and life cycle ---
+    void NetworkUpdate() override;
+    void ResetNetworkState() override;
+
+    RakPeerInterface& GetPeer() { return *m_Peer; }
+    // Replaces the kit peer (a test double); the manager owns the one given.
+    void SetPeerForTests(RakPeerInterface* peer);
+    // Every outgoing engine message goes through here: high priority, reliable ordered,
+    // channel 0 unless said otherwise.
+    bool SendMessageTo(const BitStream& stream, const SystemAddress& target,
+                       PacketReliability reliability = kReliableOrdered);
+
+protected:
+    ~NetworkManager() override;
+
+private:
+    int ConnectToAddress(const std::string& host, int port, const std::string& password);
+    int StartPeer(unsigned slots, int port);
+    void ResetBetweenConnections();
+    // Returns false when the frame's packet handling must end at once.
+    bool DispatchPacket(Packet& packet, uint8_t identifier);
+    void HandleConnectionAccepted(Packet& packet);
+    void MsgNewConnection(Packet& packet);
+    void MsgClientInit(Packet& packet);
+    void PlayerDisconnected(const SystemAddress& address);
+    void ServerDisconnected(int code);
+    int AllocatePlayerSlot();
+    void ConnectToPongingHost(const SystemAddress& address);
+    void LogUnhandled(uint8_t identifier, const SystemAddress& sender);
+
+    static void RPCRequestViewIDBatch(RPCParameters* parameters);
+    static void RPCReceiveViewIDBatch(RPCParameters* parameters);
+    static void RPCNotBuiltYet(RPCParameters* parameters);
+
+    bool m_MessageQueueRunning = true;
+    float m_Sendrate = 15.0f;
+    double m_LastStateSend = -1.0;
+    int m_PeerType = kNetworkDisconnected;
+    int m_PlayerIndex = -1;
+    int m_HighestPlayerIndex = 0;
+    int m_MinimumAllocatableViewIDs = 100;
+    RakPeerInterface* m_Peer = nullptr;
+    Packet* m_CurrentPacket = nullptr;
+    int m_LevelPrefix = 0;
+    BitStream m_Scratch;
+    SystemAddress m_ServerAddress;
+    std::string m_ConnectPassword;
+    std::vector<NetworkView*> m_SynchronizedViews;
+    std::vector<NetworkView*> m_UnsynchronizedViews;
+    std::vector<NetworkView*> m_AllViews;
+    std::vector<NetworkPlayerEntry> m_Players;
+    int m_DebugLevel = 0;
+    ViewIdAllocator m_ViewIDAllocator;
+    uint32_t m_GlobalSendingGroups = 0;
+    bool m_UseNat = false;
+    SystemAddress m_FacilitatorAddress;
+    bool m_AwaitingPong = false;
+    double m_PongWaitStart = 0;
+    std::vector<bool> m_UsedPlayerSlots;
+    int m_MaxConnections = 0;
+    std::map<NetworkAssetGUID, PPtr<GameObject>> m_AssetToPrefab;
+    std::map<int, NetworkAssetGUID> m_PrefabToAsset;
 };
+
+NetworkManager& GetNetworkManager();
+NetworkManager* GetNetworkManagerPtr();
+
+// The manager's log lines: informational above debug level 0, full above 1 (both as
+// warnings), errors at 0 and above.
+void NetworkLogAt(int minimumLevel, int mode, const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+#define NetworkLog(...) NetworkLogAt(1, kWarning, __FILE__, __LINE__, __VA_ARGS__)
+#define NetworkLogFull(...) NetworkLogAt(2, kWarning, __FILE__, __LINE__, __VA_ARGS__)
+#define NetworkError(...) NetworkLogAt(0, kError, __FILE__, __LINE__, __VA_ARGS__)
+#define NetworkWarning(...) NetworkLogAt(-1000, kWarning, __FILE__, __LINE__, __VA_ARGS__)

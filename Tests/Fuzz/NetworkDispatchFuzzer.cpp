@@ -1,0 +1,142 @@
+// Fuzz target for the network manager's per-frame dispatch: the bytes are packets that a
+// connected peer sends, handed to the manager through a recording peer and dispatched as
+// the player loop dispatches them (every engine class registered). Byte 0 chooses the
+// manager's side: even a server that has taken the first packet's sender as its player 1,
+// odd a client connecting to that sender. Then each packet is a length byte, a sender byte
+// (even: the connected peer, odd: a stranger) and that many bytes.
+//
+// Built with TOLVU_FUZZ_SEED_WRITER, the same source is a program that writes seeds of the
+// handshake, the engine RPCs, time stamps and the messages later rows handle.
+#include "Kits/Network/StringCompressor.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Misc/ClassRegistration.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Common/RecordingNetworkPeer.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+}
+
+#if defined(TOLVU_FUZZ_SEED_WRITER)
+
+namespace
+{
+Bytes Rpc(const char* name, const Bytes& parameterBytes, uint32_t bits)
+{
+    BitStream parameters;
+    parameters.WriteBits(parameterBytes.data(), bits, false);
+    BitStream out;
+    WriteRPCMessage(out, name, &parameters, nullptr, 0, kUnassignedSystemAddress);
+    return Bytes(out.GetData(), out.GetData() + out.GetNumberOfBytesUsed());
+}
+void AddPacket(Bytes& input, const Bytes& packet, uint8_t from = 0)
+{
+    input.push_back(uint8_t(packet.size() > 255 ? 255 : packet.size()));
+    input.push_back(from);
+    input.insert(input.end(), packet.begin(), packet.begin() + (packet.size() > 255 ? 255 : long(packet.size())));
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    const Bytes hello = {131, 0, 0, 0, 1};
+    const Bytes init = {129, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 50, 0, 0, 0, 2, 0, 0, 0, 5, 0, 0, 0, 6};
+    std::vector<Bytes> seeds;
+    Bytes server = {0};
+    AddPacket(server, hello);
+    AddPacket(server, Rpc("__RPCRequestViewIDBatch", {}, 0));
+    AddPacket(server, {27, 0, 0, 0, 0, 0, 0, 0, 1, 127, 0, 1});
+    AddPacket(server, {27, 0, 0});
+    AddPacket(server, {19});
+    seeds.push_back(server);
+    Bytes client = {1};
+    AddPacket(client, {14});
+    AddPacket(client, init);
+    AddPacket(client, Rpc("__RPCReceiveViewIDBatch", {0, 0, 0, 9}, 32));
+    AddPacket(client, {128, 0, 1, 2});
+    AddPacket(client, {20});
+    seeds.push_back(client);
+    Bytes strangers = {2};
+    AddPacket(strangers, hello, 1);
+    AddPacket(strangers, init, 1);
+    AddPacket(strangers, Rpc("__RPCNetworkInstantiate", {1, 2, 3}, 20), 1);
+    AddPacket(strangers, {11, 0, 4, 'N', 'o', 'p', 'e', 0, 0, 0, 0});
+    AddPacket(strangers, {17}, 1);
+    seeds.push_back(strangers);
+    int written = 0;
+    for (size_t i = 0; i < seeds.size(); ++i)
+    {
+        const std::string path = std::string(argv[1]) + "/dispatch-" + std::to_string(i);
+        if (FILE* f = std::fopen(path.c_str(), "wb"))
+        {
+            written += std::fwrite(seeds[i].data(), 1, seeds[i].size(), f) == seeds[i].size();
+            std::fclose(f);
+        }
+    }
+    return written == int(seeds.size()) ? 0 : 1;
+}
+
+#else
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    RegisterAllClasses();
+    Object::InitializeClasses();
+    SetConsoleStream(std::fopen("/dev/null", "w"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > (1 << 16))
+        return 0;
+    NetworkManager* manager = static_cast<NetworkManager*>(Object::CreateByClassID(ClassID(NetworkManager)));
+    GetGlobalManagerTable().m_Managers[kNetworkManagerIndex] = manager;
+    RecordingNetworkPeer* peer = new RecordingNetworkPeer();
+    manager->SetPeerForTests(peer);
+    SystemAddress connected, stranger;
+    connected.SetFromString("10.1.2.3:4000");
+    stranger.SetFromString("10.9.9.9:4001");
+    if ((data[0] & 1) == 0)
+    {
+        manager->InitializeServer(4, 0, false);
+        peer->Queue({131, 0, 0, 0, 1}, connected);
+        manager->NetworkUpdate();
+    }
+    else
+    {
+        manager->Connect("10.1.2.3", 4000, 0, "");
+        peer->Queue({14}, connected);
+        manager->NetworkUpdate();
+    }
+    size_t offset = 1;
+    while (offset + 2 <= size)
+    {
+        const size_t length = data[offset];
+        const bool fromStranger = (data[offset + 1] & 1) != 0;
+        offset += 2;
+        const size_t take = length < size - offset ? length : size - offset;
+        peer->Queue(Bytes(data + offset, data + offset + take), fromStranger ? stranger : connected);
+        offset += take;
+        manager->NetworkUpdate();
+        manager->AllocateViewID();
+    }
+    GetGlobalManagerTable().m_Managers[kNetworkManagerIndex] = nullptr;
+    DestroySingleObject(manager);
+    return 0;
+}
+
+#endif

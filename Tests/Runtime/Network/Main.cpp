@@ -1,0 +1,147 @@
+#include "NetworkTestSupport.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// This program is also the client the loopback tests start in a process of its own:
+//   test_Runtime_Network --network-client HOSTS PORT PASSWORD
+// HOSTS is one host, or several separated by commas (ConnectToHosts). It prints what its
+// manager hears, one line each ("message OnConnectedToServer", "player 1", "log ..."),
+// and takes commands on its standard input: "status", "allocate N", "quit".
+namespace
+{
+void Print(const std::string& line)
+{
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void PrintMessage(const std::string& line)
+{
+    Print("message " + line);
+}
+
+void PrintLog(const std::string& message, const std::string&, int)
+{
+    std::string line = message;
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    Print("log " + line);
+}
+
+bool ReadCommand(std::string& pending, std::string& command)
+{
+    pollfd in = {STDIN_FILENO, POLLIN, 0};
+    while (poll(&in, 1, 0) > 0 && (in.revents & (POLLIN | POLLHUP)) != 0)
+    {
+        char buffer[256];
+        const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count <= 0)
+        {
+            command = "quit";
+            return true;
+        }
+        pending.append(buffer, size_t(count));
+    }
+    const size_t end = pending.find('\n');
+    if (end == std::string::npos)
+        return false;
+    command = pending.substr(0, end);
+    pending.erase(0, end + 1);
+    return true;
+}
+
+int RunClient(const std::string& hosts, int port, const std::string& password)
+{
+    NetworkTestEnvironment environment;
+    NetworkManager& manager = *environment.manager;
+    NetworkMessageRecorder::Listener() = &PrintMessage;
+    SetLogCallback(&PrintLog, false);
+
+    int result;
+    if (hosts.find(',') != std::string::npos)
+    {
+        std::vector<std::string> list;
+        std::stringstream split(hosts);
+        for (std::string host; std::getline(split, host, ',');)
+            list.push_back(host);
+        result = manager.ConnectToHosts(list, port, 0, password);
+    }
+    else
+    {
+        result = manager.Connect(hosts, port, 0, password);
+    }
+    Print(Format("connect %d", result));
+
+    int lastPlayer = manager.GetPlayerIndex();
+    std::string pending, command;
+    const uint64_t end = GetKitTime() + 60000;
+    while (GetKitTime() < end)
+    {
+        manager.NetworkUpdate();
+        if (manager.GetPlayerIndex() != lastPlayer)
+        {
+            lastPlayer = manager.GetPlayerIndex();
+            Print(Format("player %d", lastPlayer));
+        }
+        while (ReadCommand(pending, command))
+        {
+            if (command == "quit")
+            {
+                manager.Disconnect(200, true);
+                Print("bye");
+                SetLogCallback(nullptr, false);
+                return 0;
+            }
+            if (command == "status")
+            {
+                ViewIdAllocator& ids = manager.GetViewIDAllocator();
+                Print(Format("status type %d player %d available %d batch %d owner50 %d owner150 %d owner250 %d",
+                             manager.GetPeerType(), manager.GetPlayerIndex(), ids.GetAvailableCount(),
+                             ids.GetBatchSize(), ids.FindOwner(NetworkViewID::Allocated(50)),
+                             ids.FindOwner(NetworkViewID::Allocated(150)),
+                             ids.FindOwner(NetworkViewID::Allocated(250))));
+            }
+            else if (command.rfind("allocate ", 0) == 0)
+            {
+                const int count = std::atoi(command.c_str() + 9);
+                int firstZero = 0;
+                NetworkViewID first;
+                for (int i = 1; i <= count; ++i)
+                {
+                    const NetworkViewID id = manager.AllocateViewID();
+                    if (i == 1)
+                        first = id;
+                    if (id.IsUnassigned() && firstZero == 0)
+                        firstZero = i;
+                }
+                Print(Format("allocated first %d zero at %d pending %d", first.id, firstZero,
+                             manager.GetViewIDAllocator().GetPendingRequests()));
+            }
+        }
+        usleep(2000);
+    }
+    return 3;
+}
+}
+
+int main(int argc, char** argv)
+{
+    // A client that has already left must not take the test down with it.
+    signal(SIGPIPE, SIG_IGN);
+    if (argc == 5 && std::strcmp(argv[1], "--network-client") == 0)
+        return RunClient(argv[2], std::atoi(argv[3]), argv[4][0] == '-' ? std::string() : argv[4]);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
