@@ -3,8 +3,10 @@ using System.Collections.Generic;
 using System.Runtime.CompilerServices;
 using TolvuEngine;
 
-// The tween tests reach the component's state without making it part of the scripts' surface.
+// The tween tests and benchmarks reach the component's state without making it part of the
+// scripts' surface.
 [assembly: InternalsVisibleTo("TweenTests")]
+[assembly: InternalsVisibleTo("TweenBench")]
 
 // What happens after a pass of a tween.
 public enum LoopMode

@@ -104,8 +104,26 @@ public partial class TweenComponent
     public const string NullArgumentMessage = "A tween argument is null: the tween is removed";
     public const string LookTargetMissingMessage = "A look tween needs a look target: the tween is removed";
     public const string DampLookTargetMissingMessage = "A damped look needs a look target: nothing is turned";
-    public const string ColorTweensUnbuiltMessage =
-        "Colour tweens need the graphics and GUI scripting API, which is not built yet: the tween is removed";
+    public const string AudioSourceMissingMessage = "An audio tween needs an audio source: the tween is removed";
+    public const string ScreenFadeMissingMessage = "A screen fade needs the overlay ScreenFadeCreate makes: nothing is faded";
+    public const string ValueArgumentsMissingMessage =
+        "A value tween needs an update message and a from and a to value: nothing is launched";
+    public const string ValueTypeUnsupportedMessage =
+        "A value tween's from value must be a float, Vector2, Vector3, Rect or Color: nothing is launched";
+    public const string AudioFromSourceMissingMessage =
+        "An audio tween from a volume and pitch needs an audio source: nothing is launched";
+    public const string DampAudioSourceMissingMessage = "A damped audio change needs an audio source: nothing is changed";
+    public const string DampAlphaMissingMessage = "A damped alpha change needs an alpha: nothing is changed";
+    public const string ColorTargetUnbuiltMessage =
+        "Colours of this component cannot be read or written yet: its scripting members are not built, so the colour is left";
+    public const string OverlayUnbuiltMessage =
+        "The screen-fade overlay's texture and colour are not set: the GUI texture's scripting members are not built yet";
+    public const string DampAudioUnbuiltMessage =
+        "Damped audio changes need the audio scripting API, which is not built yet: nothing is changed";
     public const string AudioTweensUnbuiltMessage =
         "Audio tweens need the audio scripting API, which is not built yet: the tween is removed";
+
+    // The screen-fade overlay: its object's name and the screen-space texture component it holds.
+    public const string ScreenFadeObjectName = "TweenScreenFade";
+    public const string OverlayComponentName = "GUITexture";
 }

@@ -190,7 +190,7 @@ public partial class TweenComponent
     {
         if (running && argumentTable.Contains(LookTargetKey) &&
             (tweenKind == MoveKind || tweenKind == ShakeKind || tweenKind == PunchKind))
-            DampLook(gameObject, argumentTable);
+            DampLookStep(gameObject, argumentTable);
     }
 
     void OnEnable()

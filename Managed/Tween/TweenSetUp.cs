@@ -24,6 +24,7 @@ public partial class TweenComponent
         switch (tweenKind)
         {
             case AudioPlayKind:
+                // The play-once source's clip, volume and pitch need the audio scripting API.
                 RefuseUnbuiltKind(AudioTweensUnbuiltMessage);
                 return;
             case ValueKind:
@@ -38,11 +39,14 @@ public partial class TweenComponent
                 return;
             case ColorKind:
                 if (tweenMode == ToSubKind)
-                    RefuseUnbuiltKind(ColorTweensUnbuiltMessage);
+                {
+                    if (PrepareColor())
+                        applyStep = new TweenApplyFunction(ApplyColor);
+                }
                 return;
             case AudioKind:
                 if (tweenMode == ToSubKind)
-                    RefuseUnbuiltKind(AudioTweensUnbuiltMessage);
+                    PrepareAudio();
                 return;
             case MoveKind:
                 switch (tweenMode)
@@ -108,8 +112,8 @@ public partial class TweenComponent
         }
     }
 
-    // Colour and audio tweens write to components whose scripting members are not built yet:
-    // such a tween is refused, never run as if it worked.
+    // A tween whose target's scripting members are not built yet is refused, never run as if it
+    // worked.
     void RefuseUnbuiltKind(string message)
     {
         Debug.LogError(message);

@@ -50,6 +50,23 @@ public partial class TweenComponent
         argumentTable[UpdateParameterKey] = progress == 1F ? floatValues[1] : floatValues[2];
     }
 
+    // Every row eases to its current colour; the object's colour target (the first it has now)
+    // shows the current colours, or the exact ends at progress 1.
+    void ApplyColor()
+    {
+        int rows = colorValues.GetLength(0);
+        for (int i = 0; i < rows; ++i)
+        {
+            Color start = colorValues[i, 0], end = colorValues[i, 1];
+            colorValues[i, 2] = new Color(easing(start.r, end.r, progress), easing(start.g, end.g, progress),
+                                          easing(start.b, end.b, progress), easing(start.a, end.a, progress));
+        }
+        GameObject own = gameObject;
+        ColorTarget target = FindColorTarget(own);
+        if (target != ColorTarget.None)
+            WriteColorRows(own, target, materialColorName, colorValues, progress == 1F ? 1 : 2);
+    }
+
     // Position steps leave a rigid body's transform where it was and move the body there
     // through the physics instead. (Only a rigid body's steps need the before and after.)
     void BeginPositionStep()

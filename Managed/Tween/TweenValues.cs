@@ -108,6 +108,73 @@ public partial class TweenComponent
         rectValues[1] = (Rect)Argument(ToKey);
     }
 
+    // Colour tweens start from the colours the object shows: one row per material of a renderer,
+    // else one (zeros when the object shows none). The end takes ColorKey, else the channel
+    // keys; AmountKey, else AlphaKey, then sets every end alpha. False when refused.
+    bool PrepareColor()
+    {
+        ColorTarget target = FindColorTarget(gameObject);
+        if (!ColorTargetUsable(target))
+        {
+            RemoveAndDestroy();
+            applyStep = new TweenApplyFunction(ApplyNothing);
+            return false;
+        }
+        colorValues = ReadColorRows(gameObject, target, materialColorName);
+        int rows = colorValues.GetLength(0);
+        for (int i = 0; i < rows; ++i)
+            colorValues[i, 1] = colorValues[i, 0];
+        if (argumentTable.Contains(ColorKey))
+        {
+            Color end = (Color)Argument(ColorKey);
+            for (int i = 0; i < rows; ++i)
+                colorValues[i, 1] = end;
+        }
+        else
+        {
+            for (int channel = 0; channel < 4; ++channel)
+            {
+                string key = kChannelKeys[channel];
+                if (!argumentTable.Contains(key))
+                    continue;
+                float value = FloatArgument(key);
+                for (int i = 0; i < rows; ++i)
+                {
+                    Color end = colorValues[i, 1];
+                    end[channel] = value;
+                    colorValues[i, 1] = end;
+                }
+            }
+        }
+        string alphaKey = argumentTable.Contains(AmountKey) ? AmountKey : argumentTable.Contains(AlphaKey) ? AlphaKey : null;
+        if (alphaKey != null)
+        {
+            float alpha = FloatArgument(alphaKey);
+            for (int i = 0; i < rows; ++i)
+                colorValues[i, 1].a = alpha;
+        }
+        return true;
+    }
+
+    static readonly string[] kChannelKeys = { RKey, GKey, BKey, AKey };
+
+    // Audio tweens drive the table's audio source, else the object's own; without either the
+    // tween is refused. Volume and pitch need the audio scripting API, not built yet.
+    void PrepareAudio()
+    {
+        vec2Values = new Vector2[3];
+        AudioSource source = argumentTable.Contains(AudioSourceKey) ? (AudioSource)Argument(AudioSourceKey) : audio;
+        if (source == null)
+        {
+            Debug.LogError(AudioSourceMissingMessage);
+            RemoveAndDestroy();
+            applyStep = new TweenApplyFunction(ApplyNothing);
+            return;
+        }
+        audioSource = source;
+        RefuseUnbuiltKind(AudioTweensUnbuiltMessage);
+    }
+
     void PreparePositionTo()
     {
         vec3Values = new Vector3[3];

@@ -1,5 +1,6 @@
-// The tween library under the real runtime: easing, argument tables, the path spline and the
-// set-up and steps by kind, each a table of C# cases run against the game's script assembly.
+// The tween library under the real runtime: easing, argument tables, the path spline, the
+// set-up and steps by kind and the public launches, each a table of C# cases run against the
+// game's script assembly.
 #include "TweenTestSupport.h"
 
 #include "Common/ManagedTestSupport.h"
@@ -20,6 +21,8 @@ struct CaseTable
 {
     const char* className;
     const char* method;
+    // Runs inside a frame of 0.05 s (the damped forms step by the frame's time).
+    bool framed = false;
 };
 
 // Rigid bodies need the physics scene; a new behaviour's start and a tween that removes
@@ -49,6 +52,12 @@ protected:
 
 TEST_P(TweenCases, EveryCaseHolds)
 {
+    if (GetParam().framed)
+    {
+        m_Time->SetCaptureFramerate(20);
+        m_Time->Update();
+        ASSERT_EQ(m_Time->GetDeltaTime(), 0.05f);
+    }
     const std::string report = ManagedText(RunCaseTable(GetParam().className, GetParam().method));
     const std::string summary = report.substr(0, report.find('\n'));
     printf("%s.%s: %s\n", GetParam().className, GetParam().method, summary.c_str());
@@ -63,7 +72,8 @@ const CaseTable kTables[] = {
     {"ArgumentCases", "UnknownNames"},  {"ArgumentCases", "WrongTypes"},   {"SplineCases", "Padding"},
     {"SplineCases", "Curve"},           {"SplineCases", "Drawing"},        {"SplineCases", "ShortPaths"},
     {"SetUpCases", "Kinds"},            {"SetUpCases", "Values"},          {"SetUpCases", "Application"},
-    {"SetUpCases", "Messages"},
+    {"SetUpCases", "Messages"},         {"LaunchCases", "Forms"},          {"LaunchCases", "Colours"},
+    {"LaunchCases", "FromForms"},       {"LaunchCases", "Refusals"},       {"LaunchCases", "ScreenFade"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, TweenCases, testing::ValuesIn(kTables),

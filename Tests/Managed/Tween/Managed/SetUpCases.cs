@@ -141,6 +141,25 @@ namespace TolvuTweenTests
                 t.Same("a punch with only y 2", SetUp(objects, Vector3.zero, Table(TweenComponent.PunchKind, TweenComponent.PositionSubKind,
                                                                                   TweenComponent.YKey, 2F)).vec3Values[1], new Vector3(0F, 2F, 0F));
 
+                // An object that shows no colour has one row starting from zeros; the end comes
+                // from the keys, AmountKey winning over AlphaKey and both over ColorKey's alpha.
+                TweenComponent channels = SetUp(objects, Vector3.zero, Table(TweenComponent.ColorKind, to, TweenComponent.RKey, 0.5F,
+                                                                             TweenComponent.AKey, 0.25F));
+                t.Same("a colour tween without a colour target has one row", channels.colorValues.GetLength(0), 1);
+                t.Same("starting from zeros", channels.colorValues[0, 0], new Color(0F, 0F, 0F, 0F));
+                t.Same("ending on the channel keys", channels.colorValues[0, 1], new Color(0.5F, 0F, 0F, 0.25F));
+                t.Same("and steps", StepName(channels), "ApplyColor");
+                TweenComponent amount = SetUp(objects, Vector3.zero, Table(TweenComponent.ColorKind, to, TweenComponent.ColorKey, Color.red,
+                                                                           TweenComponent.AmountKey, 0.5F, TweenComponent.AlphaKey, 0.2F));
+                t.Same("the amount beats the alpha and the colour's alpha", amount.colorValues[0, 1], new Color(1F, 0F, 0F, 0.5F));
+                TweenComponent alpha = SetUp(objects, Vector3.zero, Table(TweenComponent.ColorKind, to, TweenComponent.ColorKey, Color.red,
+                                                                          TweenComponent.AlphaKey, 0.2F));
+                t.Same("the alpha beats the colour's alpha", alpha.colorValues[0, 1], new Color(1F, 0F, 0F, 0.2F));
+                alpha.progress = 0.5F;
+                alpha.applyStep();
+                t.Same("the current colour is eased (ExpoOut by default)", alpha.colorValues[0, 2],
+                       new Color(1F - 1F / 32F, 0F, 0F, 0.2F * (1F - 1F / 32F)));
+
                 // Refusals: logged, and the tween removed (disabled at once).
                 log.Clear();
                 TweenComponent single = SetUp(objects, a, Table(move, to, TweenComponent.PathKey, new Vector3[] { b }));
@@ -159,10 +178,16 @@ namespace TolvuTweenTests
                        log.Count(LogType.Error, TweenComponent.NullArgumentMessage + ": \"" + TweenComponent.PositionKey + "\""), 1);
                 t.True("and its tween removed", !empty.enabled);
                 log.Clear();
-                TweenComponent colour = SetUp(objects, a, Table(TweenComponent.ColorKind, to, TweenComponent.ColorKey, Color.black));
-                t.Same("colour tweens are refused until the graphics API exists",
-                       log.Count(LogType.Error, TweenComponent.ColorTweensUnbuiltMessage), 1);
+                GameObject lit = objects.Make("Lit");
+                lit.AddComponent(typeof(Light));
+                TweenComponent colour = SetUp(objects, lit, Table(TweenComponent.ColorKind, to, TweenComponent.ColorKey, Color.black));
+                t.Same("colour tweens of a light are refused until lights have colour members",
+                       log.Count(LogType.Error, TweenComponent.ColorTargetUnbuiltMessage + ": Light"), 1);
                 t.True("and removed", !colour.enabled);
+                log.Clear();
+                TweenComponent unheard = SetUp(objects, a, Table(TweenComponent.AudioKind, to, TweenComponent.VolumeKey, 0.5F));
+                t.Same("an audio tween without a source is reported", log.Count(LogType.Error, TweenComponent.AudioSourceMissingMessage), 1);
+                t.True("and removed", !unheard.enabled);
                 log.Clear();
                 TweenComponent audio = SetUp(objects, a, Table(TweenComponent.AudioPlayKind, null));
                 t.Same("audio tweens are refused until the audio API exists",

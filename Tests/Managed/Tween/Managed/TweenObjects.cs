@@ -54,10 +54,35 @@ namespace TolvuTweenTests
             return Launch(table);
         }
 
+        // The newest registered table, as a launch leaves it.
+        public static Hashtable Newest { get { return TweenComponent.registry[0]; } }
+
+        public static TweenComponent[] TweensOf(GameObject target)
+        {
+            Component[] found = target.GetComponents(typeof(TweenComponent));
+            TweenComponent[] tweens = new TweenComponent[found.Length];
+            for (int i = 0; i < found.Length; ++i)
+                tweens[i] = (TweenComponent)found[i];
+            return tweens;
+        }
+
+        // Also a child of another object made here.
+        public GameObject MakeChild(string name, GameObject parent)
+        {
+            GameObject child = Make(name);
+            child.transform.parent = parent.transform;
+            return child;
+        }
+
         public void Dispose()
         {
             foreach (Hashtable table in m_Tables)
                 TweenComponent.registry.Remove(table);
+            // The tables the public operations registered for these objects go with them.
+            TweenComponent.registry.RemoveAll(delegate(Hashtable table) {
+                object target = table[TweenComponent.TargetObjectKey];
+                return m_Objects.Exists(delegate(GameObject made) { return ReferenceEquals(made, target); });
+            });
             foreach (GameObject gameObject in m_Objects)
                 DestroyIfAlive(gameObject);
             m_Objects.Clear();
