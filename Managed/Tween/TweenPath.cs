@@ -134,7 +134,7 @@ public partial class TweenComponent
 
     // The length of the curve through the points, summed over 20 evenly spaced parameter
     // steps per point: it approaches the arc length from below.
-    internal static float MeasurePath(Vector3[] points)
+    public static float MeasurePath(Vector3[] points)
     {
         Vector3[] c = MakeControlPoints(points);
         Vector3 previous = InterpolateSpline(c, 0F);

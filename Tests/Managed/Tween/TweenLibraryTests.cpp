@@ -1,6 +1,6 @@
 // The tween library under the real runtime: easing, argument tables, the path spline, the
-// set-up and steps by kind and the public launches, each a table of C# cases run against the
-// game's script assembly.
+// set-up and steps by kind, the public launches, the registry operations, the damped forms and
+// the path utilities, each a table of C# cases run against the game's script assembly.
 #include "TweenTestSupport.h"
 
 #include "Common/ManagedTestSupport.h"
@@ -74,6 +74,8 @@ const CaseTable kTables[] = {
     {"SetUpCases", "Kinds"},            {"SetUpCases", "Values"},          {"SetUpCases", "Application"},
     {"SetUpCases", "Messages"},         {"LaunchCases", "Forms"},          {"LaunchCases", "Colours"},
     {"LaunchCases", "FromForms"},       {"LaunchCases", "Refusals"},       {"LaunchCases", "ScreenFade"},
+    {"RegistryCases", "Filters"},       {"RegistryCases", "Hierarchies"},  {"RegistryCases", "Pausing"},
+    {"RegistryCases", "Damping", true}, {"RegistryCases", "Paths"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, TweenCases, testing::ValuesIn(kTables),
