@@ -112,32 +112,45 @@ std::vector<std::string> TablesOf(const Frame& f)
     return tables;
 }
 
-// The milestone: each frame writes ExpoOut(0, 10, the progress the previous frame reached);
-// the frame after the progress passes 1 writes exactly 10 and removes the tween; the start,
-// update and complete messages come in order.
-TEST_F(PlayerRunTweens, AMoveToTenOverOneSecondFollowsExpoOutAndEndsExactlyOnTen)
+// A move from 0 to 10 with ExpoOut: each frame writes ExpoOut(0, 10, the progress the
+// previous frame reached); the frame after the progress passes 1 writes exactly 10 and
+// removes the tween. Answers the index of that frame (0 when it never came).
+size_t ExpectExpoOutMoveToTen(const std::vector<Frame>& move)
 {
-    const std::vector<Frame>& move = m_Frames["Move"];
-    ASSERT_GT(move.size(), 40u) << Output();
     float previous = 0;
     size_t finished = 0;
     for (size_t i = 0; i < move.size() && !finished; ++i)
     {
         const Frame& f = move[i];
-        ASSERT_EQ(f.tweens, 1) << "frame " << f.frame;
+        EXPECT_EQ(f.tweens, 1) << "frame " << f.frame;
         EXPECT_NEAR(f.x, ExpoOut(0, 10, previous), 2e-5) << "frame " << f.frame;
         previous = ProgressOf(f);
         if (previous >= 1)
             finished = i + 1;
     }
-    ASSERT_NE(finished, 0u) << "the progress never reached 1";
-    ASSERT_LT(finished, move.size());
+    EXPECT_NE(finished, 0u) << "the progress never reached 1";
+    if (!finished || finished >= move.size())
+    {
+        ADD_FAILURE() << "the move did not finish within the run";
+        return 0;
+    }
     EXPECT_EQ(move[finished].x, 10.0f) << "frame " << move[finished].frame;
     for (size_t i = finished; i < move.size(); ++i)
     {
         EXPECT_EQ(move[i].tweens, 0) << "frame " << move[i].frame;
         EXPECT_EQ(move[i].x, 10.0f) << "frame " << move[i].frame;
     }
+    return finished;
+}
+
+// The milestone: a move to (10, 0, 0) over 1 s follows ExpoOut and lands exactly on 10; the
+// start, update and complete messages come in order.
+TEST_F(PlayerRunTweens, AMoveToTenOverOneSecondFollowsExpoOutAndEndsExactlyOnTen)
+{
+    const std::vector<Frame>& move = m_Frames["Move"];
+    ASSERT_GT(move.size(), 40u) << Output();
+    const size_t finished = ExpectExpoOutMoveToTen(move);
+    ASSERT_NE(finished, 0u);
     EXPECT_EQ(CountOccurrences(Output(), "Move frame 1 start"), 1u);
     EXPECT_EQ(CountOccurrences(Output(), "Move frame " + std::to_string(move[finished].frame) + " complete"), 1u);
     EXPECT_EQ(CountMessages(Output(), "Move", "complete"), 1u);
@@ -145,6 +158,18 @@ TEST_F(PlayerRunTweens, AMoveToTenOverOneSecondFollowsExpoOutAndEndsExactlyOnTen
                                      "Move frame " + std::to_string(move[finished - 1].frame) + " update",
                                      "Move frame " + std::to_string(move[finished].frame) + " complete"}),
               "");
+}
+
+// The public short form launches the same move: the same positions frame by frame.
+TEST_F(PlayerRunTweens, PositionTweenToLaunchesTheSameMove)
+{
+    const std::vector<Frame>& launched = m_Frames["Launched"];
+    ASSERT_GT(launched.size(), 40u) << Output();
+    EXPECT_NE(ExpectExpoOutMoveToTen(launched), 0u);
+    const std::vector<Frame>& move = m_Frames["Move"];
+    ASSERT_EQ(launched.size(), move.size());
+    for (size_t i = 0; i < move.size(); ++i)
+        EXPECT_EQ(launched[i].x, move[i].x) << "frame " << move[i].frame;
 }
 
 // Duration 0 writes the start at the first step and the end at the next frame.
@@ -268,4 +293,71 @@ TEST(PlayerRunTweensRealTime, RunsAtTimeScaleZeroWhereGameTimeStands)
     for (const Frame& f : frames["Stopped"])
         EXPECT_EQ(f.x, 0.0f) << "frame " << f.frame;
     EXPECT_EQ(frames["Stopped"].back().tweens, 0);
+}
+
+// The frame of the first line "<object> frame N <message>", or -1.
+int MessageFrame(const std::string& output, const std::string& object, const std::string& message)
+{
+    std::smatch m;
+    const std::regex line(object + " frame (\\d+) " + message + "\n");
+    return std::regex_search(output, m, line) ? std::stoi(m[1]) : -1;
+}
+
+// PauseTweens () at one frame holds every running move where it stands and stops a delay's
+// wait; ResumeTweens () later lets the moves finish with their whole duration and the delay
+// wait out its rest. CountTweens () counts the paused tweens.
+TEST(PlayerRunTweensRegistry, PausedTweensStandStillAndFinishWithTheirWholeDurationAfterResuming)
+{
+    TemporaryFolder folder;
+    PlayerBundle bundle(folder.Path());
+    ASSERT_EQ(bundle.Build(TOLVU_PLAYER_RUNS_CONTENT "/Tweens/Levels", {"TweensRegistry.json"}, TOLVU_PLAYER_RUNS_SCRIPTS),
+              "");
+    const CommandRun run = bundle.Run(90);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::map<std::string, std::vector<Frame>> frames = ReadFrames(run.output);
+
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.output, m, std::regex(R"(paused at frame (\d+) count (\d+) late delay (\S+))")))
+        << run.output;
+    const int paused = std::stoi(m[1]);
+    EXPECT_EQ(std::stoi(m[2]), 4) << "the paused tweens are counted";
+    const float delayLeft = std::stof(m[3]);
+    ASSERT_TRUE(std::regex_search(run.output, m, std::regex(R"(resuming at frame (\d+) count (\d+))")));
+    const int resumed = std::stoi(m[1]);
+    EXPECT_EQ(std::stoi(m[2]), 4);
+
+    // The control move runs 1 s from its launch at the resume: its start and complete
+    // messages 30 or 31 frames apart.
+    const int controlRun = MessageFrame(run.output, "Control", "complete") - MessageFrame(run.output, "Control", "start");
+    EXPECT_NEAR(controlRun, 31, 1) << run.output;
+
+    for (const char* name : {"A", "B", "C"})
+    {
+        const std::vector<Frame>& moved = frames[name];
+        ASSERT_GT(moved.size(), size_t(resumed)) << name;
+        const Frame* held = nullptr;
+        for (const Frame& f : moved)
+        {
+            if (f.frame == paused)
+                held = &f;
+            if (held && f.frame > paused && f.frame < resumed)
+                EXPECT_EQ(f.x, held->x) << name << " frame " << f.frame << " moved while paused";
+        }
+        ASSERT_NE(held, nullptr) << name;
+        EXPECT_GT(held->x, 0.0f) << name;
+        EXPECT_LT(held->x, 10.0f) << name;
+        EXPECT_EQ(moved.back().x, 10.0f) << name;
+        EXPECT_EQ(moved.back().tweens, 0) << name;
+        // The whole duration ran: as long as the control's, plus the pause.
+        const int ran = MessageFrame(run.output, name, "complete") - MessageFrame(run.output, name, "start");
+        EXPECT_NEAR(ran, controlRun + (resumed - paused), 1) << name;
+    }
+
+    // 1 s of delay, paused part way: the rest is waited out after the resume.
+    EXPECT_GT(delayLeft, 0.5f);
+    EXPECT_LT(delayLeft, 1.0f);
+    const int lateStart = MessageFrame(run.output, "Late", "start");
+    ASSERT_GT(lateStart, resumed) << "the delayed move began while paused";
+    EXPECT_NEAR(lateStart - resumed, delayLeft * 30.0f, 1.5f);
+    EXPECT_EQ(frames["Late"].back().z, 4.0f);
 }

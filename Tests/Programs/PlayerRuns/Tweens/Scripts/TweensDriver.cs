@@ -36,6 +36,9 @@ public class TweensDriver : MonoBehaviour
             TweenComponent.KindKey, TweenComponent.MoveKind, TweenComponent.ModeKey, TweenComponent.ToSubKind,
             TweenComponent.PositionKey, new Vector3(10F, 0F, 0F), TweenComponent.TimeKey, 1F)));
 
+        // The same move by the public operation's short form.
+        TweenComponent.PositionTweenTo(Watched("Launched", Vector3.zero), new Vector3(10F, 0F, 0F), 1F);
+
         // No duration: the end at the next frame.
         TweenComponent.RegisterAndAttach(Watched("Instant", Vector3.zero), Table(
             TweenComponent.KindKey, TweenComponent.MoveKind, TweenComponent.ModeKey, TweenComponent.ToSubKind,
