@@ -27,20 +27,51 @@ public partial class TweenComponent
     // case collide, which fails as the hash table fails.
     public static Hashtable NormalizeArguments(Hashtable args)
     {
-        Hashtable working = new Hashtable(args.Count);
         Hashtable result = new Hashtable(args.Count);
-        foreach (DictionaryEntry entry in args)
-            working.Add(entry.Key, entry.Value);
-        foreach (DictionaryEntry entry in working)
-        {
-            if (entry.Value is int)
-                args[entry.Key] = (float)(int)entry.Value;
-            else if (entry.Value is double)
-                args[entry.Key] = (float)(double)entry.Value;
-        }
-        foreach (DictionaryEntry entry in args)
-            result.Add(entry.Key.ToString().ToLowerInvariant(), entry.Value);
+        TurnNumbersIntoFloats(args);
+        IDictionaryEnumerator entry = args.GetEnumerator();
+        while (entry.MoveNext())
+            result.Add(LowerCaseText(entry.Key), entry.Value);
         return result;
+    }
+
+    // The caller's integers and doubles become floats in place; the keys to change are taken
+    // first, since a table cannot change while it is walked.
+    static void TurnNumbersIntoFloats(Hashtable args)
+    {
+        object[] numbers = null;
+        int count = 0;
+        IDictionaryEnumerator entry = args.GetEnumerator();
+        while (entry.MoveNext())
+        {
+            object value = entry.Value;
+            if (value is int || value is double)
+            {
+                if (numbers == null)
+                    numbers = new object[args.Count];
+                numbers[count++] = entry.Key;
+            }
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            object value = args[numbers[i]];
+            args[numbers[i]] = value is int ? (float)(int)value : (float)(double)value;
+        }
+    }
+
+    // A key's text in lower case; a text that is lower case already is kept as it is.
+    static string LowerCaseText(object key)
+    {
+        string text = key as string;
+        if (text == null)
+            return key.ToString().ToLowerInvariant();
+        for (int i = 0; i < text.Length; ++i)
+        {
+            char c = text[i];
+            if ((c >= 'A' && c <= 'Z') || c > '\x7f')
+                return text.ToLowerInvariant();
+        }
+        return text;
     }
 
     // Finds this component's table (the newest for its game object) and fills the shared

@@ -1,5 +1,4 @@
 using System.Collections;
-using System.Collections.Generic;
 using TolvuEngine;
 
 // Damped per-frame forms: a script calls one every frame to pull an object's colour, audio,
@@ -26,44 +25,20 @@ public partial class TweenComponent
 
     // What normalising does to the caller's own table: its integers and doubles become floats.
     // A table whose keys are all lower-case strings cannot collide in lower case, so it needs
-    // nothing more (and nothing is allocated unless a number needs turning); any other goes the
-    // whole way, failing on colliding keys as a launch does.
+    // nothing more; any other goes the whole way, failing on colliding keys as a launch does.
     static void NormalizeNumbers(Hashtable args)
     {
-        List<object> numbers = null;
-        foreach (DictionaryEntry entry in args)
+        IDictionaryEnumerator entry = args.GetEnumerator();
+        while (entry.MoveNext())
         {
             string key = entry.Key as string;
-            if (key == null || !IsLowerCase(key))
+            if (key == null || !ReferenceEquals(LowerCaseText(key), key))
             {
                 NormalizeArguments(args);
                 return;
             }
-            if (entry.Value is int || entry.Value is double)
-            {
-                if (numbers == null)
-                    numbers = new List<object>();
-                numbers.Add(entry.Key);
-            }
         }
-        if (numbers == null)
-            return;
-        foreach (object key in numbers)
-        {
-            object value = args[key];
-            args[key] = value is int ? (float)(int)value : (float)(double)value;
-        }
-    }
-
-    static bool IsLowerCase(string text)
-    {
-        for (int i = 0; i < text.Length; ++i)
-        {
-            char c = text[i];
-            if (c != char.ToLowerInvariant(c))
-                return false;
-        }
-        return true;
+        TurnNumbersIntoFloats(args);
     }
 
     // The table's time times DampTimeFactor, else DefaultDampTime.
@@ -241,14 +216,19 @@ public partial class TweenComponent
         scaled.localScale = DampStep(present, DampTarget(args, ScaleKey, present, LocalScale, true), smoothing);
     }
 
+    // Scripts call this form every frame: it takes the step the table form takes with a table
+    // of just this position and time, without packing one.
     public static void DampMove(GameObject target, Vector3 position, float time)
     {
-        DampMove(target, BuildArgumentTable(PositionKey, position, TimeKey, time));
+        Transform moved = target.transform;
+        Vector3 remembered = moved.position;
+        bool local = TweenDefaults.DefaultLocalSpace;
+        Vector3 present = local ? moved.localPosition : remembered;
+        MoveDamped(target, moved, remembered, DampStep(present, position, time * TweenDefaults.DampTimeFactor), local);
     }
 
     // With OrientToPathKey the step's point becomes the look target (left in the caller's
-    // table), and under a look target the object turns toward it before it moves. A rigid body
-    // moves through the physics, its transform left as it was.
+    // table), and under a look target the object turns toward it before it moves.
     public static void DampMove(GameObject target, Hashtable args)
     {
         NormalizeNumbers(args);
@@ -262,6 +242,12 @@ public partial class TweenComponent
             args[LookTargetKey] = result;
         if (args.Contains(LookTargetKey))
             DampLookStep(target, args);
+        MoveDamped(target, moved, remembered, result, local);
+    }
+
+    // A rigid body moves through the physics, its transform left where it was.
+    static void MoveDamped(GameObject target, Transform moved, Vector3 remembered, Vector3 result, bool local)
+    {
         if (local)
             moved.localPosition = result;
         else

@@ -345,9 +345,16 @@ public partial class TweenComponent
         args[ScaleKey] = source.localScale;
     }
 
+    // The game's scripts launch their moves by this form, so it skips what changes nothing:
+    // the table it packs has lower-case keys and floats already, which normalising would only
+    // copy, and its position is no transform. The table is made with room for the entries
+    // the launch adds (kind, mode, id and target), so that it never grows.
     public static void PositionTweenTo(GameObject target, Vector3 position, float time)
     {
-        PositionTweenTo(target, BuildArgumentTable(PositionKey, position, TimeKey, time));
+        Hashtable args = new Hashtable(6);
+        args.Add(PositionKey, position);
+        args.Add(TimeKey, time);
+        Launch(target, args, MoveKind, ToSubKind);
     }
 
     public static void PositionTweenTo(GameObject target, Hashtable args)

@@ -22,12 +22,13 @@ public partial class TweenComponent
         target.AddComponent(typeof(TweenComponent));
     }
 
+    // The characters drawn one by one, in order, into one string.
     public static string MakeRandomId()
     {
-        string id = "";
+        char[] id = new char[kIdLength];
         for (int i = 0; i < kIdLength; ++i)
-            id += kIdAlphabet[Random.Range(0, kIdAlphabet.Length - 1)];
-        return id;
+            id[i] = kIdAlphabet[Random.Range(0, kIdAlphabet.Length - 1)];
+        return new string(id);
     }
 
     void Awake()

@@ -6,7 +6,8 @@
 // allocates nothing: the managed allocations (the runtime's allocation callback) and the
 // native ones (Common/AllocationCounter) of the tweens' frames are counted. Float value
 // tweens, which box their value for the update message at every step, are timed and
-// counted apart.
+// counted apart. Beside them: launching tweens with the public short form beside adding
+// empty behaviours, and the damped move beside a plain SmoothDamp loop.
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Export/BindingTableList.h"
@@ -32,6 +33,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -207,3 +210,131 @@ static void BM_Frame1000FloatValueTweens(benchmark::State& state)
     RunFrames(state, GetBench().valueTweens);
 }
 BENCHMARK(BM_Frame1000FloatValueTweens);
+
+namespace
+{
+// The launch and damped-move cases: static methods of the benchmark assembly's Operations
+// over two sets of kCount objects of their own.
+struct Operations
+{
+    MonoClass* klass = nullptr;
+    MonoObject* launched = nullptr;
+    MonoObject* added = nullptr;
+    MonoObject* damped = nullptr;
+    MonoObject* smoothed = nullptr;
+};
+
+MonoObject* CallOperation(MonoClass* klass, const char* method, void* argument)
+{
+    void* args[] = {argument};
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(mono_class_get_method_from_name(klass, method, 1), nullptr, args, &exception);
+    if (exception)
+        Fail(method);
+    return result;
+}
+
+MonoObject* KeptObjects(MonoClass* klass)
+{
+    int count = kCount;
+    MonoObject* objects = CallOperation(klass, "MakeObjects", &count);
+    mono_gchandle_new(objects, 1);
+    return objects;
+}
+
+Operations& GetOperations()
+{
+    static Operations ops = [] {
+        GetBench();
+        Operations o;
+        MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), TOLVU_TWEEN_BENCH_ASSEMBLY);
+        MonoImage* image = mono_assembly_get_image(assembly);
+        o.klass = mono_class_from_name(image, "TolvuTweenBench", "Operations");
+        MonoClass* empty = mono_class_from_name(image, "TolvuTweenBench", "EmptyBehaviour");
+        // Scripts add behaviours by type through the script of the class.
+        if (!o.klass || !empty || !CreateMonoScriptFromClass(empty))
+            Fail("cannot load the benchmark's operations");
+        o.launched = KeptObjects(o.klass);
+        o.added = KeptObjects(o.klass);
+        o.damped = KeptObjects(o.klass);
+        o.smoothed = KeptObjects(o.klass);
+        return o;
+    }();
+    return ops;
+}
+
+// Like RunSideBySide, with an untimed reset after each side.
+void RunPairWithReset(benchmark::State& state, const char* floorName, const std::function<void()>& runCase,
+                      const std::function<void()>& resetCase, const std::function<void()>& runFloor,
+                      const std::function<void()>& resetFloor)
+{
+    double seconds[2] = {0.0, 0.0};
+    bool caseFirst = true;
+    for (auto _ : state)
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            const bool isCase = (k == 0) == caseFirst;
+            const double start = ThreadSeconds();
+            (isCase ? runCase : runFloor)();
+            seconds[isCase ? 0 : 1] += ThreadSeconds() - start;
+            state.PauseTiming();
+            (isCase ? resetCase : resetFloor)();
+            state.ResumeTiming();
+        }
+        caseFirst = !caseFirst;
+    }
+    const double items = double(state.iterations()) * kCount;
+    state.counters["ns"] = seconds[0] * 1e9 / items;
+    state.counters[std::string(floorName) + "_ns"] = seconds[1] * 1e9 / items;
+    state.counters[std::string("x_") + floorName] = seconds[1] > 0.0 ? seconds[0] / seconds[1] : 0.0;
+}
+}
+
+// Launching kCount move tweens with PositionTweenTo's short form, each on an object of its own,
+// beside kCount AddComponent calls of an empty behaviour ("x_add": the goal is at most 2);
+// both sides add one script behaviour per object, which each reset removes again.
+static void BM_Launch1000PositionTweenTo(benchmark::State& state)
+{
+    Operations& o = GetOperations();
+    long managed = 0;
+    RunPairWithReset(
+        state, "add",
+        [&o, &managed] {
+            const long before = g_ManagedAllocations;
+            CallOperation(o.klass, "LaunchPositionTweens", o.launched);
+            managed += g_ManagedAllocations - before;
+        },
+        [&o] {
+            CallOperation(o.klass, "RemoveTweens", o.launched);
+            GetDelayedCallManager().Update(DelayedCallManager::kPassFrameStart);
+        },
+        [&o] { CallOperation(o.klass, "AddEmptyBehaviours", o.added); },
+        [&o] {
+            CallOperation(o.klass, "RemoveEmptyBehaviours", o.added);
+            GetDelayedCallManager().Update(DelayedCallManager::kPassFrameStart);
+        });
+    state.counters["managed_allocations_per_launch"] = double(managed) / (double(state.iterations()) * kCount);
+}
+BENCHMARK(BM_Launch1000PositionTweenTo);
+
+// DampMove's short form on kCount objects in one frame beside a plain loop applying
+// Mathf.SmoothDamp to the same positions ("x_smoothdamp": the goal is at most 3), each frame
+// from the origin; the managed allocations per call are recorded.
+static void BM_DampMove1000Objects(benchmark::State& state)
+{
+    Operations& o = GetOperations();
+    long managed = 0;
+    RunPairWithReset(
+        state, "smoothdamp",
+        [&o, &managed] {
+            const long before = g_ManagedAllocations;
+            CallOperation(o.klass, "DampMoves", o.damped);
+            managed += g_ManagedAllocations - before;
+        },
+        [&o] { CallOperation(o.klass, "PlaceAtOrigin", o.damped); },
+        [&o] { CallOperation(o.klass, "SmoothDampMoves", o.smoothed); },
+        [&o] { CallOperation(o.klass, "PlaceAtOrigin", o.smoothed); });
+    state.counters["managed_allocations_per_call"] = double(managed) / (double(state.iterations()) * kCount);
+}
+BENCHMARK(BM_DampMove1000Objects);

@@ -63,3 +63,83 @@ namespace TolvuTweenBench
         }
     }
 }
+
+namespace TolvuTweenBench
+{
+    // An empty behaviour: the floor of a launch, which adds a component too.
+    public class EmptyBehaviour : MonoBehaviour
+    {
+    }
+
+    public static class Operations
+    {
+        public static GameObject[] MakeObjects(int count)
+        {
+            GameObject[] objects = new GameObject[count];
+            for (int i = 0; i < count; ++i)
+                objects[i] = new GameObject("Target");
+            return objects;
+        }
+
+        // What a game script writes to start a move.
+        public static void LaunchPositionTweens(GameObject[] objects)
+        {
+            Vector3 to = new Vector3(10F, 0F, 0F);
+            for (int i = 0; i < objects.Length; ++i)
+                TweenComponent.PositionTweenTo(objects[i], to, 1F);
+        }
+
+        public static void AddEmptyBehaviours(GameObject[] objects)
+        {
+            for (int i = 0; i < objects.Length; ++i)
+                objects[i].AddComponent(typeof(EmptyBehaviour));
+        }
+
+        // Out of the measure: the objects back to no tween and an empty registry.
+        public static void RemoveTweens(GameObject[] objects)
+        {
+            for (int i = 0; i < objects.Length; ++i)
+                TolvuEngine.Object.DestroyImmediate(objects[i].GetComponent(typeof(TweenComponent)));
+            TweenComponent.registry.Clear();
+        }
+
+        public static void RemoveEmptyBehaviours(GameObject[] objects)
+        {
+            for (int i = 0; i < objects.Length; ++i)
+                TolvuEngine.Object.DestroyImmediate(objects[i].GetComponent(typeof(EmptyBehaviour)));
+        }
+
+        static readonly Vector3 kGoal = new Vector3(10F, -5F, 3F);
+
+        // One frame of damped moves toward one goal, in the short form a script calls.
+        public static void DampMoves(GameObject[] objects)
+        {
+            for (int i = 0; i < objects.Length; ++i)
+                TweenComponent.DampMove(objects[i], kGoal, 2F);
+        }
+
+        // The same frame by hand: the same smoothing time (2 x DampTimeFactor), velocity from
+        // zero, per component.
+        public static void SmoothDampMoves(GameObject[] objects)
+        {
+            float smoothing = 2F * TweenDefaults.DampTimeFactor;
+            float dt = Time.deltaTime;
+            for (int i = 0; i < objects.Length; ++i)
+            {
+                Transform moved = objects[i].transform;
+                Vector3 position = moved.position;
+                float vx = 0F, vy = 0F, vz = 0F;
+                moved.position = new Vector3(Mathf.SmoothDamp(position.x, kGoal.x, ref vx, smoothing, Mathf.Infinity, dt),
+                                             Mathf.SmoothDamp(position.y, kGoal.y, ref vy, smoothing, Mathf.Infinity, dt),
+                                             Mathf.SmoothDamp(position.z, kGoal.z, ref vz, smoothing, Mathf.Infinity, dt));
+            }
+        }
+
+        // Back to the origin between frames, so every frame has the same way to go.
+        public static void PlaceAtOrigin(GameObject[] objects)
+        {
+            for (int i = 0; i < objects.Length; ++i)
+                objects[i].transform.position = Vector3.zero;
+        }
+    }
+}
