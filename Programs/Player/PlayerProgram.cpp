@@ -17,6 +17,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Export/ApplicationBindings.h"
 #include "Runtime/Export/PhysicsScriptMessages.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -184,6 +185,7 @@ void InstallSubsystems()
     InstallCameraRendering();  // the camera lists drawn, grab passes, image effects, one-frame renderers
     SetResolveMSAAFunction(&TolvuResolveMSAA);         // grabs resolve a multisampled screen
     InstallPhysicsScriptMessages();  // collision records as scripts' Collision objects
+    InstallGUIManager();      // GUI events and repaints through the behaviours' OnGUI
 
     // The script runtime. The assemblies are compiled just in time from the IL in the
     // managed folder, so there are no compiled modules to register.

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ObjectServices.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Mono/GUIIDList.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -793,6 +794,7 @@ void InstallScriptReloadHooks()
     hooks.releaseScriptInstances = &ReleaseScriptInstances;
     hooks.rebindScripts = &RebindScripts;
     hooks.recreateScriptInstances = &RecreateScriptInstances;
+    hooks.recreateGUIIDList = &RecreateInGameWindowsIDList;
     SetAssemblyReloadHooks(hooks);
 }
 

@@ -3,6 +3,8 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Input/InputEvent.h"
+#include "Runtime/Mono/GUIIDList.h"
+#include "Runtime/Mono/ManagedEvent.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptInstanceLink.h"
@@ -11,12 +13,12 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
 
-#include <memory>
 
-// The behaviour's share of the GUI: a strong handle on its managed ID list, whose native side
-// is this record.
+// The behaviour's share of the GUI: its control-ID list and a strong handle on the managed
+// list that stands for it.
 struct MonoBehaviourGUIState
 {
+    NativeIDList list;
     uint32_t idListHandle = 0;
 };
 
@@ -24,7 +26,6 @@ namespace
 {
 // The instance ID GUI calls without a behaviour are made under.
 const int kNoBehaviourGUIInstanceID = -16789;
-const int kUsedEventType = 12;
 
 const CommonManagedClasses* Common()
 {
@@ -32,7 +33,7 @@ const CommonManagedClasses* Common()
     return manager ? &manager->GetCommonClasses() : nullptr;
 }
 
-// The native pointer field of a managed Event or IDList; null when the class has none.
+// The native pointer field of a managed IDList; null when the class has none.
 MonoClassField* PointerField(MonoClass* klass)
 {
     return klass ? mono_class_get_field_from_name(klass, "m_Ptr") : nullptr;
@@ -99,41 +100,12 @@ bool DefaultEndGUIFromException(MonoObject* exception)
 
 MonoObject* DefaultGlobalIDList()
 {
-    static bool logged = false;
-    if (!logged)
-        LogMessage("GUI calls without a behaviour have no ID list: this build has no global GUI state yet", 0,
-                   __FILE__, __LINE__, kLog, 0, 0);
-    logged = true;
-    return nullptr;
+    return GetInGameWindowsIDList();
 }
 
 const ScriptGUIHooks kDefaultGUIHooks = {&DefaultBeginGUI, &DefaultEndGUI, &DefaultEndGUIFromException,
                                          &DefaultGlobalIDList};
 ScriptGUIHooks g_GUIHooks = kDefaultGUIHooks;
-
-// A managed Event whose payload is a copy of the input event for the length of one GUI call;
-// afterwards the managed side no longer points at it.
-class ManagedEventCopy
-{
-public:
-    explicit ManagedEventCopy(const InputEvent& event) : m_Copy(std::make_unique<InputEvent>(event))
-    {
-        const CommonManagedClasses* common = Common();
-        MonoClass* eventClass = common ? common->event : nullptr;
-        m_Object = eventClass ? mono_object_new(mono_domain_get(), eventClass) : nullptr;
-        WritePointerField(m_Object, m_Copy.get());
-    }
-    ~ManagedEventCopy() { WritePointerField(m_Object, nullptr); }
-    ManagedEventCopy(const ManagedEventCopy&) = delete;
-    ManagedEventCopy& operator=(const ManagedEventCopy&) = delete;
-
-    MonoObject* Object() const { return m_Object; }
-    int Type() const { return m_Copy->type; }
-
-private:
-    std::unique_ptr<InputEvent> m_Copy;
-    MonoObject* m_Object;
-};
 
 int ImageEffectOrder(Object* receiver)
 {
@@ -195,8 +167,10 @@ bool MonoBehaviour::CallOnGUI(MonoBehaviour* behaviour, MonoMethod* method, cons
     else
         idList = g_GUIHooks.globalIDList();
 
-    ManagedEventCopy managedEvent(event);
-    g_GUIHooks.beginGUI(managedEvent.Object(), value, instanceID, layoutA, idList);
+    MonoObject* managedEvent = NewManagedEvent(event);
+    if (!managedEvent)
+        return false;
+    g_GUIHooks.beginGUI(managedEvent, value, instanceID, layoutA, idList);
 
     void* arguments[1] = {nullptr};
     void** passed = nullptr;
@@ -220,7 +194,7 @@ bool MonoBehaviour::CallOnGUI(MonoBehaviour* behaviour, MonoMethod* method, cons
     }
     else
         g_GUIHooks.endGUI(layoutB, last, idList);
-    return managedEvent.Type() == kUsedEventType;
+    return ManagedEventRecord(managedEvent)->type == InputEvent::kUsed;
 }
 
 MonoObject* MonoBehaviour::GetGUIIDList()
@@ -241,7 +215,7 @@ MonoObject* MonoBehaviour::GetGUIIDList()
     const CommonManagedClasses* common = Common();
     if (!common || !common->idList)
         return nullptr;
-    m_GUIState->idListHandle = GetMonoManager().CreateIDList(m_GUIState, common->idList);
+    m_GUIState->idListHandle = GetMonoManager().CreateIDList(&m_GUIState->list, common->idList);
     return m_GUIState->idListHandle ? mono_gchandle_get_target(m_GUIState->idListHandle) : nullptr;
 }
 

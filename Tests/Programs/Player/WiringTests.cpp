@@ -21,9 +21,7 @@ const std::set<std::string> kNotBuiltYet = {
     "PlayerLoopHooks.updateAllSkinnedMeshes", "PlayerLoopHooks.updateAllParticleEmitters",
     "EngineServiceHooks.reseedParticleRandom",
     // GUI and text.
-    "PlayerLoopHooks.garbageCollectTextMeshes", "PlayerLoopHooks.processGUIInputEvents",
-    "PlayerLoopHooks.repaintGUI", "EngineServiceHooks.createGUIManager", "EngineServiceHooks.cleanupGUIManager",
-    "EngineServiceHooks.flushTextMeshes",
+    "PlayerLoopHooks.garbageCollectTextMeshes", "EngineServiceHooks.flushTextMeshes",
     // Audio and animation.
     "PlayerLoopHooks.audioFixedUpdate", "PlayerLoopHooks.audioUpdate", "PlayerLoopHooks.updateAnimation",
     "EngineServiceHooks.setAudioPause",

@@ -12,8 +12,8 @@ TEST(InputEvent, DefaultIsAnIgnoredEmptyEvent)
     EXPECT_EQ(e.button, 0);
     EXPECT_EQ(e.pressure, 0.0f);
     EXPECT_EQ(e.clickCount, 0);
-    EXPECT_EQ(e.keycode, 0);
-    EXPECT_EQ(e.GetCommandString(), nullptr);
+    EXPECT_EQ(e.keyCode, 0);
+    EXPECT_EQ(e.GetCommandName(), nullptr);
 }
 
 TEST(InputEvent, CopiesOwnTheirCommandName)
@@ -23,29 +23,29 @@ TEST(InputEvent, CopiesOwnTheirCommandName)
     a.mousePosition[1] = 7.0f;
     a.button = 1;
     a.clickCount = 2;
-    a.SetCommandString("Copy");
+    a.SetCommandName("Copy");
 
     InputEvent b(a);
-    ASSERT_NE(b.GetCommandString(), nullptr);
-    EXPECT_NE(b.GetCommandString(), a.GetCommandString());
-    EXPECT_STREQ(b.GetCommandString(), "Copy");
+    ASSERT_NE(b.GetCommandName(), nullptr);
+    EXPECT_NE(b.GetCommandName(), a.GetCommandName());
+    EXPECT_STREQ(b.GetCommandName(), "Copy");
     EXPECT_EQ(b.type, InputEvent::kMouseDrag);
     EXPECT_EQ(b.mousePosition[1], 7.0f);
     EXPECT_EQ(b.clickCount, 2);
 
     InputEvent c;
-    c.SetCommandString("Paste");
+    c.SetCommandName("Paste");
     c = a;
-    EXPECT_STREQ(c.GetCommandString(), "Copy");
-    EXPECT_NE(c.GetCommandString(), a.GetCommandString());
+    EXPECT_STREQ(c.GetCommandName(), "Copy");
+    EXPECT_NE(c.GetCommandName(), a.GetCommandName());
     EXPECT_EQ(c.button, 1);
 
     c = c; // self-assignment keeps the name
-    EXPECT_STREQ(c.GetCommandString(), "Copy");
+    EXPECT_STREQ(c.GetCommandName(), "Copy");
 
-    a.SetCommandString(nullptr);
-    EXPECT_EQ(a.GetCommandString(), nullptr);
-    EXPECT_STREQ(b.GetCommandString(), "Copy");
+    a.SetCommandName(nullptr);
+    EXPECT_EQ(a.GetCommandName(), nullptr);
+    EXPECT_STREQ(b.GetCommandName(), "Copy");
     c = a;
-    EXPECT_EQ(c.GetCommandString(), nullptr);
+    EXPECT_EQ(c.GetCommandName(), nullptr);
 }

@@ -11,6 +11,7 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/InputEvent.h"
+#include "Runtime/Mono/ManagedEvent.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -234,10 +235,7 @@ GUIRecord* g_GUI = nullptr;
 
 InputEvent* EventPayload(MonoObject* event)
 {
-    void* pointer = nullptr;
-    if (event)
-        mono_field_get_value(event, mono_class_get_field_from_name(mono_object_get_class(event), "m_Ptr"), &pointer);
-    return static_cast<InputEvent*>(pointer);
+    return ManagedEventRecord(event);
 }
 
 void RecordBegin(MonoObject* event, int value, int instanceID, int layout, MonoObject* idList)

@@ -1,0 +1,433 @@
+using System;
+using System.Collections.Generic;
+using System.Runtime.CompilerServices;
+
+// The GUI tests drive passes and read the pass state directly.
+[assembly: InternalsVisibleTo("GUITests")]
+
+namespace TolvuEngine
+{
+    // What a control asks for with its ID: whether it can take keyboard focus.
+    public enum ControlFocusKind
+    {
+        Passive = 0,
+        Keyboard = 1,
+        Native = 2
+    }
+
+    // A control's state object implements this to hear of keyboard focus.
+    public interface KeyboardFocusListener
+    {
+        void KeyboardFocusGained();
+        void KeyboardFocusLost();
+    }
+
+    // Leaves the running GUI method; the end of the pass takes it silently.
+    public sealed class GUIExitException : Exception
+    {
+    }
+
+    // Where a named control was: its window, its ID and the behaviour that owned focus.
+    internal sealed class GUIStateSnapshot
+    {
+        internal int windowID;
+        internal int controlID;
+        internal int keyboardScriptID;
+
+        internal GUIStateSnapshot(int controlID)
+        {
+            windowID = GUI.currentWindowID;
+            this.controlID = controlID;
+            keyboardScriptID = GUIUtility.s_ScriptInstanceID;
+        }
+
+        internal void Restore()
+        {
+            GUIUtility.keyboardControl = controlID;
+            GUI.SetFocusedWindow(windowID);
+            GUIUtility.SetKeyboardScriptInstanceID(keyboardScriptID);
+        }
+    }
+
+    // The control IDs of one GUI owner (a behaviour, or the in-game windows), bound to its
+    // native list; the engine makes every list.
+    internal sealed partial class IDList
+    {
+        internal IntPtr m_Ptr;
+        // The keyboard-focusable controls handed out in the current key-down pass.
+        internal List<int> focusList;
+
+        private static Dictionary<int, object> s_StateObjects = new Dictionary<int, object>();
+        internal static Dictionary<string, GUIStateSnapshot> s_NamedControls = new Dictionary<string, GUIStateSnapshot>();
+        internal static string s_PendingControlName;
+
+        internal IDList(IntPtr nativeList)
+        {
+            m_Ptr = nativeList;
+            focusList = new List<int>();
+        }
+
+        internal int NextID(int hint, ControlFocusKind focus)
+        {
+            return NextID(hint, focus, GUIUtility.noRect);
+        }
+
+        internal int NextID(int hint, ControlFocusKind focus, Rect rect)
+        {
+            EventType type = Event.current.type;
+            if (type == EventType.Used)
+                return -1;
+            int id = CalculateNextFromHintList(m_Ptr, hint);
+            if (s_PendingControlName != null)
+            {
+                s_NamedControls[s_PendingControlName] = new GUIStateSnapshot(id);
+                s_PendingControlName = null;
+            }
+            if (type != EventType.KeyDown || !GUI.enabled)
+                return id;
+            if (GUIUtility.IsKeyboardFocusable(focus))
+            {
+                focusList.Add(id);
+                GUIUtility.NoteTabSearchControl(id);
+            }
+            if (rect.x != 0 || rect.y != 0 || rect.width != 1 || rect.height != 1)
+                GUIUtility.s_ControlRects[id] = rect;
+            return id;
+        }
+
+        internal static void Rewind(IDList list, bool clearFocusList)
+        {
+            if (list == null || list.focusList == null)
+            {
+                Debug.LogError("GUI ID list to rewind is missing");
+                return;
+            }
+            ResetIdx(list.m_Ptr);
+            if (clearFocusList)
+                list.focusList.Clear();
+        }
+
+        internal object StateObjectFor(Type type, int id)
+        {
+            object existing;
+            if (s_StateObjects.TryGetValue(id, out existing) && existing != null && existing.GetType() == type)
+                return existing;
+            object made = Activator.CreateInstance(type);
+            s_StateObjects[id] = made;
+            return made;
+        }
+
+        internal object ExistingStateObject(Type type, int id)
+        {
+            return FindExistingStateObject(type, id);
+        }
+
+        // The map is shared by every list.
+        internal static object FindExistingStateObject(Type type, int id)
+        {
+            object existing;
+            if (s_StateObjects.TryGetValue(id, out existing) && existing != null && type.IsInstanceOfType(existing))
+                return existing;
+            return null;
+        }
+
+        internal void SkipToControlID(int id)
+        {
+            Internal_SkipToControlID(m_Ptr, id);
+        }
+    }
+
+    // What the immediate-mode GUI remembers between the controls of a pass and from pass to
+    // pass: control IDs, hot and keyboard control, state objects, named controls and the tab
+    // search; every pass begins and ends here (the engine's GUI manager calls BeginGUI and
+    // EndGUI around each GUI method).
+    public partial class GUIUtility
+    {
+        internal static Rect noRect = new Rect(0, 0, 1, 1);
+        internal static Dictionary<int, Rect> s_ControlRects = new Dictionary<int, Rect>();
+        private static int s_TabSearchState;
+        private static int s_TabFirstID, s_TabBeforeID, s_TabAfterID, s_TabLastID;
+        internal static IDList s_CurrentIDList;
+        private static int s_HotControl;
+        private static int s_KeyboardControl;
+        internal static int s_SkinMode;
+        internal static int s_ScriptInstanceID;
+        internal static bool s_InsideGUIPass;
+
+        // Control IDs. The same sequence of requests in every pass gets the same IDs.
+        public static int NextControlID(ControlFocusKind focus) { return s_CurrentIDList.NextID(0, focus, noRect); }
+        public static int NextControlID(int hint, ControlFocusKind focus) { return s_CurrentIDList.NextID(hint, focus, noRect); }
+        public static int NextControlID(ControlFocusKind focus, Rect rect) { return s_CurrentIDList.NextID(0, focus, rect); }
+        public static int NextControlID(int hint, ControlFocusKind focus, Rect rect) { return s_CurrentIDList.NextID(hint, focus, rect); }
+
+        public static void SkipToControlID(int id)
+        {
+            s_CurrentIDList.SkipToControlID(id);
+        }
+
+        internal static void UseIDList(IDList list, int containerID, bool isWindow, bool clearFocusList, bool rewind)
+        {
+            s_CurrentIDList = list;
+            // The automatic layout's cache of the container is selected here once the layout exists.
+            if (rewind && s_CurrentIDList != null)
+                IDList.Rewind(list, clearFocusList);
+        }
+
+        public static int hotControl
+        {
+            get { return s_HotControl; }
+            set { s_HotControl = value; }
+        }
+
+        // Setting it tells the state objects of the old and the new control (also when they are
+        // the same), and makes the running behaviour the owner of keyboard focus.
+        public static int keyboardControl
+        {
+            get { return s_KeyboardControl; }
+            set
+            {
+                KeyboardFocusListener lost = ExistingListener(s_KeyboardControl);
+                if (lost != null)
+                    lost.KeyboardFocusLost();
+                s_KeyboardControl = value;
+                SetKeyboardScriptInstanceID(s_ScriptInstanceID);
+                KeyboardFocusListener gained = ExistingListener(value);
+                if (gained != null)
+                    gained.KeyboardFocusGained();
+            }
+        }
+
+        private static KeyboardFocusListener ExistingListener(int id)
+        {
+            return IDList.FindExistingStateObject(typeof(KeyboardFocusListener), id) as KeyboardFocusListener;
+        }
+
+        internal static int Internal_GetKeyboardControl()
+        {
+            return s_KeyboardControl;
+        }
+
+        internal static void Internal_SetKeyboardControl(int control)
+        {
+            s_KeyboardControl = control;
+        }
+
+        public static bool IsKeyboardFocusable(ControlFocusKind focus)
+        {
+            return focus != ControlFocusKind.Passive && focus != ControlFocusKind.Native;
+        }
+
+        public static object StateObjectFor(Type type, int id)
+        {
+            return s_CurrentIDList.StateObjectFor(type, id);
+        }
+
+        public static object ExistingStateObject(Type type, int id)
+        {
+            return s_CurrentIDList.ExistingStateObject(type, id);
+        }
+
+        // Named controls.
+        public static void NameNextControl(string name)
+        {
+            IDList.s_PendingControlName = name;
+        }
+
+        public static void FocusControlByName(string name)
+        {
+            GUIStateSnapshot snapshot;
+            if (name != null && IDList.s_NamedControls.TryGetValue(name, out snapshot) &&
+                snapshot.controlID != s_KeyboardControl)
+                snapshot.Restore();
+        }
+
+        public static string FocusedControlName()
+        {
+            if (s_KeyboardControl < 0)
+                return "";
+            foreach (KeyValuePair<string, GUIStateSnapshot> named in IDList.s_NamedControls)
+            {
+                if (named.Value.controlID == s_KeyboardControl)
+                    return named.Key;
+            }
+            return "";
+        }
+
+        // Passes.
+        internal static void BeginGUI(Event evt, int skinMode, int instanceID, bool useLayout, IDList list)
+        {
+            s_InsideGUIPass = true;
+            s_SkinMode = skinMode;
+            s_ScriptInstanceID = instanceID;
+            // The skin is selected here once skins exist.
+            Event.current = evt;
+            GUI.ResetPassState();
+            // The clip stack begins here once it exists.
+            UseIDList(list, instanceID, false, evt.type == EventType.Layout, true);
+            // The script's layout begins here when useLayout, once the automatic layout exists.
+        }
+
+        internal static void EndGUI(bool endLayout, bool hostsWindows, IDList list)
+        {
+            try
+            {
+                s_CurrentIDList = list;
+                // With endLayout in a layout event the script's layout is computed here, and with
+                // hostsWindows the in-game windows end here, once both exist.
+                UseIDList(list, s_ScriptInstanceID, false, false, true);
+                // The clip stack ends here once it exists.
+            }
+            finally
+            {
+                Event.current = null;
+                Internal_ExitGUI();
+                s_InsideGUIPass = false;
+                s_CurrentIDList = null;
+            }
+        }
+
+        // Whether the exception ends the pass as the GUI's own way out (directly or wrapped
+        // once); the pass state is then unwound. Anything else is left to the caller to log.
+        internal static bool EndGUIFromException(Exception exception)
+        {
+            if (exception == null)
+                return false;
+            if (!(exception is GUIExitException) && !(exception.InnerException is GUIExitException))
+                return false;
+            // The clip stack is unwound here once it exists.
+            Internal_ExitGUI();
+            s_InsideGUIPass = false;
+            s_CurrentIDList = null;
+            return true;
+        }
+
+        public static void RequireInsideGUI()
+        {
+            if (!s_InsideGUIPass)
+                throw new ArgumentException("You can only call GUI functions from inside OnGUI.");
+        }
+
+        public static void AbortGUI()
+        {
+            throw new GUIExitException();
+        }
+
+        // Tab navigation: the GUI manager brackets the pass of a tab key-down with the search.
+        internal static void BeginTabControlSearch()
+        {
+            s_TabFirstID = s_TabBeforeID = s_TabAfterID = s_TabLastID = 0;
+            s_TabSearchState = 1;
+        }
+
+        internal static void NoteTabSearchControl(int id)
+        {
+            switch (s_TabSearchState)
+            {
+                case 1:
+                    if (s_TabFirstID == 0)
+                        s_TabFirstID = id;
+                    if (id == s_KeyboardControl)
+                        s_TabSearchState = 2;
+                    else
+                        s_TabBeforeID = id;
+                    break;
+                case 2:
+                    s_TabAfterID = id;
+                    s_TabSearchState = 3;
+                    break;
+                case 3:
+                    s_TabLastID = id;
+                    break;
+            }
+        }
+
+        internal static void EndTabControlSearch(int direction)
+        {
+            if (s_TabSearchState == 0)
+            {
+                Debug.LogError("The tab search was ended in direction " + direction + " without being begun");
+                return;
+            }
+            if (s_TabSearchState < 1 || s_TabSearchState > 3)
+            {
+                Debug.LogError("The tab search ended in the unknown state " + s_TabSearchState);
+                return;
+            }
+            if (direction == 1)
+                s_KeyboardControl = s_TabSearchState == 3 ? s_TabAfterID : s_TabFirstID;
+            else if (direction == -1)
+            {
+                if (s_TabSearchState == 1)
+                    s_KeyboardControl = s_TabLastID;
+                else
+                    s_KeyboardControl = s_TabBeforeID != 0 ? s_TabBeforeID : s_TabLastID;
+            }
+        }
+
+        public static void MoveKeyboardFocus(int currentID, bool forward, bool handOver)
+        {
+            List<int> focus = s_CurrentIDList.focusList;
+            int position = currentID == -1 ? -1 : focus.IndexOf(currentID);
+            if (position == -1)
+                position = forward ? -1 : focus.Count;
+            int next = forward ? position + 1 : position - 1;
+            if (next >= focus.Count)
+            {
+                if (handOver)
+                    SetKeyboardDirection(1);
+                else if (focus.Count != 0)
+                    keyboardControl = focus[0];
+            }
+            else if (next < 0)
+            {
+                if (handOver)
+                    SetKeyboardDirection(-1);
+                else if (focus.Count != 0)
+                    keyboardControl = focus[focus.Count - 1];
+            }
+            else
+                keyboardControl = focus[next];
+        }
+
+        // Scrolling the new keyboard control into view waits for the scroll views.
+        public static void StepKeyboardFocus(bool forward)
+        {
+            MoveKeyboardFocus(s_KeyboardControl, forward, true);
+        }
+
+        public static void HandleTabKey()
+        {
+            Event evt = Event.current;
+            if (evt.type != EventType.KeyDown || evt.keyCode != KeyCode.Tab)
+                return;
+            if (s_CurrentIDList.focusList.IndexOf(s_KeyboardControl) < 0)
+                return;
+            MoveKeyboardFocus(s_KeyboardControl, !evt.shift, false);
+        }
+
+        public static void ForgetControlRects()
+        {
+            s_ControlRects.Clear();
+        }
+
+        // Script services.
+        public static bool mouseUsed
+        {
+            get { return GetMouseUsed(); }
+            set { SetMouseUsed(value); }
+        }
+
+        public static int keyboardScriptInstanceID { get { return s_ScriptInstanceID; } }
+
+        public static Vector2 textFieldCursorPos
+        {
+            get
+            {
+                Vector2 position;
+                INTERNAL_get_textFieldCursorPos(out position);
+                return position;
+            }
+            set { INTERNAL_set_textFieldCursorPos(ref value); }
+        }
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include "Runtime/Mono/MonoIncludes.h"
+
+#include <cstdint>
+#include <vector>
+
+class MonoManager;
+
+// The native side of a GUI owner's control IDs. Every request names a hint; a pass that
+// repeats the requests of the previous one finds each at the cursor, so a control keeps its
+// ID from pass to pass. Entries are appended and never removed while the list lives.
+struct IDListEntry
+{
+    int32_t hint;
+    int32_t id;
+};
+
+class NativeIDList
+{
+public:
+    // The ID of the first entry with the hint at or after the cursor (the cursor then moves
+    // past it); else a new entry with the next ID of the global GUI state, the cursor past it.
+    int CalculateNextFromHintList(int hint);
+    // The first entry with that ID at or after the cursor becomes the cursor's; else nothing.
+    void SkipToControlID(int id);
+    void ResetIndex() { m_Cursor = 0; }
+
+    int GetCursor() const { return m_Cursor; }
+    const std::vector<IDListEntry>& GetEntries() const { return m_Entries; }
+
+private:
+    int m_Cursor = 0;
+    std::vector<IDListEntry> m_Entries;
+};
+
+// What every GUI owner shares: the one control-ID counter (IDs are unique over all lists
+// for the life of the process; 0 is never handed out), and the in-game windows' list with
+// the managed list that stands for it, made anew each time the script assemblies load.
+struct GlobalGUIState
+{
+    int nextControlID = 1;
+    NativeIDList windowsIDList;
+    uint32_t windowsIDListHandle = 0; // strong GC handle, 0 for none
+};
+GlobalGUIState& GetGlobalGUIState();
+
+// The managed object of the windows' list; null while there is none.
+MonoObject* GetInGameWindowsIDList();
+// After an assembly load: a new managed list for the windows (the old one lets go of the
+// native list).
+void RecreateInGameWindowsIDList(MonoManager& manager);

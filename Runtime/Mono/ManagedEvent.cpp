@@ -1,0 +1,86 @@
+#include "Runtime/Mono/ManagedEvent.h"
+
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstring>
+
+namespace
+{
+struct ExpectedField
+{
+    const char* name;
+    size_t offset;
+};
+
+const ExpectedField kFields[] = {
+    {"m_Type", offsetof(InputEvent, type)},           {"m_MousePosition", offsetof(InputEvent, mousePosition)},
+    {"m_Delta", offsetof(InputEvent, delta)},         {"m_Button", offsetof(InputEvent, button)},
+    {"m_Modifiers", offsetof(InputEvent, modifiers)}, {"m_Pressure", offsetof(InputEvent, pressure)},
+    {"m_ClickCount", offsetof(InputEvent, clickCount)}, {"m_Character", offsetof(InputEvent, character)},
+    {"m_KeyCode", offsetof(InputEvent, keyCode)},     {"m_CommandName", offsetof(InputEvent, commandName)},
+};
+
+bool CheckLayout(MonoClass* klass)
+{
+    if (mono_class_instance_size(klass) != int(sizeof(MonoObject) + sizeof(InputEvent)))
+        return false;
+    for (const ExpectedField& expected : kFields)
+    {
+        MonoClassField* field = mono_class_get_field_from_name(klass, expected.name);
+        if (!field || mono_field_get_offset(field) != uint32_t(sizeof(MonoObject) + expected.offset))
+            return false;
+    }
+    return true;
+}
+
+MonoClass* g_CheckedClass = nullptr;
+bool g_CheckedValid = false;
+}
+
+bool IsManagedEventClassValid(MonoClass* eventClass)
+{
+    if (!eventClass)
+        return false;
+    if (eventClass != g_CheckedClass)
+    {
+        g_CheckedClass = eventClass;
+        g_CheckedValid = CheckLayout(eventClass);
+        if (!g_CheckedValid)
+            ErrorString("The managed Event does not hold the engine's input event record; GUI events are not delivered");
+    }
+    return g_CheckedValid;
+}
+
+MonoObject* NewManagedEvent(const InputEvent& event)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* klass = manager ? manager->GetCommonClasses().event : nullptr;
+    if (!IsManagedEventClassValid(klass))
+        return nullptr;
+    MonoObject* object = mono_object_new(mono_domain_get(), klass);
+    if (!object)
+        return nullptr;
+    InputEvent* record = ManagedEventRecord(object);
+    std::memcpy(static_cast<void*>(record), static_cast<const void*>(&event), sizeof(InputEvent));
+    record->commandName = DuplicateCommandName(event.commandName);
+    return object;
+}
+
+InputEvent* ManagedEventRecord(MonoObject* event)
+{
+    if (!event)
+        return nullptr;
+    return reinterpret_cast<InputEvent*>(reinterpret_cast<char*>(event) + sizeof(MonoObject));
+}
+
+void CopyManagedEventRecord(const InputEvent& source, InputEvent& destination)
+{
+    if (&source == &destination)
+        return;
+    char* name = DuplicateCommandName(source.commandName);
+    delete[] destination.commandName;
+    std::memcpy(static_cast<void*>(&destination), static_cast<const void*>(&source), sizeof(InputEvent));
+    destination.commandName = name;
+}

@@ -1,0 +1,396 @@
+// The GUI manager through real behaviours: the passes and their order by depth, the in-game
+// windows' place, keyboard focus, the mouse claim, the tab search and failing GUI methods.
+#include "GUIScriptSupport.h"
+
+#include "Common/LogCapture.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/ManagedEvent.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char* const kTypeNames[] = {"MouseDown", "MouseUp", "MouseMove", "MouseDrag", "KeyDown", "KeyUp", "ScrollWheel",
+                                  "Repaint", "Layout", "DragUpdated", "DragPerform", "Ignore", "Used"};
+
+// The bracket every pass goes through, recorded and then run as the engine runs it.
+std::vector<std::string>* g_Calls = nullptr;
+std::map<int, std::string>* g_Labels = nullptr;
+ScriptGUIHooks g_Engine;
+
+void RecordBegin(MonoObject* event, int skinMode, int instanceID, int useLayout, MonoObject* list)
+{
+    const InputEvent* record = ManagedEventRecord(event);
+    const int type = record ? record->type : -1;
+    auto label = g_Labels->find(instanceID);
+    g_Calls->push_back("begin " + (label != g_Labels->end() ? label->second : std::to_string(instanceID)) + " " +
+                       (type >= 0 && type <= 12 ? kTypeNames[type] : "?") + (useLayout ? "" : " direct"));
+    g_Engine.beginGUI(event, skinMode, instanceID, useLayout, list);
+}
+
+void RecordEnd(int endLayout, int hostsWindows, MonoObject* list)
+{
+    if (hostsWindows)
+        g_Calls->push_back("windows end");
+    g_Engine.endGUI(endLayout, hostsWindows, list);
+}
+
+class ScriptedGUI : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InstallGUIManager();
+        InitGUIManager();
+        g_Engine = GetScriptGUIHooks();
+        g_Calls = &m_Calls;
+        g_Labels = &m_Labels;
+        m_Labels[0] = "windows";
+        SetScriptGUIHooks({&RecordBegin, &RecordEnd, g_Engine.endGUIFromException, g_Engine.globalIDList});
+        CallProbe("ClearLog", 0, nullptr);
+        CallProbe("ResetGUIState", 0, nullptr);
+    }
+
+    void TearDown() override
+    {
+        for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
+            if (Object* object = PPtr<GameObject>::FromInstanceID(*it))
+                DestroyObjectImmediateChecked(object);
+        SetScriptGUIHooks(g_Engine);
+        CleanupGUIManager();
+        CallProbe("ResetGUIState", 0, nullptr);
+        g_Calls = nullptr;
+        g_Labels = nullptr;
+    }
+
+    // A game object with a recorder that leaves this depth in the layout pass.
+    MonoBehaviour* Recorder(const std::string& label, int depth)
+    {
+        GameObject* gameObject = CreateGameObject(label, "Transform", nullptr);
+        m_GameObjects.push_back(gameObject->GetInstanceID());
+        std::string error;
+        Component* component = AddComponent(*gameObject, ClassID(MonoBehaviour), GUITestScript("GUIRecorder"), &error);
+        EXPECT_NE(component, nullptr) << error;
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
+        m_Labels[behaviour->GetInstanceID()] = label;
+        MonoString* text = NewManagedStringFromUtf8(label.c_str());
+        void* args[] = {behaviour->GetInstance(), text, &depth};
+        CallProbe("Configure", 3, args);
+        return behaviour;
+    }
+
+    static void SetInt(MonoBehaviour* behaviour, const char* field, int value)
+    {
+        void* args[] = {behaviour->GetInstance(), NewManagedStringFromUtf8(field), &value};
+        CallProbe("SetInt", 3, args);
+    }
+    static void SetBool(MonoBehaviour* behaviour, const char* field, bool value)
+    {
+        MonoBoolean flag = value;
+        void* args[] = {behaviour->GetInstance(), NewManagedStringFromUtf8(field), &flag};
+        CallProbe("SetBool", 3, args);
+    }
+    static int UseBit(int type) { return 1 << type; }
+
+    static InputEvent Event(int type, float x = 0, float y = 0)
+    {
+        InputEvent event;
+        event.type = type;
+        event.mousePosition[0] = x;
+        event.mousePosition[1] = y;
+        event.pressure = 1.0f;
+        event.clickCount = 1;
+        return event;
+    }
+
+    void Send(const InputEvent& event)
+    {
+        GetGUIManager().QueueEvent(event);
+        GetGUIManager().SendQueuedEvents();
+    }
+
+    // The lines the recorders logged since the last call.
+    static std::vector<std::string> Log()
+    {
+        std::vector<std::string> lines;
+        std::istringstream text(ManagedText(CallProbe("Log", 0, nullptr)));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        CallProbe("ClearLog", 0, nullptr);
+        return lines;
+    }
+
+    std::vector<std::string> Calls()
+    {
+        std::vector<std::string> calls;
+        calls.swap(m_Calls);
+        return calls;
+    }
+
+    static int KeyboardControl() { return Unboxed<int>(CallProbe("KeyboardControl", 0, nullptr)); }
+    static void SetKeyboardControl(int id)
+    {
+        void* args[] = {&id};
+        CallProbe("SetKeyboardControlDirectly", 1, args);
+    }
+    static bool ManagedMouseUsed() { return Unboxed<MonoBoolean>(CallProbe("MouseUsed", 0, nullptr)) != 0; }
+
+    std::vector<int> m_GameObjects;
+    std::vector<std::string> m_Calls;
+    std::map<int, std::string> m_Labels;
+};
+
+using Lines = std::vector<std::string>;
+} // namespace
+
+// Depths 7, -1, 3 and 3 again, enabled in that order: the layout pass calls them in list
+// order (the last hosting the windows' layout), an input event goes front to back with the
+// windows in front of the first positive depth, the repaint goes back to front with the
+// windows drawn after the behaviour that hosts them; equal depths keep their enabling order.
+TEST_F(ScriptedGUI, PassesRunInDepthOrderWithTheWindowsInTheirPlace)
+{
+    Recorder("P", 7);
+    Recorder("Q", -1);
+    Recorder("R", 3);
+    Recorder("S", 3);
+
+    Send(Event(InputEvent::kMouseDown, 10, 20));
+    EXPECT_EQ(Calls(), (Lines{"begin windows Layout", "begin P Layout", "begin Q Layout", "begin R Layout",
+                              "begin S Layout", "windows end", "begin Q MouseDown", "begin windows MouseDown",
+                              "begin R MouseDown", "windows end", "begin S MouseDown", "begin P MouseDown"}));
+    EXPECT_EQ(Log(), (Lines{"P Layout", "Q Layout", "R Layout", "S Layout", "Q MouseDown at 10 20 button 0 clicks 1",
+                            "R MouseDown at 10 20 button 0 clicks 1", "S MouseDown at 10 20 button 0 clicks 1",
+                            "P MouseDown at 10 20 button 0 clicks 1"}));
+
+    GetGUIManager().Repaint();
+    EXPECT_EQ(Calls(), (Lines{"begin windows Layout", "begin P Layout", "begin Q Layout", "begin R Layout",
+                              "begin S Layout", "windows end", "begin windows Repaint", "begin P Repaint",
+                              "begin S Repaint", "begin R Repaint", "windows end", "begin Q Repaint"}));
+    const std::vector<GUIManager::DepthRecord>& depths = GetGUIManager().GetDepthList();
+    ASSERT_EQ(depths.size(), 4u);
+    EXPECT_EQ(depths[0].depth, -1);
+    EXPECT_EQ(depths[3].depth, 7);
+}
+
+// With a single behaviour of depth 0 or less the windows sit in front of the backmost one.
+TEST_F(ScriptedGUI, WithoutAPositiveDepthTheWindowsSitInFrontOfTheBackmostBehaviour)
+{
+    Recorder("A", -2);
+    Recorder("B", 0);
+    Send(Event(InputEvent::kMouseUp));
+    Lines calls = Calls();
+    calls.erase(calls.begin(), calls.begin() + 4);
+    EXPECT_EQ(calls, (Lines{"begin A MouseUp", "begin windows MouseUp", "begin B MouseUp", "windows end"}));
+    GetGUIManager().Repaint();
+    calls = Calls();
+    calls.erase(calls.begin(), calls.begin() + 4);
+    EXPECT_EQ(calls, (Lines{"begin windows Repaint", "begin B Repaint", "windows end", "begin A Repaint"}));
+}
+
+// A behaviour that uses the event stops it: those behind it never see it.
+TEST_F(ScriptedGUI, AUsedEventGoesNoFurther)
+{
+    Recorder("Back", 5);
+    MonoBehaviour* front = Recorder("Front", 1);
+    SetInt(front, "useTypes", UseBit(InputEvent::kMouseDown));
+    Send(Event(InputEvent::kMouseDown));
+    const Lines log = Log();
+    EXPECT_EQ(log.back(), "Front MouseDown at 0 0 button 0 clicks 1");
+    EXPECT_TRUE(GetGUIManager().GetMouseUsed());
+}
+
+// Without any behaviour with OnGUI events are still queued and drained, nothing is called and
+// the mouse is not used.
+TEST_F(ScriptedGUI, WithoutGUIBehavioursEventsDrainAndTheMouseIsNotUsed)
+{
+    MonoBehaviour* claimer = Recorder("Claimer", 1);
+    SetBool(claimer, "claimMouse", true);
+    GetGUIManager().Repaint();
+    EXPECT_TRUE(GetGUIManager().GetMouseUsed());
+    DestroyObjectImmediateChecked(claimer);
+    Calls();
+    Log();
+
+    GUIManager& manager = GetGUIManager();
+    manager.QueueEvent(Event(InputEvent::kMouseDown));
+    manager.QueueEvent(Event(InputEvent::kKeyDown));
+    EXPECT_EQ(manager.GetQueuedEventCount(), 2u);
+    manager.SendQueuedEvents();
+    EXPECT_EQ(manager.GetQueuedEventCount(), 0u);
+    EXPECT_FALSE(manager.GetMouseUsed());
+    manager.Repaint();
+    EXPECT_FALSE(manager.GetMouseUsed());
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(Log().empty());
+}
+
+// Behaviours that do not use the layout get every event directly, in list order, with no
+// layout pass, no windows and no focus fix-up.
+TEST_F(ScriptedGUI, BehavioursWithoutLayoutAreCalledDirectly)
+{
+    MonoBehaviour* first = Recorder("First", 9);
+    MonoBehaviour* second = Recorder("Second", 1);
+    for (MonoBehaviour* behaviour : {first, second})
+    {
+        MonoBoolean off = 0;
+        void* args[] = {behaviour->GetInstance(), &off};
+        CallProbe("SetUseGUILayout", 2, args);
+    }
+    GetGUIManager().SetKeyboardScriptInstanceID(12345);
+    Send(Event(InputEvent::kMouseDown));
+    GetGUIManager().Repaint();
+    EXPECT_EQ(Calls(), (Lines{"begin First MouseDown direct", "begin Second MouseDown direct",
+                              "begin First Repaint direct", "begin Second Repaint direct"}));
+    EXPECT_EQ(GetGUIManager().GetKeyboardScriptInstanceID(), 12345);
+}
+
+// Keyboard focus stays with its behaviour while it takes part; when it is disabled the next
+// event gives focus to the frontmost behaviour.
+TEST_F(ScriptedGUI, ADisabledFocusOwnerHandsFocusToTheFrontBehaviour)
+{
+    MonoBehaviour* owner = Recorder("Owner", 5);
+    MonoBehaviour* front = Recorder("Front", 2);
+    Recorder("Back", 8);
+    Send(Event(InputEvent::kKeyUp));
+    EXPECT_EQ(GetGUIManager().GetKeyboardScriptInstanceID(), front->GetInstanceID()) << "no owner: the front one";
+    GetGUIManager().SetKeyboardScriptInstanceID(owner->GetInstanceID());
+    Send(Event(InputEvent::kKeyUp));
+    EXPECT_EQ(GetGUIManager().GetKeyboardScriptInstanceID(), owner->GetInstanceID());
+    owner->SetEnabled(false);
+    Send(Event(InputEvent::kKeyUp));
+    EXPECT_EQ(GetGUIManager().GetKeyboardScriptInstanceID(), front->GetInstanceID());
+}
+
+// A press that no control takes clears keyboard control; a release does not; a used press
+// leaves it.
+TEST_F(ScriptedGUI, AnUnusedPressClearsKeyboardControlAndAnUnusedReleaseDoesNot)
+{
+    MonoBehaviour* behaviour = Recorder("Only", 1);
+    SetKeyboardControl(42);
+    Send(Event(InputEvent::kMouseUp));
+    EXPECT_EQ(KeyboardControl(), 42);
+    Send(Event(InputEvent::kMouseDown));
+    EXPECT_EQ(KeyboardControl(), 0);
+    SetKeyboardControl(42);
+    SetInt(behaviour, "useTypes", UseBit(InputEvent::kMouseDown));
+    Send(Event(InputEvent::kMouseDown));
+    EXPECT_EQ(KeyboardControl(), 42);
+}
+
+// A tab key-down that no control uses moves keyboard focus forward, back with shift; a used
+// one does not.
+TEST_F(ScriptedGUI, AnUnusedTabMovesKeyboardFocus)
+{
+    MonoBehaviour* behaviour = Recorder("Fields", 1);
+    SetInt(behaviour, "keyboardControls", 3);
+    SetBool(behaviour, "logIDs", true);
+    GetGUIManager().Repaint();
+    const Lines log = Log();
+    ASSERT_EQ(log.size(), 4u);
+    std::istringstream ids(log[3].substr(std::string("Fields ids ").size()));
+    int first = 0, second = 0, third = 0;
+    ids >> first >> second >> third;
+    ASSERT_EQ(second, first + 1);
+    ASSERT_EQ(third, first + 2);
+
+    struct Case
+    {
+        int modifiers;
+        bool used;
+        int expected;
+    };
+    for (const Case& c : {Case{0, false, third}, Case{InputEvent::kShift, false, first}, Case{0, true, second}})
+    {
+        SCOPED_TRACE(c.modifiers);
+        SetInt(behaviour, "useTypes", c.used ? UseBit(InputEvent::kKeyDown) : 0);
+        SetKeyboardControl(second);
+        InputEvent tab = Event(InputEvent::kKeyDown);
+        tab.character = 9;
+        tab.keyCode = 9;
+        tab.modifiers = c.modifiers;
+        Send(tab);
+        EXPECT_EQ(KeyboardControl(), c.expected);
+    }
+}
+
+// Only a repaint may claim the mouse: the claim holds until the next repaint that does not
+// make it.
+TEST_F(ScriptedGUI, TheMouseIsClaimedOnlyDuringTheRepaint)
+{
+    MonoBehaviour* claimer = Recorder("Claimer", 1);
+    SetBool(claimer, "claimMouse", true);
+    Send(Event(InputEvent::kKeyDown));
+    EXPECT_FALSE(GetGUIManager().GetMouseUsed());
+    GetGUIManager().Repaint();
+    EXPECT_TRUE(GetGUIManager().GetMouseUsed());
+    EXPECT_TRUE(ManagedMouseUsed());
+    Send(Event(InputEvent::kMouseUp));
+    EXPECT_TRUE(GetGUIManager().GetMouseUsed()) << "an unused release leaves the claim";
+    SetBool(claimer, "claimMouse", false);
+    GetGUIManager().Repaint();
+    EXPECT_FALSE(GetGUIManager().GetMouseUsed());
+}
+
+// Moves are not queued: two moves and a press make one event, and the repaint after it is
+// made from the press.
+TEST_F(ScriptedGUI, MovesOnlyFeedTheNextRepaint)
+{
+    Recorder("Only", 1);
+    GUIManager& manager = GetGUIManager();
+    manager.QueueEvent(Event(InputEvent::kMouseMove, 1, 2));
+    manager.QueueEvent(Event(InputEvent::kMouseMove, 3, 4));
+    InputEvent press = Event(InputEvent::kMouseDown, 50, 60);
+    press.button = 1;
+    press.clickCount = 2;
+    manager.QueueEvent(press);
+    manager.QueueEvent(Event(InputEvent::kIgnore, 7, 7));
+    EXPECT_EQ(manager.GetQueuedEventCount(), 1u);
+    manager.SendQueuedEvents();
+    Log();
+    manager.Repaint();
+    EXPECT_EQ(Log(), (Lines{"Only Layout", "Only Repaint at 50 60 button 1 clicks 2"}));
+}
+
+// An exception in OnGUI is logged with its message, the pass is closed and the next behaviour
+// runs with a fresh pass; the GUI's own way out is taken silently.
+TEST_F(ScriptedGUI, AFailingGUIMethodIsLoggedAndTheNextBehaviourRuns)
+{
+    MonoBehaviour* failing = Recorder("Failing", 1);
+    MonoBehaviour* next = Recorder("Next", 2);
+    SetInt(failing, "throwTypes", UseBit(InputEvent::kMouseDown));
+    SetInt(failing, "keyboardControls", 1);
+    SetInt(next, "keyboardControls", 1);
+    SetBool(failing, "logIDs", true);
+    SetBool(next, "logIDs", true);
+    {
+        LogCapture log;
+        Send(Event(InputEvent::kMouseDown));
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_TRUE(log.Contains("thrown by Failing")) << log.Entries()[0].message;
+    }
+    const Lines lines = Log();
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[4], "Failing MouseDown at 0 0 button 0 clicks 1");
+    EXPECT_EQ(lines[6], "Next MouseDown at 0 0 button 0 clicks 1");
+    EXPECT_EQ(lines[3].substr(0, 8), "Next ids");
+    EXPECT_EQ(lines[7], lines[3]) << "the next behaviour's IDs come from its own rewound list";
+
+    SetInt(failing, "throwKind", 2);
+    {
+        LogCapture log;
+        Send(Event(InputEvent::kMouseDown));
+        EXPECT_EQ(log.Count(), 0u);
+    }
+    Log();
+    EXPECT_FALSE(Unboxed<MonoBoolean>(CallProbe("InsideGUIPass", 0, nullptr)));
+}

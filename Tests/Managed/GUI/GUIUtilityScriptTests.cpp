@@ -1,0 +1,179 @@
+// GUIUtility: control IDs through managed lists, state objects, keyboard focus and its
+// listeners, named controls, the tab search, and the ends of a pass.
+#include "GUIScriptSupport.h"
+
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/Mono/GUIIDList.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A native list with the managed list the engine would make for it, dropped afterwards.
+class ManagedList
+{
+public:
+    ManagedList()
+    {
+        MonoManager& manager = GetMonoManager();
+        m_Handle = manager.CreateIDList(&m_Native, manager.GetCommonClasses().idList);
+    }
+    ~ManagedList() { mono_gchandle_free(m_Handle); }
+    MonoObject* Object() const { return mono_gchandle_get_target(m_Handle); }
+    NativeIDList& Native() { return m_Native; }
+
+private:
+    NativeIDList m_Native;
+    uint32_t m_Handle = 0;
+};
+
+MonoArray* Ints(const std::vector<int>& values)
+{
+    MonoArray* array = mono_array_new(mono_domain_get(), mono_get_int32_class(), values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        mono_array_set(array, int32_t, i, values[i]);
+    return array;
+}
+
+std::string Pass(ManagedList& list, int type, const std::vector<int>& hints)
+{
+    void* args[] = {list.Object(), &type, Ints(hints)};
+    return ManagedText(CallProbe("Pass", 3, args));
+}
+
+const int kLayout = 8, kKeyDown = 4, kRepaint = 7;
+
+// The manager answers the keyboard direction and owner the managed side sets.
+class ScriptedControlIDs : public ::testing::Test
+{
+protected:
+    void SetUp() override { InitGUIManager(); }
+    void TearDown() override { CleanupGUIManager(); }
+};
+const int A = 11, B = 22, C = 33, X = 44;
+} // namespace
+
+// IDs come from one counter in request order; a pass with a request inserted gets new IDs
+// from there on, and repeating it repeats them; a used event gives -1 without moving on.
+TEST_F(ScriptedControlIDs, PassesWithTheSameRequestsGetTheSameIDs)
+{
+    ManagedList list;
+    GetGlobalGUIState().nextControlID = 1;
+    EXPECT_EQ(Pass(list, kLayout, {A, B, C}), "1 2 3");
+    EXPECT_EQ(Pass(list, kRepaint, {A, B, C}), "1 2 3");
+    EXPECT_EQ(Pass(list, kLayout, {A, X, B, C}), "1 4 5 6");
+    EXPECT_EQ(Pass(list, kKeyDown, {A, X, B, C}), "1 4 5 6");
+    // Once the event is used every request gets -1 and the cursor stays: the next pass
+    // finds the same IDs again.
+    EXPECT_EQ(Pass(list, kLayout, {A, -1, X, B}), "1 -1 -1");
+    EXPECT_EQ(Pass(list, kLayout, {A, X, B, C}), "1 4 5 6");
+    // The used request of X did not move the cursor past it: B is found right after A.
+    EXPECT_EQ(Pass(list, kLayout, {A, -1, X, -2, B}), "1 -1 2");
+    EXPECT_EQ(list.Native().GetEntries().size(), 6u);
+}
+
+// A state object is made once per control and class, replaced by one of another class; the
+// existing one is found by any class it derives from or interface it implements.
+TEST_F(ScriptedControlIDs, StateObjectsAreFoundByTypeAndID)
+{
+    ManagedList list;
+    void* args[] = {list.Object()};
+    EXPECT_EQ(ManagedText(CallProbe("StateObjects", 1, args)), "True True True True True");
+}
+
+// Setting the keyboard control tells the listener it lost focus and then gained it, also when
+// the control keeps it.
+TEST_F(ScriptedControlIDs, ReSettingTheKeyboardControlNotifiesLostThenGained)
+{
+    ManagedList list;
+    CallProbe("ClearLog", 0, nullptr);
+    void* args[] = {list.Object()};
+    CallProbe("NotifyFocus", 1, args);
+    EXPECT_EQ(ManagedText(CallProbe("Log", 0, nullptr)), "gained\nagain\nlost\ngained\naway\nlost\n");
+    CallProbe("ClearLog", 0, nullptr);
+}
+
+// A name waits through a used event for the next ID handed out; focusing it by name makes it
+// the keyboard control; unknown names do nothing.
+TEST_F(ScriptedControlIDs, NamedControls)
+{
+    ManagedList list;
+    void* args[] = {list.Object()};
+    EXPECT_EQ(ManagedText(CallProbe("NamedControls", 1, args)), "-1 '' 'field' True True");
+}
+
+// The tab search over focusable controls 10, 11 and 12.
+TEST_F(ScriptedControlIDs, TheTabSearchMovesFocusForwardAndBack)
+{
+    struct Case
+    {
+        std::vector<int> hints;
+        int focusIndex, direction, expected;
+    };
+    const std::vector<Case> cases = {
+        {{A, B, C}, 1, 1, 12},  {{A, B, C}, 1, -1, 10}, {{A, B, C}, 2, 1, 10},
+        {{A, B, C}, 0, -1, 12}, {{A, B}, 0, -1, 0},      {{A, B, C}, -1, 1, 10},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.focusIndex) + " " + std::to_string(c.direction));
+        ManagedList list;
+        GetGlobalGUIState().nextControlID = 10;
+        int focusIndex = c.focusIndex, direction = c.direction;
+        void* args[] = {list.Object(), Ints(c.hints), &focusIndex, &direction};
+        EXPECT_EQ(Unboxed<int>(CallProbe("TabSearch", 4, args)), c.expected);
+    }
+}
+
+// Moving focus through the focus list of the last key-down pass, wrapping or handing over to
+// the next behaviour.
+TEST_F(ScriptedControlIDs, MovingKeyboardFocusWrapsOrHandsOver)
+{
+    struct Case
+    {
+        std::vector<int> hints;
+        int current;
+        bool forward, handOver;
+        const char* expected; // keyboard control and direction
+    };
+    const std::vector<Case> cases = {
+        {{A, B, C}, 21, true, false, "22 0"}, {{A, B, C}, 22, true, false, "20 0"},
+        {{A, B, C}, 22, true, true, "22 1"},  {{A, B, C}, 20, false, true, "20 -1"},
+        {{A, B, C}, 20, false, false, "22 0"}, {{A, B, C}, -1, true, false, "20 0"},
+        {{}, 5, true, false, "5 0"},          {{}, 5, true, true, "5 1"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.current) + " " + std::to_string(c.forward) + " " + std::to_string(c.handOver));
+        ManagedList list;
+        GetGlobalGUIState().nextControlID = 20;
+        int current = c.current;
+        MonoBoolean forward = c.forward, handOver = c.handOver;
+        void* args[] = {list.Object(), Ints(c.hints), &current, &forward, &handOver};
+        EXPECT_EQ(ManagedText(CallProbe("MoveFocus", 5, args)), c.expected);
+    }
+}
+
+// Only the GUI's own exit, thrown directly or wrapped once, ends a pass silently.
+TEST_F(ScriptedControlIDs, EndGUIFromExceptionTakesTheGUIExitOneLevelDeep)
+{
+    EXPECT_EQ(ManagedText(CallProbe("EndFromExceptions", 0, nullptr)), "True False True False False False True");
+}
+
+// Outside a pass GUI operations refuse: RequireInsideGUI with an argument exception, ID
+// requests without a list with a null reference.
+TEST_F(ScriptedControlIDs, OutsideAPassGUIOperationsThrow)
+{
+    MonoObject* exception = nullptr;
+    CallProbe("RequireInside", 0, nullptr, &exception);
+    EXPECT_EQ(ExceptionClassName(exception), "System.ArgumentException");
+    exception = nullptr;
+    CallProbe("NextOutsidePass", 0, nullptr, &exception);
+    EXPECT_EQ(ExceptionClassName(exception), "System.NullReferenceException");
+}

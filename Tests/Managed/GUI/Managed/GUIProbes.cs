@@ -1,0 +1,350 @@
+using System;
+using System.Reflection;
+using System.Text;
+using TolvuEngine;
+
+namespace TolvuGUITests
+{
+    // A behaviour whose OnGUI records what it sees and does what its fields ask.
+    public class GUIRecorder : MonoBehaviour
+    {
+        public string label = "";
+        public int depth = 1;
+        // Uses every event of these types (bits by EventType value).
+        public int useTypes;
+        // Claims the mouse in every pass.
+        public bool claimMouse;
+        // Throws in passes of these types: 1 an InvalidOperationException, 2 a GUIExitException.
+        public int throwTypes;
+        public int throwKind = 1;
+        // Asks for this many keyboard-focusable control IDs in every pass.
+        public int keyboardControls;
+        public bool logIDs;
+
+        void OnGUI()
+        {
+            Event e = Event.current;
+            EventType type = e.type;
+            Probes.Add(label + " " + type + (type == EventType.Repaint || type == EventType.MouseDown ?
+                       string.Format(" at {0} {1} button {2} clicks {3}", e.mousePosition.x, e.mousePosition.y, e.button, e.clickCount) : ""));
+            if (type == EventType.Layout)
+                GUI.depth = depth;
+            if (claimMouse)
+                GUIUtility.mouseUsed = true;
+            StringBuilder ids = new StringBuilder();
+            for (int i = 0; i < keyboardControls; ++i)
+                ids.Append(" ").Append(GUIUtility.NextControlID(1234 + i, ControlFocusKind.Keyboard));
+            if (logIDs)
+                Probes.Add(label + " ids" + ids);
+            if ((throwTypes & (1 << (int)type)) != 0)
+            {
+                if (throwKind == 2)
+                    GUIUtility.AbortGUI();
+                throw new InvalidOperationException("thrown by " + label);
+            }
+            if ((useTypes & (1 << (int)type)) != 0)
+                e.Use();
+        }
+    }
+
+    // A state object that hears of keyboard focus.
+    public class FocusListener : KeyboardFocusListener
+    {
+        public void KeyboardFocusGained() { Probes.Add("gained"); }
+        public void KeyboardFocusLost() { Probes.Add("lost"); }
+    }
+
+    public static class Probes
+    {
+        static StringBuilder s_Log = new StringBuilder();
+
+        public static void Add(string line) { s_Log.Append(line).Append('\n'); }
+        public static string Log() { return s_Log.ToString(); }
+        public static void ClearLog() { s_Log.Length = 0; }
+
+        public static void Configure(GUIRecorder recorder, string label, int depth)
+        {
+            recorder.label = label;
+            recorder.depth = depth;
+        }
+
+        public static void SetInt(GUIRecorder recorder, string field, int value)
+        {
+            typeof(GUIRecorder).GetField(field).SetValue(recorder, value);
+        }
+
+        public static void SetBool(GUIRecorder recorder, string field, bool value)
+        {
+            typeof(GUIRecorder).GetField(field).SetValue(recorder, value);
+        }
+
+        public static void SetUseGUILayout(GUIRecorder recorder, bool value) { recorder.useGUILayout = value; }
+
+        public static int KeyboardControl() { return GUIUtility.keyboardControl; }
+        public static void SetKeyboardControlDirectly(int id) { GUIUtility.Internal_SetKeyboardControl(id); }
+        public static bool MouseUsed() { return GUIUtility.mouseUsed; }
+        public static bool InsideGUIPass() { return GUIUtility.s_InsideGUIPass; }
+        public static void ResetGUIState()
+        {
+            GUIUtility.hotControl = 0;
+            GUIUtility.Internal_SetKeyboardControl(0);
+            GUI.enabled = true;
+            SetMouseInsideClip(true);
+            Event.current = null;
+        }
+
+        // The clip stack's answer to whether the mouse is inside the visible area.
+        public static void SetMouseInsideClip(bool inside)
+        {
+            GUIClip.s_MouseInsideVisibleRect = inside;
+        }
+
+        static string Describe(Event e)
+        {
+            return string.Format("{0} mods {1} key {2} char {3} fk {4}", e.type, (int)e.modifiers, (int)e.keyCode,
+                                 (int)e.character, e.functionKey);
+        }
+
+        // Key events from strings, one line each.
+        public static string KeyEvents(string[] keys)
+        {
+            StringBuilder text = new StringBuilder();
+            foreach (string key in keys)
+                text.Append(key).Append(" -> ").Append(Describe(Event.KeyEventFromString(key))).Append('\n');
+            return text.ToString();
+        }
+
+        public static string NewEventAndCopies()
+        {
+            Event fresh = new Event();
+            Event a = new Event();
+            a.commandName = "Copy";
+            a.mousePosition = new Vector2(3, 4);
+            a.clickCount = 2;
+            Event b = new Event(a);
+            a.commandName = "Paste";
+            a.clickCount = 5;
+            Event c = new Event();
+            c.commandName = null;
+            return string.Format("{0} {1} {2} {3} '{4}' {5}", fresh.type, b.commandName, a.commandName, b.clickCount,
+                                 c.commandName, b.mousePosition.x + b.mousePosition.y);
+        }
+
+        // Filtered types of the current event: with the GUI enabled and disabled, and of a
+        // copy that is not current.
+        public static string FilteredTypes(int storedType, bool enabled)
+        {
+            Event e = new Event();
+            e.type = (EventType)storedType;
+            Event.current = e;
+            GUI.enabled = enabled;
+            Event other = new Event(e);
+            string result = e.type + " " + other.type;
+            GUI.enabled = true;
+            Event.current = null;
+            return result;
+        }
+
+        // What two controls see of the current event while the first is hot (and the second
+        // has keyboard control), with the mouse inside or outside the visible clip.
+        public static string TypesForControls(int storedType, bool inside, bool enabled)
+        {
+            Event e = new Event();
+            e.type = (EventType)storedType;
+            Event.current = e;
+            GUIUtility.hotControl = 5;
+            GUIUtility.Internal_SetKeyboardControl(6);
+            SetMouseInsideClip(inside);
+            GUI.enabled = enabled;
+            string result = e.TypeForControl(5) + " " + e.TypeForControl(6) + " " + e.TypeForControl(7);
+            ResetGUIState();
+            return result;
+        }
+
+        public static string ModifiersAndEquality()
+        {
+            Event e = new Event();
+            e.modifiers = EventModifiers.Modifier16 | EventModifiers.Modifier32 | EventModifiers.Shift;
+            e.modifier16 = false;
+            int afterClear = (int)e.modifiers;
+            e.control = true;
+            e.shift = false;
+            Event m1 = new Event(); m1.type = EventType.MouseDown; m1.mousePosition = new Vector2(10, 20); m1.alt = true;
+            Event m2 = new Event(); m2.type = EventType.MouseDown; m2.mousePosition = new Vector2(10, 20); m2.alt = true;
+            Event k1 = Event.KeyEventFromString("a");
+            Event k2 = Event.KeyEventFromString("#a");
+            Event k3 = Event.KeyEventFromString("a");
+            Event r1 = new Event(); r1.type = EventType.Repaint;
+            Event r2 = new Event(); r2.type = EventType.Repaint;
+            return string.Format("{0} {1} mouse {2} {3} key {4} {5} {6} repaint {7} {8}", afterClear, (int)e.modifiers,
+                                 m1.Equals(m2), m1.GetHashCode() == m2.GetHashCode(), k1.Equals(k2), k1.Equals(k3),
+                                 k1.GetHashCode() == (97 * 37), r1.Equals(r2), r1.Equals(r1));
+        }
+
+        // One pass over the list as a GUI method would run it: the requests of hints, a -1
+        // entry using the event and a -2 entry giving it its type back.
+        public static string Pass(object list, int eventType, int[] hints)
+        {
+            Event e = new Event();
+            e.type = (EventType)eventType;
+            GUIUtility.BeginGUI(e, 0, 0, false, (IDList)list);
+            StringBuilder ids = new StringBuilder();
+            try
+            {
+                foreach (int hint in hints)
+                {
+                    if (hint == -1)
+                    {
+                        Event.current.Use();
+                        continue;
+                    }
+                    if (hint == -2)
+                    {
+                        Event.current.type = (EventType)eventType;
+                        continue;
+                    }
+                    if (ids.Length != 0)
+                        ids.Append(' ');
+                    ids.Append(GUIUtility.NextControlID(hint, ControlFocusKind.Keyboard));
+                }
+            }
+            finally
+            {
+                GUIUtility.EndGUI(false, false, (IDList)list);
+            }
+            return ids.ToString();
+        }
+
+        // A tab search over a key-down pass of hints, focus on the control at focusIndex (or
+        // none for -1): the keyboard control it ends with.
+        public static int TabSearch(object list, int[] hints, int focusIndex, int direction)
+        {
+            string ids = Pass(list, (int)EventType.Layout, hints);
+            string[] parts = ids.Split(' ');
+            GUIUtility.Internal_SetKeyboardControl(focusIndex >= 0 ? int.Parse(parts[focusIndex]) : 0);
+            GUIUtility.BeginTabControlSearch();
+            Pass(list, (int)EventType.KeyDown, hints);
+            GUIUtility.EndTabControlSearch(direction);
+            return GUIUtility.keyboardControl;
+        }
+
+        // Sets the keyboard control to the control that has the listener, twice.
+        public static void NotifyFocus(object list)
+        {
+            Event e = new Event();
+            e.type = EventType.Layout;
+            GUIUtility.BeginGUI(e, 0, 0, false, (IDList)list);
+            try
+            {
+                int id = GUIUtility.NextControlID(77, ControlFocusKind.Keyboard);
+                GUIUtility.StateObjectFor(typeof(FocusListener), id);
+                GUIUtility.keyboardControl = id;
+                Add("again");
+                GUIUtility.keyboardControl = id;
+                Add("away");
+                GUIUtility.keyboardControl = 0;
+            }
+            finally
+            {
+                GUIUtility.EndGUI(false, false, (IDList)list);
+            }
+        }
+
+        public static string StateObjects(object list)
+        {
+            Event e = new Event();
+            e.type = EventType.Layout;
+            GUIUtility.BeginGUI(e, 0, 0, false, (IDList)list);
+            try
+            {
+                object first = GUIUtility.StateObjectFor(typeof(FocusListener), 900001);
+                object same = GUIUtility.StateObjectFor(typeof(FocusListener), 900001);
+                object asListener = GUIUtility.ExistingStateObject(typeof(KeyboardFocusListener), 900001);
+                object asOther = GUIUtility.ExistingStateObject(typeof(StringBuilder), 900001);
+                object replaced = GUIUtility.StateObjectFor(typeof(StringBuilder), 900001);
+                object gone = GUIUtility.ExistingStateObject(typeof(FocusListener), 900001);
+                return string.Format("{0} {1} {2} {3} {4}", ReferenceEquals(first, same), ReferenceEquals(asListener, first),
+                                     asOther == null, replaced is StringBuilder, gone == null);
+            }
+            finally
+            {
+                GUIUtility.EndGUI(false, false, (IDList)list);
+            }
+        }
+
+        public static string EndFromExceptions()
+        {
+            Exception exit = new GUIExitException();
+            Exception once = new System.Reflection.TargetInvocationException(exit);
+            Exception twice = new System.Reflection.TargetInvocationException(once);
+            Exception other = new InvalidOperationException("x");
+            GUIUtility.s_InsideGUIPass = true;
+            bool a = GUIUtility.EndGUIFromException(exit);
+            bool inside = GUIUtility.s_InsideGUIPass;
+            bool b = GUIUtility.EndGUIFromException(once);
+            GUIUtility.s_InsideGUIPass = true;
+            bool c = GUIUtility.EndGUIFromException(twice);
+            bool d = GUIUtility.EndGUIFromException(other);
+            bool e = GUIUtility.EndGUIFromException(null);
+            bool insideAfterRefusals = GUIUtility.s_InsideGUIPass;
+            GUIUtility.s_InsideGUIPass = false;
+            return string.Format("{0} {1} {2} {3} {4} {5} {6}", a, inside, b, c, d, e, insideAfterRefusals);
+        }
+
+        public static void RequireInside() { GUIUtility.RequireInsideGUI(); }
+        public static int NextOutsidePass() { return GUIUtility.NextControlID(1, ControlFocusKind.Passive); }
+
+        // Names given before a used event stay pending for the next handed-out ID.
+        public static string NamedControls(object list)
+        {
+            IDList l = (IDList)list;
+            Event e = new Event();
+            e.type = EventType.Layout;
+            GUIUtility.BeginGUI(e, 0, 0, false, l);
+            string result;
+            try
+            {
+                int first = GUIUtility.NextControlID(501, ControlFocusKind.Keyboard);
+                GUIUtility.NameNextControl("field");
+                Event.current.Use();
+                int used = GUIUtility.NextControlID(502, ControlFocusKind.Keyboard);
+                Event.current.type = EventType.Layout;
+                int named = GUIUtility.NextControlID(502, ControlFocusKind.Keyboard);
+                int after = GUIUtility.NextControlID(503, ControlFocusKind.Keyboard);
+                string none = GUIUtility.FocusedControlName();
+                GUIUtility.FocusControlByName("field");
+                string focused = GUIUtility.FocusedControlName();
+                int control = GUIUtility.keyboardControl;
+                GUIUtility.FocusControlByName("never");
+                result = string.Format("{0} '{1}' '{2}' {3} {4}", used, none, focused, control == named,
+                                       first + 1 == named && named + 1 == after);
+            }
+            finally
+            {
+                GUIUtility.EndGUI(false, false, l);
+                GUIUtility.Internal_SetKeyboardControl(0);
+            }
+            return result;
+        }
+
+        public static string MoveFocus(object list, int[] hints, int current, bool forward, bool handOver)
+        {
+            IDList l = (IDList)list;
+            Pass(list, (int)EventType.KeyDown, hints);
+            Event e = new Event();
+            e.type = EventType.Repaint;
+            GUIUtility.BeginGUI(e, 0, 0, false, l);
+            try
+            {
+                GUIUtility.SetKeyboardDirection(0);
+                GUIUtility.Internal_SetKeyboardControl(current);
+                GUIUtility.MoveKeyboardFocus(current, forward, handOver);
+                return GUIUtility.keyboardControl + " " + GUIUtility.GetKeyboardDirection();
+            }
+            finally
+            {
+                GUIUtility.EndGUI(false, false, l);
+            }
+        }
+    }
+}
