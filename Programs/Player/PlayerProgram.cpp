@@ -15,6 +15,7 @@
 #include "Runtime/Camera/CameraRendering.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GUI/GUIManager.h"
@@ -181,6 +182,7 @@ void InstallSubsystems()
     InstallShaders();         // shaders and materials
     InstallRenderers();       // the scene and its renderers
     InstallMeshFilters();     // game-object bounds from mesh filters' meshes
+    InstallSkinnedMeshes();   // the visible skinned meshes skinned before the cameras render
     InstallRenderManager();   // cameras and the render manager
     InstallCameraRendering();  // the camera lists drawn, grab passes, image effects, one-frame renderers
     SetResolveMSAAFunction(&TolvuResolveMSAA);         // grabs resolve a multisampled screen

@@ -32,9 +32,13 @@ std::string PlayerBundle::Build(const fs::path& contentFolder, const std::vector
     // The geometry the default resources are built from.
     fs::copy(fs::path(TOLVU_DEFAULT_CONTENT_DIR) / "Meshes", content / "Meshes",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    // Files the levels name beside themselves (geometry, images).
+    // Files the levels name beside themselves (geometry, images); JSON geometry ends ".mesh.json".
+    auto isGeometry = [](const fs::path& path) {
+        const std::string name = path.filename().string();
+        return name.size() > 10 && name.compare(name.size() - 10, 10, ".mesh.json") == 0;
+    };
     for (const fs::directory_entry& entry : fs::directory_iterator(contentFolder))
-        if (entry.is_regular_file() && entry.path().extension() != ".json")
+        if (entry.is_regular_file() && (entry.path().extension() != ".json" || isGeometry(entry.path())))
             fs::copy_file(entry.path(), content / "Levels" / entry.path().filename(), fs::copy_options::overwrite_existing);
     std::string list;
     for (const std::string& level : levels)

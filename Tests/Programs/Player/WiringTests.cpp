@@ -18,7 +18,7 @@ const std::set<std::string> kNotBuiltYet = {
     // Cameras and the render loop.
     "PlayerLoopHooks.renderFirstCameraList", "PlayerLoopHooks.renderSecondCameraList",
     // Meshes and particles.
-    "PlayerLoopHooks.updateAllSkinnedMeshes", "PlayerLoopHooks.updateAllParticleEmitters",
+    "PlayerLoopHooks.updateAllParticleEmitters",
     "EngineServiceHooks.reseedParticleRandom",
     // GUI and text.
     "PlayerLoopHooks.garbageCollectTextMeshes", "EngineServiceHooks.flushTextMeshes",
