@@ -580,18 +580,22 @@ private:
         Enqueue(&identifier, 1, connection.address, connection.guid);
     }
 
-    void Enqueue(const unsigned char* data, size_t length, const SystemAddress& from, const RakNetGUID& guid)
+    Packet* AllocatePacket(size_t length, const SystemAddress& from, const RakNetGUID& guid)
     {
         Packet* packet = static_cast<Packet*>(std::malloc(sizeof(Packet) + length));
         if (packet == nullptr)
-            return;
+            return nullptr;
         new (packet) Packet();
         packet->data = reinterpret_cast<unsigned char*>(packet + 1);
-        std::memcpy(packet->data, data, length);
         packet->length = uint32_t(length);
         packet->bitSize = uint32_t(length * 8);
         packet->systemAddress = from;
         packet->guid = guid;
+        return packet;
+    }
+
+    void Deliver(Packet* packet)
+    {
         for (PluginInterface* plugin : m_Plugins)
             if (plugin->OnReceive(packet))
             {
@@ -599,6 +603,15 @@ private:
                 return;
             }
         m_Queue.push_back(packet);
+    }
+
+    void Enqueue(const unsigned char* data, size_t length, const SystemAddress& from, const RakNetGUID& guid)
+    {
+        Packet* packet = AllocatePacket(length, from, guid);
+        if (packet == nullptr)
+            return;
+        std::memcpy(packet->data, data, length);
+        Deliver(packet);
     }
 
     void Service()
@@ -609,7 +622,8 @@ private:
         tServicing = this;
         ENetEvent event;
         int guard = 0;
-        while (m_Host != nullptr && guard++ < 4096 && enet_host_service(m_Host, &event, 0) > 0)
+        // Up to the first packet: ENet keeps the rest for the next receive.
+        while (m_Queue.empty() && m_Host != nullptr && guard++ < 4096 && enet_host_service(m_Host, &event, 0) > 0)
             HandleEvent(event);
         tServicing = previous;
         CheckDeadlines();
@@ -886,30 +900,39 @@ private:
                 Abort(connection, "a message before the handshake finished");
             return;
         }
+        Packet* packet;
         if (connection.secure)
         {
-            if (!connection.receiveSealer.Open(data, length, m_OpenScratch))
+            if (length <= kitcrypto::kSealOverhead)
+                packet = nullptr;
+            else if ((packet = AllocatePacket(length - kitcrypto::kSealOverhead, connection.address, connection.guid)) !=
+                         nullptr &&
+                     !connection.receiveSealer.Open(data, length, packet->data))
+            {
+                std::free(packet);
+                packet = nullptr;
+            }
+            if (packet == nullptr)
             {
                 KitLog("A message from %s failed authentication and was dropped.", connection.address.ToString().c_str());
                 Enqueue(kMsgModifiedPacket, connection);
                 return;
             }
-            data = m_OpenScratch.data();
-            length = m_OpenScratch.size();
         }
-        if (length == 0)
-            return;
-        if (data[0] == kMsgTimestamp && length >= kTimestampedIdentifierOffset)
+        else
+        {
+            if (length == 0 || (packet = AllocatePacket(length, connection.address, connection.guid)) == nullptr)
+                return;
+            std::memcpy(packet->data, data, length);
+        }
+        if (packet->data[0] == kMsgTimestamp && packet->length >= kTimestampedIdentifierOffset)
         {
             // Time stamps arrive in the sender's clock; hand them out in ours.
-            m_TimeScratch.assign(data, data + length);
-            const int64_t remote = int64_t(GetU64(m_TimeScratch.data() + 1));
+            const int64_t remote = int64_t(GetU64(packet->data + 1));
             const int64_t local = remote - connection.clockOffset;
-            PutU64(m_TimeScratch.data() + 1, uint64_t(local < 0 ? 0 : local));
-            Enqueue(m_TimeScratch.data(), length, connection.address, connection.guid);
-            return;
+            PutU64(packet->data + 1, uint64_t(local < 0 ? 0 : local));
         }
-        Enqueue(data, length, connection.address, connection.guid);
+        Deliver(packet);
     }
 
     void CheckDeadlines()
@@ -994,8 +1017,6 @@ private:
     std::vector<PluginInterface*> m_Plugins;
     BitStream m_RPCScratch;
     std::vector<unsigned char> m_SealScratch;
-    std::vector<unsigned char> m_OpenScratch;
-    std::vector<unsigned char> m_TimeScratch;
     char m_Refusal[512] = {};
 };
 }

@@ -110,6 +110,7 @@ void Sealer::SetKey(const unsigned char key[kKeyBytes], uint32_t direction)
     std::memcpy(m_Key, key, kKeyBytes);
     m_Direction = direction;
     m_Counter = 0;
+    m_Mode = 0;
     m_HasKey = m_Context != nullptr;
 }
 
@@ -138,7 +139,17 @@ bool Sealer::Seal(const unsigned char* plain, size_t length, std::vector<unsigne
     for (int i = 0; i < 8; ++i)
         header[i] = nonce[4 + i];
     int written = 0;
-    if (EVP_EncryptInit_ex(context, EVP_chacha20_poly1305(), nullptr, m_Key, nonce) != 1 ||
+    // The cipher and key are set once; each message sets only its nonce.
+    if (m_Mode != 1)
+    {
+        if (EVP_EncryptInit_ex(context, EVP_chacha20_poly1305(), nullptr, m_Key, nullptr) != 1)
+        {
+            out.resize(start);
+            return false;
+        }
+        m_Mode = 1;
+    }
+    if (EVP_EncryptInit_ex(context, nullptr, nullptr, nullptr, nonce) != 1 ||
         EVP_EncryptUpdate(context, header + 8, &written, plain, int(length)) != 1 ||
         EVP_EncryptFinal_ex(context, header + 8 + written, &written) != 1 ||
         EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_GET_TAG, int(kTagBytes), header + 8 + length) != 1)
@@ -154,6 +165,19 @@ bool Sealer::Open(const unsigned char* sealed, size_t length, std::vector<unsign
     out.clear();
     if (!m_HasKey || length < kSealOverhead)
         return false;
+    out.resize(length - kSealOverhead);
+    if (!Open(sealed, length, out.data()))
+    {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+bool Sealer::Open(const unsigned char* sealed, size_t length, unsigned char* out)
+{
+    if (!m_HasKey || length < kSealOverhead)
+        return false;
     EVP_CIPHER_CTX* context = static_cast<EVP_CIPHER_CTX*>(m_Context);
     uint64_t counter = 0;
     for (int i = 0; i < 8; ++i)
@@ -161,20 +185,20 @@ bool Sealer::Open(const unsigned char* sealed, size_t length, std::vector<unsign
     unsigned char nonce[12];
     MakeNonce(m_Direction, counter, nonce);
     const size_t plainLength = length - kSealOverhead;
-    out.resize(plainLength);
     unsigned char tag[kTagBytes];
     std::memcpy(tag, sealed + 8 + plainLength, kTagBytes);
     int written = 0;
     unsigned char scratch[1];
-    unsigned char* target = plainLength != 0 ? out.data() : scratch;
-    if (EVP_DecryptInit_ex(context, EVP_chacha20_poly1305(), nullptr, m_Key, nonce) != 1 ||
-        EVP_DecryptUpdate(context, target, &written, sealed + 8, int(plainLength)) != 1 ||
-        EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_SET_TAG, int(kTagBytes), tag) != 1 ||
-        EVP_DecryptFinal_ex(context, target + written, &written) != 1)
+    unsigned char* target = plainLength != 0 ? out : scratch;
+    if (m_Mode != 2)
     {
-        out.clear();
-        return false;
+        if (EVP_DecryptInit_ex(context, EVP_chacha20_poly1305(), nullptr, m_Key, nullptr) != 1)
+            return false;
+        m_Mode = 2;
     }
-    return true;
+    return EVP_DecryptInit_ex(context, nullptr, nullptr, nullptr, nonce) == 1 &&
+           EVP_DecryptUpdate(context, target, &written, sealed + 8, int(plainLength)) == 1 &&
+           EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_SET_TAG, int(kTagBytes), tag) == 1 &&
+           EVP_DecryptFinal_ex(context, target + written, &written) == 1;
 }
 }

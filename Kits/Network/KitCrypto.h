@@ -57,12 +57,15 @@ public:
     bool Seal(const unsigned char* plain, size_t length, std::vector<unsigned char>& out);
     // The plain bytes of a sealed message; false when it fails authentication.
     bool Open(const unsigned char* sealed, size_t length, std::vector<unsigned char>& out);
+    // The same into a buffer of length - kSealOverhead bytes.
+    bool Open(const unsigned char* sealed, size_t length, unsigned char* out);
 
 private:
     void* m_Context = nullptr;
     unsigned char m_Key[kKeyBytes] = {};
     uint32_t m_Direction = 0;
     uint64_t m_Counter = 0;
+    int m_Mode = 0;  // what the context was set up for: 1 sealing, 2 opening
     bool m_HasKey = false;
 };
 }
