@@ -1,0 +1,63 @@
+#pragma once
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Network/NetworkViewID.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class BitStream;
+
+// The one reader and writer of state and RPC values over a bit stream. The same calls
+// write on the sending peer and read on the receiving one. In delta mode each value is
+// compared with its record in the previous state (zero past that record's end): an
+// unchanged value costs one 0 bit, and the new record keeps the previous value, so drifts
+// below a tolerance accumulate until they are sent whole. Plain mode (no new record)
+// writes every value as it is.
+class DeltaStatePacker
+{
+public:
+    // Plain mode: previousState null and newState null. The new record is written from
+    // its start; its vector keeps its storage from message to message.
+    DeltaStatePacker(BitStream& stream, const uint8_t* previousState, int previousLength,
+                     std::vector<uint8_t>* newState, bool reading);
+
+    void Serialize(bool& value);
+    void Serialize(char& value);
+    void Serialize(int16_t& value);
+    void Serialize(int32_t& value);
+    void Serialize(float& value, float tolerance);
+    void Serialize(Vector3f& value, float tolerance);
+    void Serialize(Quaternionf& value, float tolerance);
+    void Serialize(NetworkViewID& value);
+    void Serialize(std::string& value);
+    // A byte array of a length both sides know (plain form in both modes; nothing recorded).
+    void Serialize(uint8_t* bytes, int length);
+
+    bool IsReading() const { return m_Reading; }
+    bool IsDelta() const { return m_NewState != nullptr; }
+    // Sending: something was written (delta mode: a changed value).
+    bool IsWritten() const { return m_Written; }
+    // Receiving: every read so far succeeded. A value whose read failed is left as it was.
+    bool IsReadOk() const { return m_ReadOk; }
+    int GetNewStateLength() const { return m_NewStateLength; }
+
+private:
+    template<class T>
+    T TakePrevious();
+    template<class T>
+    void Record(const T& value);
+    void RecordBytes(const void* data, size_t length);
+    bool ReadChangeBit(bool& changed);
+
+    BitStream& m_Stream;
+    int m_PreviousPosition = 0;
+    const uint8_t* m_PreviousState;
+    int m_PreviousLength;
+    std::vector<uint8_t>* m_NewState;
+    int m_NewStateLength = 0;
+    bool m_Written = false;
+    bool m_Reading;
+    bool m_ReadOk = true;
+};
