@@ -1,5 +1,5 @@
 #pragma once
-#include "Runtime/Mono/ScriptClasses.h"
+#include "Runtime/Dynamics/PhysicsClasses.h"
 
 // Enters the network views and managers into the class registry; RegisterAllClasses enters
 // every library's.
@@ -9,6 +9,6 @@ void RegisterNetworkClasses();
 // this library and nothing above it registers.
 inline void RegisterNetworkFloorClasses()
 {
-    RegisterScriptFloorClasses();
+    RegisterPhysicsFloorClasses();
     RegisterNetworkClasses();
 }

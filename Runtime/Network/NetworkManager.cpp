@@ -528,6 +528,106 @@ void NetworkManager::RemoveNetworkView(NetworkView& view)
         list->erase(std::remove(list->begin(), list->end(), &view), list->end());
 }
 
+void NetworkManager::AddEnabledNetworkView(NetworkView& view, bool synchronized)
+{
+    RemoveEnabledNetworkView(view);
+    (synchronized ? m_SynchronizedViews : m_UnsynchronizedViews).push_back(&view);
+}
+
+void NetworkManager::RemoveEnabledNetworkView(NetworkView& view)
+{
+    for (std::vector<NetworkView*>* list : {&m_SynchronizedViews, &m_UnsynchronizedViews})
+        list->erase(std::remove(list->begin(), list->end(), &view), list->end());
+}
+
+NetworkView* NetworkManager::ViewIDToNetworkView(const NetworkViewID& id)
+{
+    for (const std::vector<NetworkView*>* list : {&m_SynchronizedViews, &m_UnsynchronizedViews})
+        for (NetworkView* view : *list)
+            if (view->GetViewID() == id)
+                return view;
+    NetworkError("View ID %s not found during lookup. Strange behaviour may occur", id.ToString().c_str());
+    return nullptr;
+}
+
+void NetworkManager::SendStateUpdates()
+{
+    const SystemAddress own = m_Peer->GetInternalID(kUnassignedSystemAddress);
+    // A view's send may not change the list (nothing it calls enables or disables views).
+    for (NetworkView* view : m_SynchronizedViews)
+    {
+        const int group = view->GetGroup();
+        if ((m_GlobalSendingGroups & (1u << group)) == 0)
+            continue;
+        if (m_PeerType == kNetworkServer)
+            view->SendState(view->GetOwnerAddress(), true);
+        else if (m_PeerType == kNetworkClient && view->GetOwnerAddress() == own)
+            view->SendState(m_ServerAddress, false);
+    }
+}
+
+void NetworkManager::MsgStateUpdate(Packet& packet)
+{
+    m_Scratch.Reset();
+    m_Scratch.WriteAlignedBytes(packet.data, packet.length);
+    uint8_t identifier = 0;
+    NetworkMessageInfo info;
+    m_Scratch.Read(identifier);
+    if (identifier == kMsgTimestamp)
+    {
+        uint64_t time = 0;
+        if (!m_Scratch.Read(time) || !m_Scratch.Read(identifier))
+            return LogUnhandled(identifier, packet.systemAddress);
+        info.timestamp = double(time) / 1000.0;
+    }
+    NetworkViewID id;
+    if (!id.Read(m_Scratch))
+    {
+        NetworkError("A state update from %s without a readable view ID was refused.",
+                     packet.systemAddress.ToString().c_str());
+        return;
+    }
+    NetworkPlayerEntry* sender = FindPlayer(packet.systemAddress);
+    info.sender = sender != nullptr ? sender->playerIndex : -1;
+    info.viewID = id;
+    NetworkView* view = ViewIDToNetworkView(id);
+    if (view == nullptr)
+    {
+        NetworkError("Received state update for view id' %s' but the NetworkView doesn't exist", id.ToString().c_str());
+        return;
+    }
+    if (sender == nullptr || (sender->receivingGroups & (1u << view->GetGroup())) == 0)
+    {
+        NetworkLog("Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
+                   id.ToString().c_str(), view->GetGroup());
+        return;
+    }
+    if (m_PeerType == kNetworkClient)
+    {
+        if (view->GetOwnerAddress().IsAssigned())
+        {
+            NetworkError("State update for an object this players owns has been received. Packet was ignored.");
+            return;
+        }
+        if (packet.systemAddress != m_ServerAddress)
+        {
+            NetworkError("State update was received from someone else than the server. Packet was ignored. Sender was %s",
+                         packet.systemAddress.ToString().c_str());
+            return;
+        }
+    }
+    else if (m_PeerType == kNetworkServer)
+    {
+        if (packet.systemAddress != view->GetOwnerAddress())
+            return;
+    }
+    else
+    {
+        return;
+    }
+    view->UnpackState(m_Scratch, info, identifier);
+}
+
 int NetworkManager::AllocatePlayerSlot()
 {
     for (size_t slot = 0; slot < m_UsedPlayerSlots.size(); ++slot)
@@ -736,8 +836,7 @@ void NetworkManager::NetworkUpdate()
     const double now = RealtimeSinceStartup();
     if (m_Sendrate > 0 && 1.0 / m_Sendrate + m_LastStateSend < now && !m_Players.empty())
     {
-        // Each synchronized view whose group may be sent sends its state here (the views'
-        // state synchronisation); none joins the list yet.
+        SendStateUpdates();
         m_LastStateSend = now;
     }
     KitSleep(0);
@@ -820,6 +919,10 @@ bool NetworkManager::DispatchPacket(Packet& packet, uint8_t identifier)
         if (m_AwaitingPong)
             ConnectToPongingHost(sender);
         return true;
+    case kMsgStateUpdate:
+    case kMsgStateInitial:
+        MsgStateUpdate(packet);
+        return true;
     case kMsgClientInit:
         MsgClientInit(packet);
         return true;
@@ -827,7 +930,7 @@ bool NetworkManager::DispatchPacket(Packet& packet, uint8_t identifier)
         MsgNewConnection(packet);
         return true;
     default:
-        // State updates, RPC removal, NAT, proxy, tester and master server messages
+        // RPC removal, NAT, proxy, tester and master server messages
         // land with their subsystems; until then they are unhandled.
         LogUnhandled(identifier, sender);
         return true;

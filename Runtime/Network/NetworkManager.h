@@ -131,6 +131,13 @@ public:
     // --- views (their synchronisation stands on these lists) ---
     void AddNetworkView(NetworkView& view);
     void RemoveNetworkView(NetworkView& view);
+    // An enabled view joins the synchronized list (synchronisation on) or the other one.
+    void AddEnabledNetworkView(NetworkView& view, bool synchronized);
+    void RemoveEnabledNetworkView(NetworkView& view);
+    // The enabled view of an ID, or null (logged).
+    NetworkView* ViewIDToNetworkView(const NetworkViewID& id);
+    size_t GetUsedPlayerSlotCount() const { return m_UsedPlayerSlots.size(); }
+    const std::vector<NetworkView*>& GetSynchronizedViews() const { return m_SynchronizedViews; }
 
     // --- per frame and life cycle ---
     void NetworkUpdate() override;
@@ -157,6 +164,8 @@ private:
     void MsgNewConnection(Packet& packet);
     void MsgClientInit(Packet& packet);
     void PlayerDisconnected(const SystemAddress& address);
+    void MsgStateUpdate(Packet& packet);
+    void SendStateUpdates();
     void ServerDisconnected(int code);
     int AllocatePlayerSlot();
     void ConnectToPongingHost(const SystemAddress& address);

@@ -1,20 +1,70 @@
 #pragma once
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Network/NetworkViewID.h"
+#include "Runtime/Serialize/SerializeMacros.h"
 
 #include "Kits/Network/NetworkTypes.h"
 
+#include <cstdint>
 #include <vector>
 
-// Makes a game object networked. What the manager's player table keeps in step here: one
-// scope bit and one initial-state bit per player slot, and the owner's address.
+class BitStream;
+class Component;
+
+// What a script's state or RPC handler learns of a message.
+struct NetworkMessageInfo
+{
+    double timestamp = -1.0;  // seconds; -1 when the message carried none
+    int32_t sender = -1;      // player index; -1 when the sender is not in the player table
+    NetworkViewID viewID;
+};
+
+enum NetworkStateSynchronization
+{
+    kStateSynchronizationOff = 0,
+    kStateReliableDeltaCompressed = 1,
+    kStateUnreliable = 2
+};
+
+// Makes a game object networked: its view ID, the group its traffic belongs to, the
+// observed component whose state it synchronises and how, the per-player-slot scope and
+// initial-state bits, and the records of the last state sent and received for delta
+// compression. The network manager drives all of its work.
 class NetworkView : public Behaviour
 {
     REGISTER_DERIVED_CLASS(NetworkView, Behaviour)
+    DECLARE_OBJECT_SERIALIZE(NetworkView)
 public:
     NetworkView(BaseAllocator* allocator, ObjectCreationMode mode);
 
-    // A player slot came into use: in scope, and it has had no initial state yet.
+    void Reset() override;
+    void Awake(int awakeMode) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_StateSynchronization, "m_StateSynchronization");
+        transfer.Transfer(m_Observed, "m_Observed");
+        transfer.Transfer(m_ViewID, "m_ViewID");
+    }
+
+    int GetGroup() const { return m_Group; }
+    // 0 to 31; other groups are refused with a logged error.
+    void SetGroup(int group);
+    int GetStateSynchronization() const { return m_StateSynchronization; }
+    void SetStateSynchronization(int mode) { m_StateSynchronization = mode; }
+    Component* GetObserved() const;
+    void SetObserved(Component* component);
+    const NetworkViewID& GetViewID() const { return m_ViewID; }
+    void SetViewID(const NetworkViewID& id);
+    const SystemAddress& GetOwnerAddress() const { return m_OwnerAddress; }
+
+    // False, with a logged error, when the player is not in the table.
+    bool SetScope(int player, bool relevant);
+    // The manager's slot bookkeeping.
     void SetScopeSlot(int slot, bool inScope);
     bool IsSlotInScope(int slot) const;
     void ClearInitialStateSlot(int slot);
@@ -22,12 +72,37 @@ public:
     // After a disconnection: no slot has had an initial state, the owner is unknown.
     void ForgetConnectionState();
 
-    const NetworkViewID& GetViewID() const { return m_ViewID; }
-    void SetViewID(const NetworkViewID& id) { m_ViewID = id; }
+    // Sends the observed state to the players the target and broadcast name (see the
+    // manager's send rate).
+    void SendState(const SystemAddress& target, bool broadcast);
+    // Writes a state message (127 or 128) into the stream; the packer's written flag.
+    bool PackState(BitStream& stream, const uint8_t* previous, int previousLength, std::vector<uint8_t>* record,
+                   uint8_t messageID);
+    // Applies a received state message whose header was read already.
+    void UnpackState(BitStream& stream, const NetworkMessageInfo& info, uint8_t messageID);
+
+protected:
+    ~NetworkView() override;
 
 private:
+    // Runs the observed component's packer: false with nothing packed when there is none
+    // or its class cannot be synchronised; the packer's result in written / read ok.
+    bool SerializeObserved(class DeltaStatePacker& packer, const NetworkMessageInfo& info, bool receiving);
+    bool SlotInScopeForSending(int slot);
+
     NetworkViewID m_ViewID;
-    std::vector<bool> m_Scope;
-    std::vector<bool> m_InitialState;
+    PPtr<Component> m_Observed;
     SystemAddress m_OwnerAddress;
+    int m_Group = 0;
+    int m_StateSynchronization = kStateReliableDeltaCompressed;
+    std::vector<uint8_t> m_LastSentState;
+    int m_LastSentLength = 0;
+    std::vector<uint8_t> m_LastReceivedState;
+    int m_LastReceivedLength = 0;
+    std::vector<uint8_t> m_NewRecord;
+    int m_NewRecordLength = 0;
+    std::vector<bool> m_InitialStateSent;
+    std::vector<bool> m_Scope;
+    bool m_InitialStateReceived = false;
+    bool m_InManagerList = false;
 };

@@ -1,4 +1,6 @@
 #pragma once
+#include "Runtime/Serialize/SerializeMacros.h"
+
 #include <cstdint>
 #include <string>
 
@@ -9,6 +11,9 @@ class BitStream;
 // batches the server hands out. All zero is unassigned; ID 0 is never allocated.
 struct NetworkViewID
 {
+    // Stored as "m_ID" and "m_Type"; the level prefix is not stored.
+    DECLARE_SERIALIZE_NO_PPTR(NetworkViewID)
+
     int32_t levelPrefix = 0;
     int32_t id = 0;
     int32_t type = 0;
@@ -38,3 +43,10 @@ struct NetworkViewID
     bool operator==(const NetworkViewID& o) const { return levelPrefix == o.levelPrefix && id == o.id && type == o.type; }
     bool operator!=(const NetworkViewID& o) const { return !(*this == o); }
 };
+
+template<class TransferFunction>
+void NetworkViewID::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(id, "m_ID");
+    transfer.Transfer(type, "m_Type");
+}

@@ -2,7 +2,8 @@
 // connected peer sends, handed to the manager through a recording peer and dispatched as
 // the player loop dispatches them (every engine class registered). Byte 0 chooses the
 // manager's side: even a server that has taken the first packet's sender as its player 1,
-// odd a client connecting to that sender. Then each packet is a length byte, a sender byte
+// odd a client connecting to that sender; a view of scene ID 1 observes a Transform. Then
+// each packet is a length byte, a sender byte
 // (even: the connected peer, odd: a stranger) and that many bytes.
 //
 // Built with TOLVU_FUZZ_SEED_WRITER, the same source is a program that writes seeds of the
@@ -11,6 +12,9 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/ClassRegistration.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Network/DeltaStatePacker.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Common/RecordingNetworkPeer.h"
@@ -53,6 +57,25 @@ int main(int argc, char** argv)
         return 2;
     }
     const Bytes hello = {131, 0, 0, 0, 1};
+    // State messages for the scene view: an initial state, then a change against it.
+    auto state = [](uint8_t id, const std::vector<uint8_t>* previous, std::vector<uint8_t>* record, float x) {
+        BitStream stream;
+        stream.Write(uint8_t(27));
+        stream.Write(uint64_t(5));
+        stream.Write(id);
+        NetworkViewID::Scene(1, 0).Write(stream);
+        DeltaStatePacker packer(stream, previous ? previous->data() : nullptr, previous ? int(previous->size()) : 0,
+                                record, false);
+        Vector3f p(x, 2, 3), s(1, 1, 1);
+        Quaternionf r(0, 0, 0, 1);
+        packer.Serialize(p, 0.00001f);
+        packer.Serialize(r, 0.0001f);
+        packer.Serialize(s, 0.00001f);
+        return Bytes(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+    };
+    std::vector<uint8_t> initialRecord, nextRecord;
+    const Bytes initialState = state(128, nullptr, &initialRecord, 1);
+    const Bytes regularState = state(127, &initialRecord, &nextRecord, 4);
     const Bytes init = {129, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 50, 0, 0, 0, 2, 0, 0, 0, 5, 0, 0, 0, 6};
     std::vector<Bytes> seeds;
     Bytes server = {0};
@@ -76,6 +99,15 @@ int main(int argc, char** argv)
     AddPacket(strangers, {11, 0, 4, 'N', 'o', 'p', 'e', 0, 0, 0, 0});
     AddPacket(strangers, {17}, 1);
     seeds.push_back(strangers);
+    Bytes states = {1};
+    AddPacket(states, {14});
+    AddPacket(states, init);
+    AddPacket(states, regularState);
+    AddPacket(states, initialState);
+    AddPacket(states, regularState);
+    AddPacket(states, Bytes(regularState.begin(), regularState.end() - 2));
+    AddPacket(states, initialState, 1);
+    seeds.push_back(states);
     int written = 0;
     for (size_t i = 0; i < seeds.size(); ++i)
     {
@@ -122,6 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         peer->Queue({14}, connected);
         manager->NetworkUpdate();
     }
+    GameObject* object = CreateGameObject("view", "Transform", nullptr);
+    std::string error;
+    if (NetworkView* view = static_cast<NetworkView*>(AddComponent(*object, ClassID(NetworkView), nullptr, &error)))
+        view->SetViewID(NetworkViewID::Scene(1, 0));
     size_t offset = 1;
     while (offset + 2 <= size)
     {
@@ -134,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         manager->NetworkUpdate();
         manager->AllocateViewID();
     }
+    DestroyObjectImmediateChecked(object);
     GetGlobalManagerTable().m_Managers[kNetworkManagerIndex] = nullptr;
     DestroySingleObject(manager);
     return 0;
