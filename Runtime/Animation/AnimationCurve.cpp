@@ -110,6 +110,57 @@ int AnimationCurveTpl<T>::FindFirstNotBefore(float t) const
 
 namespace
 {
+// The first key whose time is greater than t (n when none is), over all the keys: narrowing
+// the range by the hint would make each search wait for the one before it. Keys are mostly
+// about evenly spaced (clips are sampled), so the index t would have under an even spacing
+// lies within a few keys of the answer: when the window of keys around that index holds the
+// answer, only the window is searched (three halvings instead of seven for 100 keys, each a
+// branch that is a coin toss at random times); otherwise the whole array. On unsorted keys
+// either gives some index in [0, n].
+constexpr int kSearchWindow = 8;
+
+template<class Key> [[gnu::always_inline]] inline int FirstKeyAfter(const Key* keys, int n, float t)
+{
+    int low = 0;
+    if (n > kSearchWindow)
+    {
+        float first = keys[0].time;
+        float last = keys[n - 1].time;
+        // NaN (a NaN time, or keys of one time) goes to the start, infinities to the ends.
+        float guess = (t - first) / (last - first) * float(n - 1) - float(kSearchWindow / 2 - 1);
+        guess = guess > 0.0f ? guess : 0.0f;
+        guess = guess < float(n - kSearchWindow) ? guess : float(n - kSearchWindow);
+        low = int(guess);
+        const Key* window = keys + low;
+        // The answer lies inside the window when its first key is not after t (or is the
+        // first key) and its last is after t (or is the last key).
+        bool holds = (low == 0 || window[0].time <= t) &&
+                     (low + kSearchWindow == n || t < window[kSearchWindow - 1].time);
+        if (!holds)
+            low = 0;
+        else
+        {
+            keys = window;
+            n = kSearchWindow;
+        }
+    }
+    const Key* first = keys;
+    size_t count = size_t(n);
+    while (count > 0)
+    {
+        size_t half = count >> 1;
+        const Key* middle = first + half;
+        if (middle->time <= t)
+        {
+            first = middle + 1;
+            count -= half + 1;
+        }
+        else
+            count = half;
+    }
+    return low + int(first - keys);
+}
+
 // Evaluation inlines the search (a miss is the search, one division and the cubic).
 template<class Key>
 [[gnu::always_inline]] inline std::pair<int, int> FindSegment(const Key* keys, int n, int hint, float t,
@@ -152,23 +203,7 @@ template<class Key>
     }
     if (counter)
         counter->binarySearches++;
-    // The first key whose time is greater than t, over all the keys: narrowing the range by
-    // the hint would make each search wait for the one before it.
-    const Key* first = keys;
-    size_t count = size_t(n);
-    while (count > 0)
-    {
-        size_t half = count >> 1;
-        const Key* middle = first + half;
-        if (middle->time <= t)
-        {
-            first = middle + 1;
-            count -= half + 1;
-        }
-        else
-            count = half;
-    }
-    int upper = int(first - keys);
+    int upper = FirstKeyAfter(keys, n, t);
     int left = upper - 1 < 0 ? 0 : upper - 1;
     return {left, upper < n ? upper : n - 1};
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -279,6 +280,51 @@ TEST(AnimationCurveCache, ThreeSegmentsOnTheHintsSideBeforeTheBinarySearch)
         EXPECT_EQ(counter.binarySearches, c.binarySearches) << c.from << " -> " << c.to;
         EXPECT_EQ(curve.GetPlaybackCache().index, int(std::floor(c.to))) << c.from << " -> " << c.to;
         EXPECT_NEAR(value, c.to * c.to, 1e-3);
+    }
+}
+
+TEST(AnimationCurveCache, TheWholeArraySearchFindsTheSegmentOnAnySpacing)
+{
+    // Even, growing and clustered spacings, one far outlier key, and curves too short for a
+    // window of their own: from a hint at the far end, every time (key times included) must
+    // fall into the segment std::upper_bound names.
+    std::vector<std::vector<float>> spacings;
+    std::vector<float> even, growing, clustered, outlier, shortKeys;
+    for (int i = 0; i < 100; ++i)
+    {
+        even.push_back(0.1f * float(i));
+        growing.push_back(0.001f * float(i) * float(i) * float(i));
+        clustered.push_back(float(i / 10) * 10.0f + 0.01f * float(i % 10));
+        outlier.push_back(i == 99 ? 1000.0f : 0.1f * float(i));
+    }
+    for (int i = 0; i < 9; ++i)
+        shortKeys.push_back(float(i) * float(i));
+    spacings = {even, growing, clustered, outlier, shortKeys};
+    std::mt19937 rng(77);
+    for (size_t s = 0; s < spacings.size(); ++s)
+    {
+        const std::vector<float>& times = spacings[s];
+        std::vector<Keyframe> keys;
+        for (float t : times)
+            keys.push_back(MakeKey(t, 0.0f));
+        AnimationCurve curve;
+        curve.Assign(keys.data(), keys.data() + keys.size());
+        std::vector<float> probes(times.begin(), times.end());
+        std::uniform_real_distribution<float> anywhere(times.front(), times.back());
+        for (int i = 0; i < 500; ++i)
+            probes.push_back(anywhere(rng));
+        const int n = int(times.size());
+        for (float t : probes)
+        {
+            if (t >= times.back())
+                continue;
+            int upper = int(std::upper_bound(times.begin(), times.end(), t) - times.begin());
+            // A hint far from t, so that the local segments never hold it.
+            int hint = t < times[size_t(n / 2)] ? n - 1 : 0;
+            std::pair<int, int> segment = curve.LocateSegment(hint, t);
+            ASSERT_EQ(segment.first, upper - 1) << "spacing " << s << " at " << t;
+            ASSERT_EQ(segment.second, upper) << "spacing " << s << " at " << t;
+        }
     }
 }
 
