@@ -244,30 +244,64 @@ void PackedQuatVector::PackQuats(const Quaternionf* values, uint32_t count)
     }
 }
 
+namespace
+{
+// Item i's three stored components, in place, and their square sum; the omitted index and
+// its sign from the header.
+struct QuatItem
+{
+    float c[4];
+    float sum;
+    int largest;
+    bool negative;
+};
+
+QuatItem ReadQuatItem(BitReader& reader)
+{
+    QuatItem item;
+    const uint32_t head = reader.Read(3);
+    item.largest = int(head & 3);
+    item.negative = (head & 4) != 0;
+    item.sum = 0.0f;
+    for (int k = 0; k < 4; ++k)
+    {
+        if (k == item.largest)
+        {
+            item.c[k] = 0.0f;
+            continue;
+        }
+        const int bits = k == (item.largest + 1) % 4 ? 9 : 10;
+        const uint32_t q = reader.Read(bits);
+        item.c[k] = float(double(q) / (double(LowMask(bits)) * 0.5) - 1.0);
+        item.sum += item.c[k] * item.c[k];
+    }
+    return item;
+}
+}
+
 void PackedQuatVector::UnpackQuats(Quaternionf* out) const
 {
     BitReader reader(m_Data.data(), 0);
     for (uint32_t i = 0; i < m_NumItems; ++i)
     {
-        const uint32_t head = reader.Read(3);
-        const int largest = int(head & 3);
-        float c[4];
-        float sum = 0.0f;
-        for (int k = 0; k < 4; ++k)
-        {
-            if (k == largest)
-                continue;
-            const int bits = k == (largest + 1) % 4 ? 9 : 10;
-            const uint32_t q = reader.Read(bits);
-            c[k] = float(double(q) / (double(LowMask(bits)) * 0.5) - 1.0);
-            sum += c[k] * c[k];
-        }
+        QuatItem item = ReadQuatItem(reader);
         // Rounding may take the three just past a unit length.
-        c[largest] = std::sqrt(std::max(0.0f, 1.0f - sum));
-        if (head & 4)
-            c[largest] = -c[largest];
-        out[i] = Quaternionf(c[0], c[1], c[2], c[3]);
+        item.c[item.largest] = std::sqrt(std::max(0.0f, 1.0f - item.sum));
+        if (item.negative)
+            item.c[item.largest] = -item.c[item.largest];
+        out[i] = Quaternionf(item.c[0], item.c[1], item.c[2], item.c[3]);
     }
+}
+
+bool PackedQuatVector::ItemsAreUnitLength() const
+{
+    // The three stored components of a unit quaternion are never the largest, so their
+    // squares sum to at most 3/4; above 1 the data was not written from one.
+    BitReader reader(m_Data.data(), 0);
+    for (uint32_t i = 0; i < m_NumItems; ++i)
+        if (ReadQuatItem(reader).sum > 1.0f)
+            return false;
+    return true;
 }
 
 bool PackedQuatVector::HoldsItems() const

@@ -61,6 +61,8 @@ struct PackedQuatVector
     void PackQuats(const Quaternionf* values, uint32_t count);
     void UnpackQuats(Quaternionf* out) const;
     bool HoldsItems() const;
+    // No item's three stored components square-sum above 1 (the caller checked HoldsItems).
+    bool ItemsAreUnitLength() const;
 };
 
 // A mesh's channels quantised and packed: the stored form of a mesh whose compression
