@@ -631,8 +631,13 @@ void CompressedAnimationCurve::CompressTimes(const QuaternionKeyframe* keys, uin
     uint32_t previous = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const float hundredths = (keys[i].time - base) * 100.0f;
-        const uint32_t c = hundredths > 0.0f ? (hundredths < 4294967295.0f ? uint32_t(hundredths) : 0xFFFFFFFFu) : 0u;
+        // Hundredths are truncated, but a time read back from hundredths is the nearest
+        // float, often just below the exact value (0.53 s is 52.99999 hundredths): a margin
+        // of a thousandth of a hundredth (and a millionth of the time) keeps such a time
+        // where it was, so that writing a compressed clip again does not move its keys.
+        double hundredths = double(keys[i].time - base) * 100.0;
+        hundredths += 1e-3 + hundredths * 1e-6;
+        const uint32_t c = hundredths > 0.0 ? (hundredths < 4294967295.0 ? uint32_t(hundredths) : 0xFFFFFFFFu) : 0u;
         steps[i] = c - previous;
         previous = c;
     }

@@ -52,6 +52,24 @@ TEST(CompressedRotationCurve, TimesAreDeltasOfHundredthsInTheFewestBits)
     EXPECT_EQ(Times(RoundTrip({RotationKey(0.019f)})), std::vector<float>{0.01f});
 }
 
+TEST(CompressedRotationCurve, TimesReadBackKeepTheirHundredthsWhenPackedAgain)
+{
+    // 0.53 s reads back as the float just below it (52.99999 hundredths); every time read
+    // back from whole hundredths must pack to the same hundredths again, or each copy of a
+    // compressed clip moves keys a hundredth earlier. 0.019 s still truncates to 0.01 s.
+    std::vector<QuaternionKeyframe> keys;
+    for (int h = 0; h <= 100000; h += 53)
+        keys.push_back(RotationKey(float(double(h) * 0.01)));
+    CompressedAnimationCurve first, second;
+    std::vector<QuaternionKeyframe> back = RoundTrip(keys, &first);
+    RoundTrip(back, &second);
+    EXPECT_EQ(first.m_Times.m_Data, second.m_Times.m_Data);
+    for (size_t i = 0; i < keys.size(); ++i)
+        ASSERT_EQ(back[i].time, keys[i].time) << i;
+    EXPECT_EQ(Times(RoundTrip({RotationKey(0.53f)})), std::vector<float>{0.53f});
+    EXPECT_EQ(Times(RoundTrip({RotationKey(0.019f)})), std::vector<float>{0.01f});
+}
+
 TEST(CompressedRotationCurve, TheIdentityPacksWithItsHeaderAndHalfwayItems)
 {
     PackedQuatVector packed;
