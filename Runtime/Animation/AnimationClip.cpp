@@ -316,8 +316,6 @@ std::string CompressedCurveProblem(const CompressedAnimationCurve& c)
     if (c.DecodedKeyCount() < 0)
         return Format("its %u slopes are neither 4 nor 8 for each of its %u keys", c.m_Slopes.m_NumItems,
                       c.m_Times.m_NumItems);
-    if (!c.m_Values.ItemsAreUnitLength())
-        return "a value's stored components square-sum above 1";
     return std::string();
 }
 }
@@ -326,25 +324,32 @@ void AnimationClip::DecompressRotationCurves(const std::vector<CompressedAnimati
 {
     m_RotationCurves.clear();
     m_RotationCurves.reserve(compressed.size());
-    std::vector<QuaternionKeyframe> keys;
+    static_assert(sizeof(KeyframeTpl<Quaternionf>) == sizeof(QuaternionKeyframe),
+                  "a rotation key and the packer's key are one layout");
     for (const CompressedAnimationCurve& source : compressed)
     {
         std::string problem = CompressedCurveProblem(source);
-        if (!problem.empty() || !source.DecompressQuatKeys(keys))
+        AnimationCurveQuat::KeyArray keys;
+        if (problem.empty())
+        {
+            keys.resize(size_t(source.DecodedKeyCount()));
+            bool unit = true;
+            source.DecompressQuatKeys(reinterpret_cast<QuaternionKeyframe*>(keys.data()), &unit);
+            if (!unit)
+                problem = "a value's stored components square-sum above 1";
+        }
+        if (!problem.empty())
         {
             TOLVU_LOG(Format("Animation clip '%s': the compressed rotation curve of path '%s' is refused (%s); "
-                                     "the curve is dropped.",
-                                     GetName(), source.m_Path.c_str(), problem.c_str()),
-                              kError, GetInstanceID());
+                             "the curve is dropped.",
+                             GetName(), source.m_Path.c_str(), problem.c_str()),
+                      kError, GetInstanceID());
             continue;
         }
         m_RotationCurves.push_back(QuaternionCurve());
         QuaternionCurve& target = m_RotationCurves.back();
         target.path = source.m_Path;
-        AnimationCurveQuat::KeyArray array;
-        const KeyframeTpl<Quaternionf>* first = reinterpret_cast<const KeyframeTpl<Quaternionf>*>(keys.data());
-        array.assign(first, first + keys.size());
-        target.curve.SwapKeys(array);
+        target.curve.SwapKeys(keys);
         target.curve.SetPreInfinityInternal(source.m_PreInfinity);
         target.curve.SetPostInfinityInternal(source.m_PostInfinity);
     }

@@ -5,6 +5,7 @@
 //
 // Built with TOLVU_FUZZ_SEED_WRITER, the same source is a program that writes seed files
 // made by our writer into the folder it is given.
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -123,6 +124,8 @@ IMPLEMENT_OBJECT_SERIALIZE(FuzzRecordHolder)
 IMPLEMENT_CLASS(FuzzReferenceHolder)
 IMPLEMENT_OBJECT_SERIALIZE(FuzzReferenceHolder)
 
+int RegisterClass_AnimationClip();
+
 namespace
 {
 void RegisterFuzzClasses()
@@ -131,6 +134,8 @@ void RegisterFuzzClasses()
     Object::SetMaxClassID(200);
     RegisterClass_FuzzRecordHolder();
     RegisterClass_FuzzReferenceHolder();
+    // Clips: curves in records, and a lossy compressed form with checks of its own.
+    RegisterClass_AnimationClip();
     Object::InitializeClasses();
 }
 
@@ -146,7 +151,9 @@ void CheckRoundTrip(Object& object)
     std::vector<UInt8> second;
     WriteObjectToVector(*copy, &second);
     DestroySingleObject(copy);
-    if (first != second)
+    // A compressed clip packs again what it unpacked, and packing is lossy.
+    const bool lossy = object.GetClassID() == ClassID(AnimationClip) && static_cast<AnimationClip&>(object).GetCompressed();
+    if (first != second && !lossy)
     {
         std::fprintf(stderr, "stored form changed by a round trip (%zu -> %zu bytes)\n", first.size(), second.size());
         abort();
@@ -188,7 +195,45 @@ int main(int argc, char** argv)
     references->m_Image = {4, 5, 6};
     references->m_Count = 3;
 
+    // A clip of every curve kind and an event, plain and compressed.
+    AnimationClip* clip = static_cast<AnimationClip*>(Object::CreateByClassID(ClassID(AnimationClip)));
+    clip->SetName("clip");
+    QuaternionCurve rotation;
+    rotation.path = "arm";
+    KeyframeTpl<Quaternionf> turn(0.0f, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+    rotation.curve.AddKey(turn);
+    turn.time = 0.5f;
+    turn.value = Quaternionf(0.0f, 0.70710677f, 0.0f, 0.70710677f);
+    turn.outSlope = Quaternionf(0.0f, 1.0f, 0.0f, -1.0f);
+    rotation.curve.AddKey(turn);
+    clip->GetRotationCurves().push_back(rotation);
+    Vector3Curve position;
+    position.curve.AddKey(KeyframeTpl<Vector3f>(0.0f, Vector3f(0.0f, 1.0f, 2.0f)));
+    position.curve.AddKey(KeyframeTpl<Vector3f>(1.0f, Vector3f(3.0f, 1.0f, 2.0f)));
+    clip->GetPositionCurves().push_back(position);
+    AnimationCurve value;
+    Keyframe keys[2] = {Keyframe(0.0f, 1.0f), Keyframe(2.0f, -1.0f)};
+    value.Assign(keys, keys + 2);
+    clip->SetCurve("arm/hand", 108, PPtr<MonoScript>(), "m_Intensity", &value);
+    AnimationEvent event;
+    event.time = 0.25f;
+    event.functionName = "Step";
+    event.stringParameter = "left";
+    clip->AddEvent(event);
+
     int written = 0;
+    for (int compressed = 0; compressed < 2; compressed++)
+    {
+        clip->SetCompressed(compressed != 0);
+        SerializedFile file;
+        file.InitializeWrite();
+        file.WriteObject(*clip, 1);
+        std::string path = folder + (compressed ? "/clip-compressed" : "/clip-plain");
+        if (file.FinishWriting(path))
+            written++;
+    }
+    DestroySingleObject(clip);
+
     for (int variant = 0; variant < 3; variant++)
     {
         SerializedFile file;
@@ -208,7 +253,7 @@ int main(int argc, char** argv)
     }
     DestroySingleObject(records);
     DestroySingleObject(references);
-    return written == 3 ? 0 : 1;
+    return written == 5 ? 0 : 1;
 }
 
 #else

@@ -1,4 +1,5 @@
 #include "Tools/DataBuilder/DataBuilder.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/BundleLayout.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -904,10 +905,29 @@ bool Builder::ComposeObject(ObjectPlan& plan)
         }
         fields = &merged;
     }
+    // A compressed clip is composed plain and compressed by its own write: read with the
+    // flag set, the composed rotation curves would be taken for the empty plain list.
+    json plainClip;
+    bool compressClip = false;
+    if (plan.classID == ClassID(AnimationClip) && fields && fields->is_object() && fields->contains("m_Compressed"))
+    {
+        const json& flag = (*fields)["m_Compressed"];
+        if (!flag.is_boolean())
+        {
+            Refuse(Format("%s, field \"m_Compressed\": must be true or false", Describe(plan).c_str()));
+            return false;
+        }
+        compressClip = flag.get<bool>();
+        plainClip = *fields;
+        plainClip.erase("m_Compressed");
+        fields = &plainClip;
+    }
     if (!ComposeStored(plan, form.tree, form.defaults, fields))
         return false;
     if (plan.mesh)
         static_cast<Mesh*>(plan.object)->SetMeshCompression(plan.mesh->compression);
+    if (compressClip)
+        static_cast<AnimationClip*>(plan.object)->SetCompressed(true);
     return true;
 }
 

@@ -49,25 +49,50 @@ private:
 class BitReader
 {
 public:
-    BitReader(const uint8_t* data, size_t firstBit) : m_Data(data), m_Bit(firstBit) {}
+    // Reads items of up to 32 bits from `firstBit` on, never past the `size` bytes.
+    BitReader(const uint8_t* data, size_t size, size_t firstBit) : m_Data(data), m_Size(size), m_Next(firstBit >> 3)
+    {
+        if (firstBit & 7)
+            Read(int(firstBit & 7));
+    }
     uint32_t Read(int bits)
     {
-        uint32_t value = 0;
-        int done = 0;
-        while (done < bits)
-        {
-            const int shift = int(m_Bit & 7);
-            const int take = std::min(8 - shift, bits - done);
-            value |= ((uint32_t(m_Data[m_Bit >> 3]) >> shift) & LowMask(take)) << done;
-            done += take;
-            m_Bit += size_t(take);
-        }
+        if (m_Count < bits)
+            Refill();
+        const uint32_t value = uint32_t(m_Buffer & ((uint64_t(1) << bits) - 1u));
+        m_Buffer >>= bits;
+        m_Count -= bits;
         return value;
     }
 
 private:
+    // Tops the buffer up to at least 56 bits: eight bytes at once while they exist, then a
+    // byte at a time (bits past the end read as zeros).
+    void Refill()
+    {
+        if (m_Next + 8 <= m_Size)
+        {
+            uint64_t word;
+            std::memcpy(&word, m_Data + m_Next, 8);
+            m_Buffer |= word << m_Count;
+            m_Next += size_t(63 - m_Count) >> 3;
+            m_Count |= 56;
+            return;
+        }
+        while (m_Count <= 56 && m_Next < m_Size)
+        {
+            m_Buffer |= uint64_t(m_Data[m_Next++]) << m_Count;
+            m_Count += 8;
+        }
+        if (m_Count < 32)
+            m_Count = 64;  // past the end: zeros
+    }
+
     const uint8_t* m_Data;
-    size_t m_Bit;
+    size_t m_Size;
+    size_t m_Next;
+    uint64_t m_Buffer = 0;
+    int m_Count = 0;
 };
 
 bool StreamHolds(uint32_t items, int bits, size_t bytes)
@@ -163,7 +188,17 @@ void PackedFloatVector::UnpackFloats(float* out, uint32_t first, int count) cons
     const uint32_t n = count < 0 ? m_NumItems - first : uint32_t(count);
     const float scale = 1.0f / m_Range;
     const float denominator = float(LowMask(m_BitSize)) * scale;
-    BitReader reader(m_Data.data(), size_t(first) * m_BitSize);
+    BitReader reader(m_Data.data(), m_Data.size(), size_t(first) * m_BitSize);
+    if (m_BitSize <= 8 && n > 64)
+    {
+        // Few distinct items: each computed once, by the same expression.
+        float values[256];
+        for (uint32_t q = 0; q <= LowMask(m_BitSize); ++q)
+            values[q] = float(q) / denominator + m_Start;
+        for (uint32_t i = 0; i < n; ++i)
+            out[i] = values[reader.Read(m_BitSize)];
+        return;
+    }
     for (uint32_t i = 0; i < n; ++i)
         out[i] = float(reader.Read(m_BitSize)) / denominator + m_Start;
 }
@@ -197,7 +232,7 @@ void PackedIntVector::PackInts(const T* values, uint32_t count)
 template<class T>
 void PackedIntVector::UnpackInts(T* out) const
 {
-    BitReader reader(m_Data.data(), 0);
+    BitReader reader(m_Data.data(), m_Data.size(), 0);
     for (uint32_t i = 0; i < m_NumItems; ++i)
         out[i] = T(reader.Read(m_BitSize));
 }
@@ -246,62 +281,88 @@ void PackedQuatVector::PackQuats(const Quaternionf* values, uint32_t count)
 
 namespace
 {
-// Item i's three stored components, in place, and their square sum; the omitted index and
-// its sign from the header.
-struct QuatItem
+// Decoding without a branch on the omitted component: an item is its 3 header bits and 29
+// bits of the three others in index order, the one after the omitted one in 9 bits and the
+// other two in 10. Per omitted index, each component's bit offset in those 29 bits, its mask
+// and where its values start in one table of component values, q / ((2^n − 1) / 2) − 1 in
+// double precision rounded to float (a table read gives exactly that division's result); the
+// omitted component reads the table's final 0.
+struct QuatDecoding
 {
-    float c[4];
-    float sum;
-    int largest;
-    bool negative;
+    static const uint32_t kZero = 512 + 1024;
+    float values[512 + 1024 + 1];
+    uint8_t offset[4][4];
+    uint32_t mask[4][4];
+    uint32_t base[4][4];
+    float pick[4][4];
+
+    QuatDecoding()
+    {
+        for (uint32_t q = 0; q < 512; ++q)
+            values[q] = float(double(q) / (double(LowMask(9)) * 0.5) - 1.0);
+        for (uint32_t q = 0; q < 1024; ++q)
+            values[512 + q] = float(double(q) / (double(LowMask(10)) * 0.5) - 1.0);
+        values[kZero] = 0.0f;
+        for (int omitted = 0; omitted < 4; ++omitted)
+        {
+            int at = 0;
+            for (int k = 0; k < 4; ++k)
+            {
+                pick[omitted][k] = k == omitted ? 1.0f : 0.0f;
+                if (k == omitted)
+                {
+                    offset[omitted][k] = 0;
+                    mask[omitted][k] = 0;
+                    base[omitted][k] = kZero;
+                    continue;
+                }
+                const bool nine = k == ((omitted + 1) & 3);
+                offset[omitted][k] = uint8_t(at);
+                mask[omitted][k] = nine ? 511u : 1023u;
+                base[omitted][k] = nine ? 0u : 512u;
+                at += nine ? 9 : 10;
+            }
+        }
+    }
 };
 
-QuatItem ReadQuatItem(BitReader& reader)
+const QuatDecoding& QuatTables()
 {
-    QuatItem item;
-    const uint32_t head = reader.Read(3);
-    item.largest = int(head & 3);
-    item.negative = (head & 4) != 0;
-    item.sum = 0.0f;
-    for (int k = 0; k < 4; ++k)
-    {
-        if (k == item.largest)
-        {
-            item.c[k] = 0.0f;
-            continue;
-        }
-        const int bits = k == (item.largest + 1) % 4 ? 9 : 10;
-        const uint32_t q = reader.Read(bits);
-        item.c[k] = float(double(q) / (double(LowMask(bits)) * 0.5) - 1.0);
-        item.sum += item.c[k] * item.c[k];
-    }
-    return item;
+    static const QuatDecoding tables;
+    return tables;
 }
 }
 
-void PackedQuatVector::UnpackQuats(Quaternionf* out) const
+bool PackedQuatVector::UnpackQuats(Quaternionf* out) const
 {
-    BitReader reader(m_Data.data(), 0);
+    const QuatDecoding& d = QuatTables();
+    BitReader reader(m_Data.data(), m_Data.size(), 0);
+    bool unit = true;
     for (uint32_t i = 0; i < m_NumItems; ++i)
     {
-        QuatItem item = ReadQuatItem(reader);
-        // Rounding may take the three just past a unit length.
-        item.c[item.largest] = std::sqrt(std::max(0.0f, 1.0f - item.sum));
-        if (item.negative)
-            item.c[item.largest] = -item.c[item.largest];
-        out[i] = Quaternionf(item.c[0], item.c[1], item.c[2], item.c[3]);
+        const uint32_t item = reader.Read(32);
+        const uint32_t omitted = item & 3;
+        const uint32_t rest = item >> 3;
+        // Four scalars, not an array: an array filled one float at a time and read as a
+        // whole waits for the stores.
+        auto component = [&](int k) {
+            return d.values[d.base[omitted][k] + ((rest >> d.offset[omitted][k]) & d.mask[omitted][k])];
+        };
+        const float c[4] = {component(0), component(1), component(2), component(3)};
+        const float sum = c[0] * c[0] + c[1] * c[1] + c[2] * c[2] + c[3] * c[3];
+        // The three stored components of a unit quaternion are never the largest, so their
+        // squares sum to at most 3/4; above 1 the data was not written from one. Rounding may
+        // take the three just past a unit length otherwise.
+        unit = unit && sum <= 1.0f;
+        float largest = std::sqrt(std::max(0.0f, 1.0f - sum));
+        largest = (item & 4) ? -largest : largest;
+        // The omitted component read 0 and gains the rebuilt one by a 0 or 1 factor: neither
+        // a store by index (read back wide, it stalls) nor a branch on the index.
+        const float* pick = d.pick[omitted];
+        out[i] = Quaternionf(c[0] + largest * pick[0], c[1] + largest * pick[1], c[2] + largest * pick[2],
+                             c[3] + largest * pick[3]);
     }
-}
-
-bool PackedQuatVector::ItemsAreUnitLength() const
-{
-    // The three stored components of a unit quaternion are never the largest, so their
-    // squares sum to at most 3/4; above 1 the data was not written from one.
-    BitReader reader(m_Data.data(), 0);
-    for (uint32_t i = 0; i < m_NumItems; ++i)
-        if (ReadQuatItem(reader).sum > 1.0f)
-            return false;
-    return true;
+    return unit;
 }
 
 bool PackedQuatVector::HoldsItems() const
@@ -698,9 +759,19 @@ bool CompressedAnimationCurve::DecompressQuatKeys(std::vector<QuaternionKeyframe
     if (k < 0)
         return false;
     keys.assign(size_t(k), QuaternionKeyframe{});
-    DecompressTimes(keys.data());
+    return DecompressQuatKeys(keys.data(), nullptr);
+}
+
+bool CompressedAnimationCurve::DecompressQuatKeys(QuaternionKeyframe* keys, bool* unitValues) const
+{
+    const int k = DecodedKeyCount();
+    if (k < 0)
+        return false;
+    DecompressTimes(keys);
     std::vector<Quaternionf> values(static_cast<size_t>(k));
-    m_Values.UnpackQuats(values.data());
+    const bool unit = m_Values.UnpackQuats(values.data());
+    if (unitValues)
+        *unitValues = unit;
     std::vector<float> slopes(m_Slopes.m_NumItems);
     m_Slopes.UnpackFloats(slopes.data());
     const bool separateOut = m_Slopes.m_NumItems == uint32_t(8 * k);
@@ -708,9 +779,9 @@ bool CompressedAnimationCurve::DecompressQuatKeys(std::vector<QuaternionKeyframe
     {
         const float* in = &slopes[size_t(i) * 4];
         const float* out = separateOut ? &slopes[size_t(4 * k + i * 4)] : in;
-        keys[size_t(i)].value = values[size_t(i)];
-        keys[size_t(i)].inSlope = Quaternionf(in[0], in[1], in[2], in[3]);
-        keys[size_t(i)].outSlope = Quaternionf(out[0], out[1], out[2], out[3]);
+        keys[i].value = values[size_t(i)];
+        keys[i].inSlope = Quaternionf(in[0], in[1], in[2], in[3]);
+        keys[i].outSlope = Quaternionf(out[0], out[1], out[2], out[3]);
     }
     return true;
 }

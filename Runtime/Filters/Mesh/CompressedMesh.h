@@ -59,10 +59,10 @@ struct PackedQuatVector
     std::vector<uint8_t> m_Data;
 
     void PackQuats(const Quaternionf* values, uint32_t count);
-    void UnpackQuats(Quaternionf* out) const;
+    // False when some item's three stored components square-sum above 1, which no unit
+    // quaternion gives (the item reads back with the fourth 0).
+    bool UnpackQuats(Quaternionf* out) const;
     bool HoldsItems() const;
-    // No item's three stored components square-sum above 1 (the caller checked HoldsItems).
-    bool ItemsAreUnitLength() const;
 };
 
 // A mesh's channels quantised and packed: the stored form of a mesh whose compression
@@ -122,6 +122,9 @@ struct CompressedAnimationCurve
     void DecompressTimes(QuaternionKeyframe* keys) const;
     // Fills DecodedKeyCount() keys; false, filling nothing, when that is -1.
     bool DecompressQuatKeys(std::vector<QuaternionKeyframe>& keys) const;
+    // Fills DecodedKeyCount() keys of the caller's; `unitValues` (if given) learns whether
+    // every value was stored from a unit quaternion.
+    bool DecompressQuatKeys(QuaternionKeyframe* keys, bool* unitValues) const;
 };
 
 template<class TransferFunction>

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 // The packed forms that compressed clips store their rotation curves in, by the cases of the
@@ -116,5 +118,83 @@ TEST(CompressedRotationCurve, EqualSlopesStoreNoRangeAndReadBackExactly)
     {
         EXPECT_EQ(back[0].inSlope[i], 0.3f);
         EXPECT_EQ(back[1].outSlope[i], 0.3f);
+    }
+}
+
+namespace
+{
+// Bits [first, first + count) of a stream, least significant bit first, one at a time.
+uint32_t StreamBits(const std::vector<uint8_t>& data, size_t first, int count)
+{
+    uint32_t value = 0;
+    for (int b = 0; b < count; ++b)
+    {
+        size_t bit = first + size_t(b);
+        value |= uint32_t((data[bit >> 3] >> (bit & 7)) & 1u) << b;
+    }
+    return value;
+}
+}
+
+TEST(CompressedRotationCurve, LongStreamsReadBackEveryItemByTheStoredFormula)
+{
+    // Many items (read through the whole-word reader and the item tables) against the stored
+    // bits read one at a time and the formulas of the stored form.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> any(-3.0f, 3.0f);
+    std::vector<float> slopes(803);
+    for (float& s : slopes)
+        s = any(rng);
+    PackedFloatVector floats;
+    floats.PackFloats(slopes.data(), uint32_t(slopes.size()), 6, false);
+    std::vector<float> back(slopes.size());
+    floats.UnpackFloats(back.data());
+    for (size_t i = 0; i < slopes.size(); ++i)
+    {
+        uint32_t q = StreamBits(floats.m_Data, i * 6, 6);
+        float expected = float(q) / (63.0f * (1.0f / floats.m_Range)) + floats.m_Start;
+        ASSERT_EQ(back[i], expected) << i;
+    }
+    // From an item in the middle of a byte.
+    std::vector<float> tail(10);
+    floats.UnpackFloats(tail.data(), 793, 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(tail[size_t(i)], back[size_t(793 + i)]);
+
+    std::vector<Quaternionf> rotations;
+    for (int i = 0; i < 301; ++i)
+    {
+        Quaternionf q(any(rng), any(rng), any(rng), any(rng));
+        float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+        rotations.push_back(Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length));
+    }
+    PackedQuatVector quats;
+    quats.PackQuats(rotations.data(), uint32_t(rotations.size()));
+    std::vector<Quaternionf> read(rotations.size());
+    EXPECT_TRUE(quats.UnpackQuats(read.data()));
+    for (size_t i = 0; i < rotations.size(); ++i)
+    {
+        size_t bit = i * 32;
+        int omitted = int(StreamBits(quats.m_Data, bit, 2));
+        bool negative = StreamBits(quats.m_Data, bit + 2, 1) != 0;
+        bit += 3;
+        float c[4] = {0, 0, 0, 0};
+        float sum = 0;
+        for (int k = 0; k < 4; ++k)
+        {
+            if (k == omitted)
+                continue;
+            int n = k == (omitted + 1) % 4 ? 9 : 10;
+            uint32_t q = StreamBits(quats.m_Data, bit, n);
+            bit += size_t(n);
+            c[k] = float(double(q) / (double((1u << n) - 1) * 0.5) - 1.0);
+            sum += c[k] * c[k];
+        }
+        c[omitted] = std::sqrt(std::max(0.0f, 1.0f - sum)) * (negative ? -1.0f : 1.0f);
+        for (int k = 0; k < 4; ++k)
+            ASSERT_EQ(read[i][k], c[k]) << i << " component " << k;
+        // And it is near what was packed (the sign of a whole quaternion may not flip).
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(read[i][k], rotations[i][k], 1e-2) << i;
     }
 }
