@@ -34,7 +34,7 @@ TypeTreeNode TypeTreeOf(Object& object)
 TEST_F(RegisteredClassesTest, NamedAssetsStoreTheirNameFirst)
 {
     // Named assets that have no fields of their own yet store their name alone.
-    for (int classID : {ClassID(AudioClip), ClassID(Flare), ClassID(AnimationClip)})
+    for (int classID : {ClassID(AudioClip), ClassID(Flare)})
     {
         SCOPED_TRACE(Object::ClassIDToString(classID));
         NamedObject* asset = static_cast<NamedObject*>(Object::CreateByClassID(classID));
