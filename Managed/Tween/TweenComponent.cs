@@ -69,6 +69,10 @@ public partial class TweenComponent : MonoBehaviour
     internal bool restarting;
     internal bool backwards;
     internal bool resumePending;
+    // The delay the table gives every pass; a pause shortens only the wait it interrupts.
+    internal float passDelay;
+    // Paused while waiting: the resumption waits out the rest, however little is left.
+    internal bool waitOnResume;
     internal bool physicsDriven;
     internal Space moveSpace;
     internal Vector3 stepStart;

@@ -35,6 +35,7 @@ public partial class TweenComponent
     {
         ownTransform = transform;
         LoadFromArguments();
+        passDelay = delay;
         realTimeMark = Time.realtimeSinceStartup;
         // Only a launch gives a component its table: one attached otherwise cannot run.
         if (argumentTable == null)
@@ -64,14 +65,15 @@ public partial class TweenComponent
         StartCoroutine("DelayRoutine");
     }
 
+    // Each pass rests the table's delay again, whatever a pause left of an earlier wait.
     IEnumerator RestartRoutine()
     {
+        delay = passDelay;
         if (delay > 0F)
         {
             delayStartTime = Time.time;
             yield return new WaitForSeconds(delay);
         }
-        restarting = true;
         BeginRun();
     }
 
@@ -173,15 +175,19 @@ public partial class TweenComponent
     {
         switch (loopMode)
         {
+            // A pass that follows is never set up again, even when a pause interrupts the rest
+            // before it and the resumption begins it.
             case LoopMode.Restart:
                 progress = 0F;
                 elapsed = 0F;
                 applyStep();
+                restarting = true;
                 StartCoroutine("RestartRoutine");
                 break;
             case LoopMode.PingPong:
                 backwards = !backwards;
                 elapsed = 0F;
+                restarting = true;
                 StartCoroutine("RestartRoutine");
                 break;
         }
@@ -200,8 +206,9 @@ public partial class TweenComponent
             return;
         paused = false;
         realTimeMark = Time.realtimeSinceStartup;
-        if (delay > 0F)
+        if (delay > 0F || waitOnResume)
         {
+            waitOnResume = false;
             resumePending = true;
             StartDelayRoutine();
         }

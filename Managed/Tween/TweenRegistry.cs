@@ -18,8 +18,9 @@ public partial class TweenComponent
         tween.RemoveAndDestroy();
     }
 
-    // A tween still waiting out its delay keeps the rest of it. Pausing a paused tween changes
-    // nothing: shortening its delay again would count the same wait twice.
+    // A tween still waiting out its delay (the first or a loop's between passes) keeps the
+    // rest of it. Pausing a paused tween changes nothing: shortening its delay again would
+    // count the same wait twice.
     static void PauseOne(TweenComponent tween)
     {
         if (tween.paused)
@@ -28,6 +29,8 @@ public partial class TweenComponent
         {
             tween.delay -= Time.time - tween.delayStartTime;
             tween.StopCoroutine("DelayRoutine");
+            tween.StopCoroutine("RestartRoutine");
+            tween.waitOnResume = !tween.running;
         }
         tween.paused = true;
         tween.enabled = false;

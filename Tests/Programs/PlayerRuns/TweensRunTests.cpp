@@ -312,7 +312,7 @@ TEST(PlayerRunTweensRegistry, PausedTweensStandStillAndFinishWithTheirWholeDurat
     PlayerBundle bundle(folder.Path());
     ASSERT_EQ(bundle.Build(TOLVU_PLAYER_RUNS_CONTENT "/Tweens/Levels", {"TweensRegistry.json"}, TOLVU_PLAYER_RUNS_SCRIPTS),
               "");
-    const CommandRun run = bundle.Run(90);
+    const CommandRun run = bundle.Run(120);
     ASSERT_EQ(run.status, 0) << run.output;
     std::map<std::string, std::vector<Frame>> frames = ReadFrames(run.output);
 
@@ -320,11 +320,11 @@ TEST(PlayerRunTweensRegistry, PausedTweensStandStillAndFinishWithTheirWholeDurat
     ASSERT_TRUE(std::regex_search(run.output, m, std::regex(R"(paused at frame (\d+) count (\d+) late delay (\S+))")))
         << run.output;
     const int paused = std::stoi(m[1]);
-    EXPECT_EQ(std::stoi(m[2]), 4) << "the paused tweens are counted";
+    EXPECT_EQ(std::stoi(m[2]), 6) << "the paused tweens are counted";
     const float delayLeft = std::stof(m[3]);
     ASSERT_TRUE(std::regex_search(run.output, m, std::regex(R"(resuming at frame (\d+) count (\d+))")));
     const int resumed = std::stoi(m[1]);
-    EXPECT_EQ(std::stoi(m[2]), 4);
+    EXPECT_EQ(std::stoi(m[2]), 6);
 
     // The control move runs 1 s from its launch at the resume: its start and complete
     // messages 30 or 31 frames apart.
@@ -360,4 +360,66 @@ TEST(PlayerRunTweensRegistry, PausedTweensStandStillAndFinishWithTheirWholeDurat
     ASSERT_GT(lateStart, resumed) << "the delayed move began while paused";
     EXPECT_NEAR(lateStart - resumed, delayLeft * 30.0f, 1.5f);
     EXPECT_EQ(frames["Late"].back().z, 4.0f);
+}
+
+// The frames of every "<object> frame N <message>" line, in order.
+std::vector<int> MessageFrames(const std::string& output, const std::string& object, const std::string& message)
+{
+    std::vector<int> found;
+    const std::regex line(object + " frame (\\d+) " + message + "\n");
+    for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it)
+        found.push_back(std::stoi((*it)[1]));
+    return found;
+}
+
+// A pause shortens only the wait it interrupts: a restart loop paused during its rest waits
+// out the rest of it after resuming, and one paused while it runs goes on; both then rest
+// their whole delay between later passes (0.5 s and 0.2 s, at 30 frames a second).
+TEST(PlayerRunTweensRegistry, LoopsPausedWhileRestingOrRunningKeepTheirDelayBetweenLaterPasses)
+{
+    TemporaryFolder folder;
+    PlayerBundle bundle(folder.Path());
+    ASSERT_EQ(bundle.Build(TOLVU_PLAYER_RUNS_CONTENT "/Tweens/Levels", {"TweensRegistry.json"}, TOLVU_PLAYER_RUNS_SCRIPTS),
+              "");
+    const CommandRun run = bundle.Run(120);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.output, m, std::regex(R"(paused at frame (\d+))")));
+    const int paused = std::stoi(m[1]);
+    ASSERT_TRUE(std::regex_search(run.output, m, std::regex(R"(resuming at frame (\d+))")));
+    const int resumed = std::stoi(m[1]);
+
+    const struct
+    {
+        const char* name;
+        float rest;
+    } loops[] = {{"Looper", 0.5f}, {"Runner", 0.2f}};
+    for (const auto& loop : loops)
+    {
+        const std::vector<int> starts = MessageFrames(run.output, loop.name, "start");
+        const std::vector<int> completes = MessageFrames(run.output, loop.name, "complete");
+        ASSERT_GE(completes.size(), 2u) << loop.name << run.output;
+        for (int start : starts)
+            EXPECT_FALSE(start > paused && start < resumed) << loop.name << " began a pass while paused";
+        // Every rest after the resume is the whole delay.
+        for (size_t i = 0; i + 1 < starts.size(); ++i)
+        {
+            if (completes[i] <= resumed)
+                continue;
+            EXPECT_NEAR(starts[i + 1] - completes[i], loop.rest * 30.0f, 1.5f) << loop.name << " pass " << i + 1;
+        }
+    }
+    // Paused 9 frames into its first rest of 15, the looper begins its first pass some 6
+    // frames after the resume.
+    const std::vector<int> looperStarts = MessageFrames(run.output, "Looper", "start");
+    ASSERT_FALSE(looperStarts.empty());
+    EXPECT_NEAR(looperStarts[0] - resumed, 15 - (paused - 1), 2) << run.output;
+    // The runner was in its first pass: it ends it after the resume, the pause added to its
+    // 0.5 s.
+    const std::vector<int> runnerStarts = MessageFrames(run.output, "Runner", "start");
+    const std::vector<int> runnerCompletes = MessageFrames(run.output, "Runner", "complete");
+    ASSERT_FALSE(runnerStarts.empty());
+    ASSERT_FALSE(runnerCompletes.empty());
+    EXPECT_LT(runnerStarts[0], paused);
+    EXPECT_NEAR(runnerCompletes[0] - runnerStarts[0], 16 + (resumed - paused), 2);
 }
