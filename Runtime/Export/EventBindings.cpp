@@ -1,5 +1,5 @@
-// Internal calls of Event: deep copies of the record a managed event holds, and its command
-// name between C strings and managed strings.
+// Internal calls of Event: copies of the record a managed event holds, and its command name
+// between the pooled C strings and managed strings.
 #include "Runtime/Export/InternalCallRegistry.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Mono/ManagedEvent.h"
@@ -22,12 +22,12 @@ MonoString* Event_ConvertCStringToString(void* text)
     return NewManagedStringFromUtf8(static_cast<const char*>(text));
 }
 
-void* Event_ConvertStringToCString(void* old, MonoString* value)
+// The old name stays in the pool, where other events may share it.
+void* Event_ConvertStringToCString(void*, MonoString* value)
 {
-    delete[] static_cast<char*>(old);
     if (!value)
         return nullptr;
-    return DuplicateCommandName(ManagedStringToStdString(value).c_str());
+    return const_cast<char*>(PooledCommandName(ManagedStringToStdString(value).c_str()));
 }
 
 const InternalCallEntry kEntries[] = {

@@ -1,6 +1,7 @@
 #include "Runtime/GUI/GUIManager.h"
 
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/BaseClasses/ObjectLifetimeWatch.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerHooks.h"
@@ -15,6 +16,11 @@
 namespace
 {
 GUIManager* g_GUIManager = nullptr;
+
+uint64_t DeletedObjectStamp()
+{
+    return ObjectInternal::gDeletedObjectCount.load(std::memory_order_relaxed);
+}
 
 const CommonManagedClasses* Common()
 {
@@ -133,9 +139,12 @@ void GUIManager::Repaint()
     DoGUI(repaint, false);
 }
 
-MonoBehaviour* GUIManager::Resolve(int instanceID, MonoBehaviour* behaviour) const
+MonoBehaviour* GUIManager::Resolve(int instanceID, MonoBehaviour* behaviour, uint64_t stamp)
 {
-    // The behaviour may have been destroyed by a script since it was recorded.
+    // The behaviour may have been destroyed by a script since it was recorded; while no object
+    // at all was deleted the pointer holds.
+    if (stamp == DeletedObjectStamp())
+        return behaviour;
     Object* object = FindLoadedObjectByInstanceID(instanceID);
     return object == behaviour ? behaviour : nullptr;
 }
@@ -160,7 +169,7 @@ bool GUIManager::DoWindows(InputEvent& event)
 
 bool GUIManager::CallGUIScript(const DepthRecord& record, InputEvent& event, bool hostsWindows)
 {
-    MonoBehaviour* behaviour = Resolve(record.instanceID, record.behaviour);
+    MonoBehaviour* behaviour = Resolve(record.instanceID, record.behaviour, record.stamp);
     if (!behaviour)
         return false;
     m_CurrentScript = record.instanceID;
@@ -225,7 +234,7 @@ void GUIManager::DoGUI(InputEvent& event, bool input)
             m_Scripts.push_back(node);
             MonoBehaviour* behaviour = node.GetData();
             if (behaviour->GetUseGUILayout())
-                m_LayoutScripts.push_back(behaviour->GetInstanceID());
+                m_LayoutScripts.push_back(LayoutScript{behaviour->GetInstanceID(), behaviour, DeletedObjectStamp()});
             else
             {
                 m_CurrentDepth = 1;
@@ -246,15 +255,17 @@ void GUIManager::DoGUI(InputEvent& event, bool input)
     size_t called = 0;
     for (size_t i = 0; i < layoutCount; ++i)
     {
-        const int instanceID = m_LayoutScripts[i];
-        MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(FindLoadedObjectByInstanceID(instanceID));
+        const LayoutScript script = m_LayoutScripts[i];
+        const int instanceID = script.instanceID;
+        MonoBehaviour* behaviour = Resolve(instanceID, script.behaviour, script.stamp);
         if (!behaviour)
             continue;
+        const uint64_t stamp = DeletedObjectStamp();
         m_CurrentDepth = 1;
         m_HasKeyboardControl = false;
         ++called;
         behaviour->DoGUI(event, 1, 1, called == layoutCount ? 1 : 0, 0);
-        m_DepthList.push_back(DepthRecord{m_CurrentDepth, instanceID, behaviour, m_HasKeyboardControl});
+        m_DepthList.push_back(DepthRecord{m_CurrentDepth, instanceID, behaviour, stamp, m_HasKeyboardControl});
     }
     SortDepthList();
 
@@ -262,7 +273,7 @@ void GUIManager::DoGUI(InputEvent& event, bool input)
     bool focusKept = false;
     if (m_KeyboardScript != 0)
         for (const DepthRecord& record : m_DepthList)
-            if (record.instanceID == m_KeyboardScript && Resolve(record.instanceID, record.behaviour))
+            if (record.instanceID == m_KeyboardScript && Resolve(record.instanceID, record.behaviour, record.stamp))
             {
                 focusKept = true;
                 break;

@@ -18,7 +18,9 @@ public:
     {
         int depth;
         int instanceID;
-        MonoBehaviour* behaviour; // trusted only after the instance ID still names it
+        MonoBehaviour* behaviour; // trusted only while no object was deleted since stamp, or
+                                  // after the instance ID still names it
+        uint64_t stamp;
         bool hasKeyboardControl;
     };
 
@@ -71,7 +73,7 @@ private:
     void StampEventTime();
     bool DoWindows(InputEvent& event);
     bool CallGUIScript(const DepthRecord& record, InputEvent& event, bool hostsWindows);
-    MonoBehaviour* Resolve(int instanceID, MonoBehaviour* behaviour) const;
+    static MonoBehaviour* Resolve(int instanceID, MonoBehaviour* behaviour, uint64_t stamp);
     void SortDepthList();
 
     List<MonoBehaviour> m_Scripts;
@@ -89,7 +91,13 @@ private:
     int m_CurrentScript; // instance ID, 0 for none
 
     // Kept from event to event so that a steady frame allocates nothing.
-    std::vector<int> m_LayoutScripts;
+    struct LayoutScript
+    {
+        int instanceID;
+        MonoBehaviour* behaviour;
+        uint64_t stamp;
+    };
+    std::vector<LayoutScript> m_LayoutScripts;
     std::vector<DepthRecord> m_SortScratch;
 };
 

@@ -5,6 +5,9 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_set>
 
 namespace
 {
@@ -37,6 +40,36 @@ bool CheckLayout(MonoClass* klass)
 
 MonoClass* g_CheckedClass = nullptr;
 bool g_CheckedValid = false;
+
+struct CommandNamePool
+{
+    std::mutex mutex;
+    std::unordered_set<std::string> names;
+};
+
+CommandNamePool& Pool()
+{
+    // Never destroyed: managed events may still point into it while the process ends.
+    static CommandNamePool* pool = new CommandNamePool();
+    return *pool;
+}
+}
+
+const char* PooledCommandName(const char* name)
+{
+    if (!name)
+        return nullptr;
+    CommandNamePool& pool = Pool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    auto found = pool.names.find(name);
+    if (found != pool.names.end())
+        return found->c_str();
+    if (pool.names.size() >= kMaxCommandNames)
+    {
+        ErrorString(std::string("Too many distinct GUI command names: \"") + name + "\" is refused");
+        return nullptr;
+    }
+    return pool.names.insert(name).first->c_str();
 }
 
 bool IsManagedEventClassValid(MonoClass* eventClass)
@@ -64,7 +97,7 @@ MonoObject* NewManagedEvent(const InputEvent& event)
         return nullptr;
     InputEvent* record = ManagedEventRecord(object);
     std::memcpy(static_cast<void*>(record), static_cast<const void*>(&event), sizeof(InputEvent));
-    record->commandName = DuplicateCommandName(event.commandName);
+    record->commandName = const_cast<char*>(PooledCommandName(event.commandName));
     return object;
 }
 
@@ -77,10 +110,5 @@ InputEvent* ManagedEventRecord(MonoObject* event)
 
 void CopyManagedEventRecord(const InputEvent& source, InputEvent& destination)
 {
-    if (&source == &destination)
-        return;
-    char* name = DuplicateCommandName(source.commandName);
-    delete[] destination.commandName;
-    std::memcpy(static_cast<void*>(&destination), static_cast<const void*>(&source), sizeof(InputEvent));
-    destination.commandName = name;
+    std::memmove(static_cast<void*>(&destination), static_cast<const void*>(&source), sizeof(InputEvent));
 }

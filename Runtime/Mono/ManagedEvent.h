@@ -4,8 +4,10 @@
 struct InputEvent;
 
 // The managed Event holds the bytes of an InputEvent right after its object header (its
-// fields declared in the record's order, laid out sequentially), with a command name of its
-// own that its finalizer frees.
+// fields declared in the record's order, laid out sequentially). Its command name points into
+// a pool of names that lives as long as the process: a name is never changed in place, so
+// events that share one behave as if each had its own copy, and an Event needs no finalizer
+// (which would make every event the GUI hands out cost a finalizer's registration).
 
 // Whether the class has exactly the record's layout; checked once per class, and a class that
 // does not is logged once.
@@ -15,5 +17,10 @@ bool IsManagedEventClassValid(MonoClass* eventClass);
 MonoObject* NewManagedEvent(const InputEvent& event);
 // The record inside a managed Event; null for null.
 InputEvent* ManagedEventRecord(MonoObject* event);
-// The destination's record becomes a copy of the source's (its old command name freed).
+// The destination's record becomes a copy of the source's.
 void CopyManagedEventRecord(const InputEvent& source, InputEvent& destination);
+// The pooled copy of a command name; null for null. The pool holds at most
+// kMaxCommandNames distinct names: a new one past that is refused with a logged error and
+// gives null.
+const char* PooledCommandName(const char* name);
+const size_t kMaxCommandNames = 1024;

@@ -13,6 +13,8 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
 
+#include <cstring>
+
 
 // The behaviour's share of the GUI: its control-ID list and a strong handle on the managed
 // list that stands for it.
@@ -33,18 +35,27 @@ const CommonManagedClasses* Common()
     return manager ? &manager->GetCommonClasses() : nullptr;
 }
 
-// The native pointer field of a managed IDList; null when the class has none.
+// The native pointer field of a managed IDList; null when the class has none. Looked up once
+// per class: every GUI call reads it.
 MonoClassField* PointerField(MonoClass* klass)
 {
-    return klass ? mono_class_get_field_from_name(klass, "m_Ptr") : nullptr;
+    static MonoClass* s_Class = nullptr;
+    static MonoClassField* s_Field = nullptr;
+    if (klass != s_Class)
+    {
+        s_Class = klass;
+        s_Field = klass ? mono_class_get_field_from_name(klass, "m_Ptr") : nullptr;
+    }
+    return s_Field;
 }
 
 void* ReadPointerField(MonoObject* object)
 {
     MonoClassField* field = object ? PointerField(mono_object_get_class(object)) : nullptr;
-    void* value = nullptr;
-    if (field)
-        mono_field_get_value(object, field, &value);
+    if (!field)
+        return nullptr;
+    void* value;
+    std::memcpy(&value, reinterpret_cast<const char*>(object) + mono_field_get_offset(field), sizeof(value));
     return value;
 }
 
@@ -63,28 +74,66 @@ void LogMissingGUIOnce()
     logged = true;
 }
 
-void CallGUIUtility(MonoMethod* method, void** arguments)
+// A method's unmanaged thunk, made again when the method changes (an assembly reload): a
+// plain call that still catches what the method throws, at a fraction of the runtime's invoke.
+class CachedThunk
 {
-    if (!method)
+public:
+    template<class Function>
+    Function Get(MonoMethod* method)
+    {
+        if (method != m_Method)
+        {
+            m_Method = method;
+            m_Thunk = method ? mono_method_get_unmanaged_thunk(method) : nullptr;
+        }
+        return reinterpret_cast<Function>(m_Thunk);
+    }
+
+private:
+    MonoMethod* m_Method = nullptr;
+    void* m_Thunk = nullptr;
+};
+
+void LogThrown(MonoException* exception)
+{
+    if (exception)
+        LogManagedException(exception);
+}
+
+typedef void (*BeginGUIThunk)(MonoObject* event, int32_t skinMode, int32_t instanceID, MonoBoolean useLayout,
+                              MonoObject* idList, MonoException** exception);
+typedef void (*EndGUIThunk)(MonoBoolean endLayout, MonoBoolean hostsWindows, MonoObject* idList,
+                            MonoException** exception);
+
+void DefaultBeginGUI(MonoObject* event, int value, int instanceID, int layout, MonoObject* idList)
+{
+    static CachedThunk cache;
+    const CommonManagedClasses* common = Common();
+    BeginGUIThunk thunk = cache.Get<BeginGUIThunk>(common ? common->beginGUI : nullptr);
+    if (!thunk)
     {
         LogMissingGUIOnce();
         return;
     }
-    CallStaticManagedMethod(method, arguments);
-}
-
-void DefaultBeginGUI(MonoObject* event, int value, int instanceID, int layout, MonoObject* idList)
-{
-    const CommonManagedClasses* common = Common();
-    void* arguments[] = {event, &value, &instanceID, &layout, idList};
-    CallGUIUtility(common ? common->beginGUI : nullptr, arguments);
+    MonoException* exception = nullptr;
+    thunk(event, value, instanceID, layout != 0, idList, &exception);
+    LogThrown(exception);
 }
 
 void DefaultEndGUI(int layout, int last, MonoObject* idList)
 {
+    static CachedThunk cache;
     const CommonManagedClasses* common = Common();
-    void* arguments[] = {&layout, &last, idList};
-    CallGUIUtility(common ? common->endGUI : nullptr, arguments);
+    EndGUIThunk thunk = cache.Get<EndGUIThunk>(common ? common->endGUI : nullptr);
+    if (!thunk)
+    {
+        LogMissingGUIOnce();
+        return;
+    }
+    MonoException* exception = nullptr;
+    thunk(layout != 0, last != 0, idList, &exception);
+    LogThrown(exception);
 }
 
 bool DefaultEndGUIFromException(MonoObject* exception)
@@ -145,8 +194,13 @@ bool MonoBehaviour::CallOnGUI(MonoBehaviour* behaviour, MonoMethod* method, cons
 {
     if (!method)
         return false;
-    MonoMethodSignature* signature = mono_method_signature(method);
-    const int parameters = int(mono_signature_get_param_count(signature));
+    // A behaviour's own OnGUI without an argument goes through its thunk (which the script
+    // made only for a method without parameters or result).
+    void* thunk = behaviour && !argument && behaviour->m_DirectEntryPoints && method == behaviour->GetMethod(kGUI)
+                      ? behaviour->m_DirectEntryPoints[kGUI]
+                      : nullptr;
+    MonoMethodSignature* signature = thunk ? nullptr : mono_method_signature(method);
+    const int parameters = signature ? int(mono_signature_get_param_count(signature)) : 0;
     if (!argument && parameters != 0)
     {
         LogMessage("Trying to call input method with no parameters but method requires parameters", 0, __FILE__,
@@ -183,7 +237,14 @@ bool MonoBehaviour::CallOnGUI(MonoBehaviour* behaviour, MonoMethod* method, cons
         passed = arguments;
     }
     MonoObject* exception = nullptr;
-    mono_runtime_invoke(method, instance, passed, &exception);
+    if (thunk)
+    {
+        MonoException* thrown = nullptr;
+        reinterpret_cast<void (*)(MonoObject*, MonoException**)>(thunk)(instance, &thrown);
+        exception = reinterpret_cast<MonoObject*>(thrown);
+    }
+    else
+        mono_runtime_invoke(method, instance, passed, &exception);
     if (exception)
     {
         if (!g_GUIHooks.endGUIFromException(exception))

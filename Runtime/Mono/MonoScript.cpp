@@ -71,6 +71,7 @@ void* DirectEntryPoint(int entry, MonoMethod* method)
     case kDrawGizmos:
     case kValidate:
     case kOnDestroy:
+    case kGUI:
         break;
     default:
         return nullptr;

@@ -35,8 +35,8 @@ namespace TolvuEngine
     }
 
     // A GUI event. Its fields are the engine's input event record, byte for byte, so the engine
-    // makes an Event by copying a record in; only the command name is a pointer, owned by this
-    // event and freed by its finalizer.
+    // makes an Event by copying a record in; the command name points into the engine's pool of
+    // names, which outlives every event.
     [StructLayout(LayoutKind.Sequential)]
     public sealed partial class Event
     {
@@ -64,12 +64,6 @@ namespace TolvuEngine
             if (other == null)
                 throw new ArgumentNullException("other");
             CopyInternal(other, this);
-        }
-
-        ~Event()
-        {
-            if (m_CommandName != IntPtr.Zero)
-                m_CommandName = ConvertStringToCString(m_CommandName, null);
         }
 
         public static Event current

@@ -2,8 +2,9 @@ using System;
 using System.Collections.Generic;
 using System.Runtime.CompilerServices;
 
-// The GUI tests drive passes and read the pass state directly.
+// The GUI tests and benchmarks drive passes and read the pass state directly.
 [assembly: InternalsVisibleTo("GUITests")]
+[assembly: InternalsVisibleTo("GUIBench")]
 
 namespace TolvuEngine
 {

@@ -1,0 +1,7 @@
+set(gui_bench_managed ${CMAKE_BINARY_DIR}/benchmarks/GUIManaged)
+tolvu_add_managed_assembly(tolvu_gui_bench_assembly OUTPUT ${gui_bench_managed}/GUIBench.dll
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/GUI/Managed/GUIBench.cs
+  REFERENCES ${TOLVU_ENGINE_DLL} DEPENDS tolvu_managed_engine)
+add_dependencies(${name} tolvu_managed tolvu_gui_bench_assembly)
+target_compile_definitions(${name} PRIVATE
+  TOLVU_MANAGED_DIR="${TOLVU_MANAGED_DIR}" TOLVU_GUI_BENCH_ASSEMBLY="${gui_bench_managed}/GUIBench.dll")
