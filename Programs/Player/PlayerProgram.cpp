@@ -26,6 +26,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/ShaderSetup.h"
+#include "Runtime/Misc/TextSetup.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -180,6 +181,7 @@ void InstallSubsystems()
     SetScreenshotQueue(&RequestScreenshotAtPath);  // scripts' screenshot requests
     SetGfxDevicePresentFunction(&EnginePresentFrame);  // frames are shown on the window surface
     InstallShaders();         // shaders and materials
+    InstallText();            // fonts and text meshes
     InstallRenderers();       // the scene and its renderers
     InstallMeshFilters();     // game-object bounds from mesh filters' meshes
     InstallSkinnedMeshes();   // the visible skinned meshes skinned before the cameras render

@@ -280,13 +280,18 @@ TEST_F(ContentReferenceTest, EveryReferenceOfTheDefaultContentIsALiveObjectOfIts
     // the three materials' shader; 9 of them cross files (meshes into the default
     // resources, materials into the shared assets, shaders back into the default
     // resources). The level's preload list names the cube mesh and the diffuse shader: 2
-    // more, both across.
-    EXPECT_EQ(references, 29u + 25u + 2u);
+    // more, both across. The default font names its atlas and material, the material its
+    // shader and the atlas: 4 more, within the default resources.
+    EXPECT_EQ(references, 29u + 25u + 2u + 4u);
     EXPECT_EQ(acrossFiles, 2u + 9u + 2u);
     // Loading in this process, which runs no scripts, leaves the heartbeat's script fields
-    // unread; nothing else is reported.
+    // unread, and the default font's atlas has no graphics device to go to; nothing else is
+    // reported.
     EXPECT_GT(log.Count(), 0u);
-    EXPECT_EQ(log.CountContaining(kUnreadScriptFieldsMessage), log.Count()) << log.Entries()[0].message;
+    EXPECT_EQ(log.CountContaining(kUnreadScriptFieldsMessage) +
+                  log.CountContaining("Textures are not uploaded: there is no graphics device"),
+              log.Count())
+        << log.Entries()[0].message;
 }
 
 TEST_F(ContentReferenceTest, ReferencesIntoSharedAssetsAndTheDefaultResourcesResolveAfterLoading)
@@ -324,8 +329,10 @@ TEST_F(ContentReferenceTest, ReferencesIntoSharedAssetsAndTheDefaultResourcesRes
     // Spinner's crate, material and ground material, the crate's record's material, Far's
     // asset and material; and the two preload lists' default material and its shader. The
     // lit scene's 25 (9 across) as above, with the cube mesh its preload list adds (its
-    // shader is listed already).
+    // shader is listed already). The default font's 4 within the default resources.
     EXPECT_EQ(acrossFiles, 2u + 6u + 4u + 9u + 1u);
-    EXPECT_EQ(references, 29u + 9u + 4u + 25u + 1u);
-    EXPECT_EQ(log.Count(), 0u) << log.Entries()[0].message;
+    EXPECT_EQ(references, 29u + 9u + 4u + 25u + 1u + 4u);
+    // The font's atlas, with no graphics device to go to, may say so (once a process).
+    EXPECT_EQ(log.Count(), log.CountContaining("Textures are not uploaded: there is no graphics device"))
+        << log.Entries()[0].message;
 }

@@ -7,3 +7,6 @@ target_compile_definitions(${name} PRIVATE TOLVU_MANAGED_DIR="${TOLVU_MANAGED_DI
 # Built static batches are drawn against the device tests' recording GL table.
 target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/GfxDevice/RecordingGLES.cpp)
 target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/GfxDevice)
+# The font bake is checked against FreeType's own rendering.
+find_package(Freetype REQUIRED)
+target_link_libraries(${name} PRIVATE Freetype::Freetype)

@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/StringUtility.h"
 #include "Tools/DataBuilder/BundleFileTable.h"
+#include "Tools/DataBuilder/FontSource.h"
 #include "Tools/DataBuilder/ScriptFieldSource.h"
 #include "Tools/DataBuilder/StoredFormComposer.h"
 #include "Tools/DataBuilder/MeshSource.h"
@@ -84,6 +85,8 @@ struct ObjectPlan
     std::unique_ptr<MeshGeometry> mesh;
     // The static batch group a level's game object joins; empty for none.
     std::string staticBatch;
+    // A font baked from a font file: its companion texture and material.
+    std::unique_ptr<FontBake> font;
 
     int file = -1;
     SInt32 localID = 0;
@@ -230,6 +233,8 @@ private:
     bool PlanDefaultResources();
     bool ReadEntry(const SourceFile& source, const char* list, int index, const json& entry, ObjectPlan& plan);
     ObjectPlan* AddPlan(ObjectPlan plan);
+    // The atlas texture and material of a baked font, planned beside it.
+    std::vector<ObjectPlan*> AddFontCompanions(const ObjectPlan& font);
     void PlaceObject(ObjectPlan* plan, int file, SInt32 localID);
     bool CreateObjects();
     ClassTemplate& TemplateOf(ObjectPlan& plan);
@@ -474,6 +479,7 @@ bool Builder::ReadEntry(const SourceFile& source, const char* list, int index, c
     {
         const std::string& key = it.key();
         bool known = key == "id" || key == "class" || key == "fields" || key == "image" || key == "geometry" ||
+                     key == "font" ||
                      key == "optimize" || key == "recalculateNormals" ||
                      (key == "localID" && source.kind == kDefaultResourcesSource) ||
                      (key == "staticBatch" && source.kind == kLevelSource && std::strcmp(list, "objects") == 0);
@@ -545,6 +551,20 @@ bool Builder::ReadEntry(const SourceFile& source, const char* list, int index, c
             return false;
         }
     }
+    auto font = entry.find("font");
+    if (font != entry.end())
+    {
+        std::string field, error;
+        plan.font = std::make_unique<FontBake>();
+        if (!BakeFont(plan.classID, plan.id, m_Options.contentFolder, source.name, *font,
+                      source.kind == kDefaultResourcesSource, *plan.font, field, error))
+        {
+            Refuse(field.empty() ? Format("%s: %s", where().c_str(), error.c_str())
+                                 : Format("%s, field \"%s\": %s", where().c_str(), field.c_str(), error.c_str()));
+            return false;
+        }
+        plan.builderFields = plan.font->fontFields;
+    }
     auto geometry = entry.find("geometry");
     MeshBuildSteps steps;
     for (auto [key, flag] : {std::pair<const char*, bool*>("recalculateNormals", &steps.recalculateNormals),
@@ -580,6 +600,28 @@ bool Builder::ReadEntry(const SourceFile& source, const char* list, int index, c
         plan.builderFields = std::move(plan.mesh->builderFields);
     }
     return true;
+}
+
+std::vector<ObjectPlan*> Builder::AddFontCompanions(const ObjectPlan& font)
+{
+    std::vector<ObjectPlan*> added;
+    if (!font.font)
+        return added;
+    const FontBake& bake = *font.font;
+    for (int k = 0; k < 2; ++k)
+    {
+        ObjectPlan companion;
+        companion.source = font.source;
+        companion.list = font.list;
+        companion.index = font.index;
+        companion.id = k == 0 ? bake.textureID : bake.materialID;
+        companion.classID = k == 0 ? ClassID(Texture2D) : ClassID(Material);
+        companion.builderFields = k == 0 ? bake.textureFields : bake.materialFields;
+        companion.level = font.level;
+        companion.inScene = font.inScene;
+        added.push_back(AddPlan(std::move(companion)));
+    }
+    return added;
 }
 
 ObjectPlan* Builder::AddPlan(ObjectPlan plan)
@@ -685,6 +727,8 @@ bool Builder::PlanLevel(int level)
         if (!IsDerived(added->classID, ClassID(LevelGameManager)))
         {
             scene.push_back(added);
+            for (ObjectPlan* companion : AddFontCompanions(*added))
+                scene.push_back(companion);
             continue;
         }
         int slot = -1;
@@ -745,6 +789,8 @@ bool Builder::PlanLevel(int level)
             continue;
         }
         PlaceObject(added, shared, ++assetID);
+        for (ObjectPlan* companion : AddFontCompanions(*added))
+            PlaceObject(companion, shared, ++assetID);
     }
 
     // Each static batch group's combined mesh follows the assets.
@@ -801,6 +847,15 @@ bool Builder::PlanDefaultResources()
             Refuse(Format("%s: the local ID %d is taken by %s", Describe(*added).c_str(), id,
                           Describe(*inserted.first->second).c_str()));
             continue;
+        }
+        std::vector<ObjectPlan*> companions = AddFontCompanions(*added);
+        for (size_t k = 0; k < companions.size(); ++k)
+        {
+            const SInt32 companionID = SInt32(k == 0 ? added->font->textureLocalID : added->font->materialLocalID);
+            auto placed = taken.emplace(companionID, companions[k]);
+            if (!placed.second)
+                Refuse(Format("%s: the local ID %d is taken by %s", Describe(*companions[k]).c_str(), companionID,
+                              Describe(*placed.first->second).c_str()));
         }
     }
     for (auto& [id, plan] : taken)

@@ -20,8 +20,6 @@ const std::set<std::string> kNotBuiltYet = {
     // Meshes and particles.
     "PlayerLoopHooks.updateAllParticleEmitters",
     "EngineServiceHooks.reseedParticleRandom",
-    // GUI and text.
-    "PlayerLoopHooks.garbageCollectTextMeshes", "EngineServiceHooks.flushTextMeshes",
     // Audio and animation.
     "PlayerLoopHooks.audioFixedUpdate", "PlayerLoopHooks.audioUpdate", "PlayerLoopHooks.updateAnimation",
     "EngineServiceHooks.setAudioPause",

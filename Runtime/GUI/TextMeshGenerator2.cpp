@@ -1,0 +1,430 @@
+#include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/Filters/Mesh/DrawMesh.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/TextQuadGenerator.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+std::vector<TextMeshGenerator2*>& Cache()
+{
+    static std::vector<TextMeshGenerator2*> cache;
+    return cache;
+}
+
+int CurrentFrame()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFrameCount() : 0;
+}
+
+const UTF16 kLineFeed = 10, kTab = 9, kSpace = 32;
+
+// Alignments outside the nine codes act as the first.
+int Column(int alignment)
+{
+    return alignment >= 0 && alignment <= 8 ? alignment % 3 : 0;
+}
+int Row(int alignment)
+{
+    return alignment >= 0 && alignment <= 8 ? alignment / 3 : 0;
+}
+
+float Round(float v)
+{
+    return std::floor(v + 0.5f);
+}
+
+// The generator's own scratch, kept between builds so that a build reuses its buffers.
+struct Scratch
+{
+    std::vector<Vector3f> positions;
+    std::vector<Vector2f> uvs;
+    std::vector<uint16_t> indices;
+};
+Scratch& GetScratch()
+{
+    static Scratch scratch;
+    return scratch;
+}
+}
+
+TextMeshGenerator2* TextMeshGenerator2::Get(const UTF16* text, int length, Font* font, int alignment, float wrapWidth,
+                                            float tabSize, int fontSize, int fontStyle)
+{
+    if (font == nullptr)
+        font = GetDefaultFont();
+    if (font == nullptr)
+        return nullptr;
+    if (length < 0 || text == nullptr)
+        length = 0;
+    bool overridden = false;
+    if (!font->IsDynamic() && (fontSize != 0 || fontStyle != 0))
+    {
+        overridden = true;
+        fontSize = 0;
+        fontStyle = 0;
+    }
+    const int fontID = font->GetInstanceID();
+    std::vector<TextMeshGenerator2*>& cache = Cache();
+    for (TextMeshGenerator2* entry : cache)
+    {
+        if (entry->Matches(text, length, fontID, alignment, wrapWidth, tabSize, fontSize, fontStyle))
+        {
+            entry->m_LastUsedFrame = CurrentFrame();
+            return entry;
+        }
+    }
+    if (overridden)
+        LogMessage("Font size and style overrides are only supported for dynamic fonts.", 0, __FILE__, __LINE__, 0x200,
+                   0, 0);
+    TextMeshGenerator2* made = new TextMeshGenerator2(text, length, *font, alignment == kAnyAlignment ? 0 : alignment,
+                                                      wrapWidth, tabSize, fontSize, fontStyle);
+    made->Generate();
+    cache.push_back(made);
+    return made;
+}
+
+bool TextMeshGenerator2::Matches(const UTF16* text, int length, int fontID, int alignment, float wrapWidth,
+                                 float tabSize, int fontSize, int fontStyle) const
+{
+    return m_Font.GetInstanceID() == fontID && (alignment == kAnyAlignment || alignment == m_Alignment) &&
+           m_WrapWidth == wrapWidth && m_TabSize == tabSize && m_FontSize == fontSize && m_FontStyle == fontStyle &&
+           int(m_Text.size()) == length &&
+           (length == 0 || std::memcmp(m_Text.data(), text, size_t(length) * sizeof(UTF16)) == 0);
+}
+
+void TextMeshGenerator2::ReleaseUnused()
+{
+    std::vector<TextMeshGenerator2*>& cache = Cache();
+    const int frame = CurrentFrame();
+    for (size_t i = cache.size(); i-- > 0;)
+    {
+        if (frame - cache[i]->m_LastUsedFrame >= kFramesKept)
+        {
+            delete cache[i];
+            cache.erase(cache.begin() + std::ptrdiff_t(i));
+        }
+    }
+}
+
+void TextMeshGenerator2::Flush()
+{
+    std::vector<TextMeshGenerator2*>& cache = Cache();
+    while (!cache.empty())
+    {
+        delete cache.back();
+        cache.pop_back();
+    }
+}
+
+void TextMeshGenerator2::Release(TextMeshGenerator2* generator)
+{
+    std::vector<TextMeshGenerator2*>& cache = Cache();
+    std::vector<TextMeshGenerator2*>::iterator found = std::find(cache.begin(), cache.end(), generator);
+    if (found == cache.end())
+        return;
+    cache.erase(found);
+    delete generator;
+}
+
+size_t TextMeshGenerator2::GetCacheSize()
+{
+    return Cache().size();
+}
+
+TextMeshGenerator2::TextMeshGenerator2(const UTF16* text, int length, Font& font, int alignment, float wrapWidth,
+                                       float tabSize, int fontSize, int fontStyle)
+    : m_WrapWidth(wrapWidth),
+      m_Alignment(alignment),
+      m_TabSize(tabSize),
+      m_Font(&font),
+      m_FontSize(fontSize),
+      m_FontStyle(fontStyle),
+      m_Text(text, text + length),
+      m_Mesh(nullptr),
+      m_LastUsedFrame(0)
+{
+}
+
+TextMeshGenerator2::~TextMeshGenerator2()
+{
+    if (m_Mesh != nullptr)
+        DestroySingleObject(m_Mesh);
+}
+
+Font* TextMeshGenerator2::GetFont() const
+{
+    return m_Font;
+}
+
+void TextMeshGenerator2::Generate()
+{
+    Font* font = GetFont();
+    int n = int(m_Text.size());
+    if (font != nullptr)
+        font->PrepareGlyphs(m_Text.data(), n, m_FontSize, unsigned(m_FontStyle));
+    if (4 * (n + 1) > 65535)
+        n = kMaxCharacters;
+
+    if (m_Mesh != nullptr)
+        m_Mesh->Clear();
+    else
+    {
+        m_Mesh = static_cast<Mesh*>(Object::CreateByClassID(ClassID(Mesh)));
+        m_Mesh->Reset();
+        m_Mesh->Awake(4);
+        m_Mesh->SetHideFlags(13);
+    }
+    Scratch& scratch = GetScratch();
+    std::vector<Vector3f>& positions = scratch.positions;
+    std::vector<Vector2f>& uvs = scratch.uvs;
+    std::vector<uint16_t>& indices = scratch.indices;
+    positions.assign(size_t(4 * (n + 1)), Vector3f(0, 0, 0));
+    uvs.assign(size_t(4 * (n + 1)), Vector2f(0, 0));
+    indices.clear();
+    m_CursorPositions.assign(size_t(n + 1), Vector2f(0, 0));
+
+    const float lineHeight = font != nullptr ? Round(font->LineHeightForSize(m_FontSize)) : 0;
+    const bool wrap = m_WrapWidth != 0;
+    const bool kerning = font != nullptr && !font->GetKerningValues().empty();
+    const int column = Column(m_Alignment);
+    const unsigned style = unsigned(m_FontStyle);
+
+    float penX = 0, penY = 0;
+    int lineStart = 0, wordStart = 0;
+    float lineWidth = 0, pendingSpace = 0, wordWidth = 0, currentWordStart = 0, lastWordEnd = 0, widest = 0;
+    bool spacePending = false;
+
+    auto move = [&](int first, int last, float dx, float dy) {
+        for (int k = first; k <= last; ++k)
+        {
+            m_CursorPositions[size_t(k)].x += dx;
+            m_CursorPositions[size_t(k)].y += dy;
+            for (int v = 0; v < 4; ++v)
+            {
+                positions[size_t(4 * k + v)].x += dx;
+                positions[size_t(4 * k + v)].y += dy;
+            }
+        }
+    };
+    auto align = [&](int first, int last, float width) {
+        if (column == 2)
+            move(first, last, -width, 0);
+        else if (column == 1)
+            move(first, last, std::floor(0.5f - width / 2), 0);
+    };
+    auto degenerate = [&](int i, float x, float y) {
+        for (int v = 0; v < 4; ++v)
+            positions[size_t(4 * i + v)] = Vector3f(x, y, 0);
+    };
+
+    for (int i = 0; i <= n; ++i)
+    {
+        m_CursorPositions[size_t(i)] = Vector2f(penX, penY);
+        const UTF16 c = i < n ? m_Text[size_t(i)] : kLineFeed;
+        if (i == n || c == kLineFeed)
+        {
+            degenerate(i, penX, penY);
+            align(lineStart, i, lineWidth);
+            widest = std::max(widest, lineWidth);
+            lineWidth = 0;
+            penX = 0;
+            penY += lineHeight;
+            lineStart = wordStart = i + 1;
+            // A new line starts with no spaces or word behind it.
+            pendingSpace = wordWidth = currentWordStart = lastWordEnd = 0;
+            spacePending = false;
+        }
+        else if (c == kSpace)
+        {
+            degenerate(i, penX, penY);
+            wordStart = i + 1;
+            wordWidth = 0;
+            if (!spacePending)
+                lastWordEnd = penX;
+            const float advance = font != nullptr ? font->GetAdvance(kSpace, m_FontSize, style) : 0;
+            penX += advance;
+            pendingSpace += advance;
+            spacePending = true;
+            currentWordStart = penX;
+        }
+        else if (c == kTab)
+        {
+            if (!spacePending)
+                lastWordEnd = penX;
+            // Without a tab size there are no stops: the tab stays where it is.
+            const float stop = m_TabSize > 0 ? m_TabSize * (std::floor(penX / m_TabSize) + 1) : penX;
+            if (wrap && stop > m_WrapWidth)
+            {
+                align(lineStart, i - 1, lineWidth);
+                widest = std::max(widest, lineWidth);
+                widest = std::max(widest, m_TabSize);
+                penY += lineHeight;
+                penX = m_TabSize;
+                lineWidth = m_TabSize;
+                lineStart = wordStart = i + 1;
+                degenerate(i, penX, penY);
+            }
+            else
+            {
+                penX = stop;
+                lineWidth = stop;
+                currentWordStart = stop;
+                wordStart = i + 1;
+                degenerate(i, stop, penY);
+            }
+            wordWidth = pendingSpace = 0;
+            spacePending = false;
+        }
+        else
+        {
+            Rectf vert, uv;
+            bool flipped = false;
+            float advance = 0;
+            if (font != nullptr)
+            {
+                font->GetGlyphRects(c, m_FontSize, style, vert, uv, flipped);
+                advance = Round(font->GetAdvance(c, m_FontSize, style));
+            }
+            vert = Rectf(Round(vert.x), Round(vert.y), Round(vert.width), Round(vert.height));
+            float pair;
+            if (kerning && i > 0 && font->FindKerning(m_Text[size_t(i - 1)], c, pair))
+                penX += pair;
+            Vector3f* quad = &positions[size_t(4 * i)];
+            quad[0] = Vector3f(penX + vert.x, penY - vert.y, 0);
+            quad[1] = Vector3f(penX + vert.x + vert.width, penY - vert.y, 0);
+            quad[2] = Vector3f(penX + vert.x + vert.width, penY - (vert.y + vert.height), 0);
+            quad[3] = Vector3f(penX + vert.x, penY - (vert.y + vert.height), 0);
+            Vector2f topLeft(uv.x, uv.y + uv.height), bottomRight(uv.x + uv.width, uv.y);
+            if (flipped)
+                std::swap(topLeft, bottomRight);
+            Vector2f* coords = &uvs[size_t(4 * i)];
+            coords[0] = topLeft;
+            coords[1] = Vector2f(uv.x + uv.width, uv.y + uv.height);
+            coords[2] = bottomRight;
+            coords[3] = Vector2f(uv.x, uv.y);
+            const uint16_t v = uint16_t(4 * i);
+            const uint16_t six[6] = {uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3), v};
+            indices.insert(indices.end(), six, six + 6);
+
+            if (wrap && penX + advance > m_WrapWidth)
+            {
+                if (wordStart == lineStart)
+                {
+                    wordStart = i;
+                    wordWidth = 0;
+                    lastWordEnd = currentWordStart = penX;
+                }
+                align(lineStart, wordStart - 1, lastWordEnd);
+                move(wordStart, i, -currentWordStart, lineHeight);
+                penX -= currentWordStart;
+                currentWordStart = 0;
+                penY += lineHeight;
+                widest = std::max(widest, lineWidth);
+                lineWidth = wordWidth;
+                lineStart = wordStart;
+                // The spaces before the moved word stay on the line they ended.
+                pendingSpace = 0;
+            }
+            penX += advance;
+            wordWidth += advance;
+            lineWidth += pendingSpace + advance;
+            pendingSpace = 0;
+            spacePending = false;
+        }
+    }
+
+    const float width = Round(widest);
+    const float x = column == 0 ? 0 : column == 1 ? -std::floor(0.5f + widest / 2) : -width;
+    m_Rect = Rectf(x, 0, width, penY);
+
+    m_Mesh->SetVertices(positions.data(), int(positions.size()));
+    m_Mesh->SetUV(uvs.data(), int(uvs.size()));
+    m_Mesh->SetSubMeshCount(1);
+    m_Mesh->SetIndices(indices.data(), int(indices.size()), 0, kIndices16Bit);
+    m_Mesh->SetChannelsDirty(true, true);
+}
+
+Vector2f TextMeshGenerator2::GetTextOffset(const Rectf& r) const
+{
+    const float h = m_Rect.height;
+    Vector2f offset;
+    switch (Column(m_Alignment))
+    {
+    case 0: offset.x = Round(r.x); break;
+    case 1: offset.x = Round(r.x + r.width / 2); break;
+    default: offset.x = Round(r.x + r.width); break;
+    }
+    switch (Row(m_Alignment))
+    {
+    case 0: offset.y = Round(r.y); break;
+    case 1: offset.y = Round(r.y + (r.height - h) / 2); break;
+    default: offset.y = Round(r.y + r.height - h); break;
+    }
+    return offset;
+}
+
+Vector2f TextMeshGenerator2::GetCursorPosition(const Rectf& rect, int index) const
+{
+    const int last = int(m_CursorPositions.size()) - 1;
+    index = std::clamp(index, 0, last);
+    const Vector2f offset = GetTextOffset(rect);
+    const Vector2f& cursor = m_CursorPositions[size_t(index)];
+    return Vector2f(cursor.x + offset.x, cursor.y + offset.y);
+}
+
+int TextMeshGenerator2::GetCursorIndexAtPosition(const Rectf& rect, const Vector2f& point) const
+{
+    const Vector2f offset = GetTextOffset(rect);
+    const Vector2f q(point.x - offset.x, point.y - offset.y);
+    Font* font = GetFont();
+    const float lineHeight = font != nullptr ? Round(font->LineHeightForSize(m_FontSize)) : 0;
+    const int n = int(m_CursorPositions.size()) - 1;
+    int lo = 0, hi = n;
+    while (lo <= hi)
+    {
+        const int mid = (lo + hi) / 2;
+        const Vector2f& c = m_CursorPositions[size_t(mid)];
+        if (c.y <= q.y - lineHeight)
+        {
+            lo = mid + 1;
+            continue;
+        }
+        if (q.y < c.y)
+        {
+            hi = mid - 1;
+            continue;
+        }
+        const Vector2f& next = m_CursorPositions[size_t(mid < n ? mid + 1 : mid)];
+        const float nx = next.y == c.y ? next.x : 10000.0f;
+        if (q.x > (nx + c.x) / 2)
+        {
+            lo = mid + 1;
+            continue;
+        }
+        const Vector2f& prev = m_CursorPositions[size_t(mid > 0 ? mid - 1 : 0)];
+        const float px = prev.y == c.y ? prev.x : -10000.0f;
+        if (q.x < (px + c.x) / 2)
+        {
+            hi = mid - 1;
+            continue;
+        }
+        return mid;
+    }
+    return std::max(hi, 0);
+}
+
+void TextMeshGenerator2::Render(const VertexChannelBindings& channels)
+{
+    m_LastUsedFrame = CurrentFrame();
+    if (m_Mesh != nullptr)
+        DrawSubMesh(channels, *m_Mesh, 0);
+}
