@@ -29,9 +29,10 @@ std::string PlayerBundle::Build(const fs::path& contentFolder, const std::vector
     fs::create_directories(content / "Levels");
     for (const char* shared : {"GlobalManagers.json", "DefaultResources.json"})
         fs::copy_file(fs::path(TOLVU_DEFAULT_CONTENT_DIR) / shared, content / shared, fs::copy_options::overwrite_existing);
-    // The geometry the default resources are built from.
-    fs::copy(fs::path(TOLVU_DEFAULT_CONTENT_DIR) / "Meshes", content / "Meshes",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // The geometry and the font file the default resources are built from.
+    for (const char* folder : {"Meshes", "Fonts"})
+        fs::copy(fs::path(TOLVU_DEFAULT_CONTENT_DIR) / folder, content / folder,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     // Files the levels name beside themselves (geometry, images); JSON geometry ends ".mesh.json".
     auto isGeometry = [](const fs::path& path) {
         const std::string name = path.filename().string();
