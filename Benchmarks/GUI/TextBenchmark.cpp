@@ -155,14 +155,16 @@ void BM_TextMeshGenerator2Build(benchmark::State& state)
 }
 BENCHMARK(BM_TextMeshGenerator2Build)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// 150 labels of 20 characters cached; one of the last is found, beside building one label
-// (a miss, flushed again). allocations counts the hits' allocations per hit.
+// 150 labels of 20 characters cached; a run finds each of them once, beside building as
+// many fresh labels (each a miss, released again). allocations counts the hits' allocations
+// per hit.
 void BM_TextMeshGenerator2CacheHit(benchmark::State& state)
 {
+    const int kLabels = 150;
     Font* font = MakeFont();
     TextMeshGenerator2::Flush();
     std::vector<std::vector<UTF16>> labels;
-    for (int i = 0; i < 150; ++i)
+    for (int i = 0; i < kLabels; ++i)
     {
         std::string label = "Label number " + std::to_string(1000000 + i);
         labels.emplace_back(label.begin(), label.begin() + 20);
@@ -171,19 +173,25 @@ void BM_TextMeshGenerator2CacheHit(benchmark::State& state)
     const std::vector<UTF16> fresh = Text(20);
     long allocations = 0, hits = 0;
     RunSideBySide(
-        state, 1.0,
+        state, double(kLabels),
         [&] {
             const long before = AllocationCount();
-            TextMeshGenerator2* g = TextMeshGenerator2::Get(labels[140].data(), 20, font, 4, 0, 0, 0, 0);
+            for (int i = 0; i < kLabels; ++i)
+            {
+                TextMeshGenerator2* g = TextMeshGenerator2::Get(labels[size_t(i)].data(), 20, font, 4, 0, 0, 0, 0);
+                benchmark::DoNotOptimize(g);
+            }
             allocations += AllocationCount() - before;
-            ++hits;
-            benchmark::DoNotOptimize(g);
+            hits += kLabels;
         },
         {{"build", [&] {
-              TextMeshGenerator2* g = TextMeshGenerator2::Get(fresh.data(), 20, font, 4, 0, 0, 0, 0);
-              benchmark::DoNotOptimize(g);
-              // The miss built at the back goes again, so the next run builds anew.
-              TextMeshGenerator2::Release(g);
+              for (int i = 0; i < kLabels; ++i)
+              {
+                  TextMeshGenerator2* g = TextMeshGenerator2::Get(fresh.data(), 20, font, 4, 0, 0, 0, 0);
+                  benchmark::DoNotOptimize(g);
+                  // The miss built at the back goes again, so the next one builds anew.
+                  TextMeshGenerator2::Release(g);
+              }
           }}});
     state.counters["allocations"] = hits > 0 ? double(allocations) / double(hits) : 0.0;
     TextMeshGenerator2::Flush();

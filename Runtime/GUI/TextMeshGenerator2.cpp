@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -17,6 +18,38 @@ std::vector<TextMeshGenerator2*>& Cache()
 {
     static std::vector<TextMeshGenerator2*> cache;
     return cache;
+}
+// Each cached generator's key, at the same place: a lookup compares keys side by side and
+// only a generator whose key agrees compares its arguments.
+std::vector<uint64_t>& CacheKeys()
+{
+    static std::vector<uint64_t> keys;
+    return keys;
+}
+
+uint64_t Mix(uint64_t hash, uint64_t value)
+{
+    return (hash ^ value) * 1099511628211ull;
+}
+uint64_t FloatBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+// Every argument but the alignment, which a lookup may leave open.
+uint64_t CacheKey(const UTF16* text, int length, int fontID, float wrapWidth, float tabSize, int fontSize,
+                  int fontStyle)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (int i = 0; i < length; ++i)
+        hash = Mix(hash, text[i]);
+    hash = Mix(hash, uint64_t(uint32_t(length)));
+    hash = Mix(hash, uint64_t(uint32_t(fontID)));
+    hash = Mix(hash, FloatBits(wrapWidth));
+    hash = Mix(hash, FloatBits(tabSize));
+    hash = Mix(hash, uint64_t(uint32_t(fontSize)));
+    return Mix(hash, uint64_t(uint32_t(fontStyle)));
 }
 
 int CurrentFrame()
@@ -42,12 +75,24 @@ float Round(float v)
     return std::floor(v + 0.5f);
 }
 
+// A glyph as a build places it: its rectangle and advance in whole pixels.
+struct PlacedGlyph
+{
+    Rectf vert, uv;
+    float advance;
+    bool flipped;
+};
+
 // The generator's own scratch, kept between builds so that a build reuses its buffers.
+// A build looks each of the first 256 code units up once: `known` marks the glyphs it has.
 struct Scratch
 {
     std::vector<Vector3f> positions;
     std::vector<Vector2f> uvs;
     std::vector<uint16_t> indices;
+    PlacedGlyph glyphs[256];
+    PlacedGlyph other;
+    uint64_t known[4];
 };
 Scratch& GetScratch()
 {
@@ -74,8 +119,13 @@ TextMeshGenerator2* TextMeshGenerator2::Get(const UTF16* text, int length, Font*
     }
     const int fontID = font->GetInstanceID();
     std::vector<TextMeshGenerator2*>& cache = Cache();
-    for (TextMeshGenerator2* entry : cache)
+    std::vector<uint64_t>& keys = CacheKeys();
+    const uint64_t key = CacheKey(text, length, fontID, wrapWidth, tabSize, fontSize, fontStyle);
+    for (size_t i = 0; i < keys.size(); ++i)
     {
+        if (keys[i] != key)
+            continue;
+        TextMeshGenerator2* entry = cache[i];
         if (entry->Matches(text, length, fontID, alignment, wrapWidth, tabSize, fontSize, fontStyle))
         {
             entry->m_LastUsedFrame = CurrentFrame();
@@ -89,6 +139,7 @@ TextMeshGenerator2* TextMeshGenerator2::Get(const UTF16* text, int length, Font*
                                                       wrapWidth, tabSize, fontSize, fontStyle);
     made->Generate();
     cache.push_back(made);
+    keys.push_back(key);
     return made;
 }
 
@@ -104,6 +155,7 @@ bool TextMeshGenerator2::Matches(const UTF16* text, int length, int fontID, int 
 void TextMeshGenerator2::ReleaseUnused()
 {
     std::vector<TextMeshGenerator2*>& cache = Cache();
+    std::vector<uint64_t>& keys = CacheKeys();
     const int frame = CurrentFrame();
     for (size_t i = cache.size(); i-- > 0;)
     {
@@ -111,6 +163,7 @@ void TextMeshGenerator2::ReleaseUnused()
         {
             delete cache[i];
             cache.erase(cache.begin() + std::ptrdiff_t(i));
+            keys.erase(keys.begin() + std::ptrdiff_t(i));
         }
     }
 }
@@ -118,10 +171,12 @@ void TextMeshGenerator2::ReleaseUnused()
 void TextMeshGenerator2::Flush()
 {
     std::vector<TextMeshGenerator2*>& cache = Cache();
+    std::vector<uint64_t>& keys = CacheKeys();
     while (!cache.empty())
     {
         delete cache.back();
         cache.pop_back();
+        keys.pop_back();
     }
 }
 
@@ -131,6 +186,7 @@ void TextMeshGenerator2::Release(TextMeshGenerator2* generator)
     std::vector<TextMeshGenerator2*>::iterator found = std::find(cache.begin(), cache.end(), generator);
     if (found == cache.end())
         return;
+    CacheKeys().erase(CacheKeys().begin() + (found - cache.begin()));
     cache.erase(found);
     delete generator;
 }
@@ -187,16 +243,39 @@ void TextMeshGenerator2::Generate()
     std::vector<Vector3f>& positions = scratch.positions;
     std::vector<Vector2f>& uvs = scratch.uvs;
     std::vector<uint16_t>& indices = scratch.indices;
-    positions.assign(size_t(4 * (n + 1)), Vector3f(0, 0, 0));
-    uvs.assign(size_t(4 * (n + 1)), Vector2f(0, 0));
-    indices.clear();
-    m_CursorPositions.assign(size_t(n + 1), Vector2f(0, 0));
+    // Every vertex is written below (a glyph's quad, or four at one point with no texture
+    // coordinates), so the scratch is only sized.
+    positions.resize(size_t(4 * (n + 1)));
+    uvs.resize(size_t(4 * (n + 1)));
+    indices.resize(size_t(6 * n));
+    size_t indexCount = 0;
+    m_CursorPositions.resize(size_t(n + 1));
 
     const float lineHeight = font != nullptr ? Round(font->LineHeightForSize(m_FontSize)) : 0;
     const bool wrap = m_WrapWidth != 0;
     const bool kerning = font != nullptr && !font->GetKerningValues().empty();
     const int column = Column(m_Alignment);
     const unsigned style = unsigned(m_FontStyle);
+    std::fill(scratch.known, scratch.known + 4, uint64_t(0));
+    auto place = [&](UTF16 c) -> const PlacedGlyph& {
+        const bool direct = c < 256;
+        if (direct && ((scratch.known[c >> 6] >> (c & 63)) & 1) != 0)
+            return scratch.glyphs[c];
+        PlacedGlyph& glyph = direct ? scratch.glyphs[c] : scratch.other;
+        Rectf vert;
+        glyph.uv = Rectf();
+        glyph.flipped = false;
+        glyph.advance = 0;
+        if (font != nullptr)
+        {
+            font->GetGlyphRects(c, m_FontSize, style, vert, glyph.uv, glyph.flipped);
+            glyph.advance = Round(font->GetAdvance(c, m_FontSize, style));
+        }
+        glyph.vert = Rectf(Round(vert.x), Round(vert.y), Round(vert.width), Round(vert.height));
+        if (direct)
+            scratch.known[c >> 6] |= uint64_t(1) << (c & 63);
+        return glyph;
+    };
 
     float penX = 0, penY = 0;
     int lineStart = 0, wordStart = 0;
@@ -223,7 +302,10 @@ void TextMeshGenerator2::Generate()
     };
     auto degenerate = [&](int i, float x, float y) {
         for (int v = 0; v < 4; ++v)
+        {
             positions[size_t(4 * i + v)] = Vector3f(x, y, 0);
+            uvs[size_t(4 * i + v)] = Vector2f(0, 0);
+        }
     };
 
     for (int i = 0; i <= n; ++i)
@@ -286,15 +368,11 @@ void TextMeshGenerator2::Generate()
         }
         else
         {
-            Rectf vert, uv;
-            bool flipped = false;
-            float advance = 0;
-            if (font != nullptr)
-            {
-                font->GetGlyphRects(c, m_FontSize, style, vert, uv, flipped);
-                advance = Round(font->GetAdvance(c, m_FontSize, style));
-            }
-            vert = Rectf(Round(vert.x), Round(vert.y), Round(vert.width), Round(vert.height));
+            const PlacedGlyph& glyph = place(c);
+            const Rectf& vert = glyph.vert;
+            const Rectf& uv = glyph.uv;
+            const bool flipped = glyph.flipped;
+            const float advance = glyph.advance;
             float pair;
             if (kerning && i > 0 && font->FindKerning(m_Text[size_t(i - 1)], c, pair))
                 penX += pair;
@@ -312,8 +390,14 @@ void TextMeshGenerator2::Generate()
             coords[2] = bottomRight;
             coords[3] = Vector2f(uv.x, uv.y);
             const uint16_t v = uint16_t(4 * i);
-            const uint16_t six[6] = {uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3), v};
-            indices.insert(indices.end(), six, six + 6);
+            uint16_t* six = &indices[indexCount];
+            six[0] = uint16_t(v + 1);
+            six[1] = uint16_t(v + 2);
+            six[2] = v;
+            six[3] = uint16_t(v + 2);
+            six[4] = uint16_t(v + 3);
+            six[5] = v;
+            indexCount += 6;
 
             if (wrap && penX + advance > m_WrapWidth)
             {
@@ -349,7 +433,8 @@ void TextMeshGenerator2::Generate()
     m_Mesh->SetVertices(positions.data(), int(positions.size()));
     m_Mesh->SetUV(uvs.data(), int(uvs.size()));
     m_Mesh->SetSubMeshCount(1);
-    m_Mesh->SetIndices(indices.data(), int(indices.size()), 0, kIndices16Bit);
+    // The one sub-mesh spans the whole mesh and its box: the box is the one the positions set.
+    m_Mesh->SetIndices(indices.data(), int(indexCount), 0, kIndices16Bit | kIndicesWholeMeshRange);
     m_Mesh->SetChannelsDirty(true, true);
 }
 

@@ -76,19 +76,14 @@ void Font::Reset()
     m_ConvertCase = 0;
 }
 
-int Font::MapCharacter(UInt16 unicode) const
+int Font::MapConvertedCase(UInt16 unicode) const
 {
-    if (m_ConvertCase == 1 || m_ConvertCase == 2)
-    {
-        int c = SInt8(unicode & 0xFF);
-        if (m_ConvertCase == 1 && c >= 'a' && c <= 'z')
-            c -= 'a' - 'A';
-        else if (m_ConvertCase == 2 && c >= 'A' && c <= 'Z')
-            c += 'a' - 'A';
-        return int(unsigned(c) - unsigned(m_AsciiStartOffset));
-    }
-    // Wrapping, not overflowing, for any stored offset.
-    return int(unsigned(unicode) - unsigned(m_AsciiStartOffset));
+    int c = SInt8(unicode & 0xFF);
+    if (m_ConvertCase == 1 && c >= 'a' && c <= 'z')
+        c -= 'a' - 'A';
+    else if (m_ConvertCase == 2 && c >= 'A' && c <= 'Z')
+        c += 'a' - 'A';
+    return int(unsigned(c) - unsigned(m_AsciiStartOffset));
 }
 
 void Font::CheckOverrides(int& size, unsigned& style, int line)
@@ -143,7 +138,7 @@ bool Font::HasStaticGlyph(UInt16 unicode, int size, unsigned style)
     return ContainsGlyph(unicode, size, style);
 }
 
-float Font::GetAdvance(UInt16 unicode, int size, unsigned style)
+float Font::LookUpAdvance(UInt16 unicode, int size, unsigned style)
 {
     const int index = MapCharacter(unicode);
     if (m_GridFont)
@@ -167,7 +162,7 @@ float Font::GetTabAdvance()
     return GetAdvance(m_GridFont ? 9 : 32, 0, 0);
 }
 
-void Font::GetGlyphRects(UInt16 unicode, int size, unsigned style, Rectf& vert, Rectf& uv, bool& flipped)
+void Font::LookUpGlyphRects(UInt16 unicode, int size, unsigned style, Rectf& vert, Rectf& uv, bool& flipped)
 {
     const unsigned index = unsigned(MapCharacter(unicode));
     flipped = false;

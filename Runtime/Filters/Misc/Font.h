@@ -80,12 +80,33 @@ public:
     void Reset() override;
     void Awake(int awakeMode) override;
 
-    int MapCharacter(UInt16 unicode) const;
+    int MapCharacter(UInt16 unicode) const
+    {
+        if (m_ConvertCase == 1 || m_ConvertCase == 2)
+            return MapConvertedCase(unicode);
+        // Wrapping, not overflowing, for any stored offset.
+        return int(unsigned(unicode) - unsigned(m_AsciiStartOffset));
+    }
     bool ContainsGlyph(UInt16 unicode, int size = 0, unsigned style = 0);
     bool HasStaticGlyph(UInt16 unicode, int size = 0, unsigned style = 0);
-    float GetAdvance(UInt16 unicode, int size = 0, unsigned style = 0);
+    float GetAdvance(UInt16 unicode, int size = 0, unsigned style = 0)
+    {
+        if (const CharacterInfo* glyph = FindDirectGlyph(unicode, size, style))
+            return glyph->width * m_Kerning;
+        return LookUpAdvance(unicode, size, style);
+    }
     float GetTabAdvance();
-    void GetGlyphRects(UInt16 unicode, int size, unsigned style, Rectf& vert, Rectf& uv, bool& flipped);
+    void GetGlyphRects(UInt16 unicode, int size, unsigned style, Rectf& vert, Rectf& uv, bool& flipped)
+    {
+        if (const CharacterInfo* glyph = FindDirectGlyph(unicode, size, style))
+        {
+            vert = glyph->vert;
+            uv = glyph->uv;
+            flipped = glyph->flipped;
+            return;
+        }
+        LookUpGlyphRects(unicode, size, style, vert, uv, flipped);
+    }
     float LineHeightForSize(int size) const;
     float GridPixelScale() const;
     bool PrepareGlyphs(const UInt16* text, int count, int size, unsigned style);
@@ -138,6 +159,19 @@ protected:
     ~Font() override;
 
 private:
+    // The glyph in the direct table that a lookup at (size, style) finds without any override
+    // to report, or null when the lookup takes the long way: a grid font, a size or style
+    // override, or a character past the table.
+    const CharacterInfo* FindDirectGlyph(UInt16 unicode, int size, unsigned style) const
+    {
+        if (m_GridFont || style != 0 || (size != 0 && size != m_FontSize))
+            return nullptr;
+        const unsigned index = unsigned(MapCharacter(unicode));
+        return index < unsigned(kDirectGlyphCount) ? &m_DirectGlyphs[index] : nullptr;
+    }
+    int MapConvertedCase(UInt16 unicode) const;
+    float LookUpAdvance(UInt16 unicode, int size, unsigned style);
+    void LookUpGlyphRects(UInt16 unicode, int size, unsigned style, Rectf& vert, Rectf& uv, bool& flipped);
     // The glyph of a static lookup, or null; size and style are already checked.
     CharacterInfo* FindGlyph(unsigned index, int size, unsigned style);
     // Size and style overrides exist only for dynamic fonts: logs and answers 0 and 0 otherwise.

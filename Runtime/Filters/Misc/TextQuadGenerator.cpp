@@ -148,17 +148,17 @@ float TextQuadGenerator::MeasureLine(size_t start, size_t& next)
 TextQuadGenerator::Block TextQuadGenerator::MeasureBlock()
 {
     Block block = {0, 0, 0, 0};
+    m_LineWidths.clear();
     if (GetFont() == nullptr)
         return block;
-    int lines = 0;
     for (size_t i = 0; i < m_Text.size();)
     {
         size_t next;
-        block.width = std::max(block.width, MeasureLine(i, next));
+        m_LineWidths.push_back(MeasureLine(i, next));
+        block.width = std::max(block.width, m_LineWidths.back());
         i = next;
-        ++lines;
     }
-    block.height = LineHeight() * float(lines);
+    block.height = LineHeight() * float(m_LineWidths.size());
     const int column = AnchorColumn(anchor), row = AnchorRow(anchor);
     block.x0 = column == 0 ? 0 : column == 1 ? -block.width / 2 : -block.width;
     block.y0 = row == 0 ? 0 : row == 1 ? block.height / 2 : block.height;
@@ -190,14 +190,19 @@ void TextQuadGenerator::Generate(TextVertex* vertices, uint16_t* indices, int& v
 
     const bool rounding = pixelCorrect && !font->IsGridFont();
     auto round = [rounding](float v) { return rounding ? std::floor(v + 0.5f) : v; };
-    auto put = [&](float x, float y) {
-        TextVertex& v = vertices[vertexCount++];
-        v.position = Vector3f(round(x), round(y), offsetZ);
-        v.uv = Vector2f(0, 0);
+    auto degenerate = [&](float x, float y) {
+        const TextVertex v = {Vector3f(round(x), round(y), offsetZ), Vector2f(0, 0)};
+        for (int k = 0; k < 4; ++k)
+            vertices[vertexCount + k] = v;
+        vertexCount += 4;
     };
     const bool kerning = !font->GetKerningValues().empty();
     const int align = alignment >= 0 && alignment <= 2 ? alignment : 0;
+    const unsigned style = unsigned(fontStyle);
+    const float lineHeight = LineHeight();
+    const float spaceAdvance = font->GetAdvance(kSpace, fontSize, style) * characterSize;
     float penX = block.x0, penY = block.y0;
+    size_t line = 0;
     bool lineStart = true;
     for (size_t i = 0; i < m_Text.size(); ++i)
     {
@@ -205,8 +210,7 @@ void TextQuadGenerator::Generate(TextVertex* vertices, uint16_t* indices, int& v
         if (lineStart)
         {
             lineStart = false;
-            size_t next;
-            const float width = MeasureLine(i, next);
+            const float width = m_LineWidths[line++];
             if (align == 1)
                 penX += (block.width - width) / 2;
             else if (align == 2)
@@ -214,21 +218,18 @@ void TextQuadGenerator::Generate(TextVertex* vertices, uint16_t* indices, int& v
         }
         if (c == kSpace)
         {
-            for (int k = 0; k < 4; ++k)
-                put(penX, penY);
-            penX += font->GetAdvance(kSpace, fontSize, unsigned(fontStyle)) * characterSize;
+            degenerate(penX, penY);
+            penX += spaceAdvance;
         }
         else if (c == kTab)
         {
             penX = block.x0 + TabStop(penX - block.x0);
-            for (int k = 0; k < 4; ++k)
-                put(penX, penY);
+            degenerate(penX, penY);
         }
         else if (c == kLineFeed)
         {
-            penY -= LineHeight();
-            for (int k = 0; k < 4; ++k)
-                put(block.x0, penY);
+            penY -= lineHeight;
+            degenerate(block.x0, penY);
             penX = block.x0;
             lineStart = true;
         }
@@ -236,31 +237,33 @@ void TextQuadGenerator::Generate(TextVertex* vertices, uint16_t* indices, int& v
         {
             Rectf vert, uv;
             bool flipped;
-            font->GetGlyphRects(c, fontSize, unsigned(fontStyle), vert, uv, flipped);
-            vert.x *= characterSize;
-            vert.y *= characterSize;
-            vert.width *= characterSize;
-            vert.height *= characterSize;
+            font->GetGlyphRects(c, fontSize, style, vert, uv, flipped);
             float pair;
             if (kerning && i > 0 && font->FindKerning(m_Text[i - 1], c, pair))
                 penX += characterSize * pair;
-            const int n = vertexCount;
-            put(penX + vert.x, penY + vert.y);
-            put(penX + vert.x + vert.width, penY + vert.y);
-            put(penX + vert.x + vert.width, penY + vert.y + vert.height);
-            put(penX + vert.x, penY + vert.y + vert.height);
+            const float left = round(penX + vert.x * characterSize);
+            const float right = round(penX + vert.x * characterSize + vert.width * characterSize);
+            const float bottom = round(penY + vert.y * characterSize);
+            const float top = round(penY + vert.y * characterSize + vert.height * characterSize);
             Vector2f topLeft(uv.x, uv.y + uv.height), bottomRight(uv.x + uv.width, uv.y);
             if (flipped)
                 std::swap(topLeft, bottomRight);
-            vertices[n].uv = topLeft;
-            vertices[n + 1].uv = Vector2f(uv.x + uv.width, uv.y + uv.height);
-            vertices[n + 2].uv = bottomRight;
-            vertices[n + 3].uv = Vector2f(uv.x, uv.y);
-            const uint16_t quad[6] = {uint16_t(n + 1), uint16_t(n + 2), uint16_t(n), uint16_t(n + 2),
-                                      uint16_t(n + 3), uint16_t(n)};
-            std::copy(quad, quad + 6, indices + indexCount);
+            const int n = vertexCount;
+            TextVertex* quad = vertices + n;
+            quad[0] = {Vector3f(left, bottom, offsetZ), topLeft};
+            quad[1] = {Vector3f(right, bottom, offsetZ), Vector2f(uv.x + uv.width, uv.y + uv.height)};
+            quad[2] = {Vector3f(right, top, offsetZ), bottomRight};
+            quad[3] = {Vector3f(left, top, offsetZ), Vector2f(uv.x, uv.y)};
+            vertexCount += 4;
+            uint16_t* six = indices + indexCount;
+            six[0] = uint16_t(n + 1);
+            six[1] = uint16_t(n + 2);
+            six[2] = uint16_t(n);
+            six[3] = uint16_t(n + 2);
+            six[4] = uint16_t(n + 3);
+            six[5] = uint16_t(n);
             indexCount += 6;
-            penX += characterSize * font->GetAdvance(c, fontSize, unsigned(fontStyle));
+            penX += characterSize * font->GetAdvance(c, fontSize, style);
             if (rounding)
                 penX = std::floor(penX + 0.5f);
         }

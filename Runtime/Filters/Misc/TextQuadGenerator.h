@@ -71,7 +71,9 @@ private:
     {
         float width, height, x0, y0;
     };
+    // Also keeps each line's width in m_LineWidths for the generation that follows.
     Block MeasureBlock();
     Font* m_Font;
     std::vector<UTF16> m_Text;
+    std::vector<float> m_LineWidths;
 };
