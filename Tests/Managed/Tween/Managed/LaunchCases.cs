@@ -409,6 +409,17 @@ namespace TolvuTweenTests
                 TolvuEngine.Object.DestroyImmediate(again);
                 TweenComponent.screenFadeOverlay = null;
 
+                // Without a texture the overlay gets a black one the size of the screen; its
+                // texture and tint wait for the GUI texture's scripting members, which is said.
+                log.Clear();
+                GameObject plain = TweenComponent.ScreenFadeCreate();
+                t.True("the overlay is made without a texture given", plain != null);
+                t.Same("at the default depth", plain.transform.position, new Vector3(0.5F, 0.5F, (float)TweenDefaults.DefaultScreenFadeDepth));
+                t.Same("its unset look is reported", log.Count(LogType.Error, TweenComponent.OverlayUnbuiltMessage), 1);
+                t.True("and a second is not made", TweenComponent.ScreenFadeCreate() == null);
+                TolvuEngine.Object.DestroyImmediate(plain);
+                TweenComponent.screenFadeOverlay = null;
+
                 Texture2D screen = TweenComponent.MakeScreenTexture(Color.red);
                 t.Same("a screen texture is as wide as the screen", screen.width, Screen.width);
                 t.Same("and as high", screen.height, Screen.height);
