@@ -3,6 +3,22 @@
 #include <cstdlib>
 #include <new>
 
+namespace
+{
+inline uint64_t LoadBigEndian64(const unsigned char* p)
+{
+    uint64_t value;
+    std::memcpy(&value, p, 8);
+    return __builtin_bswap64(value);
+}
+
+inline void StoreBigEndian64(unsigned char* p, uint64_t value)
+{
+    value = __builtin_bswap64(value);
+    std::memcpy(p, &value, 8);
+}
+}
+
 BitStream::BitStream() : m_Data(m_Inline), m_CapacityBytes(sizeof m_Inline), m_Owned(true) {}
 
 BitStream::BitStream(size_t initialBytes) : BitStream()
@@ -184,7 +200,15 @@ void BitStream::WriteBits(const unsigned char* input, size_t bitCount, bool righ
         const unsigned used = unsigned(m_WriteOffset & 7);
         unsigned char* out = m_Data + (m_WriteOffset >> 3);
         unsigned carry = *out & static_cast<unsigned char>(0xFF00u >> used);
-        for (size_t i = 0; i < wholeBytes; ++i)
+        size_t i = 0;
+        // Eight bytes at a time: the carried bits, then the word shifted after them.
+        for (; i + 8 <= wholeBytes; i += 8, out += 8)
+        {
+            const uint64_t word = LoadBigEndian64(input + i);
+            StoreBigEndian64(out, (uint64_t(carry) << 56) | (word >> used));
+            carry = unsigned(word << (8 - used)) & 0xFF;
+        }
+        for (; i < wholeBytes; ++i)
         {
             const unsigned b = input[i];
             *out++ = static_cast<unsigned char>(carry | (b >> used));
@@ -282,7 +306,11 @@ bool BitStream::ReadBits(unsigned char* output, size_t bitCount, bool rightAlign
     {
         const unsigned used = unsigned(m_ReadOffset & 7);
         const unsigned char* in = m_Data + (m_ReadOffset >> 3);
-        for (size_t i = 0; i < wholeBytes; ++i)
+        size_t i = 0;
+        // Eight bytes at a time; the ninth byte they straddle is always there (the bits are).
+        for (; i + 8 <= wholeBytes; i += 8)
+            StoreBigEndian64(output + i, (LoadBigEndian64(in + i) << used) | (in[i + 8] >> (8 - used)));
+        for (; i < wholeBytes; ++i)
             output[i] = static_cast<unsigned char>((in[i] << used) | (in[i + 1] >> (8 - used)));
     }
     m_ReadOffset += wholeBytes * 8;

@@ -36,18 +36,18 @@ public:
     template<class T>
     std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>> Write(T value)
     {
-        if constexpr (std::is_floating_point_v<T>)
+        using Bits = WordOf<T>;
+        Bits bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        // At a byte boundary with room: one store.
+        if (m_Owned && (m_WriteOffset & 7) == 0 && (m_WriteOffset >> 3) + sizeof(T) <= m_CapacityBytes)
         {
-            using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
-            Bits bits;
-            std::memcpy(&bits, &value, sizeof bits);
-            WriteValueBits(uint64_t(bits), sizeof(T) * 8);
+            const Bits ordered = ToNetworkOrder(bits);
+            std::memcpy(m_Data + (m_WriteOffset >> 3), &ordered, sizeof ordered);
+            m_WriteOffset += sizeof(T) * 8;
+            return;
         }
-        else
-        {
-            using Unsigned = std::make_unsigned_t<T>;
-            WriteValueBits(uint64_t(Unsigned(value)), sizeof(T) * 8);
-        }
+        WriteValueBits(uint64_t(bits), sizeof(T) * 8);
     }
     // bitCount bits of input: with rightAligned the last partial byte's low bits, else
     // its high bits.
@@ -65,19 +65,22 @@ public:
     template<class T>
     std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>, bool> Read(T& value)
     {
-        uint64_t bits;
-        if (!ReadValueBits(bits, sizeof(T) * 8))
-            return false;
-        if constexpr (std::is_floating_point_v<T>)
+        using Bits = WordOf<T>;
+        Bits raw;
+        if ((m_ReadOffset & 7) == 0 && m_ReadOffset + sizeof(T) * 8 <= m_WriteOffset)
         {
-            using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
-            Bits raw = Bits(bits);
-            std::memcpy(&value, &raw, sizeof raw);
+            std::memcpy(&raw, m_Data + (m_ReadOffset >> 3), sizeof raw);
+            raw = ToNetworkOrder(raw);
+            m_ReadOffset += sizeof(T) * 8;
         }
         else
         {
-            value = T(std::make_unsigned_t<T>(bits));
+            uint64_t bits;
+            if (!ReadValueBits(bits, sizeof(T) * 8))
+                return false;
+            raw = Bits(bits);
         }
+        std::memcpy(&value, &raw, sizeof raw);
         return true;
     }
     bool ReadBits(unsigned char* output, size_t bitCount, bool rightAligned = true);
@@ -106,6 +109,24 @@ public:
     std::string ToBitString() const;
 
 private:
+    // The unsigned word of a value's size.
+    template<class T>
+    using WordOf = std::conditional_t<
+        sizeof(T) == 1, uint8_t,
+        std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
+    template<class U>
+    static U ToNetworkOrder(U value)
+    {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if constexpr (sizeof(U) == 2)
+            return __builtin_bswap16(value);
+        else if constexpr (sizeof(U) == 4)
+            return __builtin_bswap32(value);
+        else if constexpr (sizeof(U) == 8)
+            return __builtin_bswap64(value);
+#endif
+        return value;
+    }
     void Reserve(size_t bitsToAdd);
     void MakeWritable();
 

@@ -177,8 +177,38 @@ void DeltaStatePacker::Serialize(float& value, float tolerance)
     }
 }
 
+// Plain mode: the floats written or read in one go; a value read whole or not at all.
+bool DeltaStatePacker::SerializePlainFloats(float* values, int count)
+{
+    if (IsDelta())
+        return false;
+    if (!m_Reading)
+    {
+        for (int i = 0; i < count; ++i)
+            m_Stream.Write(values[i]);
+        m_Written = true;
+        return true;
+    }
+    float read[4];
+    for (int i = 0; i < count; ++i)
+        if (!m_Stream.Read(read[i]))
+        {
+            m_ReadOk = false;
+            return true;
+        }
+    if (m_ReadOk)
+        std::memcpy(values, read, sizeof(float) * size_t(count));
+    return true;
+}
+
 void DeltaStatePacker::Serialize(Vector3f& value, float tolerance)
 {
+    float plain[3] = {value.x, value.y, value.z};
+    if (SerializePlainFloats(plain, 3))
+    {
+        value = Vector3f(plain[0], plain[1], plain[2]);
+        return;
+    }
     Vector3f result = value;
     Serialize(result.x, tolerance);
     Serialize(result.y, tolerance);
@@ -189,6 +219,12 @@ void DeltaStatePacker::Serialize(Vector3f& value, float tolerance)
 
 void DeltaStatePacker::Serialize(Quaternionf& value, float tolerance)
 {
+    float plain[4] = {value.x, value.y, value.z, value.w};
+    if (SerializePlainFloats(plain, 4))
+    {
+        value = Quaternionf(plain[0], plain[1], plain[2], plain[3]);
+        return;
+    }
     Quaternionf result = value;
     Serialize(result.x, tolerance);
     Serialize(result.y, tolerance);

@@ -50,6 +50,7 @@ private:
     void Record(const T& value);
     void RecordBytes(const void* data, size_t length);
     bool ReadChangeBit(bool& changed);
+    bool SerializePlainFloats(float* values, int count);
 
     BitStream& m_Stream;
     int m_PreviousPosition = 0;

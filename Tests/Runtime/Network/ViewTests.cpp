@@ -302,3 +302,28 @@ TEST_F(NetworkViewTest, AClientAppliesStateOnlyFromItsServerAfterTheInitialState
     Update();
     EXPECT_EQ(Sends(), std::vector<std::string>{"128 to 10.0.0.9:2500"});
 }
+
+TEST_F(NetworkViewTest, AtFifteenASecondAMovingViewIsSentAboutFifteenTimesInOneSecond)
+{
+    Manager().SetSendRate(15.0f);
+    ASSERT_EQ(Manager().InitializeServer(4, 2500, false), 0);
+    NetworkView& view = MakeView("mover", NetworkViewID::Scene(1, 0));
+    const uint64_t quiet = GetKitTime();
+    while (GetKitTime() - quiet < 200)
+        Update();
+    EXPECT_TRUE(Sends().empty()) << "never while nobody is connected";
+    m_Peer->Queue({131, 0, 0, 0, 1}, m_A);
+    Manager().NetworkUpdate();
+    Sends();
+    int sends = 0;
+    const uint64_t start = GetKitTime();
+    for (float x = 1; GetKitTime() - start < 1000; x += 1)
+    {
+        TransformOf(view).SetLocalPosition(Vector3f(x, 0, 0));
+        Update();
+        sends += int(Sends().size());
+    }
+    // 1 / 15 s apart: 14 or 15 in a second, never one a frame.
+    EXPECT_GE(sends, 13);
+    EXPECT_LE(sends, 16);
+}
