@@ -14,11 +14,6 @@
 
 namespace
 {
-const char* const kRPCNetworkInstantiate = "__RPCNetworkInstantiate";
-const char* const kRPCReceiveViewIDBatch = "__RPCReceiveViewIDBatch";
-const char* const kRPCRequestViewIDBatch = "__RPCRequestViewIDBatch";
-const char* const kRPCNetworkDestroy = "__RPCNetworkDestroy";
-
 constexpr int kViewIDBatchSize = 50;
 constexpr double kPongWaitSeconds = 5.0;
 constexpr uint16_t kFacilitatorPort = 50005;
@@ -78,10 +73,7 @@ NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode
 {
     SetKitLogHandler(&KitLogToEngine);
     m_Peer = RakNetworkFactory::GetRakPeerInterface();
-    m_Peer->RegisterAsRemoteProcedureCall(kRPCNetworkInstantiate, &RPCNotBuiltYet);
-    m_Peer->RegisterAsRemoteProcedureCall(kRPCReceiveViewIDBatch, &RPCReceiveViewIDBatch);
-    m_Peer->RegisterAsRemoteProcedureCall(kRPCRequestViewIDBatch, &RPCRequestViewIDBatch);
-    m_Peer->RegisterAsRemoteProcedureCall(kRPCNetworkDestroy, &RPCNotBuiltYet);
+    RegisterEngineRPCs();
     m_Peer->SetOccasionalPing(true);
     m_ViewIDAllocator.Reset(kViewIDBatchSize, m_MinimumAllocatableViewIDs, 0, -1);
     Disconnect(0, true);
@@ -98,11 +90,17 @@ void NetworkManager::SetPeerForTests(RakPeerInterface* peer)
 {
     RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
     m_Peer = peer;
+    RegisterEngineRPCs();
+    m_Peer->SetOccasionalPing(true);
+}
+
+void NetworkManager::RegisterEngineRPCs()
+{
     m_Peer->RegisterAsRemoteProcedureCall(kRPCNetworkInstantiate, &RPCNotBuiltYet);
     m_Peer->RegisterAsRemoteProcedureCall(kRPCReceiveViewIDBatch, &RPCReceiveViewIDBatch);
     m_Peer->RegisterAsRemoteProcedureCall(kRPCRequestViewIDBatch, &RPCRequestViewIDBatch);
-    m_Peer->RegisterAsRemoteProcedureCall(kRPCNetworkDestroy, &RPCNotBuiltYet);
-    m_Peer->SetOccasionalPing(true);
+    m_Peer->RegisterAsRemoteProcedureCall(kRPCNetworkDestroy, &RPCNetworkDestroy);
+    NetworkView::RegisterScriptRPCNames(*m_Peer);
 }
 
 void NetworkManager::Awake(int awakeMode)
@@ -270,6 +268,7 @@ void NetworkManager::Disconnect(int timeoutMilliseconds, bool resetParameters)
 void NetworkManager::ResetBetweenConnections()
 {
     m_Players.clear();
+    m_RPCBuffer.clear();
     m_PeerType = kNetworkDisconnected;
     m_MessageQueueRunning = true;
     m_GlobalSendingGroups = 0;
@@ -510,7 +509,7 @@ void NetworkManager::RPCReceiveViewIDBatch(RPCParameters* parameters)
 
 void NetworkManager::RPCNotBuiltYet(RPCParameters* parameters)
 {
-    NetworkError("%s from %s was dropped: network instantiation and destruction are not available in this build.",
+    NetworkError("%s from %s was dropped: network instantiation is not available in this build.",
                  parameters->functionName, parameters->sender.ToString().c_str());
 }
 
@@ -710,6 +709,7 @@ void NetworkManager::MsgNewConnection(Packet& packet)
         NetworkLog("Sent initalization to player %d", entry.playerIndex);
     else
         NetworkError("Failed to send initialization message to new client");
+    SendBufferedRPCs(entry);
     SendNetworkMessage(kPlayerConnected, entry.playerIndex);
 }
 
@@ -929,8 +929,11 @@ bool NetworkManager::DispatchPacket(Packet& packet, uint8_t identifier)
     case kMsgClientHello:
         MsgNewConnection(packet);
         return true;
+    case kMsgRemoveRPCs:
+        MsgRemoveRPCs(packet);
+        return true;
     default:
-        // RPC removal, NAT, proxy, tester and master server messages
+        // NAT, proxy, tester and master server messages
         // land with their subsystems; until then they are unhandled.
         LogUnhandled(identifier, sender);
         return true;

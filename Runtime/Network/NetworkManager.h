@@ -18,6 +18,18 @@
 class NetworkView;
 struct RPCParameters;
 
+// A call the server keeps for the players that connect later: its parameter stream (view
+// ID, mode and arguments) as it was sent.
+struct BufferedRPC
+{
+    std::string name;
+    NetworkViewID viewID;
+    int sender = -1;
+    uint8_t group = 0;
+    std::vector<uint8_t> data;
+    size_t bits = 0;
+};
+
 // An asset GUID as the prefab table stores it: four unsigned words "data[0]" .. "data[3]".
 struct NetworkAssetGUID
 {
@@ -139,6 +151,31 @@ public:
     size_t GetUsedPlayerSlotCount() const { return m_UsedPlayerSlots.size(); }
     const std::vector<NetworkView*>& GetSynchronizedViews() const { return m_SynchronizedViews; }
 
+    // --- remote procedure calls ---
+    // A view's call: a client sends it to the server, a server to every player (buffered
+    // with its own index when the mode says so).
+    void SendRPC(const char* name, int mode, BitStream& stream, const NetworkViewID& viewID, int group);
+    void SendRPCToPlayer(const char* name, const NetworkPlayerEntry& target, BitStream& stream, int group);
+    // To every player but the excluded address whose sending groups hold the group.
+    void RelayRPCToOthers(const char* name, BitStream& stream, const SystemAddress& excluded,
+                          const uint64_t* timestamp, int group);
+    void RelayRPCToPlayer(const char* name, BitStream& stream, int player);
+    // A server relays a received call of modes 1 and 2 and buffers a buffered one.
+    void RelayAndBufferRPC(const char* name, int mode, const NetworkViewID& viewID, int group,
+                           const SystemAddress& sender, const uint64_t* timestamp, BitStream& stream);
+    void BufferRPC(const char* name, int sender, const NetworkViewID& viewID, int group, const BitStream& stream);
+    void SendBufferedRPCs(const NetworkPlayerEntry& entry);
+    // A client asks the server; otherwise the buffered calls of the player (-1 any), the
+    // view (all zero any) and the groups of the mask are removed.
+    void RemoveRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask);
+    const std::vector<BufferedRPC>& GetBufferedRPCs() const { return m_RPCBuffer; }
+    // Calls for other clients go through a relaying proxy (its own subsystem sets it).
+    void SetProxy(bool useProxy, const SystemAddress& proxyAddress);
+
+    // --- network destruction ---
+    bool DestroyByViewID(const NetworkViewID& id);
+    void DestroyPlayerObjects(int player);
+
     // --- per frame and life cycle ---
     void NetworkUpdate() override;
     void ResetNetworkState() override;
@@ -174,6 +211,12 @@ private:
     static void RPCRequestViewIDBatch(RPCParameters* parameters);
     static void RPCReceiveViewIDBatch(RPCParameters* parameters);
     static void RPCNotBuiltYet(RPCParameters* parameters);
+    static void RPCNetworkDestroy(RPCParameters* parameters);
+    void RegisterEngineRPCs();
+    bool CallRPC(const char* name, const BitStream& stream, const SystemAddress& target, const uint64_t* timestamp,
+                 uint8_t relayHeader = 0, const SystemAddress& relayDestination = kUnassignedSystemAddress);
+    void RemoveBufferedRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask);
+    void MsgRemoveRPCs(Packet& packet);
 
     bool m_MessageQueueRunning = true;
     float m_Sendrate = 15.0f;
@@ -203,6 +246,9 @@ private:
     int m_MaxConnections = 0;
     std::map<NetworkAssetGUID, PPtr<GameObject>> m_AssetToPrefab;
     std::map<int, NetworkAssetGUID> m_PrefabToAsset;
+    std::vector<BufferedRPC> m_RPCBuffer;
+    bool m_UseProxy = false;
+    SystemAddress m_ProxyAddress;
 };
 
 NetworkManager& GetNetworkManager();

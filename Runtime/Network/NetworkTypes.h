@@ -42,6 +42,12 @@ enum NetworkConnectionError
     kConnectionInternalDirectConnectFailed = -5
 };
 
+// The engine's own remote procedure calls.
+inline constexpr const char* kRPCNetworkInstantiate = "__RPCNetworkInstantiate";
+inline constexpr const char* kRPCReceiveViewIDBatch = "__RPCReceiveViewIDBatch";
+inline constexpr const char* kRPCRequestViewIDBatch = "__RPCRequestViewIDBatch";
+inline constexpr const char* kRPCNetworkDestroy = "__RPCNetworkDestroy";
+
 // The protocol version of the hello and the client initialisation.
 constexpr int32_t kNetworkProtocolVersion = 1;
 

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Network/DeltaStatePacker.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -64,6 +65,17 @@ bool SerializeRigidbody(Rigidbody& body, DeltaStatePacker& packer)
 }
 
 NetworkView::NetworkView(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+
+void NetworkView::InitializeClass()
+{
+    SetRPCRegistrationHook(&NetworkView::RegisterRPCName);
+}
+
+void NetworkView::CleanupClass()
+{
+    if (GetRPCRegistrationHook() == &NetworkView::RegisterRPCName)
+        SetRPCRegistrationHook(nullptr);
+}
 
 NetworkView::~NetworkView()
 {
@@ -349,5 +361,5 @@ void NetworkView::UnpackState(BitStream& stream, const NetworkMessageInfo& info,
     }
 }
 
-IMPLEMENT_CLASS(NetworkView)
+IMPLEMENT_CLASS_INIT_AND_CLEANUP(NetworkView)
 IMPLEMENT_OBJECT_SERIALIZE(NetworkView)

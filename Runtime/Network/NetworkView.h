@@ -10,6 +10,10 @@
 
 class BitStream;
 class Component;
+class NetworkManager;
+class NetworkView;
+class RakPeerInterface;
+struct RPCParameters;
 
 // What a script's state or RPC handler learns of a message.
 struct NetworkMessageInfo
@@ -18,6 +22,32 @@ struct NetworkMessageInfo
     int32_t sender = -1;      // player index; -1 when the sender is not in the player table
     NetworkViewID viewID;
 };
+
+// Who a call goes to; the buffered flag keeps it on the server for later players.
+enum RPCMode
+{
+    kRPCModeServer = 0,
+    kRPCModeOthers = 1,
+    kRPCModeAll = 2,
+    kRPCModePlayer = 3,
+    kRPCModeBuffered = 4
+};
+
+// A call's arguments, written after the view ID and mode against the view's game object;
+// false (with the reason logged) stops the call.
+class RPCArguments
+{
+public:
+    virtual ~RPCArguments() {}
+    virtual bool Pack(NetworkView& view, const char* name, BitStream& stream) = 0;
+};
+
+// Reads a received call's arguments (the stream stands at their start) and runs it on the
+// view's game object; the script layer installs it. Without one, calls are logged as
+// having no receiver.
+typedef bool (*RPCInvoker)(NetworkView& view, const char* name, BitStream& arguments, const NetworkMessageInfo& info);
+void SetRPCInvoker(RPCInvoker invoker);
+RPCInvoker GetRPCInvoker();
 
 enum NetworkStateSynchronization
 {
@@ -36,6 +66,9 @@ class NetworkView : public Behaviour
     DECLARE_OBJECT_SERIALIZE(NetworkView)
 public:
     NetworkView(BaseAllocator* allocator, ObjectCreationMode mode);
+    // Installs the script runtime's hook for the names of script RPC methods.
+    static void InitializeClass();
+    static void CleanupClass();
 
     void Reset() override;
     void Awake(int awakeMode) override;
@@ -81,6 +114,20 @@ public:
     // Applies a received state message whose header was read already.
     void UnpackState(BitStream& stream, const NetworkMessageInfo& info, uint8_t messageID);
 
+    // --- remote procedure calls ---
+    // Mode 0 to the server, 1 to the others, 2 to everybody (run here at once), plus 4 to
+    // buffer it on the server; false when nothing was sent.
+    bool RPC(const char* name, int mode, RPCArguments& arguments);
+    // To one player; a client has the server relay a call to another client.
+    bool RPCToPlayer(const char* name, int player, RPCArguments& arguments);
+    // Runs a received call's arguments through the installed invoker.
+    bool InvokeRPC(const char* name, BitStream& arguments, const NetworkMessageInfo& info);
+    // Registers a script RPC name with the peer, now and whenever the peer is replaced.
+    static void RegisterRPCName(const char* name);
+    static void RegisterScriptRPCNames(RakPeerInterface& peer);
+    // The one handler of every script RPC.
+    static void ReceiveRPC(RPCParameters* parameters);
+
 protected:
     ~NetworkView() override;
 
@@ -89,6 +136,7 @@ private:
     // or its class cannot be synchronised; the packer's result in written / read ok.
     bool SerializeObserved(class DeltaStatePacker& packer, const NetworkMessageInfo& info, bool receiving);
     bool SlotInScopeForSending(int slot);
+    bool CheckCanSendRPC(NetworkManager* manager, const char* name) const;
 
     NetworkViewID m_ViewID;
     PPtr<Component> m_Observed;

@@ -7,7 +7,7 @@
 // (even: the connected peer, odd: a stranger) and that many bytes.
 //
 // Built with TOLVU_FUZZ_SEED_WRITER, the same source is a program that writes seeds of the
-// handshake, the engine RPCs, time stamps and the messages later rows handle.
+// handshake, the engine RPCs, script calls, time stamps and the messages later rows handle.
 #include "Kits/Network/StringCompressor.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -108,6 +108,16 @@ int main(int argc, char** argv)
     AddPacket(states, Bytes(regularState.begin(), regularState.end() - 2));
     AddPacket(states, initialState, 1);
     seeds.push_back(states);
+    // Calls: a script call to everybody, a relay request to player 1, a cut one, the
+    // removal command and a destroy of the scene view.
+    Bytes calls = {0};
+    AddPacket(calls, hello);
+    AddPacket(calls, Rpc("Hit", {0x00, 0x04, 0x20, 0, 0, 0, 0}, 16 + 3 + 32));
+    AddPacket(calls, Rpc("Hit", {0x00, 0x04, 0x70, 0, 0, 0, 0x20, 0, 0, 0, 0}, 16 + 3 + 1 + 32 + 32));
+    AddPacket(calls, Rpc("Hit", {0x00}, 8));
+    AddPacket(calls, {130, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
+    AddPacket(calls, Rpc("__RPCNetworkDestroy", {0x00, 0x04}, 16));
+    seeds.push_back(calls);
     int written = 0;
     for (size_t i = 0; i < seeds.size(); ++i)
     {
@@ -127,6 +137,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     RegisterAllClasses();
     Object::InitializeClasses();
+    NetworkView::RegisterRPCName("Hit");
     SetConsoleStream(std::fopen("/dev/null", "w"));
     return 0;
 }
@@ -154,9 +165,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         peer->Queue({14}, connected);
         manager->NetworkUpdate();
     }
-    GameObject* object = CreateGameObject("view", "Transform", nullptr);
+    // A destroy call may take the view's object (at once: there are no delayed calls).
+    const PPtr<GameObject> object(CreateGameObject("view", "Transform", nullptr));
     std::string error;
-    if (NetworkView* view = static_cast<NetworkView*>(AddComponent(*object, ClassID(NetworkView), nullptr, &error)))
+    if (NetworkView* view = static_cast<NetworkView*>(AddComponent(*static_cast<GameObject*>(object), ClassID(NetworkView),
+                                                                   nullptr, &error)))
         view->SetViewID(NetworkViewID::Scene(1, 0));
     size_t offset = 1;
     while (offset + 2 <= size)
@@ -170,7 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         manager->NetworkUpdate();
         manager->AllocateViewID();
     }
-    DestroyObjectImmediateChecked(object);
+    if (GameObject* live = object)
+        DestroyObjectImmediateChecked(live);
     GetGlobalManagerTable().m_Managers[kNetworkManagerIndex] = nullptr;
     DestroySingleObject(manager);
     return 0;

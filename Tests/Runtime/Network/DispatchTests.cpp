@@ -56,8 +56,8 @@ TEST_F(NetworkDispatchTest, WithTheQueueStoppedNoPacketIsTakenUntilItRunsAgain)
 TEST_F(NetworkDispatchTest, ShortTimestampsUnknownIdentifiersAndRowsNotBuiltYetAreUnhandled)
 {
     ASSERT_EQ(Manager().InitializeServer(4, 0, false), 0);
-    const std::vector<int> unhandled = {99, 130, 132, 133, 134, 135, 136, 200, 201,
-                                        202, 69,  71,  73,  74,  78,  79,  80,  253, 254};
+    const std::vector<int> unhandled = {99, 132, 133, 134, 135, 136, 200, 201, 202,
+                                        69, 71,  73,  74,  78,  79,  80,  253, 254};
     m_Peer->Queue({27, 1, 2, 3, 4, 5, 6, 7, 8}, m_Client);
     for (int identifier : unhandled)
         m_Peer->Queue({uint8_t(identifier), 0, 0}, m_Client);

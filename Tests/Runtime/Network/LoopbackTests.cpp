@@ -1,6 +1,8 @@
 #include "ClientProcess.h"
 #include "Common/LogCapture.h"
 #include "NetworkTestSupport.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Network/NetworkView.h"
 
 #include <gtest/gtest.h>
 
@@ -235,4 +237,143 @@ TEST_F(NetworkLoopbackTest, ConnectToHostsNeedsAHostConnectsToTheFirstPongAndGiv
     EXPECT_NE(client.Last(Format("log Received pong from 127.0.0.1:%d", port)), "") << client.Transcript();
     EXPECT_EQ(Manager().GetPlayers().size(), 1u);
     client.Quit(Pump());
+}
+
+TEST_F(NetworkLoopbackTest, AClientsCopyFollowsTheServersMovingTransformAndEndsWhereItStops)
+{
+    const int port = StartServer(4);
+    GameObject* object = CreateGameObject("box", "Transform", nullptr);
+    std::string error;
+    auto* view = static_cast<NetworkView*>(AddComponent(*object, ClassID(NetworkView), nullptr, &error));
+    view->SetViewID(NetworkViewID::Scene(1, 0));
+    Transform& transform = *object->QueryComponent<Transform>();
+
+    ClientProcess client("127.0.0.1", port, "");
+    client.Send("view");
+    ASSERT_TRUE(client.WaitFor("view ready", 10000, Pump())) << client.Transcript();
+    ASSERT_TRUE(client.WaitFor("message OnConnectedToServer", 10000, Pump())) << client.Transcript();
+    // Half a second of movement at 15 sends a second, then rest.
+    const uint64_t start = GetKitTime();
+    while (GetKitTime() - start < 500)
+    {
+        const float t = float(GetKitTime() - start) / 1000.0f;
+        transform.SetLocalPosition(Vector3f(t, 2.0f * t, -t));
+        Manager().NetworkUpdate();
+        usleep(2000);
+    }
+    transform.SetLocalPosition(Vector3f(0.75f, -1.5f, 2.25f));
+    for (int i = 0; i < 150; ++i)
+        Manager().NetworkUpdate(), usleep(2000);
+    client.Send("where");
+    ASSERT_TRUE(client.WaitFor("at ", 3000, Pump())) << client.Transcript();
+    EXPECT_EQ(client.Last("at "), "at 0.750000 -1.500000 2.250000");
+    client.Quit(Pump());
+    DestroyObjectImmediateChecked(object);
+}
+
+namespace
+{
+class ServerIntArgument : public RPCArguments
+{
+public:
+    explicit ServerIntArgument(int32_t value) : m_Value(value) {}
+    bool Pack(NetworkView&, const char*, BitStream& stream) override
+    {
+        stream.Write(m_Value);
+        return true;
+    }
+    int32_t m_Value;
+};
+
+std::vector<std::string>& ServerCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+bool RecordServerCall(NetworkView&, const char* name, BitStream& arguments, const NetworkMessageInfo& info)
+{
+    int32_t value = 0;
+    if (!arguments.Read(value))
+        return false;
+    ServerCalls().push_back(Format("rpc %s %d from %d", name, value, info.sender));
+    return true;
+}
+
+std::vector<std::string> CallLines(ClientProcess& client)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : client.Lines())
+        if (line.rfind("rpc ", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+}
+
+TEST_F(NetworkLoopbackTest, CallsAreRelayedBufferedForLateJoinersAndSentToOnePlayerThroughTheServer)
+{
+    NetworkView::RegisterRPCName("Hit");
+    SetRPCInvoker(&RecordServerCall);
+    ServerCalls().clear();
+    GameObject* object = CreateGameObject("calls", "Transform", nullptr);
+    std::string error;
+    auto* view = static_cast<NetworkView*>(AddComponent(*object, ClassID(NetworkView), nullptr, &error));
+    view->SetStateSynchronization(kStateSynchronizationOff);
+    view->SetEnabled(false);
+    view->SetEnabled(true);
+    view->SetViewID(NetworkViewID::Scene(2, 0));
+    const int port = StartServer(4);
+
+    ClientProcess a("127.0.0.1", port, "");
+    ASSERT_TRUE(a.WaitFor("player 1", 10000, Pump())) << a.Transcript();
+    ClientProcess b("127.0.0.1", port, "");
+    ASSERT_TRUE(b.WaitFor("player 2", 10000, Pump())) << b.Transcript();
+
+    // Mode 1 from A: the server and B, not A.
+    a.Send("rpc 1 10");
+    ASSERT_TRUE(b.WaitFor("rpc Hit 10 from 0", 5000, Pump())) << b.Transcript();
+    EXPECT_EQ(ServerCalls(), std::vector<std::string>{"rpc Hit 10 from 1"});
+    // Mode 2 from A: A at once as well.
+    a.Send("rpc 2 20");
+    ASSERT_TRUE(b.WaitFor("rpc Hit 20 from 0", 5000, Pump())) << b.Transcript();
+    ASSERT_TRUE(a.WaitFor("rpc Hit 20 from 1", 5000, Pump())) << a.Transcript();
+    EXPECT_EQ(CallLines(a), std::vector<std::string>{"rpc Hit 20 from 1"});
+    EXPECT_EQ(ServerCalls().back(), "rpc Hit 20 from 1");
+
+    // From A to B only, through the server.
+    a.Send("rpcto 2 50");
+    ASSERT_TRUE(b.WaitFor("rpc Hit 50 from 0", 5000, Pump())) << b.Transcript();
+    EXPECT_EQ(ServerCalls().size(), 2u);
+
+    // Three buffered calls of the server; a fourth client call buffered under player 1.
+    for (int32_t value : {31, 32, 33})
+    {
+        ServerIntArgument argument(value);
+        ASSERT_TRUE(view->RPC("Hit", kRPCModeOthers | kRPCModeBuffered, argument));
+    }
+    a.Send("rpc 5 60");
+    const uint64_t end = GetKitTime() + 5000;
+    while (Manager().GetBufferedRPCs().size() < 4 && GetKitTime() < end)
+        Manager().NetworkUpdate(), usleep(2000);
+    ASSERT_EQ(Manager().GetBufferedRPCs().size(), 4u);
+    EXPECT_EQ(Manager().GetBufferedRPCs()[3].sender, 1);
+    Manager().RemoveRPCs(1, NetworkViewID(), 0xFFFFFFFFu);
+    EXPECT_EQ(Manager().GetBufferedRPCs().size(), 3u);
+
+    // A late joiner gets the three in order, then the next call.
+    ClientProcess c("127.0.0.1", port, "");
+    ASSERT_TRUE(c.WaitFor("player 3", 10000, Pump())) << c.Transcript();
+    ServerIntArgument next(34);
+    ASSERT_TRUE(view->RPC("Hit", kRPCModeOthers, next));
+    ASSERT_TRUE(c.WaitFor("rpc Hit 34 from 0", 5000, Pump())) << c.Transcript();
+    EXPECT_EQ(CallLines(c), (std::vector<std::string>{"rpc Hit 31 from 0", "rpc Hit 32 from 0", "rpc Hit 33 from 0",
+                                                      "rpc Hit 34 from 0"}));
+    EXPECT_EQ(c.Count("rpc Hit 50"), 0u);
+
+    Manager().RemoveRPCs(-1, NetworkViewID(), 0xFFFFFFFFu);
+    EXPECT_TRUE(Manager().GetBufferedRPCs().empty());
+    for (ClientProcess* client : {&a, &b, &c})
+        client->Quit(Pump());
+    SetRPCInvoker(nullptr);
+    DestroyObjectImmediateChecked(object);
 }

@@ -1,4 +1,6 @@
 #include "NetworkTestSupport.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +20,38 @@
 //   test_Runtime_Network --network-client HOSTS PORT PASSWORD
 // HOSTS is one host, or several separated by commas (ConnectToHosts). It prints what its
 // manager hears, one line each ("message OnConnectedToServer", "player 1", "log ..."),
-// and takes commands on its standard input: "status", "allocate N", "quit".
+// and takes commands on its standard input: "status", "allocate N", "view" (a view of scene
+// ID 1 observing its Transform), "where" (that Transform's position), "rpc MODE VALUE" and
+// "rpcto PLAYER VALUE" (calls of "Hit" with one int through the view of scene ID 2, which
+// every client has from its start and whose received calls print as "rpc Hit 5 from 0"),
+// "quit".
 namespace
 {
 void Print(const std::string& line)
 {
     std::fprintf(stdout, "%s\n", line.c_str());
     std::fflush(stdout);
+}
+
+class IntArgument : public RPCArguments
+{
+public:
+    explicit IntArgument(int32_t value) : m_Value(value) {}
+    bool Pack(NetworkView&, const char*, BitStream& stream) override
+    {
+        stream.Write(m_Value);
+        return true;
+    }
+    int32_t m_Value;
+};
+
+bool PrintCall(NetworkView&, const char* name, BitStream& arguments, const NetworkMessageInfo& info)
+{
+    int32_t value = 0;
+    if (!arguments.Read(value))
+        return false;
+    Print(Format("rpc %s %d from %d", name, value, info.sender));
+    return true;
 }
 
 void PrintMessage(const std::string& line)
@@ -68,6 +95,15 @@ int RunClient(const std::string& hosts, int port, const std::string& password)
     NetworkManager& manager = *environment.manager;
     NetworkMessageRecorder::Listener() = &PrintMessage;
     SetLogCallback(&PrintLog, false);
+    NetworkView::RegisterRPCName("Hit");
+    SetRPCInvoker(&PrintCall);
+    GameObject* rpcObject = CreateGameObject("calls", "Transform", nullptr);
+    std::string rpcError;
+    auto* rpcView = static_cast<NetworkView*>(AddComponent(*rpcObject, ClassID(NetworkView), nullptr, &rpcError));
+    rpcView->SetStateSynchronization(kStateSynchronizationOff);
+    rpcView->SetEnabled(false);
+    rpcView->SetEnabled(true);
+    rpcView->SetViewID(NetworkViewID::Scene(2, 0));
 
     int result;
     if (hosts.find(',') != std::string::npos)
@@ -84,6 +120,7 @@ int RunClient(const std::string& hosts, int port, const std::string& password)
     }
     Print(Format("connect %d", result));
 
+    GameObject* viewObject = nullptr;
     int lastPlayer = manager.GetPlayerIndex();
     std::string pending, command;
     const uint64_t end = GetKitTime() + 60000;
@@ -100,6 +137,10 @@ int RunClient(const std::string& hosts, int port, const std::string& password)
             if (command == "quit")
             {
                 manager.Disconnect(200, true);
+                if (viewObject != nullptr)
+                    DestroyObjectImmediateChecked(viewObject);
+                DestroyObjectImmediateChecked(rpcObject);
+                SetRPCInvoker(nullptr);
                 Print("bye");
                 SetLogCallback(nullptr, false);
                 return 0;
@@ -112,6 +153,28 @@ int RunClient(const std::string& hosts, int port, const std::string& password)
                              ids.GetBatchSize(), ids.FindOwner(NetworkViewID::Allocated(50)),
                              ids.FindOwner(NetworkViewID::Allocated(150)),
                              ids.FindOwner(NetworkViewID::Allocated(250))));
+            }
+            else if (command == "view" && viewObject == nullptr)
+            {
+                viewObject = CreateGameObject("copy", "Transform", nullptr);
+                std::string error;
+                auto* view = static_cast<NetworkView*>(AddComponent(*viewObject, ClassID(NetworkView), nullptr, &error));
+                view->SetViewID(NetworkViewID::Scene(1, 0));
+                Print("view ready");
+            }
+            else if (command.rfind("rpc ", 0) == 0 || command.rfind("rpcto ", 0) == 0)
+            {
+                int first = 0, value = 0;
+                const bool to = command[3] == 't';
+                std::sscanf(command.c_str() + (to ? 6 : 4), "%d %d", &first, &value);
+                IntArgument argument(value);
+                const bool sent = to ? rpcView->RPCToPlayer("Hit", first, argument) : rpcView->RPC("Hit", first, argument);
+                Print(Format("called %d", sent ? 1 : 0));
+            }
+            else if (command == "where" && viewObject != nullptr)
+            {
+                const Vector3f p = viewObject->QueryComponent<Transform>()->GetLocalPosition();
+                Print(Format("at %.6f %.6f %.6f", p.x, p.y, p.z));
             }
             else if (command.rfind("allocate ", 0) == 0)
             {
