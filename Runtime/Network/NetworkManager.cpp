@@ -96,7 +96,7 @@ void NetworkManager::SetPeerForTests(RakPeerInterface* peer)
 
 void NetworkManager::RegisterEngineRPCs()
 {
-    m_Peer->RegisterAsRemoteProcedureCall(kRPCNetworkInstantiate, &RPCNotBuiltYet);
+    m_Peer->RegisterAsRemoteProcedureCall(kRPCNetworkInstantiate, &RPCNetworkInstantiate);
     m_Peer->RegisterAsRemoteProcedureCall(kRPCReceiveViewIDBatch, &RPCReceiveViewIDBatch);
     m_Peer->RegisterAsRemoteProcedureCall(kRPCRequestViewIDBatch, &RPCRequestViewIDBatch);
     m_Peer->RegisterAsRemoteProcedureCall(kRPCNetworkDestroy, &RPCNetworkDestroy);
@@ -505,12 +505,6 @@ void NetworkManager::RPCReceiveViewIDBatch(RPCParameters* parameters)
         return;
     }
     NetworkError("Failed receiving RPC batch index");
-}
-
-void NetworkManager::RPCNotBuiltYet(RPCParameters* parameters)
-{
-    NetworkError("%s from %s was dropped: network instantiation is not available in this build.",
-                 parameters->functionName, parameters->sender.ToString().c_str());
 }
 
 // --- views --------------------------------------------------------------------------------

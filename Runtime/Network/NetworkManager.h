@@ -1,6 +1,8 @@
 #pragma once
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Network/NetworkTypes.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Network/ViewIdAllocator.h"
@@ -15,8 +17,14 @@
 #include <string>
 #include <vector>
 
+class MonoBehaviour;
 class NetworkView;
+struct NetworkMessageInfo;
 struct RPCParameters;
+
+// Calls a script's OnNetworkInstantiate with the message info; the script layer installs it.
+typedef void (*NetworkInstantiateNotifier)(MonoBehaviour& behaviour, const NetworkMessageInfo& info);
+void SetNetworkInstantiateNotifier(NetworkInstantiateNotifier notifier);
 
 // A call the server keeps for the players that connect later: its parameter stream (view
 // ID, mode and arguments) as it was sent.
@@ -172,6 +180,14 @@ public:
     // Calls for other clients go through a relaying proxy (its own subsystem sets it).
     void SetProxy(bool useProxy, const SystemAddress& proxyAddress);
 
+    // --- network instantiation ---
+    // A clone of the prefab (a game object, or a component of one) here and on every peer,
+    // its network views given newly allocated IDs; null (logged) when refused.
+    Object* Instantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, int group);
+    Object* InstantiateFromStream(BitStream& stream, const SystemAddress& sender, uint64_t time);
+    // The prefab table the data builder writes: an asset GUID names a prefab.
+    void SetPrefabAsset(const GUID& guid, GameObject* prefab);
+
     // --- network destruction ---
     bool DestroyByViewID(const NetworkViewID& id);
     void DestroyPlayerObjects(int player);
@@ -210,7 +226,7 @@ private:
 
     static void RPCRequestViewIDBatch(RPCParameters* parameters);
     static void RPCReceiveViewIDBatch(RPCParameters* parameters);
-    static void RPCNotBuiltYet(RPCParameters* parameters);
+    static void RPCNetworkInstantiate(RPCParameters* parameters);
     static void RPCNetworkDestroy(RPCParameters* parameters);
     void RegisterEngineRPCs();
     bool CallRPC(const char* name, const BitStream& stream, const SystemAddress& target, const uint64_t* timestamp,

@@ -1,7 +1,10 @@
 #include "Common/LogCapture.h"
 #include "Common/RecordingNetworkPeer.h"
 #include "NetworkTestSupport.h"
+#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Network/NetworkView.h"
 
@@ -562,4 +565,162 @@ TEST_F(NetworkRPCTest, RandomAndTruncatedParameterStreamsToEveryNameAreRefusedWi
     }
     EXPECT_EQ(runs, 1000);
     EXPECT_TRUE(m_Peer->queued.empty());
+}
+
+namespace
+{
+// A prefab of three views: the root, a child and the child's child.
+GameObject& MakePrefab(std::vector<PPtr<GameObject>>& objects)
+{
+    GameObject* root = CreateGameObject("prefab", "Transform", "NetworkView", nullptr);
+    GameObject* child = CreateGameObject("child", "Transform", "NetworkView", nullptr);
+    GameObject* grandchild = CreateGameObject("grandchild", "Transform", "NetworkView", nullptr);
+    child->QueryComponent<Transform>()->SetParent(root->QueryComponent<Transform>());
+    grandchild->QueryComponent<Transform>()->SetParent(child->QueryComponent<Transform>());
+    objects.push_back(PPtr<GameObject>(root));
+    return *root;
+}
+
+std::vector<NetworkViewID> ViewIDsOf(GameObject& root)
+{
+    std::vector<Object*> objects;
+    CollectHierarchyObjects(root.QueryComponent<Transform>(), objects);
+    std::vector<NetworkViewID> ids;
+    for (Object* object : objects)
+        if (NetworkView* view = dynamic_pptr_cast<NetworkView>(object))
+            ids.push_back(view->GetViewID());
+    return ids;
+}
+
+GUID PrefabGUID()
+{
+    GUID guid;
+    guid.data[0] = 11;
+    guid.data[1] = 22;
+    guid.data[2] = 33;
+    guid.data[3] = 44;
+    return guid;
+}
+}
+
+TEST_F(NetworkRPCTest, AnInstantiatedPrefabGetsTheSameViewIDsForTheSameViewsOnEveryPeer)
+{
+    GameObject& prefab = MakePrefab(m_Objects);
+    EXPECT_EQ(Manager().Instantiate(prefab, Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1), 0), nullptr);
+    EXPECT_TRUE(m_Log.Contains("Failed Network.Instantiate because we are not connected."));
+    StartServerWithTwoPlayers();
+    EXPECT_EQ(Manager().Instantiate(prefab, Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1), 0), nullptr);
+    EXPECT_TRUE(m_Log.Contains("The object prefab must be a prefab in the project view."));
+
+    Manager().SetPrefabAsset(PrefabGUID(), &prefab);
+    Object* clone = Manager().Instantiate(prefab, Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1), 0);
+    ASSERT_NE(clone, nullptr);
+    GameObject& copy = *dynamic_pptr_cast<GameObject>(clone);
+    m_Objects.push_back(PPtr<GameObject>(&copy));
+    const std::vector<NetworkViewID> ids = ViewIDsOf(copy);
+    ASSERT_EQ(ids.size(), 3u);
+    for (const NetworkViewID& id : ids)
+    {
+        EXPECT_FALSE(id.IsUnassigned());
+        EXPECT_TRUE(Manager().IsViewIDMine(id));
+    }
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[1], ids[2]);
+    EXPECT_EQ(copy.QueryComponent<Transform>()->GetPosition(), Vector3f(1, 2, 3));
+
+    // One buffered mode-6 call to each player, under the server's index and the first ID.
+    ASSERT_EQ(m_Peer->sent.size(), 2u);
+    Call call;
+    ASSERT_TRUE(ParseCall(m_Peer->sent[0], call, false));
+    EXPECT_EQ(call.name, "__RPCNetworkInstantiate");
+    EXPECT_TRUE(call.timestamped);
+    ASSERT_EQ(Manager().GetBufferedRPCs().size(), 1u);
+    EXPECT_EQ(Manager().GetBufferedRPCs()[0].sender, 0);
+    EXPECT_EQ(Manager().GetBufferedRPCs()[0].viewID, ids[0]);
+    const Bytes message = m_Peer->sent[0].bytes;
+
+    // A client receiving that call makes its clone with the same IDs in the same order.
+    DestroyObjectImmediateChecked(&copy);
+    Manager().Disconnect(0, true);
+    ConnectClient();
+    m_Peer->Queue(message, m_Server);
+    Manager().NetworkUpdate();
+    NetworkView* first = Manager().ViewIDToNetworkView(ids[0]);
+    ASSERT_NE(first, nullptr);
+    GameObject* received = first->GetGameObjectPtr();
+    m_Objects.push_back(PPtr<GameObject>(received));
+    EXPECT_EQ(std::string(received->GetName()), "prefab(Clone)");
+    EXPECT_EQ(ViewIDsOf(*received), ids);
+}
+
+TEST_F(NetworkRPCTest, ReceivedInstantiationsOfUnknownAssetsBadIndicesOrDisabledGroupsAreRefused)
+{
+    GameObject& prefab = MakePrefab(m_Objects);
+    StartServerWithTwoPlayers();
+    Manager().SetDebugLevel(1);
+    auto record = [](int32_t group, const GUID& guid, uint8_t component, int32_t count) {
+        BitStream parameters;
+        parameters.Write(group);
+        for (uint32_t word : guid.data)
+            parameters.Write(word);
+        parameters.Write(component);
+        for (float value : {0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 1.f})
+            parameters.Write(value);
+        parameters.Write(count);
+        for (int32_t i = 0; i < count && i < 3; ++i)
+            NetworkViewID::Allocated(60 + i).Write(parameters);
+        BitStream out;
+        const uint64_t time = 100;
+        WriteRPCMessage(out, "__RPCNetworkInstantiate", &parameters, &time, 0, kUnassignedSystemAddress);
+        return Bytes(out.GetData(), out.GetData() + out.GetNumberOfBytesUsed());
+    };
+    GUID unknown = PrefabGUID();
+    unknown.data[0] = 99;
+    m_Peer->Queue(record(0, unknown, 255, 3), m_A);
+    Manager().NetworkUpdate();
+    EXPECT_TRUE(m_Log.Contains("Network.Instantiate on the receiving client failed because the asset couldn't be found "
+                               "in the project"));
+    Manager().SetPrefabAsset(PrefabGUID(), &prefab);
+    m_Peer->Queue(record(0, PrefabGUID(), 7, 3), m_A);
+    // A count far past the packet's end.
+    m_Peer->Queue(record(0, PrefabGUID(), 255, 0x7FFFFFFF), m_A);
+    Manager().SetReceivingEnabled(1, 5, false);
+    m_Peer->Queue(record(5, PrefabGUID(), 255, 3), m_A);
+    Manager().NetworkUpdate();
+    EXPECT_TRUE(m_Log.Contains("Network.Instantiate component index is out of bounds."));
+    EXPECT_TRUE(m_Log.Contains("A network instantiation from 10.0.0.1:5 was refused: its record is cut short."));
+    EXPECT_TRUE(m_Log.Contains("Network.Instantiate was ignored since the group of the network view is disabled."));
+    // Calls whose records read whole are relayed to player 2 even when they make nothing here.
+    EXPECT_EQ(m_Peer->sent.size(), 2u);
+
+    // Two IDs for three views: the two keep theirs, the mismatch is logged; relayed to B and
+    // buffered under player 1.
+    m_Peer->sent.clear();
+    const size_t buffered = Manager().GetBufferedRPCs().size();
+    m_Peer->Queue(record(0, PrefabGUID(), 255, 2), m_A);
+    Manager().NetworkUpdate();
+    EXPECT_TRUE(m_Log.Contains("Network.Instantiate received non-matching number of view id's as contained in prefab"));
+    ASSERT_EQ(m_Peer->sent.size(), 1u);
+    EXPECT_EQ(m_Peer->sent[0].target, m_B);
+    ASSERT_EQ(Manager().GetBufferedRPCs().size(), buffered + 1);
+    EXPECT_EQ(Manager().GetBufferedRPCs().back().sender, 1);
+    NetworkView* second = Manager().ViewIDToNetworkView(NetworkViewID::Allocated(61));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(std::string(second->GetGameObject().GetName()), "child");
+    Transform* parent = second->GetGameObject().QueryComponent<Transform>()->GetParent();
+    ASSERT_NE(parent, nullptr);
+    m_Objects.push_back(PPtr<GameObject>(parent->GetGameObjectPtr()));
+}
+
+TEST_F(NetworkRPCTest, AnInstantiatedObjectWithAMissingScriptIsReportedByItsName)
+{
+    GameObject& prefab = MakePrefab(m_Objects);
+    std::string error;
+    ASSERT_NE(ProduceAndAddComponent(prefab, ClassID(MonoBehaviour), nullptr, &error), nullptr) << error;
+    StartServerWithTwoPlayers();
+    Manager().SetPrefabAsset(PrefabGUID(), &prefab);
+    Object* clone = Manager().Instantiate(prefab, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), 0);
+    ASSERT_NE(clone, nullptr);
+    m_Objects.push_back(PPtr<GameObject>(dynamic_pptr_cast<GameObject>(clone)));
+    EXPECT_TRUE(m_Log.Contains("Network instantiated object, prefab(Clone), has a missing script component attached"));
 }
