@@ -333,10 +333,13 @@ void ShaderPass::ResolveChannelBindings(VertexChannelBindings& subShaderBindings
             const int source = m_ChannelBindings.GetSource(kTargetTexCoord);
             if (m_ChannelBindings.GetTargetMask() & (1u << kTargetTexCoord))
             {
+                // Each stage whose texture (the material's, a built-in's or a global's) takes
+                // its coordinates from the vertices.
                 for (int i = 0; i < GetStageCount(); ++i)
                 {
-                    const TexEnv* env = properties ? properties->GetTexEnv(m_Stages[i].texturePropertyID) : nullptr;
-                    if (env && env->GetTexGen() == 0)
+                    int dimension, texGen;
+                    GetStageTexture(i, properties, dimension, texGen);
+                    if (texGen == 0)
                         m_ChannelBindings.Bind(source, kTargetTexCoord0 + i);
                 }
                 m_ChannelBindings.Unbind(kTargetTexCoord);

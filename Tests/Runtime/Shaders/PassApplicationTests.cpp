@@ -218,6 +218,14 @@ TEST_F(PassApplication, ChannelBindingsOfPasses)
     EXPECT_EQ(b.GetSource(kTargetTexCoord), -1);
     EXPECT_EQ(b.GetTargetMask() & (1u << kTargetTexCoord), 0u);
 
+    // A stage of a built-in texture the material does not hold gets the coordinates too.
+    IntShader* builtin = Build(
+        "Shader \"H\" { SubShader { Pass { BindChannels { Bind \"Vertex\", vertex Bind \"TexCoord\", texcoord } "
+        "SetTexture [_HaloFalloff] { combine primary * texture alpha, primary } } } }");
+    ASSERT_NE(builtin, nullptr) << Messages();
+    EXPECT_EQ(FirstPass(builtin)->GetChannelBindings().GetSource(kTargetTexCoord0), kSourceUV);
+    delete builtin;
+
     IntShader* lit = Build("Shader \"L\" { SubShader { Pass { Lighting On ColorMaterial AmbientAndDiffuse } } }");
     const VertexChannelBindings& l = FirstPass(lit)->GetChannelBindings();
     EXPECT_EQ(l.GetSource(kTargetNormal), kSourceNormal);
