@@ -2,6 +2,8 @@
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/FlareManager.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -20,33 +22,46 @@ const int kCubemapClassID = 89;
 const float kMaxIntensity = 8.0f;
 const UInt32 kFlareIgnoreLayers = 6;
 
-int NoHalo()
+// A light's halo is an entry of the level's halo manager; without one there is no halo.
+int AddLevelHalo()
 {
-    static bool logged = false;
-    if (!logged)
-    {
-        logged = true;
-        LogString("Light halos are not built yet: lights draw no halo");
-    }
-    return 0;
+    HaloManager* manager = GetHaloManagerPtr();
+    return manager != nullptr ? manager->AddHalo() : 0;
 }
 
-int NoFlare()
+void UpdateLevelHalo(int handle, const LightHaloParams& params)
 {
-    static bool logged = false;
-    if (!logged)
-    {
-        logged = true;
-        LogString("Lens flares are not built yet: lights draw no flare");
-    }
-    return -1;
+    if (HaloManager* manager = GetHaloManagerPtr())
+        manager->UpdateHalo(handle, params.position, params.color, params.size, params.layerMask);
 }
 
-const LightEffectServices kNoEffects = {
-    &NoHalo, [](int, const LightHaloParams&) {}, [](int) {},
-    &NoFlare, [](int, const LightFlareParams&) {}, [](int) {},
+void RemoveLevelHalo(int handle)
+{
+    if (HaloManager* manager = GetHaloManagerPtr())
+        manager->RemoveHalo(handle);
+}
+
+// A light's flare is an entry of the program's flare manager.
+int AddProgramFlare()
+{
+    return FlareManager::Get().AddFlare();
+}
+
+void UpdateProgramFlare(int handle, const LightFlareParams& params)
+{
+    FlareManager::Get().UpdateFlare(handle, params.flare, params.point, params.directional, params.brightness,
+                                    params.color, params.layerMask, params.ignoreLayers);
+}
+
+void DeleteProgramFlare(int handle)
+{
+    FlareManager::Get().DeleteFlare(handle);
+}
+
+const LightEffectServices kManagerEffects = {
+    &AddLevelHalo, &UpdateLevelHalo, &RemoveLevelHalo, &AddProgramFlare, &UpdateProgramFlare, &DeleteProgramFlare,
 };
-const LightEffectServices* gEffects = &kNoEffects;
+const LightEffectServices* gEffects = &kManagerEffects;
 
 UInt32 LayerBit(UInt32 layer)
 {
@@ -79,7 +94,7 @@ bool AcceptFinite(float value, const char* what)
 
 void SetLightEffectServices(const LightEffectServices* services)
 {
-    gEffects = services != nullptr ? services : &kNoEffects;
+    gEffects = services != nullptr ? services : &kManagerEffects;
 }
 
 float LightAttenuation(float x)

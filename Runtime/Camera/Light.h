@@ -75,9 +75,9 @@ float LightAttenuation(float x);
 // 25 / range^2.
 float QuadraticAttenuationForRange(float range);
 
-// What a light hands the halo list. Halos and lens flares are drawn by their own managers,
-// which reach lights through these services; until they exist a light gets no halo handle
-// and no flare entry (logged once when a light asks for one).
+// What a light hands the halo and flare lists. Halos and lens flares are drawn by their own
+// managers, which lights reach through these services: the level's halo manager (no halo
+// without one) and the program's flare manager.
 struct LightHaloParams
 {
     Vector3f position;
@@ -104,7 +104,7 @@ struct LightEffectServices
     void (*updateFlare)(int handle, const LightFlareParams& params);
     void (*deleteFlare)(int handle);
 };
-// Null puts back the stand-ins that give no handles.
+// Null puts back the managers' own services.
 void SetLightEffectServices(const LightEffectServices* services);
 
 // A spot, directional or point light, set on the device as a fixed-function light for the

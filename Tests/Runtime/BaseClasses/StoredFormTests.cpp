@@ -3,7 +3,6 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -34,7 +33,7 @@ TypeTreeNode TypeTreeOf(Object& object)
 TEST_F(RegisteredClassesTest, NamedAssetsStoreTheirNameFirst)
 {
     // Named assets that have no fields of their own yet store their name alone.
-    for (int classID : {ClassID(AudioClip), ClassID(Flare)})
+    for (int classID : {ClassID(AudioClip)})
     {
         SCOPED_TRACE(Object::ClassIDToString(classID));
         NamedObject* asset = static_cast<NamedObject*>(Object::CreateByClassID(classID));
