@@ -93,42 +93,6 @@ const ScriptGraphicsCaps& GetScriptGraphicsCaps()
 
 // --- The scripts' random generator ------------------------------------------------------
 
-uint32_t RandomNext(XorshiftRandom& r)
-{
-    uint32_t t = r.x ^ (r.x << 11);
-    r.x = r.y;
-    r.y = r.z;
-    r.z = r.w;
-    r.w = r.w ^ (r.w >> 19) ^ t ^ (t >> 8);
-    return r.w;
-}
-
-float RandomUnitFloat(XorshiftRandom& r)
-{
-    // One unit above 2^-23, so that 0x7FFFFF rounds up to exactly 1.
-    constexpr float kScale = 1.1920930e-7f;
-    static_assert(kScale > 1.0f / 8388608.0f, "the scale is one unit above 2^-23");
-    return float(RandomNext(r) & 0x7FFFFFu) * kScale;
-}
-
-float RandomRangeFloat(XorshiftRandom& r, float a, float b)
-{
-    float u = RandomUnitFloat(r);
-    float oneMinus = 1.0f - u;
-    float high = oneMinus * b;
-    float low = u * a;
-    return high + low;
-}
-
-int RandomRangeInt(XorshiftRandom& r, int a, int b)
-{
-    if (a < b)
-        return int(uint32_t(a) + RandomNext(r) % (uint32_t(b) - uint32_t(a)));
-    if (a > b)
-        return int(uint32_t(a) - RandomNext(r) % (uint32_t(a) - uint32_t(b)));
-    return a;
-}
-
 XorshiftRandom& GetScriptRandom()
 {
     static XorshiftRandom generator = [] {
@@ -154,22 +118,6 @@ Vector2f RandomInsideUnitCircle(XorshiftRandom& r)
     Vector2f c = RandomOnUnitCircle(r);
     float radius = powf(RandomRangeFloat(r, 0.0f, 1.0f), 0.5f);
     return Vector2f(c.x * radius, c.y * radius);
-}
-
-Vector3f RandomOnUnitSphere(XorshiftRandom& r)
-{
-    float z = RandomRangeFloat(r, -1.0f, 1.0f);
-    float angle = RandomRangeFloat(r, 0.0f, kTwoPi);
-    float zz = z * z;
-    float radius = sqrtf(1.0f - zz);
-    return Vector3f(radius * cosf(angle), radius * sinf(angle), z);
-}
-
-Vector3f RandomInsideUnitSphere(XorshiftRandom& r)
-{
-    Vector3f v = RandomOnUnitSphere(r);
-    float s = powf(RandomUnitFloat(r), 0.33333334f);
-    return Vector3f(v.x * s, v.y * s, v.z * s);
 }
 
 Quaternionf RandomRotation(XorshiftRandom& r)
@@ -368,8 +316,8 @@ float Random_get_value() { return RandomUnitFloat(GetScriptRandom()); }
 float Random_Range(float a, float b) { return RandomRangeFloat(GetScriptRandom(), a, b); }
 Quaternionf Random_get_rotation() { return RandomRotation(GetScriptRandom()); }
 void Random_GetRandomUnitCircle(Vector2f* output) { *output = RandomInsideUnitCircle(GetScriptRandom()); }
-Vector3f Random_get_onUnitSphere() { return RandomOnUnitSphere(GetScriptRandom()); }
-Vector3f Random_get_insideUnitSphere() { return RandomInsideUnitSphere(GetScriptRandom()); }
+Vector3f Random_get_onUnitSphere() { return RandomPointOnUnitSphere(GetScriptRandom()); }
+Vector3f Random_get_insideUnitSphere() { return RandomPointInUnitSphere(GetScriptRandom()); }
 
 // --- PlayerPrefs -----------------------------------------------------------------------
 // Keys and values cross whole: the store keeps their lengths, so either may hold a NUL.

@@ -1,4 +1,6 @@
 #pragma once
+#include "Runtime/Math/Random.h"
+
 #include <cstdint>
 #include <string>
 
@@ -32,12 +34,5 @@ typedef const ScriptGraphicsCaps& (*ScriptGraphicsCapsFunction)();
 void SetScriptGraphicsCapsSource(ScriptGraphicsCapsFunction source);
 const ScriptGraphicsCaps& GetScriptGraphicsCaps();
 
-struct XorshiftRandom;
-// The generator operations: each draw takes words from the generator in a fixed order, so
-// a seed gives one sequence.
-uint32_t RandomNext(XorshiftRandom& r);
-float RandomUnitFloat(XorshiftRandom& r);                // [0, 1], both ends included
-float RandomRangeFloat(XorshiftRandom& r, float a, float b);
-int RandomRangeInt(XorshiftRandom& r, int a, int b);     // [a, b) or (b, a]; a when equal
 // The one generator of the scripts' Random class, seeded with the calendar time at start-up.
 XorshiftRandom& GetScriptRandom();

@@ -601,14 +601,6 @@ std::string GetPersistentDataPath()
     return MadeFolder(GetDocumentsFolderPath());
 }
 
-void XorshiftRandom::SetSeed(XorshiftRandom& generator, uint32_t seed)
-{
-    generator.x = seed;
-    generator.y = 1812433253u * generator.x + 1u;
-    generator.z = 1812433253u * generator.y + 1u;
-    generator.w = 1812433253u * generator.z + 1u;
-}
-
 void LoadLevelFromThread(int levelIndex, const std::string& levelPath, const std::vector<int>& levelManagerIDs)
 {
     PlayerLoadLevelFromThread(g_LoadedLevel, levelIndex, levelPath, levelManagerIDs);
@@ -651,6 +643,12 @@ void PlayerLoadLevelFromThread(LoadedLevelState& state, int levelIndex, const st
         if (Object* object = FindLoadedObjectByInstanceID(instanceID))
             object->SetHideFlags(object->GetHideFlags() & ~kDontSave);
 
+    // Before the load's own particle step, so that the new level's first emission draws from
+    // the seeded generators and the level's effects repeat from load to load.
+    static const unsigned kParticleSeeds[4] = {2, 3, 4, 5};
+    if (auto reseed = GetEngineServiceHooks().reseedParticleRandom)
+        reseed(kParticleSeeds);
+
     state.levelIndex = levelIndex;
     CompleteLevelLoad(levelPath, levelManagerIDs);
 
@@ -661,10 +659,6 @@ void PlayerLoadLevelFromThread(LoadedLevelState& state, int levelIndex, const st
             gameObject->Activate();
     }
     SendToActiveGameObjects(kLevelWasLoaded, MessageData::Int(levelIndex));
-
-    static const unsigned kParticleSeeds[4] = {2, 3, 4, 5};
-    if (auto reseed = GetEngineServiceHooks().reseedParticleRandom)
-        reseed(kParticleSeeds);
     if (TimeManager* time = GetTimeManagerPtr())
         time->DidFinishLoadingLevel();
 }

@@ -93,13 +93,6 @@ std::string GetPersistentDataPath();
 // Makes the folder and its missing parents; false when a file stands in the way.
 bool CreateDirectoryRecursive(const std::string& path);
 
-// The four-word state of a xorshift generator.
-struct XorshiftRandom
-{
-    uint32_t x, y, z, w;
-    static void SetSeed(XorshiftRandom& generator, uint32_t seed);
-};
-
 // The main-thread end of a replacing level load: the old level goes (but for the kept
 // objects and what they reference), the new one's managers come in, and every active game
 // object hears "OnLevelWasLoaded".

@@ -1,4 +1,5 @@
 #include "LoadingTestSupport.h"
+#include "Runtime/Math/Random.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PlayerSettings.h"
