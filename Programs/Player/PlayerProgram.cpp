@@ -17,6 +17,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Export/ApplicationBindings.h"
@@ -185,6 +186,7 @@ void InstallSubsystems()
     InstallRenderers();       // the scene and its renderers
     InstallMeshFilters();     // game-object bounds from mesh filters' meshes
     InstallSkinnedMeshes();   // the visible skinned meshes skinned before the cameras render
+    InstallParticles();       // the particle systems' step and their generators' reseeding
     InstallRenderManager();   // cameras and the render manager
     InstallCameraRendering();  // the camera lists drawn, grab passes, image effects, one-frame renderers
     SetResolveMSAAFunction(&TolvuResolveMSAA);         // grabs resolve a multisampled screen

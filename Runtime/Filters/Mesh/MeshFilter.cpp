@@ -3,20 +3,10 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Particles/MeshParticleEmitter.h"
 #include "Runtime/Math/GameObjectBounds.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
-
-namespace
-{
-void LogMissingOnce(bool& logged, const char* what)
-{
-    if (logged)
-        return;
-    logged = true;
-    ErrorString(what);
-}
-}
 
 MeshFilter::MeshFilter(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
 
@@ -73,14 +63,13 @@ void MeshFilter::HandMeshToRenderer(Component& renderer, bool onlyWhenDifferent)
     meshRenderer.SetSharedMesh(m_Mesh);
 }
 
-// The emitter takes meshes once it can emit from them; until then the hand-over is
-// reported once.
-
-void MeshFilter::HandMeshToEmitter(Component&, bool)
+void MeshFilter::HandMeshToEmitter(Component& emitter, bool onlyWhenDifferent)
 {
-    static bool logged = false;
-    LogMissingOnce(logged, "A mesh filter's mesh was not handed to its MeshParticleEmitter: mesh particle emitters "
-                           "do not emit from meshes yet");
+    // Found by class, so a mesh particle emitter.
+    MeshParticleEmitter& meshEmitter = static_cast<MeshParticleEmitter&>(emitter);
+    if (onlyWhenDifferent && meshEmitter.GetMesh() == m_Mesh)
+        return;
+    meshEmitter.SetMesh(m_Mesh);
 }
 
 bool GetMeshFilterBounds(GameObject& gameObject, AABB& out)

@@ -17,9 +17,6 @@ const std::set<std::string> kNotBuiltYet = {
     "PlayerLifecycleHooks.initializeEngineGraphics",
     // Cameras and the render loop.
     "PlayerLoopHooks.renderFirstCameraList", "PlayerLoopHooks.renderSecondCameraList",
-    // Meshes and particles.
-    "PlayerLoopHooks.updateAllParticleEmitters",
-    "EngineServiceHooks.reseedParticleRandom",
     // Audio and animation.
     "PlayerLoopHooks.audioFixedUpdate", "PlayerLoopHooks.audioUpdate", "PlayerLoopHooks.updateAnimation",
     "EngineServiceHooks.setAudioPause",
