@@ -1,4 +1,5 @@
 #include "DataBuilderTestSupport.h"
+#include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -210,5 +211,30 @@ TEST_F(StoredFormComposerTest, RefusesWhatTheTypeTreeDoesNot)
         EXPECT_FALSE(ComposeInto(*asset.object, json::parse(test.fields))) << test.fields;
         EXPECT_EQ(test.path, path) << test.fields;
         EXPECT_NE(std::string::npos, error.find(test.error)) << test.fields << " gave: " << error;
+    }
+}
+
+TEST_F(StoredFormComposerTest, ThirtyTwoBitColoursTakeTheirFourBytesOrTheirWord)
+{
+    Owned animator(ClassID(ParticleAnimator));
+    ASSERT_TRUE(ComposeInto(*animator.object, json::parse(R"({"colorAnimation[1]": [1, 2, 3, 4],
+                                                              "colorAnimation[2]": {"rgba": 84281096},
+                                                              "colorAnimation[3]": [255, 0, 128, 0]})")))
+        << error << " at " << path;
+    const ColorRGBA32* colors = animator.As<ParticleAnimator>().GetColorAnimation32();
+    EXPECT_EQ(colors[1], ColorRGBA32(1, 2, 3, 4));
+    // 84281096 = 0x05060708: little-endian r, g, b, a.
+    EXPECT_EQ(colors[2], ColorRGBA32(8, 7, 6, 5));
+    EXPECT_EQ(colors[3], ColorRGBA32(255, 0, 128, 0));
+    EXPECT_EQ(colors[0], ColorRGBA32(255, 255, 255, 10)) << "kept from the fresh object";
+
+    const char* const refused[] = {R"({"colorAnimation[0]": [256, 0, 0, 0]})", R"({"colorAnimation[0]": [1, 2, 3, -1]})",
+                                   R"({"colorAnimation[0]": [1, 2, 3, 0.5]})"};
+    for (const char* fields : refused)
+    {
+        Owned fresh(ClassID(ParticleAnimator));
+        EXPECT_FALSE(ComposeInto(*fresh.object, json::parse(fields))) << fields;
+        EXPECT_NE(error.find("four whole numbers from 0 to 255"), std::string::npos) << error;
+        EXPECT_EQ(path, "colorAnimation[0]");
     }
 }

@@ -248,6 +248,27 @@ bool StoredFormComposer::Composite(Context& c, const TypeTreeNode& node, bool ha
         return true;
     }
 
+    // A 32-bit colour ("ColorRGBA" holding the one word "rgba") may be given as its four
+    // bytes [r, g, b, a] besides the word.
+    if (value->is_array() && value->size() == 4 && node.m_Type == "ColorRGBA" && node.m_Children.size() == 1 &&
+        node.m_Children.front().m_Name == "rgba")
+    {
+        UInt32 word = 0;
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const json& byte = (*value)[i];
+            if (!byte.is_number_integer() || byte.get<long long>() < 0 || byte.get<long long>() > 255)
+                return Fail(c, "a 32-bit colour takes four whole numbers from 0 to 255 [r, g, b, a], or its word");
+            word |= UInt32(byte.get<long long>()) << (8 * i);
+        }
+        const json packed = word;
+        c.path.push_back({"rgba", 0});
+        if (!Node(c, node.m_Children.front(), hasDefault, &packed, true))
+            return false;
+        c.path.pop_back();
+        return true;
+    }
+
     if (value->is_array())
     {
         if (value->size() != node.m_Children.size())
