@@ -33,6 +33,10 @@ List<ParticleEmitter>& GetEmitterList()
     return list;
 }
 
+// The node UpdateAll steps next: an emitter leaving the list while it is walked (a collision
+// handler may destroy or deactivate other systems) moves it on first.
+ListNode<ParticleEmitter>* g_NextToStep = nullptr;
+
 // A float count truncated towards zero; nothing for negative or NaN values (a float that
 // is not above 0 would otherwise wrap to a huge unsigned count) and at most the limit.
 unsigned TruncateCount(float value, unsigned limit)
@@ -81,6 +85,13 @@ ParticleEmitter::ParticleEmitter(BaseAllocator* allocator, ObjectCreationMode mo
 
 ParticleEmitter::~ParticleEmitter()
 {
+    LeaveEmitterList();
+}
+
+void ParticleEmitter::LeaveEmitterList()
+{
+    if (g_NextToStep == &m_ListNode)
+        g_NextToStep = m_ListNode.GetNext();
     m_ListNode.RemoveFromList();
 }
 
@@ -111,7 +122,7 @@ void ParticleEmitter::UpdateManagerMembership(bool active)
     }
     else
     {
-        m_ListNode.RemoveFromList();
+        LeaveEmitterList();
     }
 }
 
@@ -119,13 +130,18 @@ void ParticleEmitter::UpdateAll()
 {
     const float dt = TimeManagerDeltaTime();
     List<ParticleEmitter>& list = GetEmitterList();
-    // The next node is read first: a step may unlink (or destroy) the emitter it steps.
-    for (List<ParticleEmitter>::iterator it = list.begin(); it != list.end();)
+    // The next node is kept where emitters leaving the list can move it on: a step may
+    // unlink or destroy the emitter it steps and, through collision messages, others.
+    ListNode<ParticleEmitter>* const end = &*list.end();
+    ListNode<ParticleEmitter>* const outer = g_NextToStep;
+    g_NextToStep = list.begin() != list.end() ? &*list.begin() : end;
+    while (g_NextToStep != end)
     {
-        ParticleEmitter& emitter = **it;
-        ++it;
+        ParticleEmitter& emitter = **g_NextToStep;
+        g_NextToStep = g_NextToStep->GetNext();
         emitter.Step(dt);
     }
+    g_NextToStep = outer;
 }
 
 void ParticleEmitter::Step(float dt)
@@ -155,8 +171,10 @@ void ParticleEmitter::Step(float dt)
         animator->Step(m_Particles, m_State, dt);
     // The animator may have scheduled this object's destruction; it runs at the next
     // delayed-call pass, so the components are still here.
+    // A collision handler may destroy or deactivate the system: the step ends there.
     if (WorldParticleCollider* collider = gameObject.QueryComponent<WorldParticleCollider>())
-        collider->Step(m_Particles, m_State, dt);
+        if (!collider->Step(m_Particles, m_State, dt))
+            return;
     if (ParticleRenderer* renderer = gameObject.QueryComponent<ParticleRenderer>())
         renderer->ScheduleSceneUpdate();
 }

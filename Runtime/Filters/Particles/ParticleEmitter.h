@@ -114,6 +114,8 @@ protected:
 
 private:
     void UpdateManagerMembership(bool active);
+    // Unlinks from the emitter list, moving a walk of it past this emitter.
+    void LeaveEmitterList();
     void EmitForFrame(float deltaTime);
     void ComputeEmitterMotion(float inverseDeltaTime, Vector3f& velocity, Matrix3x3f& rotation);
     Vector3f TransformPosition() const;

@@ -28,6 +28,7 @@ protected:
     {
         Object::ClearClassRegistry();
         RegisterLinkedClasses();
+        RegisterExtraClasses();
         Object::InitializeClasses();
         GameObject::InitializeMessageIdentifiers();
         Object::CallClassInitCallbacks();
@@ -42,6 +43,9 @@ protected:
         GetGlobalManagerTable().m_Managers[kBuildSettingsIndex] = m_BuildSettings;
         m_GL.Clear();
     }
+
+    // A test's own classes, registered with the floor's.
+    virtual void RegisterExtraClasses() {}
 
     void TearDown() override
     {
