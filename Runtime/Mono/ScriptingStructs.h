@@ -14,10 +14,12 @@ template <class T>
 class RectT;
 struct ColorRGBA;
 struct ColorRGBA32;
+struct Vector4f;
 
 TOLVU_MANAGED_STRUCT(Vector2f, "TolvuEngine.Vector2");
 TOLVU_MANAGED_STRUCT(Vector3f, "TolvuEngine.Vector3");
 TOLVU_MANAGED_STRUCT(Quaternionf, "TolvuEngine.Quaternion");
+TOLVU_MANAGED_STRUCT(Vector4f, "TolvuEngine.Vector4");
 TOLVU_MANAGED_STRUCT(Matrix4x4f, "TolvuEngine.Matrix4x4");
 TOLVU_MANAGED_STRUCT(AABB, "TolvuEngine.Bounds");
 TOLVU_MANAGED_STRUCT(Ray, "TolvuEngine.Ray");

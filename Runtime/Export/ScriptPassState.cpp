@@ -1,0 +1,7 @@
+#include "Runtime/Export/ScriptPassState.h"
+
+ScriptPassState& GetScriptPassState()
+{
+    static ScriptPassState state;
+    return state;
+}
