@@ -19,8 +19,4 @@ namespace TolvuEngine
             get { Matrix4x4 value; INTERNAL_get_worldToLocalMatrix(out value); return value; }
         }
     }
-
-    public class MeshRenderer : Renderer
-    {
-    }
 }
