@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Network/DeltaStatePacker.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkScriptRPC.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -69,6 +70,7 @@ NetworkView::NetworkView(BaseAllocator* allocator, ObjectCreationMode mode) : Su
 void NetworkView::InitializeClass()
 {
     SetRPCRegistrationHook(&NetworkView::RegisterRPCName);
+    InstallScriptRPCLayer();
 }
 
 void NetworkView::CleanupClass()

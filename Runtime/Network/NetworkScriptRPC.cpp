@@ -1,0 +1,475 @@
+#include "Runtime/Network/NetworkScriptRPC.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptInvocation.h"
+#include "Runtime/Network/DeltaStatePacker.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
+
+#include "Kits/Network/BitStream.h"
+#include "Kits/Network/StringCompressor.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Decoded arguments live on the stack during the call, where the collector sees them; a
+// declaration with more parameters is refused.
+constexpr int kMaxRPCParameters = 32;
+constexpr size_t kMaxRPCStringBytes = 4096;
+
+// Without a script manager no class matches, so nothing is sent or invoked.
+const CommonManagedClasses& Common()
+{
+    static const CommonManagedClasses none{};
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager != nullptr ? manager->GetCommonClasses() : none;
+}
+
+// Errors name the game object (or behaviour) they concern as the log's context.
+void LogRPCError(const std::string& message, Object* context)
+{
+    ErrorStringObject(message, context);
+}
+
+std::string TypeName(MonoType* type)
+{
+    char* name = mono_type_get_name(type);
+    std::string text = name != nullptr ? name : "";
+    mono_free(name);
+    return text;
+}
+
+std::vector<MonoType*> ParameterTypes(MonoMethod* method)
+{
+    std::vector<MonoType*> types;
+    MonoMethodSignature* signature = mono_method_signature(method);
+    void* iterator = nullptr;
+    while (MonoType* type = mono_signature_get_params(signature, &iterator))
+        types.push_back(type);
+    return types;
+}
+
+MonoClass* ClassOf(MonoType* type)
+{
+    return mono_class_from_mono_type(type);
+}
+
+void WriteRPCString(BitStream& stream, MonoString* string, Object& context)
+{
+    char* utf8 = mono_string_to_utf8(string);
+    std::string text = utf8 != nullptr ? utf8 : "";
+    mono_free(utf8);
+    if (text.size() > kMaxRPCStringBytes - 1)
+        LogRPCError("Strings sent via RPC calls may not be larger than 4096 UTF8 characters", &context);
+    StringCompressor::Instance()->EncodeString(text, kMaxRPCStringBytes, &stream);
+}
+
+MonoString* ReadRPCString(BitStream& stream)
+{
+    std::string text;
+    if (!StringCompressor::Instance()->DecodeString(&text, kMaxRPCStringBytes, &stream))
+        return nullptr;
+    return mono_string_new_len(mono_domain_get(), text.data(), unsigned(text.size()));
+}
+
+bool PackRPCParameters(MonoBehaviour& behaviour, MonoMethod* method, const char* name, BitStream& stream,
+                       MonoArray* arguments, Object& context, bool write)
+{
+    const CommonManagedClasses& common = Common();
+    const std::vector<MonoType*> types = ParameterTypes(method);
+    const int m = int(types.size());
+    const int n = arguments != nullptr ? int(mono_array_length(arguments)) : 0;
+    if (m != n && m != n + 1)
+    {
+        LogRPCError(Format("Sending RPC '%s' failed because the number of supplied parameters doesn't match "
+                                 "the rpc declaration. Expected %d but got %d parameters.",
+                                 name, m, n),
+                          &context);
+        return false;
+    }
+    DeltaStatePacker packer(stream, nullptr, 0, nullptr, false);
+    for (int i = 0; i < m; ++i)
+    {
+        MonoType* declared = types[size_t(i)];
+        MonoClass* declaredClass = ClassOf(declared);
+        if (i == n)
+        {
+            if (declaredClass != nullptr && declaredClass == common.networkMessageInfo)
+                return true;
+            LogRPCError(Format("Sending RPC '%s' failed because the number of supplied parameters doesn't "
+                                     "match the RPC declaration. Expected %d but got %d parameters.",
+                                     name, m, n),
+                              &context);
+            return false;
+        }
+        MonoObject* argument = mono_array_get(arguments, MonoObject*, i);
+        if (argument == nullptr)
+        {
+            LogRPCError(Format("Sending RPC failed because '%s' parameter %d was null", name, i), &context);
+            return false;
+        }
+        MonoClass* argumentClass = mono_object_get_class(argument);
+        MonoType* argumentType = mono_class_get_type(argumentClass);
+        const int kind = mono_type_get_type(declared);
+        if (kind != mono_type_get_type(argumentType) ||
+            (kind == MONO_TYPE_VALUETYPE && argumentClass != declaredClass))
+        {
+            LogRPCError(Format("Sending RPC failed because '%s' parameter %d didn't match the RPC declaration. "
+                                     "Expected '%s' but got '%s'",
+                                     name, i, TypeName(declared).c_str(), TypeName(argumentType).c_str()),
+                              &context);
+            return false;
+        }
+        bool supported = true;
+        void* value = kind == MONO_TYPE_STRING || kind == MONO_TYPE_SZARRAY ? nullptr : mono_object_unbox(argument);
+        switch (kind)
+        {
+        case MONO_TYPE_BOOLEAN:
+        {
+            bool flag = *static_cast<MonoBoolean*>(value) != 0;
+            if (write)
+                packer.Serialize(flag);
+            break;
+        }
+        case MONO_TYPE_I4:
+        {
+            int32_t number = *static_cast<int32_t*>(value);
+            if (write)
+                packer.Serialize(number);
+            break;
+        }
+        case MONO_TYPE_R4:
+        {
+            float number = *static_cast<float*>(value);
+            if (write)
+                packer.Serialize(number, 0.0f);
+            break;
+        }
+        case MONO_TYPE_STRING:
+            if (write)
+                WriteRPCString(stream, reinterpret_cast<MonoString*>(argument), context);
+            break;
+        case MONO_TYPE_SZARRAY:
+        {
+            MonoArray* array = reinterpret_cast<MonoArray*>(argument);
+            if (mono_class_get_element_class(argumentClass) != mono_get_byte_class())
+            {
+                supported = false;
+                break;
+            }
+            int32_t count = int32_t(mono_array_length(array));
+            if (write)
+            {
+                packer.Serialize(count);
+                if (count > 0)
+                    packer.Serialize(mono_array_addr(array, uint8_t, 0), count);
+            }
+            break;
+        }
+        case MONO_TYPE_VALUETYPE:
+            if (declaredClass == common.networkPlayer)
+            {
+                int32_t index = *static_cast<int32_t*>(value);
+                if (write)
+                    packer.Serialize(index);
+            }
+            else if (declaredClass == common.networkViewID)
+            {
+                NetworkViewID id;
+                std::memcpy(&id, value, sizeof id);
+                if (write)
+                    packer.Serialize(id);
+            }
+            else if (declaredClass == common.vector3)
+            {
+                Vector3f v;
+                std::memcpy(&v.x, value, sizeof(float) * 3);
+                if (write)
+                    packer.Serialize(v, 0.0f);
+            }
+            else if (declaredClass == common.quaternion)
+            {
+                Quaternionf q;
+                std::memcpy(&q.x, value, sizeof(float) * 4);
+                if (write)
+                    packer.Serialize(q, 0.0f);
+            }
+            else
+                supported = false;
+            break;
+        default:
+            supported = false;
+            break;
+        }
+        if (!supported)
+        {
+            LogRPCError(Format("Sending RPC failed because '%s' parameter %d (%s) is not supported.", name, i,
+                                     TypeName(declared).c_str()),
+                              &context);
+            return false;
+        }
+    }
+    return true;
+}
+
+// One decoded value: value types in place, reference types as their object.
+struct DecodedArgument
+{
+    alignas(8) uint8_t bytes[24];
+};
+
+bool UnpackAndInvokeRPC(MonoBehaviour& behaviour, MonoMethod* method, BitStream& stream,
+                        const NetworkMessageInfo& info, Object& context)
+{
+    const CommonManagedClasses& common = Common();
+    const std::vector<MonoType*> types = ParameterTypes(method);
+    const int m = int(types.size());
+    DecodedArgument values[kMaxRPCParameters];
+    MonoObject* objects[kMaxRPCParameters] = {};
+    void* arguments[kMaxRPCParameters] = {};
+    bool ok = m <= kMaxRPCParameters;
+    DeltaStatePacker packer(stream, nullptr, 0, nullptr, true);
+    for (int i = 0; ok && i < m; ++i)
+    {
+        MonoType* declared = types[size_t(i)];
+        MonoClass* declaredClass = ClassOf(declared);
+        void* slot = values[i].bytes;
+        std::memset(slot, 0, sizeof values[i].bytes);
+        arguments[i] = slot;
+        switch (mono_type_get_type(declared))
+        {
+        case MONO_TYPE_BOOLEAN:
+        {
+            bool flag = false;
+            packer.Serialize(flag);
+            *static_cast<MonoBoolean*>(slot) = flag ? 1 : 0;
+            break;
+        }
+        case MONO_TYPE_I4:
+            packer.Serialize(*static_cast<int32_t*>(slot));
+            break;
+        case MONO_TYPE_R4:
+            packer.Serialize(*static_cast<float*>(slot), 0.0f);
+            break;
+        case MONO_TYPE_STRING:
+            objects[i] = reinterpret_cast<MonoObject*>(ReadRPCString(stream));
+            arguments[i] = objects[i];
+            ok = objects[i] != nullptr;
+            break;
+        case MONO_TYPE_SZARRAY:
+        {
+            if (mono_class_get_element_class(declaredClass) != mono_get_byte_class())
+            {
+                ok = false;
+                break;
+            }
+            int32_t count = 0;
+            packer.Serialize(count);
+            // The count is bounded by the bytes the packet still holds.
+            if (!packer.IsReadOk() || count < 0 || uint64_t(count) * 8 > stream.GetNumberOfUnreadBits())
+            {
+                ok = false;
+                break;
+            }
+            MonoArray* array = mono_array_new(mono_domain_get(), mono_get_byte_class(), uintptr_t(count));
+            if (count > 0)
+                packer.Serialize(mono_array_addr(array, uint8_t, 0), count);
+            objects[i] = reinterpret_cast<MonoObject*>(array);
+            arguments[i] = objects[i];
+            break;
+        }
+        case MONO_TYPE_VALUETYPE:
+            if (declaredClass == common.networkPlayer)
+                packer.Serialize(*static_cast<int32_t*>(slot));
+            else if (declaredClass == common.networkViewID)
+            {
+                NetworkViewID id;
+                packer.Serialize(id);
+                std::memcpy(slot, &id, sizeof id);
+            }
+            else if (declaredClass == common.vector3)
+            {
+                Vector3f v;
+                packer.Serialize(v, 0.0f);
+                std::memcpy(slot, &v.x, sizeof(float) * 3);
+            }
+            else if (declaredClass == common.quaternion)
+            {
+                Quaternionf q;
+                packer.Serialize(q, 0.0f);
+                std::memcpy(slot, &q.x, sizeof(float) * 4);
+            }
+            else if (declaredClass == common.networkMessageInfo && i == m - 1)
+            {
+                static_assert(sizeof(NetworkMessageInfo) <= sizeof(DecodedArgument), "info fits a slot");
+                std::memcpy(slot, &info, sizeof info);
+            }
+            else
+                ok = false;
+            break;
+        default:
+            ok = false;
+            break;
+        }
+        ok = ok && packer.IsReadOk();
+    }
+    if (!ok)
+    {
+        LogRPCError(Format("Failed to invoke arriving RPC method because the parameters didn't match the "
+                                 "function declaration. '%s' of '%s'.",
+                                 mono_method_get_name(method), behaviour.GetScriptClassName().c_str()),
+                          &context);
+        return false;
+    }
+    MonoObject* exception = nullptr;
+    MonoObject* returned = mono_runtime_invoke(method, behaviour.GetInstance(), arguments, &exception);
+    if (exception != nullptr)
+    {
+        LogManagedException(reinterpret_cast<MonoException*>(exception), behaviour.GetInstanceID());
+        return false;
+    }
+    MonoType* returnType = mono_signature_get_return_type(mono_method_signature(method));
+    if (returned != nullptr && returnType != nullptr && ClassOf(returnType) == common.iEnumerator)
+        behaviour.TryStartCoroutine(method, returned);
+    return true;
+}
+
+bool InvokeFromView(NetworkView& view, const char* name, BitStream& arguments, const NetworkMessageInfo& info)
+{
+    GameObject* gameObject = view.GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return false;
+    return UnpackRPC(*gameObject, name, arguments, info);
+}
+
+void NotifyInstantiated(MonoBehaviour& behaviour, const NetworkMessageInfo& info)
+{
+    MonoMethod* method = behaviour.FindMethod("OnNetworkInstantiate");
+    if (method == nullptr)
+        return;
+    std::vector<MonoType*> types = ParameterTypes(method);
+    NetworkMessageInfo copy = info;
+    void* arguments[1] = {&copy};
+    if (types.size() > 1 || (types.size() == 1 && ClassOf(types[0]) != Common().networkMessageInfo))
+    {
+        LogRPCError(Format("OnNetworkInstantiate of '%s' was not called: it must take one NetworkMessageInfo.",
+                                 behaviour.GetScriptClassName().c_str()),
+                          &behaviour);
+        return;
+    }
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, behaviour.GetInstance(), types.empty() ? nullptr : arguments, &exception);
+    if (exception != nullptr)
+        LogManagedException(reinterpret_cast<MonoException*>(exception), behaviour.GetInstanceID());
+}
+}
+
+RPCMethodLookup FindRPCMethod(MonoBehaviour& behaviour, const char* name, MonoMethod** method)
+{
+    *method = nullptr;
+    if (behaviour.GetInstance() == nullptr)
+    {
+        LogRPCError(Format("RPC call failed because the script couldn't be loaded. The function was '%s'.", name),
+                          behaviour.GetGameObjectPtr());
+        return kRPCMethodFailed;
+    }
+    MonoMethod* found = behaviour.FindMethod(name);
+    if (found == nullptr)
+        return kRPCMethodAbsent;
+    MonoClass* rpc = Common().rpc;
+    bool marked = false;
+    if (MonoCustomAttrInfo* attributes = mono_custom_attrs_from_method(found))
+    {
+        marked = rpc != nullptr && mono_custom_attrs_has_attr(attributes, rpc);
+        mono_custom_attrs_free(attributes);
+    }
+    if (!marked)
+    {
+        LogRPCError(Format("RPC call failed because the function '%s' in '%s' does not have the RPC attribute. "
+                                 "You need to add the RPC attribute in front of the function declaration",
+                                 name, behaviour.GetScriptClassName().c_str()),
+                          behaviour.GetGameObjectPtr());
+        return kRPCMethodFailed;
+    }
+    *method = found;
+    return kRPCMethodFound;
+}
+
+bool PackRPC(GameObject& gameObject, const char* name, BitStream& stream, MonoArray* arguments)
+{
+    bool written = false;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(gameObject.GetComponentPtrAtIndex(i));
+        if (behaviour == nullptr)
+            continue;
+        MonoMethod* method = nullptr;
+        const RPCMethodLookup lookup = FindRPCMethod(*behaviour, name, &method);
+        if (lookup == kRPCMethodFailed)
+            return false;
+        if (lookup == kRPCMethodAbsent)
+            continue;
+        if (!PackRPCParameters(*behaviour, method, name, stream, arguments, gameObject, !written))
+            return false;
+        written = true;
+    }
+    if (!written)
+    {
+        LogRPCError(Format("RPC call failed because the function '%s' does not exist in the any script "
+                                 "attached to'%s'",
+                                 name, gameObject.GetName()),
+                          &gameObject);
+        return false;
+    }
+    return true;
+}
+
+bool UnpackRPC(GameObject& gameObject, const char* name, BitStream& stream, const NetworkMessageInfo& info)
+{
+    const size_t start = stream.GetReadOffset();
+    bool found = false;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(gameObject.GetComponentPtrAtIndex(i));
+        if (behaviour == nullptr)
+            continue;
+        MonoMethod* method = nullptr;
+        const RPCMethodLookup lookup = FindRPCMethod(*behaviour, name, &method);
+        if (lookup == kRPCMethodFailed)
+            return false;
+        if (lookup == kRPCMethodAbsent)
+            continue;
+        found = true;
+        stream.SetReadOffset(start);
+        if (UnpackAndInvokeRPC(*behaviour, method, stream, info, gameObject))
+            return true;
+    }
+    if (!found)
+        LogRPCError(Format("RPC call failed because the function '%s' does not exist in any script attached "
+                                 "to'%s'",
+                                 name, gameObject.GetName()),
+                          &gameObject);
+    return false;
+}
+
+bool ManagedRPCArguments::Pack(NetworkView& view, const char* name, BitStream& stream)
+{
+    GameObject* gameObject = view.GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return false;
+    return PackRPC(*gameObject, name, stream, m_Arguments);
+}
+
+void InstallScriptRPCLayer()
+{
+    SetRPCInvoker(&InvokeFromView);
+    SetNetworkInstantiateNotifier(&NotifyInstantiated);
+}
