@@ -90,9 +90,9 @@ bool PackRPCParameters(MonoBehaviour& behaviour, MonoMethod* method, const char*
     if (m != n && m != n + 1)
     {
         LogRPCError(Format("Sending RPC '%s' failed because the number of supplied parameters doesn't match "
-                                 "the rpc declaration. Expected %d but got %d parameters.",
-                                 name, m, n),
-                          &context);
+                           "the rpc declaration. Expected %d but got %d parameters.",
+                           name, m, n),
+                    &context);
         return false;
     }
     DeltaStatePacker packer(stream, nullptr, 0, nullptr, false);
@@ -105,9 +105,9 @@ bool PackRPCParameters(MonoBehaviour& behaviour, MonoMethod* method, const char*
             if (declaredClass != nullptr && declaredClass == common.networkMessageInfo)
                 return true;
             LogRPCError(Format("Sending RPC '%s' failed because the number of supplied parameters doesn't "
-                                     "match the RPC declaration. Expected %d but got %d parameters.",
-                                     name, m, n),
-                              &context);
+                               "match the RPC declaration. Expected %d but got %d parameters.",
+                               name, m, n),
+                        &context);
             return false;
         }
         MonoObject* argument = mono_array_get(arguments, MonoObject*, i);
@@ -123,9 +123,9 @@ bool PackRPCParameters(MonoBehaviour& behaviour, MonoMethod* method, const char*
             (kind == MONO_TYPE_VALUETYPE && argumentClass != declaredClass))
         {
             LogRPCError(Format("Sending RPC failed because '%s' parameter %d didn't match the RPC declaration. "
-                                     "Expected '%s' but got '%s'",
-                                     name, i, TypeName(declared).c_str(), TypeName(argumentType).c_str()),
-                              &context);
+                               "Expected '%s' but got '%s'",
+                               name, i, TypeName(declared).c_str(), TypeName(argumentType).c_str()),
+                        &context);
             return false;
         }
         bool supported = true;
@@ -212,8 +212,8 @@ bool PackRPCParameters(MonoBehaviour& behaviour, MonoMethod* method, const char*
         if (!supported)
         {
             LogRPCError(Format("Sending RPC failed because '%s' parameter %d (%s) is not supported.", name, i,
-                                     TypeName(declared).c_str()),
-                              &context);
+                               TypeName(declared).c_str()),
+                        &context);
             return false;
         }
     }
@@ -324,9 +324,9 @@ bool UnpackAndInvokeRPC(MonoBehaviour& behaviour, MonoMethod* method, BitStream&
     if (!ok)
     {
         LogRPCError(Format("Failed to invoke arriving RPC method because the parameters didn't match the "
-                                 "function declaration. '%s' of '%s'.",
-                                 mono_method_get_name(method), behaviour.GetScriptClassName().c_str()),
-                          &context);
+                           "function declaration. '%s' of '%s'.",
+                           mono_method_get_name(method), behaviour.GetScriptClassName().c_str()),
+                    &context);
         return false;
     }
     MonoObject* exception = nullptr;
@@ -349,8 +349,9 @@ bool InvokeFromView(NetworkView& view, const char* name, BitStream& arguments, c
         return false;
     return UnpackRPC(*gameObject, name, arguments, info);
 }
+}
 
-void NotifyInstantiated(MonoBehaviour& behaviour, const NetworkMessageInfo& info)
+void NotifyNetworkInstantiate(MonoBehaviour& behaviour, const NetworkMessageInfo& info)
 {
     MonoMethod* method = behaviour.FindMethod("OnNetworkInstantiate");
     if (method == nullptr)
@@ -361,15 +362,14 @@ void NotifyInstantiated(MonoBehaviour& behaviour, const NetworkMessageInfo& info
     if (types.size() > 1 || (types.size() == 1 && ClassOf(types[0]) != Common().networkMessageInfo))
     {
         LogRPCError(Format("OnNetworkInstantiate of '%s' was not called: it must take one NetworkMessageInfo.",
-                                 behaviour.GetScriptClassName().c_str()),
-                          &behaviour);
+                           behaviour.GetScriptClassName().c_str()),
+                    &behaviour);
         return;
     }
     MonoObject* exception = nullptr;
     mono_runtime_invoke(method, behaviour.GetInstance(), types.empty() ? nullptr : arguments, &exception);
     if (exception != nullptr)
         LogManagedException(reinterpret_cast<MonoException*>(exception), behaviour.GetInstanceID());
-}
 }
 
 RPCMethodLookup FindRPCMethod(MonoBehaviour& behaviour, const char* name, MonoMethod** method)
@@ -378,7 +378,7 @@ RPCMethodLookup FindRPCMethod(MonoBehaviour& behaviour, const char* name, MonoMe
     if (behaviour.GetInstance() == nullptr)
     {
         LogRPCError(Format("RPC call failed because the script couldn't be loaded. The function was '%s'.", name),
-                          behaviour.GetGameObjectPtr());
+                    behaviour.GetGameObjectPtr());
         return kRPCMethodFailed;
     }
     MonoMethod* found = behaviour.FindMethod(name);
@@ -394,9 +394,9 @@ RPCMethodLookup FindRPCMethod(MonoBehaviour& behaviour, const char* name, MonoMe
     if (!marked)
     {
         LogRPCError(Format("RPC call failed because the function '%s' in '%s' does not have the RPC attribute. "
-                                 "You need to add the RPC attribute in front of the function declaration",
-                                 name, behaviour.GetScriptClassName().c_str()),
-                          behaviour.GetGameObjectPtr());
+                           "You need to add the RPC attribute in front of the function declaration",
+                           name, behaviour.GetScriptClassName().c_str()),
+                    behaviour.GetGameObjectPtr());
         return kRPCMethodFailed;
     }
     *method = found;
@@ -424,9 +424,9 @@ bool PackRPC(GameObject& gameObject, const char* name, BitStream& stream, MonoAr
     if (!written)
     {
         LogRPCError(Format("RPC call failed because the function '%s' does not exist in the any script "
-                                 "attached to'%s'",
-                                 name, gameObject.GetName()),
-                          &gameObject);
+                           "attached to'%s'",
+                           name, gameObject.GetName()),
+                    &gameObject);
         return false;
     }
     return true;
@@ -454,9 +454,9 @@ bool UnpackRPC(GameObject& gameObject, const char* name, BitStream& stream, cons
     }
     if (!found)
         LogRPCError(Format("RPC call failed because the function '%s' does not exist in any script attached "
-                                 "to'%s'",
-                                 name, gameObject.GetName()),
-                          &gameObject);
+                           "to'%s'",
+                           name, gameObject.GetName()),
+                    &gameObject);
     return false;
 }
 
@@ -471,5 +471,5 @@ bool ManagedRPCArguments::Pack(NetworkView& view, const char* name, BitStream& s
 void InstallScriptRPCLayer()
 {
     SetRPCInvoker(&InvokeFromView);
-    SetNetworkInstantiateNotifier(&NotifyInstantiated);
+    SetNetworkInstantiateNotifier(&NotifyNetworkInstantiate);
 }

@@ -36,5 +36,9 @@ private:
     MonoArray* m_Arguments;
 };
 
+// Calls the script's OnNetworkInstantiate (none or one NetworkMessageInfo parameter) when it
+// has one; a thrown exception is logged.
+void NotifyNetworkInstantiate(MonoBehaviour& behaviour, const NetworkMessageInfo& info);
+
 // Installs the script layer as the views' receiver of calls and the instantiation notifier.
 void InstallScriptRPCLayer();

@@ -101,6 +101,9 @@ TEST_F(RPCParameterTest, MismatchedArgumentsAreRefusedWithTheirReason)
         {"OneInt", "IntAndFloat",
          "Sending RPC 'OneInt' failed because the number of supplied parameters doesn't match the rpc declaration. "
          "Expected 1 but got 2 parameters."},
+        {"OneInt", "Empty",
+         "Sending RPC 'OneInt' failed because the number of supplied parameters doesn't match the RPC declaration. "
+         "Expected 1 but got 0 parameters."},
         {"OneFloat", "OneInt",
          "Sending RPC failed because 'OneFloat' parameter 0 didn't match the RPC declaration. Expected "
          "'System.Single' but got 'System.Int32'"},
@@ -186,5 +189,17 @@ TEST_F(RPCParameterTest, RandomAndTruncatedStreamsAreRefusedForEveryName)
     EXPECT_FALSE(UnpackRPC(go, "Bytes", claim, Info()));
     EXPECT_TRUE(log.Contains("'Bytes' of 'Receiver'"));
     TakeCalls();
+}
+
+TEST_F(RPCParameterTest, NetworkInstantiateNotifiesScriptsThatHaveTheMessage)
+{
+    GameObject& go = Make({"Spawned", "Receiver"});
+    NetworkMessageInfo info;
+    info.timestamp = 2.5;
+    info.sender = 1;
+    for (int i = 0; i < go.GetComponentCount(); ++i)
+        if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(go.GetComponentPtrAtIndex(i)))
+            NotifyNetworkInstantiate(*behaviour, info);
+    EXPECT_EQ(TakeCalls(), "Spawned sender 1 time 2.5 view 0\n");
 }
 }

@@ -78,10 +78,20 @@ namespace TolvuRPCTests
         }
     }
 
+    public class Spawned : MonoBehaviour
+    {
+        void OnNetworkInstantiate(NetworkMessageInfo info)
+        {
+            Calls.Add("Spawned sender " + info.sender.Index + " time " +
+                      info.timestamp.ToString("R", CultureInfo.InvariantCulture) + " view " + info.networkView.ID);
+        }
+    }
+
     // Builds the managed argument arrays the tests send.
     public static class Arguments
     {
         public static object[] OneInt(int v) { return new object[] { v }; }
+        public static object[] Empty() { return new object[0]; }
         public static object[] IntAndFloat() { return new object[] { 1, 2.5f }; }
         public static object[] AColor() { return new object[] { new Color(1, 0, 0, 1) }; }
         public static object[] LongText() { return new object[] { new string('x', 5000) }; }
