@@ -20,6 +20,7 @@
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GUI/GUIManager.h"
+#include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Export/ApplicationBindings.h"
 #include "Runtime/Export/PhysicsScriptMessages.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -191,6 +192,7 @@ void InstallSubsystems()
     InstallCameraRendering();  // the camera lists drawn, grab passes, image effects, one-frame renderers
     SetResolveMSAAFunction(&TolvuResolveMSAA);         // grabs resolve a multisampled screen
     InstallPhysicsScriptMessages();  // collision records as scripts' Collision objects
+    InstallAnimation();       // the animation manager's update
     InstallGUIManager();      // GUI events and repaints through the behaviours' OnGUI
 
     // The script runtime. The assemblies are compiled just in time from the IL in the

@@ -115,6 +115,8 @@ public:
     bool IsQueuedClone() const { return m_Flags & kIsQueuedClone; }
     void SetQueuedClone(bool clone) { SetFlag(kIsQueuedClone, clone); }
     bool IsDeletePending() const { return m_Flags & kDeletePending; }
+    // The owner deletes the state at its next update.
+    void SetDeletePending() { SetFlag(kDeletePending, true); }
     bool ClipHasEvents() const { return m_Flags & kClipHasEvents; }
 
     // Mixing transforms: with none, every transform is animated.

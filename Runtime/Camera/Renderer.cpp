@@ -55,6 +55,16 @@ GameObjectBoundsProvider& GetRendererBoundsProvider()
     return provider;
 }
 
+namespace
+{
+RendererAnimationNotices g_AnimationNotices = {};
+}
+
+void SetRendererAnimationNotices(const RendererAnimationNotices& notices)
+{
+    g_AnimationNotices = notices;
+}
+
 Renderer::Renderer(BaseAllocator* allocator, ObjectCreationMode mode, RendererType type)
     : Super(allocator, mode),
       BaseRenderer(type),
@@ -73,6 +83,8 @@ Renderer::Renderer(BaseAllocator* allocator, ObjectCreationMode mode) : Renderer
 
 Renderer::~Renderer()
 {
+    if (m_Animation != nullptr && g_AnimationNotices.destroyed != nullptr)
+        g_AnimationNotices.destroyed(*m_Animation, *this);
     m_PendingNode.RemoveFromList();
     // Destroyed without leaving the scene first: the record goes back to culling silently,
     // and visible lists that still hold it see that it has no node.
@@ -209,12 +221,16 @@ void Renderer::UpdateTransformInfo(TransformInfo& info, int flags)
 
 void Renderer::RendererBecameVisible()
 {
-    // A bound animation would be told first; animation culling is not built.
+    // The culling animation first, so that scripts see the pose of this frame.
+    if (m_Animation != nullptr && g_AnimationNotices.becameVisible != nullptr)
+        g_AnimationNotices.becameVisible(*m_Animation);
     SendMessage(kBecameVisible);
 }
 
 void Renderer::RendererBecameInvisible()
 {
+    if (m_Animation != nullptr && g_AnimationNotices.becameInvisible != nullptr)
+        g_AnimationNotices.becameInvisible(*m_Animation);
     SendMessage(kBecameInvisible);
 }
 

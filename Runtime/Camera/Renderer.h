@@ -86,8 +86,9 @@ public:
     Matrix4x4f GetLocalToWorldMatrix() const;
     Matrix4x4f GetWorldToLocalMatrix() const;
 
-    // Set only by the animation's culling set-up; null until animation exists.
+    // The animation that culls by this renderer's visibility, set by its culling set-up.
     Animation* GetAnimation() const { return m_Animation; }
+    void SetAnimation(Animation* animation) { m_Animation = animation; }
 
     bool IsPendingSceneUpdate() const { return m_PendingNode.IsInList(); }
     bool HasPendingBounds() const { return m_PendingBounds; }
@@ -131,6 +132,16 @@ void Renderer::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_SubsetIndices, "m_SubsetIndices", kHideInEditorMask);
     transfer.Transfer(m_StaticBatchRoot, "m_StaticBatchRoot", kHideInEditorMask);
 }
+
+// What a renderer tells the animation that culls by it. The animation layer above installs
+// them; until then no renderer has such an animation.
+struct RendererAnimationNotices
+{
+    void (*becameVisible)(Animation& animation);
+    void (*becameInvisible)(Animation& animation);
+    void (*destroyed)(Animation& animation, Renderer& renderer);
+};
+void SetRendererAnimationNotices(const RendererAnimationNotices& notices);
 
 // The bounds queries' provider: renderers and transforms; the mesh filter fills its own entry.
 struct GameObjectBoundsProvider;

@@ -17,8 +17,8 @@ const std::set<std::string> kNotBuiltYet = {
     "PlayerLifecycleHooks.initializeEngineGraphics",
     // Cameras and the render loop.
     "PlayerLoopHooks.renderFirstCameraList", "PlayerLoopHooks.renderSecondCameraList",
-    // Audio and animation.
-    "PlayerLoopHooks.audioFixedUpdate", "PlayerLoopHooks.audioUpdate", "PlayerLoopHooks.updateAnimation",
+    // Audio.
+    "PlayerLoopHooks.audioFixedUpdate", "PlayerLoopHooks.audioUpdate",
     "EngineServiceHooks.setAudioPause",
 };
 }

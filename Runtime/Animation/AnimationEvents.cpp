@@ -1,0 +1,116 @@
+#include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptInvocation.h"
+#include "Runtime/Mono/ScriptingObjectLink.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StringUtility.h"
+
+#include <cstdint>
+
+namespace
+{
+// The argument the method's one parameter takes, or false for a type events cannot give.
+bool PrepareArgument(MonoType* parameter, AnimationEvent& event, int64_t& integer, float& real, void*& argument)
+{
+    switch (mono_type_get_type(parameter))
+    {
+    case MONO_TYPE_I4:
+        integer = event.intParameter;
+        argument = &integer;
+        return true;
+    case MONO_TYPE_R4:
+        real = event.floatParameter;
+        argument = &real;
+        return true;
+    case MONO_TYPE_STRING:
+        argument = NewManagedStringFromStdString(event.stringParameter);
+        return true;
+    case MONO_TYPE_VALUETYPE:
+    {
+        MonoClass* klass = mono_class_from_mono_type(parameter);
+        if (!klass || !mono_class_is_enum(klass))
+            return false;
+        // Read through the enumeration's own width, low bytes first.
+        integer = event.intParameter;
+        argument = &integer;
+        return true;
+    }
+    case MONO_TYPE_CLASS:
+    {
+        MonoClass* klass = mono_class_from_mono_type(parameter);
+        MonoManager* manager = GetMonoManagerPtr();
+        MonoClass* objectClass = manager ? manager->GetCommonClasses().object : nullptr;
+        if (!klass || !objectClass || (klass != objectClass && !mono_class_is_subclass_of(klass, objectClass, false)))
+            return false;
+        Object* target = event.objectReferenceParameter;
+        argument = target ? NativeObjectToManaged(target) : nullptr;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void CallHandler(MonoBehaviour& behaviour, MonoMethod* method, AnimationEvent& event)
+{
+    MonoMethodSignature* signature = mono_method_signature(method);
+    const int count = int(mono_signature_get_param_count(signature));
+    int64_t integer = 0;
+    float real = 0.0f;
+    void* argument = nullptr;
+    bool supported = count == 0;
+    if (count == 1)
+    {
+        void* iterator = nullptr;
+        supported = PrepareArgument(mono_signature_get_params(signature, &iterator), event, integer, real, argument);
+    }
+    if (!supported)
+    {
+        TOLVU_LOG(Format("Failed to call AnimationEvent %s of class %s.\nThe function must have either 0 or 1 "
+                         "parameters and the parameter can only be: string, float, int, enum, Object and "
+                         "AnimationEvent.",
+                         mono_method_get_name(method), behaviour.GetScriptClassName().c_str()),
+                  kError, behaviour.GetInstanceID());
+        return;
+    }
+    MonoObject* instance = behaviour.GetInstance();
+    ScriptCallNesting nesting(method, behaviour.GetInstanceID());
+    if (nesting.Refused())
+        return;
+    MonoObject* exception = nullptr;
+    void* arguments[1] = {argument};
+    MonoObject* result = mono_runtime_invoke(method, instance, count == 1 ? arguments : nullptr, &exception);
+    if (exception)
+    {
+        LogManagedException(reinterpret_cast<MonoException*>(exception), behaviour.GetInstanceID());
+        return;
+    }
+    if (result)
+        behaviour.TryStartCoroutine(method, result);
+}
+} // namespace
+
+void DeliverAnimationEvent(AnimationEvent& event, AnimationState& state, Animation* owner)
+{
+    (void)state;
+    if (!owner || !owner->GetGameObjectPtr() || !owner->GetGameObject().IsActive())
+        return;
+    // The instance ID, not the pointer: a handler may destroy the owner's game object.
+    const int gameObjectID = owner->GetGameObject().GetInstanceID();
+    for (int i = 0;; ++i)
+    {
+        GameObject* gameObject = dynamic_pptr_cast<GameObject>(FindLoadedObjectByInstanceID(gameObjectID));
+        if (!gameObject || i >= gameObject->GetComponentCount())
+            return;
+        if (gameObject->GetComponentClassIDAtIndex(i) != ClassID(MonoBehaviour))
+            continue;
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(gameObject->GetComponentAtIndex(i));
+        if (!behaviour.GetInstance())
+            continue;
+        MonoMethod* method = behaviour.FindMethod(event.functionName.c_str());
+        if (method)
+            CallHandler(behaviour, method, event);
+    }
+}
