@@ -1,6 +1,8 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/GameCode/GameClock.h"
 #include "Runtime/Graphics/Transform/Transform.h"
@@ -41,6 +43,13 @@ void OnRendererDestroyed(Animation& animation, Renderer& renderer)
 {
     animation.RemoveContainedRenderer(renderer);
 }
+
+// A transform or component the bound curves write to is going: the table is dropped and
+// rebuilt from the hierarchy that is left at the next sample.
+void OnTargetDestroyed(Object* sender, Object* receiver)
+{
+    static_cast<Animation*>(receiver)->ClearBoundCurves();
+}
 } // namespace
 
 Animation::Animation(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode), m_ManagerNode(this) {}
@@ -53,6 +62,16 @@ Animation::~Animation()
     m_States.clear();
     ClearBoundCurves();
     m_ManagerNode.RemoveFromList();
+}
+
+void Animation::WatchBoundTargets()
+{
+    NotificationManager* notifications = GetNotificationManagerPtr();
+    if (!notifications)
+        return;
+    notifications->RemoveReceiver(kDestroyedComponent, this);
+    for (Object* target : m_Bindings.GetTargetObjects())
+        notifications->AddReceiver(kDestroyedComponent, &OnTargetDestroyed, this, target);
 }
 
 void Animation::InitializeClass()
@@ -544,6 +563,8 @@ void Animation::ClearBoundCurves()
 {
     m_Bindings.Clear();
     m_DirtyMask |= kRebindDirty;
+    if (NotificationManager* notifications = GetNotificationManagerPtr())
+        notifications->RemoveReceiver(kDestroyedComponent, this);
 }
 
 // --- Updating -----------------------------------------------------------------------------------
@@ -582,6 +603,7 @@ void Animation::SampleInternal()
         m_Bindings.Rebuild(GetGameObjectPtr() ? QueryComponent<Transform>() : nullptr, m_States.data(),
                            int(m_States.size()));
         m_DirtyMask &= ~kRebindDirty;
+        WatchBoundTargets();
     }
     m_Bindings.Sample(m_States.data(), int(m_States.size()), m_AnimatePhysics);
 }

@@ -147,6 +147,8 @@ private:
     void SampleInternal();
     void SyncLayerTime(int layer);
     void ClearCullingRenderers();
+    // Registers for the destruction of every bound transform and component.
+    void WatchBoundTargets();
     void ReportNotFound(const std::string& name);
     void ReportNotAttached(const AnimationState& state);
     double GlobalTime() const;

@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/BaseClasses/GameObjectTestUtility.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
@@ -398,4 +399,38 @@ TEST_F(AnimationComponentTest, DeactivationStopsEveryStateAndDropsTheBoundCurves
     animation.Deactivate(0);
     EXPECT_FALSE(animation.IsPlaying());
     EXPECT_TRUE(animation.GetBindings().IsEmpty());
+}
+
+TEST_F(AnimationComponentTest, DestroyingABoundTransformDropsTheTableAndTheNextSampleBindsWhatIsLeft)
+{
+    NotificationManager* notifications = NewObject<NotificationManager>();
+    Own(notifications);
+    GetGlobalManagerTable().m_Managers[kNotificationManagerIndex] = notifications;
+    AnimationClip& walk = NewClip("walk", 1.0f, 2);
+    Vector3Curve arm;
+    arm.path = "arm";
+    for (float t : {0.0f, 1.0f})
+    {
+        KeyframeTpl<Vector3f> key(t, Vector3f(0, t, 0));
+        key.inSlope = key.outSlope = Vector3f(0, 1, 0);
+        arm.curve.AddKey(key);
+    }
+    walk.GetPositionCurves().push_back(arm);
+    Animation& animation = MakeAnimation("x", {&walk});
+    GameObject* armObject = MakeGameObject("arm");
+    Disown(armObject);
+    Transform* armTransform = AddNew<Transform>(*armObject);
+    Disown(armTransform);
+    armTransform->SetParent(animation.QueryComponent<Transform>());
+    animation.Play("walk", 0);
+    animation.UpdateAnimation(0.25);
+    EXPECT_EQ(animation.GetBindings().GetCurves().size(), 2u);
+    EXPECT_NEAR(armTransform->GetLocalPosition().y, 0.25f, 1e-5f);
+
+    DestroyObjectImmediateChecked(armObject);
+    EXPECT_TRUE(animation.GetBindings().IsEmpty());
+    animation.UpdateAnimation(0.5);
+    EXPECT_EQ(animation.GetBindings().GetCurves().size(), 1u);
+    EXPECT_NEAR(Position(animation).x, 0.5f, 1e-5f);
+    GetGlobalManagerTable().m_Managers[kNotificationManagerIndex] = nullptr;
 }
