@@ -135,6 +135,10 @@ TEST_F(AnimationEventTest, UnsupportedSignaturesAreReportedPerBehaviourAndTheNex
     EXPECT_EQ(log.All()[1].message, SignatureError("OnTwo", "SecondReceiver"));
     EXPECT_EQ(log.All()[1].instanceID, m_Second->GetInstanceID());
     EXPECT_EQ(log.All()[2].message, SignatureError("OnDouble", "EventReceiver"));
+    Deliver("OnEventObject");
+    ASSERT_EQ(log.All().size(), 4u);
+    EXPECT_EQ(log.All()[3].message, SignatureError("OnEventObject", "EventReceiver"));
+    EXPECT_TRUE(Log().empty());
 }
 
 TEST_F(AnimationEventTest, AnExceptionIsLoggedAndTheNextBehaviourAndTheStateGoOn)

@@ -20,6 +20,8 @@ namespace TolvuAnimationEventTests
         void OnObject(Object value) { Note("object " + (value != null ? value.name : "null")); }
         void OnTwo(int a, float b) { Note("two"); }
         void OnDouble(double value) { Note("double"); }
+        // The managed AnimationEvent is not filled in yet: such a handler is refused.
+        void OnEventObject(AnimationEvent value) { Note("event"); }
         void OnThrow() { Note("throws"); throw new System.InvalidOperationException("the handler failed"); }
     }
 
