@@ -647,14 +647,12 @@ void Animation::UpdateAnimation(double globalTime)
     // The queue: a record waits while its scope plays; one that starts holds back the later
     // records of its layer.
     std::set<int> startedLayers;
-    bool startedAll = false;
     for (size_t i = 0; i < m_Queue.size();)
     {
         QueuedAnimation record = m_Queue[i];
         const int layer = record.state->GetLayer();
         const bool all = (record.playMode & kStopAll) != 0;
-        const bool wait = startedAll || startedLayers.count(layer) ||
-                          (all ? IsPlaying() : IsPlayingLayer(layer));
+        const bool wait = startedLayers.count(layer) || (all ? IsPlaying() : IsPlayingLayer(layer));
         if (wait)
         {
             ++i;
@@ -663,8 +661,6 @@ void Animation::UpdateAnimation(double globalTime)
         m_Queue.erase(m_Queue.begin() + std::ptrdiff_t(i));
         CrossFade(*record.state, record.fadeLength, record.playMode, false);
         sample = true;
-        if (all)
-            startedAll = true;
         startedLayers.insert(layer);
     }
 

@@ -239,20 +239,27 @@ TEST_F(AnimationComponentTest, NamesAndStatesNotFoundAreReportedAndPlayStillAnsw
     EXPECT_TRUE(animation.Play("jump", 0));
     animation.Blend("jump", 1.0f, 0.3f);
     EXPECT_EQ(animation.QueueCrossFade("jump", 0.0f, 0, 0), nullptr);
-    ASSERT_EQ(log.All().size(), 3u);
+    // Only the component's own records (the stopped game clock reports itself once, without
+    // an object, when a test program has no time manager).
+    std::vector<LogRecords::Record> own;
     for (const LogRecords::Record& record : log.All())
+        if (record.instanceID != 0)
+            own.push_back(record);
+    ASSERT_EQ(own.size(), 3u);
+    for (const LogRecords::Record& record : own)
     {
         EXPECT_EQ(record.message, NotFound("jump"));
         EXPECT_EQ(record.mode, int(kError));
         EXPECT_EQ(record.instanceID, animation.GetInstanceID());
     }
     AnimationState& foreign = *other.GetState("walk");
+    const size_t before = log.All().size();
     EXPECT_TRUE(animation.Play(foreign, 0));
-    ASSERT_EQ(log.All().size(), 4u);
-    EXPECT_EQ(log.All()[3].message,
+    ASSERT_EQ(log.All().size(), before + 1);
+    EXPECT_EQ(log.All().back().message,
               "The animation state walk could not be played because it is not attached to the animation component!\n"
               "You have to provide an animation state that is attached to the same animation component.");
-    EXPECT_EQ(log.All()[3].instanceID, animation.GetInstanceID());
+    EXPECT_EQ(log.All().back().instanceID, animation.GetInstanceID());
     EXPECT_FALSE(foreign.GetEnabled());
 }
 
