@@ -177,6 +177,7 @@ set(TOLVU_FLOOR_CLASSES
   "tolvu_physics=Runtime/Dynamics/PhysicsClasses.h,RegisterPhysicsFloorClasses"
   "tolvu_camera=Runtime/Camera/CameraClasses.h,RegisterCameraFloorClasses"
   "tolvu_meshes=Runtime/Filters/MeshClasses.h,RegisterMeshFloorClasses"
+  "tolvu_gui=Runtime/GUI/GUIClasses.h,RegisterGUIFloorClasses"
   "tolvu_animation=Runtime/Animation/AnimationClasses.h,RegisterAnimationFloorClasses"
   "tolvu_network=Runtime/Network/NetworkClasses.h,RegisterNetworkFloorClasses"
   "tolvu_engine=Runtime/Misc/ClassRegistration.h,RegisterAllClasses")

@@ -183,7 +183,7 @@ void InstallSubsystems()
     SetScreenshotQueue(&RequestScreenshotAtPath);  // scripts' screenshot requests
     SetGfxDevicePresentFunction(&EnginePresentFrame);  // frames are shown on the window surface
     InstallShaders();         // shaders and materials
-    InstallText();            // fonts and text meshes
+    InstallText();            // fonts, text meshes and the cameras' GUI layers
     InstallRenderers();       // the scene and its renderers
     InstallMeshFilters();     // game-object bounds from mesh filters' meshes
     InstallSkinnedMeshes();   // the visible skinned meshes skinned before the cameras render

@@ -6,7 +6,6 @@ int RegisterClass_Renderer();
 int RegisterClass_Scene();
 int RegisterClass_Skybox();
 int RegisterClass_RenderLayer();
-int RegisterClass_GUILayer();
 int RegisterClass_Light();
 int RegisterClass_Projector();
 int RegisterClass_Flare();
@@ -16,9 +15,6 @@ int RegisterClass_FlareLayer();
 int RegisterClass_HaloLayer();
 int RegisterClass_HaloManager();
 int RegisterClass_RenderSettings();
-int RegisterClass_GUIText();
-int RegisterClass_GUITexture();
-int RegisterClass_GUIElement();
 int RegisterClass_OcclusionArea();
 int RegisterClass_RenderManager();
 
@@ -29,7 +25,6 @@ void RegisterCameraClasses()
     RegisterClass_Scene();
     RegisterClass_Skybox();
     RegisterClass_RenderLayer();
-    RegisterClass_GUILayer();
     RegisterClass_Light();
     RegisterClass_Projector();
     RegisterClass_Flare();
@@ -39,9 +34,6 @@ void RegisterCameraClasses()
     RegisterClass_HaloLayer();
     RegisterClass_HaloManager();
     RegisterClass_RenderSettings();
-    RegisterClass_GUIText();
-    RegisterClass_GUITexture();
-    RegisterClass_GUIElement();
     RegisterClass_OcclusionArea();
     RegisterClass_RenderManager();
 }

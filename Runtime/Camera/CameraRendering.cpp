@@ -6,7 +6,7 @@
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
-#include "Runtime/Camera/RenderLayers/GUILayer.h"
+#include "Runtime/Camera/RenderLayers/RenderLayer.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ReplacementRenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -69,7 +69,7 @@ void SetVector(int id, float x, float y, float z, float w)
     v[3] = w;
 }
 
-void GUILayerMissing(GUILayer&)
+void GUILayerMissing(RenderLayer&)
 {
     static bool s_Told = false;
     if (!s_Told)
@@ -78,7 +78,7 @@ void GUILayerMissing(GUILayer&)
         WarningString("GUI layers are not drawn: the GUI is not built yet");
     }
 }
-void (*g_RenderGUILayer)(GUILayer&) = &GUILayerMissing;
+void (*g_RenderGUILayer)(RenderLayer&) = &GUILayerMissing;
 
 // The camera's transform without scale: its rotation and position.
 Matrix4x4f UnscaledLocalToWorld(const Transform& transform)
@@ -118,7 +118,7 @@ Matrix4x4f CubeFaceView(int face, const Vector3f& position)
 }
 }
 
-void SetGUILayerRenderFunction(void (*render)(GUILayer& layer))
+void SetGUILayerRenderFunction(void (*render)(RenderLayer& layer))
 {
     g_RenderGUILayer = render != nullptr ? render : &GUILayerMissing;
 }
@@ -378,7 +378,8 @@ void Camera::RenderGUILayer()
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr)
         return;
-    GUILayer* layer = static_cast<GUILayer*>(gameObject->FindComponentOfClass(ClassID(GUILayer)));
+    // The GUI layer is built above the cameras: it is known here as a render layer.
+    RenderLayer* layer = static_cast<RenderLayer*>(gameObject->FindComponentOfClass(ClassID(GUILayer)));
     if (layer != nullptr && layer->GetEnabled())
         g_RenderGUILayer(*layer);
 }

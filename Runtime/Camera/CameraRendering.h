@@ -4,7 +4,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 
-class GUILayer;
+class RenderLayer;
 
 // Clears a rectangle of the current target by the camera clear flags: 3 depth and stencil,
 // 4 nothing, 1 depth and stencil when a skybox will cover the colour (else everything), any
@@ -28,7 +28,7 @@ struct RenderStateBackup
 
 // The GUI draws a camera's GUI layer through this once it is built; until then the call
 // logs once that GUI layers are not drawn.
-void SetGUILayerRenderFunction(void (*render)(GUILayer& layer));
+void SetGUILayerRenderFunction(void (*render)(RenderLayer& layer));
 
 // The player's camera lists, the grab passes, the image effects of script behaviours and
 // the one-frame renderers' mesh notices.

@@ -3,6 +3,7 @@
 #include "Runtime/Audio/AudioClasses.h"
 #include "Runtime/Dynamics/PhysicsClasses.h"
 #include "Runtime/Filters/MeshClasses.h"
+#include "Runtime/GUI/GUIClasses.h"
 #include "Runtime/Network/NetworkClasses.h"
 
 // One registration function per class, defined beside the class.
@@ -14,10 +15,11 @@ int RegisterClass_PlayerSettings();
 
 // The registry is the same in any order. The mesh components stand on the cameras and
 // physics, both on the Mesh asset, shaders, graphics, script runtime, platform and core;
-// the other subsystems on the script runtime.
+// the GUI's screen elements on the mesh components (fonts); the other subsystems on the
+// script runtime.
 void ClassRegistrationList()
 {
-    RegisterMeshFloorClasses();
+    RegisterGUIFloorClasses();
     RegisterAnimationClasses();
     RegisterAudioClasses();
     RegisterNetworkClasses();

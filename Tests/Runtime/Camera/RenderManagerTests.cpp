@@ -8,7 +8,6 @@
 #include "Common/StoredFormTestSupport.h"
 #include "RecordingGLES.h"
 #include "Runtime/Camera/RenderLayers/FlareLayer.h"
-#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderLayers/HaloLayer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -292,8 +291,6 @@ TEST_F(RenderManagerTest, ARenderLayerJoinsTheCameraOfItsGameObject)
     ASSERT_NE(halo, nullptr) << error;
     auto* flare = static_cast<FlareLayer*>(AddComponent(gameObject, ClassID(FlareLayer), nullptr, &error));
     ASSERT_NE(flare, nullptr) << error;
-    ASSERT_NE(AddComponent(gameObject, ClassID(GUILayer), nullptr, &error), nullptr) << error;
-    // The GUI layer is called by the camera itself and joins no list.
     EXPECT_EQ(camera.GetRenderLayers(), (Camera::RenderLayers{halo, flare}));
     halo->SetEnabled(false);
     EXPECT_EQ(camera.GetRenderLayers(), (Camera::RenderLayers{flare}));
