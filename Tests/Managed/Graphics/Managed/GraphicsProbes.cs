@@ -124,6 +124,49 @@ namespace TolvuGraphicsTests
             throw new ArgumentException("no camera case " + name);
         }
 
+        // Every member of the screen elements the C++ cases name: the target is the element
+        // (or the GUI layer), other the camera, texture or font a case hands over.
+        public static object RunGUI(string name, Component target, TolvuEngine.Object other)
+        {
+            GUIText text = target as GUIText;
+            GUITexture texture = target as GUITexture;
+            GUIElement element = target as GUIElement;
+            switch (name)
+            {
+                case "HitTest": return element.HitTest(new Vector3(15, 25, 0), (Camera)other);
+                case "HitTestOutside": return element.HitTest(new Vector3(74, 25, 0));
+                case "GetScreenRect": return element.GetScreenRect((Camera)other);
+                case "GetScreenRectWithoutCamera": return element.GetScreenRect();
+                case "layer.HitTest": return ((GUILayer)target).HitTest(new Vector3(15, 25, 0));
+                case "layer.HitTestMiss": return ((GUILayer)target).HitTest(new Vector3(300, 400, 0));
+                case "color=": texture.color = new Color(0.1f, 0.2f, 0.3f, 0.4f); return null;
+                case "color": return texture.color;
+                case "texture=": texture.texture = (Texture)other; return null;
+                case "texture": return texture.texture;
+                case "pixelInset=": texture.pixelInset = new Rect(1, 2, 3, 4); return null;
+                case "pixelInset": return texture.pixelInset;
+                case "text=": text.text = "H\u00e9llo"; return null;
+                case "text": return text.text;
+                case "pixelOffset=": text.pixelOffset = new Vector2(3, -4); return null;
+                case "pixelOffset": return text.pixelOffset;
+                case "font=": text.font = (Font)other; return null;
+                case "font": return text.font;
+                case "alignment=": text.alignment = TextAlignment.Right; return null;
+                case "alignment": return (int)text.alignment;
+                case "anchor=": text.anchor = TextAnchor.MiddleCenter; return null;
+                case "anchor": return (int)text.anchor;
+                case "lineSpacing=": text.lineSpacing = 1.5f; return null;
+                case "lineSpacing": return text.lineSpacing;
+                case "tabSize=": text.tabSize = 8; return null;
+                case "tabSize": return text.tabSize;
+                case "fontSize=": text.fontSize = 12; return null;
+                case "fontSize": return text.fontSize;
+                case "fontStyle=": text.fontStyle = FontStyle.Italic; return null;
+                case "fontStyle": return (int)text.fontStyle;
+            }
+            throw new ArgumentException("no GUI case " + name);
+        }
+
         // Every member of Screen the C++ cases name.
         public static object RunScreen(string name)
         {
