@@ -113,10 +113,12 @@ TEST_F(MeshColliderTest, UnscaledCollidersShareTheMeshesGeometryAndScaledOnesCoo
     EXPECT_FLOAT_EQ(KitMesh(scaled)->getVertices()[0].x, -30);
     EXPECT_EQ(sdk->getNbTriangleMeshes(), before + 1);
 
-    NxTriangleMesh* kept = KitMesh(scaled);
+    // Under a parent of unit scale the world scale is the same: the collider keeps one mesh of
+    // that scale (whether made again or not; a new mesh may take the freed one's address).
     GameObject& parent = Make("Parent");
     TransformOf(scaledObject).SetParent(&TransformOf(parent), 0);
-    EXPECT_EQ(KitMesh(scaled), kept);
+    ASSERT_NE(KitMesh(scaled), nullptr);
+    EXPECT_FLOAT_EQ(KitMesh(scaled)->getVertices()[0].x, -30);
     EXPECT_EQ(sdk->getNbTriangleMeshes(), before + 1);
 
     DestroyObjectImmediateChecked(&scaledObject);
