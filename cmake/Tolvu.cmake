@@ -180,6 +180,7 @@ set(TOLVU_FLOOR_CLASSES
   "tolvu_gui=Runtime/GUI/GUIClasses.h,RegisterGUIFloorClasses"
   "tolvu_animation=Runtime/Animation/AnimationClasses.h,RegisterAnimationFloorClasses"
   "tolvu_network=Runtime/Network/NetworkClasses.h,RegisterNetworkFloorClasses"
+  "tolvu_audio=Runtime/Audio/AudioClasses.h,RegisterAudioFloorClasses"
   "tolvu_engine=Runtime/Misc/ClassRegistration.h,RegisterAllClasses")
 function(tolvu_link_floor program library)
   target_link_libraries(${program} PRIVATE ${library})

@@ -23,12 +23,13 @@ bool ParseCount(const std::string& text, int& value)
 
 const char* PlayerUsage()
 {
-    return "usage: tolvu-player [--bundle DIR] [--headless] [--frames N] [--input FILE] [--capture N:FILE.png]...\n"
+    return "usage: tolvu-player [--bundle DIR] [--headless] [--frames N] [--input FILE] [--capture N:FILE.png]... [--audio-wav FILE]\n"
            "  --bundle DIR          the folder that holds Data/ (default: the program's folder)\n"
            "  --headless            no window; time runs on a virtual clock, frame k at k/30 s\n"
            "  --frames N            stop after N frames, then terminate as the system would\n"
            "  --input FILE          touches, accelerometer samples and life-cycle events by frame\n"
-           "  --capture N:FILE.png  write what frame N drew as a PNG file (repeatable)\n";
+           "  --capture N:FILE.png  write what frame N drew as a PNG file (repeatable)\n"
+           "  --audio-wav FILE      write the sound to a WAV file (16-bit stereo), one frame's worth per frame\n";
 }
 
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error)
@@ -67,6 +68,16 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
             if (!ParseCount(text, options.frames) || options.frames == 0)
             {
                 error = "--frames needs a whole number above 0, not '" + text + "'";
+                return false;
+            }
+        }
+        else if (option == "--audio-wav")
+        {
+            if (!value(options.audioWav))
+                return false;
+            if (options.audioWav.empty())
+            {
+                error = "--audio-wav needs a file";
                 return false;
             }
         }

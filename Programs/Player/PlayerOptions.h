@@ -16,6 +16,7 @@ struct PlayerOptions
     int frames = -1;          // stop after this many frames; -1: no limit
     std::string inputScript;  // empty: none
     std::vector<Capture> captures;
+    std::string audioWav;     // empty: sound goes to the device (none when headless)
     bool help = false;
 };
 

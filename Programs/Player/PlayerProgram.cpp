@@ -12,6 +12,7 @@
 #include "PlatformDependent/iPhonePlayer/EngineEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/FrameTimer.h"
 #include "PlatformDependent/iPhonePlayer/WindowSurface.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/CameraRendering.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ShaderSetup.h"
 #include "Runtime/Misc/TextSetup.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -194,6 +196,11 @@ void InstallSubsystems()
     InstallPhysicsScriptMessages();  // collision records as scripts' Collision objects
     InstallAnimation();       // the animation manager's update
     InstallGUIManager();      // GUI events and repaints through the behaviours' OnGUI
+    InstallAudio();           // the audio update, fixed update and pause
+    SetOverrideIPodMusicQuery([] {
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
+        return settings != nullptr && settings->overrideIPodMusic;
+    });
 
     // The script runtime. The assemblies are compiled just in time from the IL in the
     // managed folder, so there are no compiled modules to register.
@@ -232,6 +239,7 @@ int RunPlayerProgram(int argc, const char* const* argv)
     if (!options.bundle.empty())
         HostSetMainBundlePath(BundlePathFromCommandLine(options.bundle));
     SetApplicationBundlePathFunction(&HostMainBundlePath);
+    SetAudioOutput(options.headless, options.audioWav);
     InstallSubsystems();
 
     // The process entry: the managed modules, then the application, whose first start-up

@@ -1,5 +1,5 @@
 #pragma once
-#include "Runtime/Mono/ScriptClasses.h"
+#include "Runtime/Animation/AnimationClasses.h"
 
 // Enters the audio sources, listeners, filters and the audio manager into the class
 // registry; RegisterAllClasses enters every library's.
@@ -9,6 +9,6 @@ void RegisterAudioClasses();
 // this library and nothing above it registers.
 inline void RegisterAudioFloorClasses()
 {
-    RegisterScriptFloorClasses();
+    RegisterAnimationFloorClasses();
     RegisterAudioClasses();
 }

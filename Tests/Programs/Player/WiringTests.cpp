@@ -17,9 +17,6 @@ const std::set<std::string> kNotBuiltYet = {
     "PlayerLifecycleHooks.initializeEngineGraphics",
     // Cameras and the render loop.
     "PlayerLoopHooks.renderFirstCameraList", "PlayerLoopHooks.renderSecondCameraList",
-    // Audio.
-    "PlayerLoopHooks.audioFixedUpdate", "PlayerLoopHooks.audioUpdate",
-    "EngineServiceHooks.setAudioPause",
 };
 }
 

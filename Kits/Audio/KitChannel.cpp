@@ -1,0 +1,398 @@
+#include "Kits/Audio/KitInternal.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace audiokit;
+
+namespace
+{
+bool Finite(float v) { return std::isfinite(v); }
+bool Finite(const FMOD_VECTOR* v) { return v == nullptr || (Finite(v->x) && Finite(v->y) && Finite(v->z)); }
+}
+
+// Every call finds its slot through the handle; a stale handle answers 36 and touches nothing.
+#define KIT_CHANNEL(access)                  \
+    ChannelAccess access(this);              \
+    if (access.slot() == nullptr)            \
+        return FMOD_ERR_INVALID_HANDLE;      \
+    ChannelSlot& slot = *access.slot();      \
+    (void)slot
+
+namespace FMOD
+{
+FMOD_RESULT Channel::stop()
+{
+    KIT_CHANNEL(access);
+    access.system()->EndSlot(slot);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setPaused(bool paused)
+{
+    KIT_CHANNEL(access);
+    slot.paused = paused;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getPaused(bool* paused)
+{
+    KIT_CHANNEL(access);
+    if (paused != nullptr)
+        *paused = slot.paused;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::isPlaying(bool* isplaying)
+{
+    KIT_CHANNEL(access);
+    if (isplaying != nullptr)
+        *isplaying = true;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setVolume(float volume)
+{
+    KIT_CHANNEL(access);
+    if (!Finite(volume))
+        return FMOD_ERR_INVALID_PARAM;
+    slot.volume = std::clamp(volume, 0.0f, 1.0f);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getVolume(float* volume)
+{
+    KIT_CHANNEL(access);
+    if (volume != nullptr)
+        *volume = slot.volume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setFrequency(float frequency)
+{
+    KIT_CHANNEL(access);
+    if (!Finite(frequency))
+        return FMOD_ERR_INVALID_PARAM;
+    // At most 16 times the output rate either way.
+    const float limit = 16.0f * float(access.system()->sampleRate);
+    slot.frequency = std::clamp(frequency, -limit, limit);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getFrequency(float* frequency)
+{
+    KIT_CHANNEL(access);
+    if (frequency != nullptr)
+        *frequency = slot.frequency;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setPan(float pan)
+{
+    KIT_CHANNEL(access);
+    if (!Finite(pan))
+        return FMOD_ERR_INVALID_PARAM;
+    slot.pan = std::clamp(pan, -1.0f, 1.0f);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getPan(float* pan)
+{
+    KIT_CHANNEL(access);
+    if (pan != nullptr)
+        *pan = slot.pan;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setMute(bool mute)
+{
+    KIT_CHANNEL(access);
+    slot.mute = mute;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getMute(bool* mute)
+{
+    KIT_CHANNEL(access);
+    if (mute != nullptr)
+        *mute = slot.mute;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setPriority(int priority)
+{
+    KIT_CHANNEL(access);
+    if (priority < 0 || priority > 256)
+        return FMOD_ERR_INVALID_PARAM;
+    slot.priority = priority;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getPriority(int* priority)
+{
+    KIT_CHANNEL(access);
+    if (priority != nullptr)
+        *priority = slot.priority;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setMode(FMOD_MODE mode)
+{
+    KIT_CHANNEL(access);
+    if ((mode & FMOD_LOOP_OFF) != 0)
+        slot.mode = (slot.mode & ~FMOD_MODE(FMOD_LOOP_NORMAL)) | FMOD_LOOP_OFF;
+    if ((mode & FMOD_LOOP_NORMAL) != 0)
+        slot.mode = (slot.mode & ~FMOD_MODE(FMOD_LOOP_OFF)) | FMOD_LOOP_NORMAL;
+    if ((mode & FMOD_2D) != 0)
+        slot.mode = (slot.mode & ~FMOD_MODE(FMOD_3D)) | FMOD_2D;
+    if ((mode & FMOD_3D) != 0)
+        slot.mode = (slot.mode & ~FMOD_MODE(FMOD_2D)) | FMOD_3D;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getMode(FMOD_MODE* mode)
+{
+    KIT_CHANNEL(access);
+    if (mode != nullptr)
+        *mode = slot.mode;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
+{
+    KIT_CHANNEL(access);
+    const KitSound& sound = *slot.sound;
+    double frames;
+    switch (postype)
+    {
+    case FMOD_TIMEUNIT_MS: frames = double(position) * sound.frequency / 1000.0; break;
+    case FMOD_TIMEUNIT_PCM: frames = double(position); break;
+    case FMOD_TIMEUNIT_PCMBYTES: frames = double(position) / (sound.channels * (sound.bits / 8)); break;
+    default: return FMOD_ERR_INVALID_PARAM;
+    }
+    if (frames > double(sound.frames))
+        return FMOD_ERR_INVALID_PARAM;
+    slot.position = std::floor(frames);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT postype)
+{
+    KIT_CHANNEL(access);
+    if (position == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    const KitSound& sound = *slot.sound;
+    const double frames = std::max(0.0, slot.position);
+    switch (postype)
+    {
+    case FMOD_TIMEUNIT_MS: *position = unsigned(frames * 1000.0 / sound.frequency); break;
+    case FMOD_TIMEUNIT_PCM: *position = unsigned(frames); break;
+    case FMOD_TIMEUNIT_PCMBYTES: *position = unsigned(frames) * unsigned(sound.channels * (sound.bits / 8)); break;
+    default: return FMOD_ERR_INVALID_PARAM;
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setDelay(FMOD_DELAYTYPE delaytype, unsigned int delayhi, unsigned int delaylo)
+{
+    KIT_CHANNEL(access);
+    if (delaytype != FMOD_DELAYTYPE_DSPCLOCK_START)
+        return FMOD_ERR_UNSUPPORTED;
+    slot.startClock = (uint64_t(delayhi) << 32) | delaylo;
+    slot.delayed = true;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getDelay(FMOD_DELAYTYPE delaytype, unsigned int* delayhi, unsigned int* delaylo)
+{
+    KIT_CHANNEL(access);
+    if (delaytype != FMOD_DELAYTYPE_DSPCLOCK_START)
+        return FMOD_ERR_UNSUPPORTED;
+    const uint64_t clock = slot.delayed ? slot.startClock : 0;
+    if (delayhi != nullptr)
+        *delayhi = unsigned(clock >> 32);
+    if (delaylo != nullptr)
+        *delaylo = unsigned(clock & 0xFFFFFFFFu);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setUserData(void* userdata)
+{
+    KIT_CHANNEL(access);
+    slot.userData = userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getUserData(void** userdata)
+{
+    KIT_CHANNEL(access);
+    if (userdata == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *userdata = slot.userData;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setChannelGroup(ChannelGroup* channelgroup)
+{
+    KIT_CHANNEL(access);
+    KitGroup* group = static_cast<KitGroup*>(channelgroup);
+    if (group == nullptr)
+        group = access.system()->master;
+    if (group->system != access.system())
+        return FMOD_ERR_INVALID_PARAM;
+    slot.group = group;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getChannelGroup(ChannelGroup** channelgroup)
+{
+    KIT_CHANNEL(access);
+    if (channelgroup == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *channelgroup = slot.group;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getCurrentSound(Sound** sound)
+{
+    KIT_CHANNEL(access);
+    if (sound == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *sound = slot.sound;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getIndex(int* index)
+{
+    KIT_CHANNEL(access);
+    if (index != nullptr)
+        *index = access.index();
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel)
+{
+    KIT_CHANNEL(access);
+    if (!Finite(pos) || !Finite(vel))
+        return FMOD_ERR_INVALID_PARAM;
+    if (pos != nullptr)
+        slot.position3D = *pos;
+    if (vel != nullptr)
+        slot.velocity3D = *vel;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel)
+{
+    KIT_CHANNEL(access);
+    if (pos != nullptr)
+        *pos = slot.position3D;
+    if (vel != nullptr)
+        *vel = slot.velocity3D;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
+{
+    KIT_CHANNEL(access);
+    if (!Finite(mindistance) || !Finite(maxdistance) || mindistance < 0 || maxdistance < mindistance)
+        return FMOD_ERR_INVALID_PARAM;
+    slot.minDistance = mindistance;
+    slot.maxDistance = maxdistance;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DMinMaxDistance(float* mindistance, float* maxdistance)
+{
+    KIT_CHANNEL(access);
+    if (mindistance != nullptr)
+        *mindistance = slot.minDistance;
+    if (maxdistance != nullptr)
+        *maxdistance = slot.maxDistance;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume)
+{
+    KIT_CHANNEL(access);
+    if (!Finite(insideconeangle) || !Finite(outsideconeangle) || !Finite(outsidevolume) || insideconeangle < 0 ||
+        outsideconeangle < insideconeangle || insideconeangle > 360 || outsideconeangle > 360 || outsidevolume < 0 ||
+        outsidevolume > 1)
+        return FMOD_ERR_INVALID_PARAM;
+    slot.coneInside = insideconeangle;
+    slot.coneOutside = outsideconeangle;
+    slot.coneOutsideVolume = outsidevolume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DConeSettings(float* insideconeangle, float* outsideconeangle, float* outsidevolume)
+{
+    KIT_CHANNEL(access);
+    if (insideconeangle != nullptr)
+        *insideconeangle = slot.coneInside;
+    if (outsideconeangle != nullptr)
+        *outsideconeangle = slot.coneOutside;
+    if (outsidevolume != nullptr)
+        *outsidevolume = slot.coneOutsideVolume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DPanLevel(float level)
+{
+    KIT_CHANNEL(access);
+    if (!Finite(level))
+        return FMOD_ERR_INVALID_PARAM;
+    slot.panLevel = std::clamp(level, 0.0f, 1.0f);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DPanLevel(float* level)
+{
+    KIT_CHANNEL(access);
+    if (level != nullptr)
+        *level = slot.panLevel;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DSpread(float angle)
+{
+    KIT_CHANNEL(access);
+    if (!Finite(angle))
+        return FMOD_ERR_INVALID_PARAM;
+    slot.spread = std::clamp(angle, 0.0f, 360.0f);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DSpread(float* angle)
+{
+    KIT_CHANNEL(access);
+    if (angle != nullptr)
+        *angle = slot.spread;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DDopplerLevel(float level)
+{
+    KIT_CHANNEL(access);
+    if (!Finite(level))
+        return FMOD_ERR_INVALID_PARAM;
+    slot.dopplerLevel = std::clamp(level, 0.0f, 5.0f);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DDopplerLevel(float* level)
+{
+    KIT_CHANNEL(access);
+    if (level != nullptr)
+        *level = slot.dopplerLevel;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getAudibility(float* audibility)
+{
+    KIT_CHANNEL(access);
+    if (audibility != nullptr)
+        *audibility = (slot.mode & FMOD_3D) != 0 ? slot.gain3D : 1.0f;
+    return FMOD_OK;
+}
+}

@@ -1,0 +1,168 @@
+#pragma once
+// The kit's own state behind the interface of AudioKit.h. Nothing here is seen outside
+// Kits/Audio.
+#include "Kits/Audio/AudioKit.h"
+#include "Kits/Audio/AudioKitOutput.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace audiokit
+{
+struct KitSystem;
+struct KitGroup;
+class OutputBackend;
+
+// Records the call in the trace and answers an injected failure, or FMOD_OK.
+FMOD_RESULT Enter(const char* call);
+
+// Decoded (or raw) sample data, interleaved floats.
+struct KitSound final : FMOD::Sound
+{
+    KitSystem* system = nullptr;
+    std::vector<float> samples;
+    int channels = 1;
+    int frequency = 44100;
+    unsigned int frames = 0;
+    FMOD_MODE mode = 0;
+    FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_RAW;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    int bits = 32;
+    unsigned int readCursor = 0;  // readData's position
+    int playingChannels = 0;
+};
+
+struct KitGroup final : FMOD::ChannelGroup
+{
+    KitSystem* system = nullptr;
+    std::string name;
+    KitGroup* parent = nullptr;
+    std::vector<KitGroup*> children;
+    float volume = 1;
+    bool mute = false;
+    bool paused = false;
+    bool isMaster = false;
+    // The group's own mix of one block (stereo), sized by the system.
+    std::vector<float> buffer;
+    bool touched = false;  // something was mixed into buffer this block
+};
+
+// One of the system's channels. A handle names (slot, generation); the generation moves on
+// whenever the slot ends or is stolen, so old handles stop matching.
+struct ChannelSlot
+{
+    uint32_t generation = 1;
+    bool inUse = false;
+    KitSound* sound = nullptr;
+    KitGroup* group = nullptr;
+    double position = 0;  // in the sound's frames
+    bool paused = false;
+    bool mute = false;
+    float volume = 1;
+    float pan = 0;
+    float frequency = 44100;
+    int priority = 128;
+    FMOD_MODE mode = 0;
+    void* userData = nullptr;
+    bool delayed = false;
+    uint64_t startClock = 0;
+    uint64_t playOrder = 0;  // which of two equal candidates to steal
+
+    FMOD_VECTOR position3D = {0, 0, 0};
+    FMOD_VECTOR velocity3D = {0, 0, 0};
+    float minDistance = 1;
+    float maxDistance = 10000;
+    float coneInside = 360, coneOutside = 360, coneOutsideVolume = 1;
+    float panLevel = 1;
+    float spread = 0;
+    float dopplerLevel = 1;
+
+    // What the last update worked out from the 3D attributes and the listener.
+    float gain3D = 1;
+    float pan3D = 0;
+    float doppler = 1;
+};
+
+struct KitSystem final : FMOD::System
+{
+    KitSystem();
+    ~KitSystem();
+
+    int id = 0;  // index in the process's system table, part of every channel handle
+    std::recursive_mutex lock;
+    FMOD_KitOutputSettings settings;
+    FMOD_OUTPUTTYPE outputType = FMOD_OUTPUTTYPE_AUTODETECT;
+    int driver = 0;
+    FMOD_SPEAKERMODE speakerMode = FMOD_SPEAKERMODE_STEREO;
+    unsigned int dspBufferLength = 1024;
+    int dspBufferCount = 4;
+    int sampleRate = 44100;
+    bool initialized = false;
+    unsigned int streamBufferSize = 16384;
+    FMOD_SYSTEM_CALLBACK callback = nullptr;
+    FMOD_3D_ROLLOFFCALLBACK rolloffCallback = nullptr;
+    float dopplerScale = 1, distanceFactor = 1, rolloffScale = 1;
+    FMOD_VECTOR listenerPosition = {0, 0, 0}, listenerVelocity = {0, 0, 0};
+    FMOD_VECTOR listenerForward = {0, 0, 1}, listenerUp = {0, 1, 0};
+
+    std::vector<ChannelSlot> channels;
+    uint64_t playCounter = 0;
+    KitGroup* master = nullptr;
+    std::vector<KitGroup*> groups;  // every group but the master
+    std::vector<KitSound*> sounds;
+    uint64_t dspClock = 0;
+    std::unique_ptr<OutputBackend> output;
+    std::vector<float> memoryOutput;
+
+    // Mixes frames into out (interleaved stereo), advancing the DSP clock. Under the lock.
+    void Mix(float* out, int frames);
+    FMOD::Channel* HandleOf(int slot) const;
+    void EndSlot(ChannelSlot& slot);
+    void ReleaseGroup(KitGroup* group);
+    void Update3D();
+    int CountDrivers() const;
+};
+
+// The largest block the mixer works in; longer requests are mixed in pieces.
+constexpr int kMaxBlockFrames = 1024;
+
+// Finds the slot a handle names, locking its system: null (and no lock) when the handle is
+// stale or was never given out.
+class ChannelAccess
+{
+public:
+    explicit ChannelAccess(const FMOD::Channel* handle);
+    ~ChannelAccess();
+    ChannelAccess(const ChannelAccess&) = delete;
+    ChannelAccess& operator=(const ChannelAccess&) = delete;
+    ChannelSlot* slot() const { return m_Slot; }
+    KitSystem* system() const { return m_System; }
+    int index() const { return m_Index; }
+
+private:
+    KitSystem* m_System = nullptr;
+    ChannelSlot* m_Slot = nullptr;
+    int m_Index = -1;
+};
+
+// Where the mixed sound goes.
+class OutputBackend
+{
+public:
+    virtual ~OutputBackend() = default;
+    // Frames that System::update mixes itself; 0 for an output that pulls from its own thread.
+    virtual int FramesPerUpdate() const = 0;
+    virtual void Write(const float* stereo, int frames) = 0;
+};
+
+std::unique_ptr<OutputBackend> OpenDeviceOutput(KitSystem& system, std::string& error);
+std::unique_ptr<OutputBackend> OpenPushOutput(KitSystem& system, FMOD_KitOutputKind kind);
+int CountDeviceDrivers();
+FMOD_SPEAKERMODE DeviceSpeakerMode();
+
+// Converts raw samples of a format into floats; false when the bytes do not hold whole frames.
+bool DecodeRaw(const unsigned char* data, size_t bytes, FMOD_SOUND_FORMAT format, int channels,
+               std::vector<float>& out);
+}

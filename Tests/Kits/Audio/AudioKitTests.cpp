@@ -1,0 +1,422 @@
+// The audio kit through its own interface, mixed into the memory output.
+#include "Kits/Audio/AudioKit.h"
+#include "Kits/Audio/AudioKitOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+// A system over the memory output (driver count and speaker mode as a test asks).
+class KitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FMOD_Kit_ClearFailures();
+        FMOD_KitOutputSettings settings;
+        settings.kind = FMOD_KitOutputKind::kMemory;
+        settings.framesPerUpdate = 1470;
+        FMOD_Kit_SetOutputSettings(settings);
+        ASSERT_EQ(FMOD_System_Create(&m_System), FMOD_OK);
+        ASSERT_EQ(m_System->init(100, 0, nullptr), FMOD_OK);
+    }
+    void TearDown() override
+    {
+        for (FMOD::Sound* sound : m_Sounds)
+            sound->release();
+        if (m_System != nullptr)
+            m_System->release();
+        FMOD_Kit_SetOutputSettings(FMOD_KitOutputSettings());
+    }
+
+    // A mono float sound of the samples, at the rate.
+    FMOD::Sound* MakeSound(const std::vector<float>& samples, int rate = 44100, int channels = 1,
+                           FMOD_MODE mode = FMOD_2D)
+    {
+        FMOD_CREATESOUNDEXINFO exinfo;
+        std::memset(&exinfo, 0, sizeof(exinfo));
+        exinfo.cbsize = 124;
+        exinfo.length = unsigned(samples.size() * sizeof(float));
+        exinfo.numchannels = channels;
+        exinfo.defaultfrequency = rate;
+        exinfo.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        FMOD::Sound* sound = nullptr;
+        EXPECT_EQ(m_System->createSound(reinterpret_cast<const char*>(samples.data()),
+                                        mode | FMOD_OPENMEMORY | FMOD_OPENRAW, &exinfo, &sound),
+                  FMOD_OK);
+        m_Sounds.push_back(sound);
+        return sound;
+    }
+
+    static std::vector<float> Constant(float value, size_t frames) { return std::vector<float>(frames, value); }
+    static std::vector<float> Sine(double frequency, size_t frames, int rate = 44100)
+    {
+        std::vector<float> samples(frames);
+        for (size_t i = 0; i < frames; ++i)
+            samples[i] = float(std::sin(2 * kPi * frequency * double(i) / rate));
+        return samples;
+    }
+
+    std::vector<float> Run(int updates)
+    {
+        for (int i = 0; i < updates; ++i)
+            EXPECT_EQ(m_System->update(), FMOD_OK);
+        return FMOD_Kit_TakeMemoryOutput(m_System);
+    }
+
+    // The first frame whose left sample is not zero, or -1.
+    static long FirstSound(const std::vector<float>& stereo)
+    {
+        for (size_t i = 0; i < stereo.size() / 2; ++i)
+            if (stereo[2 * i] != 0.0f)
+                return long(i);
+        return -1;
+    }
+
+    FMOD::System* m_System = nullptr;
+    std::vector<FMOD::Sound*> m_Sounds;
+};
+}
+
+TEST_F(KitTest, EachUpdateMixesOneFrameOfTheVirtualClockAndAdvancesTheDSPClock)
+{
+    const std::vector<float> out = Run(3);
+    EXPECT_EQ(out.size(), 3u * 1470u * 2u);
+    unsigned hi = 7, lo = 0;
+    m_System->getDSPClock(&hi, &lo);
+    EXPECT_EQ(hi, 0u);
+    EXPECT_EQ(lo, 3u * 1470u);
+    for (float v : out)
+        ASSERT_EQ(v, 0.0f);
+}
+
+TEST_F(KitTest, ACentredMonoChannelIsHeardAtItsVolumeOnBothSides)
+{
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(-1, MakeSound(Constant(0.5f, 44100)), false, &channel), FMOD_OK);
+    channel->setVolume(0.5f);
+    const std::vector<float> out = Run(1);
+    EXPECT_FLOAT_EQ(out[0], 0.25f);
+    EXPECT_FLOAT_EQ(out[1], 0.25f);
+    EXPECT_FLOAT_EQ(out[2 * 1469 + 1], 0.25f);
+}
+
+TEST_F(KitTest, PanTurnsDownTheOtherSideOnly)
+{
+    struct Case
+    {
+        float pan, left, right;
+    } cases[] = {{-1, 1, 0}, {-0.5f, 1, 0.5f}, {0, 1, 1}, {0.25f, 0.75f, 1}, {1, 0, 1}};
+    for (const Case& c : cases)
+    {
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(-1, MakeSound(Constant(1, 2000)), false, &channel), FMOD_OK);
+        channel->setPan(c.pan);
+        const std::vector<float> out = Run(1);
+        EXPECT_FLOAT_EQ(out[10], c.left) << c.pan;
+        EXPECT_FLOAT_EQ(out[11], c.right) << c.pan;
+        channel->stop();
+    }
+}
+
+TEST_F(KitTest, APausedChannelWaitsAndADelayedOneStartsAtItsExactDSPClockSample)
+{
+    FMOD::Sound* sound = MakeSound(Constant(1, 44100 * 3));
+    FMOD::Channel* first = nullptr;
+    FMOD::Channel* second = nullptr;
+    ASSERT_EQ(m_System->playSound(-1, sound, true, &first), FMOD_OK);
+    ASSERT_EQ(m_System->playSound(-1, sound, true, &second), FMOD_OK);
+    first->setPan(-1);
+    second->setPan(1);
+    Run(1);  // both paused: nothing
+    // Starts at clock 1470 + 100 and 1470 + 100 + 44100: exactly one second apart.
+    const uint64_t start = 1470 + 100;
+    first->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, unsigned(start));
+    second->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, unsigned(start + 44100));
+    first->setPaused(false);
+    second->setPaused(false);
+    const std::vector<float> out = Run(40);
+    long firstLeft = -1, firstRight = -1;
+    for (size_t i = 0; i < out.size() / 2; ++i)
+    {
+        if (firstLeft < 0 && out[2 * i] != 0)
+            firstLeft = long(i);
+        if (firstRight < 0 && out[2 * i + 1] != 0)
+            firstRight = long(i);
+    }
+    // The output taken starts at clock 1470.
+    EXPECT_EQ(firstLeft, 100);
+    EXPECT_EQ(firstRight, 100 + 44100);
+}
+
+TEST_F(KitTest, AStartClockAboveThirtyTwoBitsIsKeptWhole)
+{
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(-1, MakeSound(Constant(1, 100)), true, &channel), FMOD_OK);
+    ASSERT_EQ(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 1, 5), FMOD_OK);
+    unsigned hi = 0, lo = 0;
+    ASSERT_EQ(channel->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo), FMOD_OK);
+    EXPECT_EQ(hi, 1u);
+    EXPECT_EQ(lo, 5u);
+    channel->setPaused(false);
+    // Far in the future: silent now.
+    EXPECT_EQ(FirstSound(Run(2)), -1);
+}
+
+TEST_F(KitTest, AnEndedChannelsHandleAnswersInvalidHandleAndTouchesNothing)
+{
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(-1, MakeSound(Constant(1, 100)), false, &channel), FMOD_OK);
+    Run(1);
+    bool playing = true;
+    EXPECT_EQ(channel->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_EQ(channel->setVolume(0.5f), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_STREQ(FMOD_ErrorString(FMOD_ERR_INVALID_HANDLE), "An invalid object handle was used. ");
+    // A new channel in the same slot is not reachable through the old handle.
+    FMOD::Channel* next = nullptr;
+    ASSERT_EQ(m_System->playSound(-1, MakeSound(Constant(1, 100)), true, &next), FMOD_OK);
+    EXPECT_NE(next, channel);
+    EXPECT_EQ(channel->setPaused(false), FMOD_ERR_INVALID_HANDLE);
+    bool paused = false;
+    EXPECT_EQ(next->getPaused(&paused), FMOD_OK);
+    EXPECT_TRUE(paused);
+}
+
+TEST_F(KitTest, WithEveryChannelBusyTheLeastImportantIsStolen)
+{
+    FMOD::Sound* sound = MakeSound(Constant(0.001f, 44100));
+    std::vector<FMOD::Channel*> channels(100);
+    for (int i = 0; i < 100; ++i)
+    {
+        ASSERT_EQ(m_System->playSound(-1, sound, true, &channels[size_t(i)]), FMOD_OK);
+        channels[size_t(i)]->setPriority(i == 42 ? 200 : 10);
+    }
+    FMOD::Channel* extra = nullptr;
+    ASSERT_EQ(m_System->playSound(-1, sound, true, &extra), FMOD_OK);
+    bool paused = false;
+    EXPECT_EQ(channels[42]->getPaused(&paused), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_EQ(channels[41]->getPaused(&paused), FMOD_OK);
+    // Now everything is more important than a new channel (128): refused.
+    extra->setPriority(10);
+    FMOD::Channel* refused = nullptr;
+    EXPECT_EQ(m_System->playSound(-1, sound, true, &refused), FMOD_ERR_CHANNEL_ALLOC);
+}
+
+TEST_F(KitTest, PitchResamplesAndALoopWrapsToTheStart)
+{
+    // A ramp 0, 1, 2, ... at half speed gives 0, 0.5, 1, ...
+    std::vector<float> ramp(100);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i) / 100.0f;
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(-1, MakeSound(ramp), false, &channel), FMOD_OK);
+    channel->setFrequency(22050);
+    std::vector<float> out = Run(1);
+    EXPECT_FLOAT_EQ(out[2 * 3], 0.015f);
+    EXPECT_FLOAT_EQ(out[2 * 10], 0.05f);
+
+    FMOD::Channel* looping = nullptr;
+    ASSERT_EQ(m_System->playSound(-1, MakeSound(ramp), false, &looping), FMOD_OK);
+    channel->stop();
+    looping->setMode(FMOD_LOOP_NORMAL);
+    out = Run(1);
+    EXPECT_FLOAT_EQ(out[2 * 99], 0.99f);
+    EXPECT_FLOAT_EQ(out[2 * 100], 0.0f);
+    EXPECT_FLOAT_EQ(out[2 * 105], 0.05f);
+    bool playing = false;
+    EXPECT_EQ(looping->isPlaying(&playing), FMOD_OK);
+}
+
+TEST_F(KitTest, GroupVolumesMultiplyDownTheTreeAndARootGroupIsOutsideTheMaster)
+{
+    FMOD::ChannelGroup* master = nullptr;
+    FMOD::ChannelGroup* inner = nullptr;
+    FMOD::ChannelGroup* outside = nullptr;
+    ASSERT_EQ(m_System->getMasterChannelGroup(&master), FMOD_OK);
+    ASSERT_EQ(m_System->createChannelGroup("inner", &inner), FMOD_OK);
+    ASSERT_EQ(m_System->createChannelGroup("outside", &outside), FMOD_OK);
+    ASSERT_EQ(master->addGroup(inner), FMOD_OK);
+    EXPECT_EQ(inner->addGroup(master), FMOD_ERR_INVALID_PARAM);  // no cycles
+    master->setVolume(0.5f);
+    inner->setVolume(0.5f);
+    FMOD::Channel* a = nullptr;
+    FMOD::Channel* b = nullptr;
+    ASSERT_EQ(m_System->playSound(-1, MakeSound(Constant(1, 2000)), false, &a), FMOD_OK);
+    ASSERT_EQ(m_System->playSound(-1, MakeSound(Constant(1, 2000)), false, &b), FMOD_OK);
+    a->setChannelGroup(inner);
+    b->setChannelGroup(outside);
+    a->setPan(-1);
+    b->setPan(1);
+    const std::vector<float> out = Run(1);
+    EXPECT_FLOAT_EQ(out[0], 0.25f);  // 1 x inner 0.5 x master 0.5
+    EXPECT_FLOAT_EQ(out[1], 1.0f);   // not under the master
+    EXPECT_EQ(inner->release(), FMOD_OK);
+    EXPECT_EQ(a->setVolume(1), FMOD_OK);  // the channel went to the master
+}
+
+TEST_F(KitTest, TheRolloffCallbackGainIsClampedToZeroToOne)
+{
+    static float answer = 0;
+    static int calls = 0;
+    m_System->set3DRolloffCallback([](FMOD::Channel*, float) {
+        ++calls;
+        return answer;
+    });
+    struct Case
+    {
+        float callback, expected;
+    } cases[] = {{0.5f, 0.5f}, {-2, 0}, {3, 1}, {std::nanf(""), 0}};
+    for (const Case& c : cases)
+    {
+        answer = c.callback;
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(-1, MakeSound(Constant(1, 2000), 44100, 1, FMOD_3D | FMOD_3D_CUSTOMROLLOFF), false,
+                                      &channel),
+                  FMOD_OK);
+        const std::vector<float> out = Run(1);
+        EXPECT_FLOAT_EQ(out[20], c.expected) << c.callback;
+        channel->stop();
+    }
+    EXPECT_EQ(calls, 4);
+}
+
+TEST_F(KitTest, ThreeDChannelsPanByTheListenersRightAndFallOffWithoutTheCallback)
+{
+    const FMOD_VECTOR position = {0, 0, 0}, forward = {0, 0, 1}, up = {0, 1, 0};
+    ASSERT_EQ(m_System->set3DListenerAttributes(0, &position, nullptr, &forward, &up), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(-1, MakeSound(Constant(1, 5000), 44100, 1, FMOD_3D), false, &channel), FMOD_OK);
+    const FMOD_VECTOR right = {4, 0, 0};
+    channel->set3DAttributes(&right, nullptr);
+    channel->set3DMinMaxDistance(1, 100);
+    std::vector<float> out = Run(1);
+    // Inverse distance: 1/4; fully on the right.
+    EXPECT_FLOAT_EQ(out[2 * 100], 0.0f);
+    EXPECT_FLOAT_EQ(out[2 * 100 + 1], 0.25f);
+    // Not a number is refused and changes nothing.
+    const FMOD_VECTOR bad = {std::nanf(""), 0, 0};
+    EXPECT_EQ(channel->set3DAttributes(&bad, nullptr), FMOD_ERR_INVALID_PARAM);
+    EXPECT_EQ(m_System->set3DListenerAttributes(0, &bad, nullptr, nullptr, nullptr), FMOD_ERR_INVALID_PARAM);
+    out = Run(1);
+    EXPECT_FLOAT_EQ(out[2 * 100 + 1], 0.25f);
+}
+
+TEST_F(KitTest, RefusesBadSettingsAndKeepsTheOldOnes)
+{
+    EXPECT_EQ(m_System->set3DSettings(std::nanf(""), 1, 1), FMOD_ERR_INVALID_PARAM);
+    EXPECT_EQ(m_System->set3DSettings(1, 1, INFINITY), FMOD_ERR_INVALID_PARAM);
+    float doppler = 0, distance = 0, rolloff = 0;
+    m_System->get3DSettings(&doppler, &distance, &rolloff);
+    EXPECT_EQ(doppler, 1);
+    EXPECT_EQ(rolloff, 1);
+    EXPECT_EQ(m_System->setSpeakerMode(2), FMOD_ERR_INITIALIZED);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(-1, MakeSound(Constant(1, 100)), true, &channel), FMOD_OK);
+    EXPECT_EQ(channel->setVolume(std::nanf("")), FMOD_ERR_INVALID_PARAM);
+    EXPECT_EQ(channel->setFrequency(INFINITY), FMOD_ERR_INVALID_PARAM);
+    float volume = 0;
+    channel->getVolume(&volume);
+    EXPECT_EQ(volume, 1);
+    EXPECT_STREQ(FMOD_ErrorString(FMOD_RESULT(12345)), "Unknown error.");
+}
+
+TEST_F(KitTest, RawDataOfEveryFormatDecodesAndBadLayoutsAreRefused)
+{
+    const unsigned char pcm16[] = {0x00, 0x40, 0x00, 0xC0};  // 0.5, -0.5
+    FMOD_CREATESOUNDEXINFO exinfo;
+    std::memset(&exinfo, 0, sizeof(exinfo));
+    exinfo.cbsize = 124;
+    exinfo.length = sizeof(pcm16);
+    exinfo.numchannels = 1;
+    exinfo.defaultfrequency = 8000;
+    exinfo.format = FMOD_SOUND_FORMAT_PCM16;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound(reinterpret_cast<const char*>(pcm16), FMOD_OPENMEMORY | FMOD_OPENRAW, &exinfo, &sound),
+              FMOD_OK);
+    m_Sounds.push_back(sound);
+    float samples[2] = {};
+    unsigned read = 0;
+    sound->readData(samples, 2, &read);
+    EXPECT_EQ(read, 2u);
+    EXPECT_FLOAT_EQ(samples[0], 0.5f);
+    EXPECT_FLOAT_EQ(samples[1], -0.5f);
+    unsigned length = 0;
+    sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(length, 2u);
+
+    struct Bad
+    {
+        int channels, rate;
+    } bad[] = {{0, 8000}, {1000, 8000}, {1, 0}, {-1, 8000}};
+    for (const Bad& b : bad)
+    {
+        exinfo.numchannels = b.channels;
+        exinfo.defaultfrequency = b.rate;
+        FMOD::Sound* refused = nullptr;
+        EXPECT_EQ(m_System->createSound(reinterpret_cast<const char*>(pcm16), FMOD_OPENMEMORY | FMOD_OPENRAW, &exinfo,
+                                        &refused),
+                  FMOD_ERR_FORMAT);
+        EXPECT_EQ(refused, nullptr);
+    }
+}
+
+TEST(KitOutput, AWavOutputHoldsEveryFrameMixedWithAValidHeader)
+{
+    const std::string path = ::testing::TempDir() + "kit-output.wav";
+    FMOD_KitOutputSettings settings;
+    settings.kind = FMOD_KitOutputKind::kWavFile;
+    settings.wavPath = path;
+    FMOD_Kit_SetOutputSettings(settings);
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+    ASSERT_EQ(system->init(100, 0, nullptr), FMOD_OK);
+    for (int i = 0; i < 5; ++i)
+        system->update();
+    system->release();
+    FMOD_Kit_SetOutputSettings(FMOD_KitOutputSettings());
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    unsigned char header[44];
+    ASSERT_EQ(std::fread(header, 1, 44, file), 44u);
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fclose(file);
+    auto u32 = [&](int at) { return unsigned(header[at] | header[at + 1] << 8 | header[at + 2] << 16 | header[at + 3] << 24); };
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header), 4), "RIFF");
+    EXPECT_EQ(u32(24), 44100u);
+    EXPECT_EQ(header[22], 2);
+    EXPECT_EQ(header[34], 16);
+    EXPECT_EQ(u32(40), 5u * 1470u * 4u);
+    EXPECT_EQ(size, long(44 + 5 * 1470 * 4));
+    std::remove(path.c_str());
+}
+
+TEST(KitOutput, WithoutDriversTheNoSoundOutputStillRunsTheClock)
+{
+    FMOD_KitOutputSettings settings;
+    settings.kind = FMOD_KitOutputKind::kMemory;
+    settings.driverCount = 0;
+    FMOD_Kit_SetOutputSettings(settings);
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+    int drivers = -1;
+    system->getNumDrivers(&drivers);
+    EXPECT_EQ(drivers, 0);
+    ASSERT_EQ(system->setOutput(FMOD_OUTPUTTYPE_NOSOUND), FMOD_OK);
+    ASSERT_EQ(system->init(100, 0, nullptr), FMOD_OK);
+    system->update();
+    unsigned hi = 0, lo = 0;
+    system->getDSPClock(&hi, &lo);
+    EXPECT_EQ(lo, 1470u);
+    EXPECT_TRUE(FMOD_Kit_TakeMemoryOutput(system).empty());
+    system->release();
+    FMOD_Kit_SetOutputSettings(FMOD_KitOutputSettings());
+}
