@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -31,7 +32,7 @@ TEST(PlayerRunAudio, ThirtyHeadlessFramesWriteThirtyFramesOfSilence)
     TemporaryFolder folder;
     PlayerBundle bundle(folder.Path());
     ASSERT_EQ(bundle.Build(TOLVU_PLAYER_RUNS_CONTENT "/Audio/Levels", {"Quiet.json"}, TOLVU_PLAYER_RUNS_SCRIPTS), "");
-    const std::string wav = (folder.Path() / "out.wav").string();
+    const std::string wav = (std::filesystem::path(folder.Path()) / "out.wav").string();
     const CommandRun run = bundle.Run(30, "--audio-wav " + wav);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("FMOD failed"), std::string::npos) << run.output;
