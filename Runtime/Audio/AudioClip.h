@@ -90,4 +90,5 @@ void AudioClip::Transfer(TransferFunction& transfer)
     transfer.Align();
     transfer.Transfer(m_Stream, "m_Stream", kNotEditableMask);
     transfer.Transfer(m_AudioData, "m_AudioData");
+    transfer.Align();
 }

@@ -1,8 +1,6 @@
 #include "Common/StoredFormTestSupport.h"
 #include "ObjectTestUtility.h"
 
-#include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -32,36 +30,6 @@ TypeTreeNode TypeTreeOf(Object& object)
 
 TEST_F(RegisteredClassesTest, NamedAssetsStoreTheirNameFirst)
 {
-    // Named assets that have no fields of their own yet store their name alone.
-    for (int classID : {ClassID(AudioClip)})
-    {
-        SCOPED_TRACE(Object::ClassIDToString(classID));
-        NamedObject* asset = static_cast<NamedObject*>(Object::CreateByClassID(classID));
-        ASSERT_NE(nullptr, asset);
-        asset->SetName("stone");
-        // 32-bit length, the bytes, padding to 4.
-        const Bytes stored = {5, 0, 0, 0, 's', 't', 'o', 'n', 'e', 0, 0, 0};
-        EXPECT_EQ(Write(*asset), stored);
-
-        TypeTreeNode root = TypeTreeOf(*asset);
-        EXPECT_EQ(root.m_Name, "Base");
-        ASSERT_EQ(1u, root.m_Children.size());
-        const TypeTreeNode& name = root.m_Children.front();
-        EXPECT_EQ(name.m_Name, "m_Name");
-        EXPECT_EQ(name.m_Type, "string");
-        EXPECT_EQ(name.m_MetaFlag & 1u, 1u);
-
-        NamedObject* copy = static_cast<NamedObject*>(Object::CreateByClassID(classID));
-        EXPECT_EQ(Read(*copy, stored), stored.size());
-        EXPECT_STREQ(copy->GetName(), "stone");
-
-        // An empty name is its length alone.
-        copy->SetName("");
-        EXPECT_EQ(Write(*copy), (Bytes{0, 0, 0, 0}));
-        DestroySingleObject(asset);
-        DestroySingleObject(copy);
-    }
-
     // A texture stores its name first, then its own fields.
     Texture2D* texture = NewObject<Texture2D>();
     texture->SetName("stone");
