@@ -162,6 +162,25 @@ std::unique_ptr<OutputBackend> OpenPushOutput(KitSystem& system, FMOD_KitOutputK
 int CountDeviceDrivers();
 FMOD_SPEAKERMODE DeviceSpeakerMode();
 
+// A decoded sound: interleaved floats with what the data said of themselves.
+struct Decoded
+{
+    std::vector<float> samples;
+    int channels = 0;
+    int frequency = 0;
+    FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_PCM16;
+    int bits = 16;
+};
+
+// Decodes encoded data of the suggested type (sniffed from the bytes when unknown): Ogg
+// Vorbis, WAV and AIFF, MPEG, and the module formats. 25 when no decoder takes them, 18
+// when they break their format part way.
+FMOD_RESULT Decode(const unsigned char* data, size_t size, FMOD_SOUND_TYPE suggested, Decoded& out);
+// The bytes a creation names: memory, a range of a file, or the caller's file callbacks.
+FMOD_RESULT ReadSource(const char* nameOrData, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo,
+                       std::vector<unsigned char>& bytes);
+
 // Converts raw samples of a format into floats; false when the bytes do not hold whole frames.
 bool DecodeRaw(const unsigned char* data, size_t bytes, FMOD_SOUND_FORMAT format, int channels,
                std::vector<float>& out);

@@ -75,38 +75,73 @@ namespace FMOD
 {
 FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound)
 {
+    if (FMOD_RESULT r = Enter("System::createSound"))
+        return r;
     if (sound == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *sound = nullptr;
     KitSystem* self = static_cast<KitSystem*>(this);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
-    if (!self->initialized)
-        return FMOD_ERR_UNINITIALIZED;
+    {
+        std::lock_guard<std::recursive_mutex> guard(self->lock);
+        if (!self->initialized)
+            return FMOD_ERR_UNINITIALIZED;
+    }
     if (name_or_data == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    if ((mode & FMOD_OPENMEMORY) != 0 && (exinfo == nullptr || exinfo->length == 0))
-        return FMOD_ERR_INVALID_PARAM;
-    if ((mode & FMOD_OPENRAW) == 0)
+    const bool raw = (mode & FMOD_OPENRAW) != 0;
+    if (raw && (exinfo == nullptr || exinfo->numchannels < 1 || exinfo->numchannels > kMaxSoundChannels ||
+                exinfo->defaultfrequency < 1 || exinfo->defaultfrequency > kMaxFrequency ||
+                BytesPerSample(exinfo->format) == 0))
         return FMOD_ERR_FORMAT;
-    if ((mode & FMOD_OPENMEMORY) == 0 || exinfo == nullptr)
-        return FMOD_ERR_UNSUPPORTED;
-    if (exinfo->numchannels < 1 || exinfo->numchannels > kMaxSoundChannels || exinfo->defaultfrequency < 1 ||
-        exinfo->defaultfrequency > kMaxFrequency || BytesPerSample(exinfo->format) == 0)
-        return FMOD_ERR_FORMAT;
+    // Reading and decoding happen outside the lock: the mixer goes on meanwhile.
+    std::vector<unsigned char> bytes;
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    if ((mode & FMOD_OPENMEMORY) != 0 && (exinfo == nullptr || exinfo->useropen == nullptr))
+    {
+        // Memory is decoded where it lies.
+        if (exinfo == nullptr || exinfo->length == 0)
+            return FMOD_ERR_INVALID_PARAM;
+        data = reinterpret_cast<const unsigned char*>(name_or_data);
+        size = exinfo->length;
+    }
+    else
+    {
+        if (FMOD_RESULT r = ReadSource(name_or_data, mode, exinfo, bytes))
+            return r;
+        data = bytes.data();
+        size = bytes.size();
+    }
+    Decoded decoded;
+    if (raw)
+    {
+        if (!DecodeRaw(data, size, exinfo->format, exinfo->numchannels, decoded.samples) ||
+            decoded.samples.empty())
+            return FMOD_ERR_FORMAT;
+        decoded.channels = exinfo->numchannels;
+        decoded.frequency = exinfo->defaultfrequency;
+        decoded.type = FMOD_SOUND_TYPE_RAW;
+        decoded.format = exinfo->format;
+        decoded.bits = BytesPerSample(exinfo->format) * 8;
+    }
+    else if (FMOD_RESULT r = Decode(data, size,
+                                    exinfo != nullptr ? exinfo->suggestedsoundtype : FMOD_SOUND_TYPE_UNKNOWN, decoded))
+        return r;
     std::unique_ptr<KitSound> made(new KitSound());
-    if (!DecodeRaw(reinterpret_cast<const unsigned char*>(name_or_data), exinfo->length, exinfo->format,
-                   exinfo->numchannels, made->samples))
-        return FMOD_ERR_FORMAT;
     made->system = self;
-    made->channels = exinfo->numchannels;
-    made->frequency = exinfo->defaultfrequency;
+    made->samples = std::move(decoded.samples);
+    made->channels = decoded.channels;
+    made->frequency = decoded.frequency;
     made->frames = unsigned(made->samples.size() / size_t(made->channels));
-    made->format = exinfo->format;
-    made->bits = BytesPerSample(exinfo->format) * 8;
-    made->type = FMOD_SOUND_TYPE_RAW;
+    made->format = decoded.format;
+    made->bits = decoded.bits;
+    made->type = decoded.type;
     made->mode = (mode & (FMOD_3D | FMOD_2D)) ? mode : (mode | FMOD_2D);
     if ((made->mode & FMOD_LOOP_NORMAL) == 0)
         made->mode |= FMOD_LOOP_OFF;
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (!self->initialized)
+        return FMOD_ERR_UNINITIALIZED;
     self->sounds.push_back(made.get());
     *sound = made.release();
     return FMOD_OK;

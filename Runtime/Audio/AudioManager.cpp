@@ -445,6 +445,46 @@ FMOD::Sound* AudioManager::CreateFMODSound(const void* nameOrData, FMOD_CREATESO
     return sound;
 }
 
+FMOD::Sound* AudioManager::CreateFMODSoundFromWWW(AudioDownload* download, bool is3D, int type, int format,
+                                                  int frequency, int channels)
+{
+    if (m_FMODSystem == nullptr)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO exinfo;
+    memset(&exinfo, 0, sizeof(exinfo));
+    exinfo.cbsize = 124;
+    exinfo.decodebuffersize = 16384;
+    exinfo.format = FMOD_SOUND_FORMAT(format);
+    exinfo.defaultfrequency = frequency;
+    exinfo.numchannels = channels;
+    exinfo.suggestedsoundtype = FMOD_SOUND_TYPE(type);
+    exinfo.fileuserdata = download;
+    exinfo.useropen = AudioClip::WWWStreamOpen;
+    exinfo.userclose = AudioClip::WWWStreamClose;
+    exinfo.userread = AudioClip::WWWStreamRead;
+    exinfo.userseek = AudioClip::WWWStreamSeek;
+    FMOD_MODE mode = is3D ? 0xD0 : 0xC8;
+    if (type == FMOD_SOUND_TYPE_MPEG)
+        mode |= 0x4008002;
+    else
+    {
+        mode |= 0x6000002;
+        if (type == FMOD_SOUND_TYPE_RAW)
+            mode |= 0x1000;
+    }
+    FMOD::Sound* sound = nullptr;
+    const FMOD_RESULT result =
+        m_FMODSystem->createSound(reinterpret_cast<const char*>(download), mode, &exinfo, &sound);
+    if (result != FMOD_OK)
+    {
+        m_LastErrorString = FMOD_ErrorString(result);
+        m_LastFMODErrorResult = result;
+        return nullptr;
+    }
+    sound->setMode(FMOD_LOOP_OFF);
+    return sound;
+}
+
 FMOD::Channel* AudioManager::PlayFMODSound(FMOD::Sound* sound, bool paused)
 {
     if (m_FMODSystem == nullptr || sound == nullptr)

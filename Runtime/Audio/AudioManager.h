@@ -12,13 +12,14 @@ class AudioSource;
 class AudioListener;
 class AudioReverbZone;
 class GameObject;
-class WWW;
 
 // The audio layer's global manager (context index 3): the one sound system with the master
 // group and three groups of its own, the active audio components, the sound settings stored
 // in "mainData", the audio update and fixed update of the player loop, the scheduled starts
 // on the DSP clock and the pause state. Main thread only; the kit mixes on its own thread
 // (or in System::update without a device).
+class AudioDownload;
+
 class AudioManager : public GlobalGameManager
 {
     REGISTER_DERIVED_CLASS(AudioManager, GlobalGameManager)
@@ -71,6 +72,9 @@ public:
     // kept as the last error.
     FMOD::Sound* CreateFMODSound(const void* nameOrData, FMOD_CREATESOUNDEXINFO exinfo, FMOD_MODE mode,
                                  bool useHardware);
+    // A stream over a download; the kit reads it through the clip's file callbacks.
+    FMOD::Sound* CreateFMODSoundFromWWW(AudioDownload* download, bool is3D, int type, int format, int frequency,
+                                        int channels);
     FMOD::Channel* PlayFMODSound(FMOD::Sound* sound, bool paused);
 
     static float RolloffCallback(FMOD::Channel* channel, float distance);

@@ -18,6 +18,7 @@
 #include "Runtime/Utilities/StringUtility.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -286,14 +287,42 @@ void WWW_LoadTolvuWeb(MonoObject* self)
                      request->GetUrl()));
 }
 
-// Audio clips have no decoder or stream in this build: scripts get null with a clear error.
-AudioClip* WWW_GetAudioClip(MonoObject* self, bool)
+// What a clip streaming from a download reads of the request; the clip holds a reference.
+class WWWAudioDownload final : public AudioDownload
+{
+public:
+    explicit WWWAudioDownload(WWW& request) : m_Request(request) {}
+    void Retain() override { m_Request.Retain(); }
+    void Release() override { m_Request.Release(); }
+    void Lock() override { m_Request.LockPartialData(); }
+    void Unlock() override { m_Request.UnlockPartialData(); }
+    const uint8_t* GetPartialData() override { return m_Request.GetPartialData(); }
+    size_t GetPartialSize() override { return m_Request.GetPartialSize(); }
+    float GetProgress() override { return m_Request.GetProgress(); }
+    const char* GetUrl() override { return m_Request.GetUrl(); }
+
+private:
+    WWW& m_Request;
+};
+
+// A clip made at once that streams from the download; it becomes ready to play once the
+// download is complete. A URL whose extension names no type the kit streams gives null.
+AudioClip* WWW_GetAudioClip(MonoObject* self, bool threeD)
 {
     WWW* request = Request(self);
     if (!request || IsCachedDownload(*request))
         return nullptr;
-    ErrorString(Format("Audio clips are not available in this build; the clip of %s is null.", request->GetUrl()));
-    return nullptr;
+    AudioClip* clip = static_cast<AudioClip*>(Object::CreateByClassID(ClassID(AudioClip)));
+    if (!clip)
+        return nullptr;
+    clip->Reset();
+    clip->Set3D(threeD);
+    if (!clip->InitStream(std::make_unique<WWWAudioDownload>(*request)))
+    {
+        DestroySingleObject(clip);
+        return nullptr;
+    }
+    return clip;
 }
 
 AudioClip* WWW_get_oggVorbis(MonoObject* self)

@@ -22,6 +22,7 @@
 #include "Tools/DataBuilder/StoredFormComposer.h"
 #include "Tools/DataBuilder/MeshSource.h"
 #include "Tools/DataBuilder/StaticBatchSource.h"
+#include "Tools/DataBuilder/SoundSource.h"
 #include "Tools/DataBuilder/TextureSource.h"
 
 #include <nlohmann/json.hpp>
@@ -479,7 +480,7 @@ bool Builder::ReadEntry(const SourceFile& source, const char* list, int index, c
     {
         const std::string& key = it.key();
         bool known = key == "id" || key == "class" || key == "fields" || key == "image" || key == "geometry" ||
-                     key == "font" ||
+                     key == "font" || key == "sound" ||
                      key == "optimize" || key == "recalculateNormals" ||
                      (key == "localID" && source.kind == kDefaultResourcesSource) ||
                      (key == "staticBatch" && source.kind == kLevelSource && std::strcmp(list, "objects") == 0);
@@ -564,6 +565,16 @@ bool Builder::ReadEntry(const SourceFile& source, const char* list, int index, c
             return false;
         }
         plan.builderFields = plan.font->fontFields;
+    }
+    auto sound = entry.find("sound");
+    if (sound != entry.end())
+    {
+        std::string error;
+        if (!ComposeAudioSound(plan.classID, m_Options.contentFolder, source.name, *sound, plan.builderFields, error))
+        {
+            Refuse(Format("%s: %s", where().c_str(), error.c_str()));
+            return false;
+        }
     }
     auto geometry = entry.find("geometry");
     MeshBuildSteps steps;

@@ -14,7 +14,8 @@
 // Each source is {"objects": [...]} (a level may add "assets": [...]); each object is
 //     {"id": "Main Camera", "class": "GameObject", "fields": {"m_Name": "Main Camera"}}
 // with the stored field names of its class (a Texture2D may take its pixels from a PNG
-// file: "image", see TextureSource.h). "id" (unique in the bundle) lets other
+// file: "image", see TextureSource.h; an AudioClip its data from a sound file: "sound", see
+// SoundSource.h). "id" (unique in the bundle) lets other
 // objects refer to it with {"ref": "Main Camera"}; objects of the default resources also
 // give their "localID". Fields not given keep the values of a freshly made object.
 //

@@ -128,6 +128,32 @@ const uint8_t kPNG[] = {
     0x0e, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x42, 0xff, 0x01, 0x0f, 0xf9, 0x03,
     0xfd, 0x85, 0x11, 0x99, 0x76, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
+namespace
+{
+// A WAV file of 64 frames of 16-bit mono silence at 8000 Hz, from the format's layout.
+std::string SilentWav()
+{
+    std::string b = "RIFF";
+    auto put = [&](unsigned v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b.push_back(char((v >> (8 * i)) & 0xFF));
+    };
+    put(36 + 128, 4);
+    b += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(8000, 4);
+    put(16000, 4);
+    put(2, 2);
+    put(16, 2);
+    b += "data";
+    put(128, 4);
+    b.append(128, '\0');
+    return b;
+}
+}
+
 class ScriptWWW : public ::testing::Test
 {
 protected:
@@ -175,6 +201,8 @@ protected:
                 c.SendResponse(302, "Found", "",
                                {{"Location", "http://localhost:" + host.substr(host.find(':') + 1) + "/private"}});
             }
+            else if (r.target == "/tone.wav")
+                c.SendResponse(200, "OK", SilentWav());
             else if (r.target == "/image.png")
                 c.SendResponse(200, "OK", std::string(reinterpret_cast<const char*>(kPNG), sizeof(kPNG)));
             else if (r.target == "/half")
@@ -515,8 +543,8 @@ TEST_F(ScriptWWW, ACachedDownloadIsDoneAtOnceAndKeepsItsDataToTheBundle)
     Dispose(www);
 }
 
-// No audio clips in this build: the audio members say so and give null.
-TEST_F(ScriptWWW, TheAudioMembersSayClipsAreNotAvailable)
+// A URL without an extension the kit streams gives no clip, and Ogg Vorbis is never streamed.
+TEST_F(ScriptWWW, TheAudioMembersRefuseWhatTheKitCannotStream)
 {
     MonoObject* www = Get("/text");
     ASSERT_TRUE(Finish(www));
@@ -524,13 +552,28 @@ TEST_F(ScriptWWW, TheAudioMembersSayClipsAreNotAvailable)
     Outcome clip = Property(www, "audioClip");
     EXPECT_EQ("", clip.exception);
     EXPECT_EQ(nullptr, clip.value);
-    EXPECT_TRUE(log.Contains("Audio clips are not available in this build; the clip of " + server->URL("/text") +
-                             " is null."));
+    EXPECT_TRUE(log.Contains("Streaming of '' on this platform is not supported"));
     Outcome ogg = Property(www, "oggVorbis");
     EXPECT_EQ("", ogg.exception);
     EXPECT_EQ(nullptr, ogg.value);
     EXPECT_TRUE(log.Contains("Streaming of 'ogg' on this platform is not supported"));
     EXPECT_EQ(2u, log.Count());
+    Dispose(www);
+}
+
+// A WAV download gives a clip at once, which streams from the request.
+TEST_F(ScriptWWW, AWavDownloadGivesAClip)
+{
+    MonoObject* www = Get("/tone.wav");
+    Outcome early = Property(www, "audioClip");
+    EXPECT_EQ("", early.exception);
+    EXPECT_NE(nullptr, early.value);
+    ASSERT_TRUE(Finish(www));
+    LogCapture log;
+    Outcome clip = Property(www, "audioClip");
+    EXPECT_EQ("", clip.exception);
+    EXPECT_NE(nullptr, clip.value);
+    EXPECT_FALSE(log.Contains("Streaming of"));
     Dispose(www);
 }
 
