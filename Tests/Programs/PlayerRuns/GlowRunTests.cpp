@@ -4,7 +4,7 @@
 // faded in) matches its reference, and the reference shows each effect where it belongs.
 #include "Common/PlayerRun.h"
 #include "Common/TemporaryFolder.h"
-#include "ReferenceImage.h"
+#include "CapturedFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +28,6 @@ int Row(double y, double z)
     return int(std::lround(240 - (y - 1.2) / ((z + 5) * std::tan(M_PI / 6)) * 240));
 }
 
-const uint8_t* Pixel(const RGBAImage& image, int x, int y)
-{
-    return &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
-}
-
 int Sum(const uint8_t* p)
 {
     return p[0] + p[1] + p[2];
@@ -50,18 +45,8 @@ TEST(PlayerRunGlow, AHaloAFlareAndAProjectorMatchTheirReferenceFrame)
     EXPECT_FALSE(std::regex_search(run.output, std::regex("\\b[Ee]rror|Exception"))) << run.output;
 
     RGBAImage frame, reference;
-    std::string error;
-    ASSERT_TRUE(ReadRGBAPNG(capture, frame, error)) << error;
-    const std::string referencePath = TOLVU_FIXTURES_DIR "/Camera/player_halo_flare_projector.png";
-    if (std::getenv("TOLVU_UPDATE_REFERENCES") != nullptr)
-    {
-        ASSERT_TRUE(WriteRGBAPNG(referencePath, frame, error)) << error;
-    }
-    ASSERT_TRUE(ReadRGBAPNG(referencePath, reference, error)) << error;
-    ASSERT_EQ(frame.width, 320);
-    ASSERT_EQ(frame.height, 480);
-    ASSERT_EQ(reference.width, frame.width);
-    ASSERT_EQ(reference.height, frame.height);
+    ASSERT_NO_FATAL_FAILURE(
+        LoadCaptureAndReference(capture, "Camera/player_halo_flare_projector.png", 320, 480, frame, reference));
 
     // Where each effect must show in the reference.
     const uint8_t* sky = Pixel(reference, 20, 20);
@@ -77,20 +62,5 @@ TEST(PlayerRunGlow, AHaloAFlareAndAProjectorMatchTheirReferenceFrame)
     EXPECT_LT(std::abs(int(inside[0]) - int(inside[2])), 24) << "grey ground inside the ring";
 
     // Every channel within one 5-6-5 step, at most 0.1% of the pixels beyond.
-    size_t beyond = 0;
-    const size_t count = size_t(frame.width) * size_t(frame.height);
-    for (size_t i = 0; i < count; ++i)
-    {
-        const uint8_t* a = &frame.pixels[i * 4];
-        const uint8_t* b = &reference.pixels[i * 4];
-        if (std::abs(a[0] - b[0]) > 8 || std::abs(a[1] - b[1]) > 4 || std::abs(a[2] - b[2]) > 8)
-            ++beyond;
-    }
-    if (beyond * 1000 > count)
-    {
-        const std::string differing = TOLVU_BINARY_DIR "/player_halo_flare_projector.actual.png";
-        WriteRGBAPNG(differing, frame, error);
-        ADD_FAILURE() << beyond << " of " << count << " pixels differ from the reference; the frame is at "
-                      << differing;
-    }
+    ExpectMatchesReference(frame, reference, "player_halo_flare_projector");
 }

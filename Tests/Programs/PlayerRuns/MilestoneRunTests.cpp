@@ -3,7 +3,7 @@
 // fixed-function lighting equation at five pixels worked out by hand.
 #include "Common/PlayerRun.h"
 #include "Common/TemporaryFolder.h"
-#include "ReferenceImage.h"
+#include "CapturedFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -59,11 +59,6 @@ int To565(double v, int bits)
     return int(std::lround(v * double((1 << bits) - 1)));
 }
 
-const uint8_t* Pixel(const RGBAImage& image, int x, int y)
-{
-    return &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
-}
-
 TEST(PlayerRunMilestone, ALitLevelMatchesItsReferenceFrameAndTheLightingEquation)
 {
     TemporaryFolder folder;
@@ -75,17 +70,8 @@ TEST(PlayerRunMilestone, ALitLevelMatchesItsReferenceFrameAndTheLightingEquation
     ASSERT_EQ(run.status, 0) << run.output;
 
     RGBAImage frame, reference;
-    std::string error;
-    ASSERT_TRUE(ReadRGBAPNG(capture, frame, error)) << error;
-    const std::string referencePath = TOLVU_FIXTURES_DIR "/GfxDevice/player_lit_scene.png";
-    if (std::getenv("TOLVU_UPDATE_REFERENCES") != nullptr) {
-        ASSERT_TRUE(WriteRGBAPNG(referencePath, frame, error)) << error;
-    }
-    ASSERT_TRUE(ReadRGBAPNG(referencePath, reference, error)) << error;
-    ASSERT_EQ(frame.width, 320);
-    ASSERT_EQ(frame.height, 480);
-    ASSERT_EQ(reference.width, frame.width);
-    ASSERT_EQ(reference.height, frame.height);
+    ASSERT_NO_FATAL_FAILURE(
+        LoadCaptureAndReference(capture, "GfxDevice/player_lit_scene.png", 320, 480, frame, reference));
 
     // The reference against the hand values: within one 5-6-5 step.
     for (const Expected& e : kPixels)
@@ -96,24 +82,8 @@ TEST(PlayerRunMilestone, ALitLevelMatchesItsReferenceFrameAndTheLightingEquation
         EXPECT_NEAR(p[2] >> 3, To565(e.b, 5), 1) << e.what;
     }
 
-    // The capture against the reference: every channel within one step (8 red and blue, 4
-    // green), and at most 0.1% of the pixels beyond.
-    size_t beyond = 0;
-    const size_t count = size_t(frame.width) * size_t(frame.height);
-    for (size_t i = 0; i < count; ++i)
-    {
-        const uint8_t* a = &frame.pixels[i * 4];
-        const uint8_t* b = &reference.pixels[i * 4];
-        if (std::abs(a[0] - b[0]) > 8 || std::abs(a[1] - b[1]) > 4 || std::abs(a[2] - b[2]) > 8)
-            ++beyond;
-    }
-    if (beyond * 1000 > count)
-    {
-        const std::string differing = TOLVU_BINARY_DIR "/player_lit_scene.actual.png";
-        WriteRGBAPNG(differing, frame, error);
-        ADD_FAILURE() << beyond << " of " << count << " pixels differ from the reference; the frame is at "
-                      << differing;
-    }
+    // Every channel within one 5-6-5 step, at most 0.1% of the pixels beyond.
+    ExpectMatchesReference(frame, reference, "player_lit_scene");
 }
 }  // namespace
 

@@ -4,7 +4,7 @@
 // generators are seeded again at every level switch).
 #include "Common/PlayerRun.h"
 #include "Common/TemporaryFolder.h"
-#include "ReferenceImage.h"
+#include "CapturedFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -17,26 +17,6 @@
 
 namespace
 {
-const uint8_t* Pixel(const RGBAImage& image, int x, int y)
-{
-    return &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
-}
-
-// Channels within one 5-6-5 step (8 red and blue, 4 green), at most 0.1% of pixels beyond.
-size_t CountBeyondTolerance(const RGBAImage& a, const RGBAImage& b)
-{
-    size_t beyond = 0;
-    const size_t count = size_t(a.width) * size_t(a.height);
-    for (size_t i = 0; i < count; ++i)
-    {
-        const uint8_t* p = &a.pixels[i * 4];
-        const uint8_t* q = &b.pixels[i * 4];
-        if (std::abs(p[0] - q[0]) > 8 || std::abs(p[1] - q[1]) > 4 || std::abs(p[2] - q[2]) > 8)
-            ++beyond;
-    }
-    return beyond;
-}
-
 std::vector<int> StartFrames(const std::string& output)
 {
     std::vector<int> frames;
@@ -71,17 +51,8 @@ TEST(PlayerRunParticles, AnAdditiveSystemMatchesItsReferenceAndRepeatsAfterTheLe
 
     RGBAImage frame, reference;
     std::string error;
-    ASSERT_TRUE(ReadRGBAPNG(capturePath(30), frame, error)) << error;
-    const std::string referencePath = TOLVU_FIXTURES_DIR "/GfxDevice/player_particles.png";
-    if (std::getenv("TOLVU_UPDATE_REFERENCES") != nullptr)
-    {
-        ASSERT_TRUE(WriteRGBAPNG(referencePath, frame, error)) << error;
-    }
-    ASSERT_TRUE(ReadRGBAPNG(referencePath, reference, error)) << error;
-    ASSERT_EQ(frame.width, 320);
-    ASSERT_EQ(frame.height, 480);
-    ASSERT_EQ(reference.width, frame.width);
-    ASSERT_EQ(reference.height, frame.height);
+    ASSERT_NO_FATAL_FAILURE(
+        LoadCaptureAndReference(capturePath(30), "GfxDevice/player_particles.png", 320, 480, frame, reference));
 
     // The reference by hand. The camera at (0, 0, -10) looks along +z (field of view 60,
     // 320 x 480): a point (x, y) at depth 10 lands at column 160 + (x / 10) / (tan 30 x 2/3)
@@ -115,13 +86,7 @@ TEST(PlayerRunParticles, AnAdditiveSystemMatchesItsReferenceAndRepeatsAfterTheLe
             lit += Pixel(reference, x, y)[0] > 40 ? 1 : 0;
     EXPECT_GT(lit, 500u);
 
-    const size_t beyond = CountBeyondTolerance(frame, reference);
-    if (beyond * 1000 > size_t(frame.width) * size_t(frame.height))
-    {
-        const std::string differing = TOLVU_BINARY_DIR "/player_particles.actual.png";
-        WriteRGBAPNG(differing, frame, error);
-        ADD_FAILURE() << beyond << " pixels differ from the reference; the frame is at " << differing;
-    }
+    ExpectMatchesReference(frame, reference, "player_particles");
 
     // As far into the second load as frame 30 is into the first: the same picture.
     const int again = 30 + (starts[1] - starts[0]);

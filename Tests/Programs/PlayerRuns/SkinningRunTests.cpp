@@ -3,7 +3,7 @@
 // and the reference holds the colours worked out by hand at four pixels.
 #include "Common/PlayerRun.h"
 #include "Common/TemporaryFolder.h"
-#include "ReferenceImage.h"
+#include "CapturedFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -40,10 +40,6 @@ int To565(double v, int bits)
     return int(std::lround(v * double((1 << bits) - 1)));
 }
 
-const uint8_t* Pixel(const RGBAImage& image, int x, int y)
-{
-    return &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
-}
 } // namespace
 
 TEST(PlayerRunSkinning, ATwoBoneArmWithItsElbowTurnedMatchesItsReferenceFrame)
@@ -57,18 +53,8 @@ TEST(PlayerRunSkinning, ATwoBoneArmWithItsElbowTurnedMatchesItsReferenceFrame)
     EXPECT_FALSE(std::regex_search(run.output, std::regex("\\b[Ee]rror|Exception|bind poses"))) << run.output;
 
     RGBAImage frame, reference;
-    std::string error;
-    ASSERT_TRUE(ReadRGBAPNG(capture, frame, error)) << error;
-    const std::string referencePath = TOLVU_FIXTURES_DIR "/Filters/player_skinned_arm.png";
-    if (std::getenv("TOLVU_UPDATE_REFERENCES") != nullptr)
-    {
-        ASSERT_TRUE(WriteRGBAPNG(referencePath, frame, error)) << error;
-    }
-    ASSERT_TRUE(ReadRGBAPNG(referencePath, reference, error)) << error;
-    ASSERT_EQ(frame.width, 320);
-    ASSERT_EQ(frame.height, 480);
-    ASSERT_EQ(reference.width, frame.width);
-    ASSERT_EQ(reference.height, frame.height);
+    ASSERT_NO_FATAL_FAILURE(
+        LoadCaptureAndReference(capture, "Filters/player_skinned_arm.png", 320, 480, frame, reference));
 
     for (const Expected& e : kPixels)
     {
@@ -79,20 +65,5 @@ TEST(PlayerRunSkinning, ATwoBoneArmWithItsElbowTurnedMatchesItsReferenceFrame)
     }
 
     // Every channel within one 5-6-5 step, at most 0.1% of the pixels beyond.
-    size_t beyond = 0;
-    const size_t count = size_t(frame.width) * size_t(frame.height);
-    for (size_t i = 0; i < count; ++i)
-    {
-        const uint8_t* a = &frame.pixels[i * 4];
-        const uint8_t* b = &reference.pixels[i * 4];
-        if (std::abs(a[0] - b[0]) > 8 || std::abs(a[1] - b[1]) > 4 || std::abs(a[2] - b[2]) > 8)
-            ++beyond;
-    }
-    if (beyond * 1000 > count)
-    {
-        const std::string differing = TOLVU_BINARY_DIR "/player_skinned_arm.actual.png";
-        WriteRGBAPNG(differing, frame, error);
-        ADD_FAILURE() << beyond << " of " << count << " pixels differ from the reference; the frame is at "
-                      << differing;
-    }
+    ExpectMatchesReference(frame, reference, "player_skinned_arm");
 }

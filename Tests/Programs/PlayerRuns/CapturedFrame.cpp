@@ -1,0 +1,55 @@
+#include "CapturedFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+const uint8_t* Pixel(const RGBAImage& image, int x, int y)
+{
+    return &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
+}
+
+void LoadCaptureAndReference(const std::string& capture, const std::string& reference, int width, int height,
+                             RGBAImage& frame, RGBAImage& referenceImage)
+{
+    std::string error;
+    ASSERT_TRUE(ReadRGBAPNG(capture, frame, error)) << error;
+    const std::string referencePath = TOLVU_FIXTURES_DIR "/" + reference;
+    if (std::getenv("TOLVU_UPDATE_REFERENCES") != nullptr)
+    {
+        ASSERT_TRUE(WriteRGBAPNG(referencePath, frame, error)) << error;
+    }
+    ASSERT_TRUE(ReadRGBAPNG(referencePath, referenceImage, error)) << error;
+    ASSERT_EQ(frame.width, width);
+    ASSERT_EQ(frame.height, height);
+    ASSERT_EQ(referenceImage.width, width);
+    ASSERT_EQ(referenceImage.height, height);
+}
+
+size_t CountBeyondOne565Step(const RGBAImage& a, const RGBAImage& b)
+{
+    size_t beyond = 0;
+    const size_t count = size_t(a.width) * size_t(a.height);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint8_t* p = &a.pixels[i * 4];
+        const uint8_t* q = &b.pixels[i * 4];
+        if (std::abs(p[0] - q[0]) > 8 || std::abs(p[1] - q[1]) > 4 || std::abs(p[2] - q[2]) > 8)
+            ++beyond;
+    }
+    return beyond;
+}
+
+void ExpectMatchesReference(const RGBAImage& frame, const RGBAImage& reference, const std::string& name)
+{
+    const size_t count = size_t(frame.width) * size_t(frame.height);
+    const size_t beyond = CountBeyondOne565Step(frame, reference);
+    if (beyond * 1000 > count)
+    {
+        const std::string differing = TOLVU_BINARY_DIR "/" + name + ".actual.png";
+        std::string error;
+        WriteRGBAPNG(differing, frame, error);
+        ADD_FAILURE() << beyond << " of " << count << " pixels differ from the reference; the frame is at "
+                      << differing;
+    }
+}
