@@ -1,6 +1,7 @@
 #include "Host/SDL/HostWindowSDL.h"
 #include "Host/HostAccelerometer.h"
 #include "Host/HostClock.h"
+#include "Host/HostKeys.h"
 #include "Host/HostRunLoop.h"
 #include "Host/HostTouches.h"
 #include "Host/SDL/HostKeyboardSDL.h"
@@ -8,7 +9,9 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -205,6 +208,16 @@ void HostSDLWindow::HandleEvent(HostApplicationDelegate& delegate, const SDL_Eve
             break;
         default:
             break;
+        }
+        // Every key also reaches the engine's key state by its name, which SDL's names match
+        // once lowered ("Escape", "Left Shift"); a held key's repeats are no new presses.
+        if (event.key.repeat == 0)
+        {
+            std::string name = SDL_GetKeyName(event.key.keysym.sym);
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return char(std::tolower(c)); });
+            if (!name.empty())
+                HostDeliverKey(name.c_str(), down);
         }
         break;
     }

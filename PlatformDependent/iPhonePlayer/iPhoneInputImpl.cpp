@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Host/HostDevice.h"
+#include "Host/HostKeys.h"
 #include "Host/HostWindow.h"
 #include "PlatformDependent/iPhonePlayer/PlatformHelpers.h"
 #include "Runtime/Input/InputEvent.h"
@@ -29,6 +30,15 @@ int g_PreviousHeldTouchCount = 0;
 bool g_ReportedMouseButton[2] = {false, false};
 
 GUIEventQueueFunction g_GUIEventQueue = nullptr;
+
+// A hardware key by the engine's name for it; names the engine has no key for are dropped.
+void HandleHostKey(const char* name, bool down)
+{
+    InputManager* input = GetInputManagerPtr();
+    const int code = StringToKey(name);
+    if (input != nullptr && code != kNoKey)
+        input->SetKeyState(code, down);
+}
 
 bool IsFinished(int phase)
 {
@@ -267,10 +277,12 @@ void InitializePlatformInput()
     g_PreviousMousePosition[0] = g_PreviousMousePosition[1] = 0.0f;
     g_PreviousHeldTouchCount = 0;
     g_ReportedMouseButton[0] = g_ReportedMouseButton[1] = false;
+    HostSetKeyHandler(&HandleHostKey);
 }
 
 void ShutdownPlatformInput()
 {
+    HostSetKeyHandler(nullptr);
     ResetTouchSlots();
     ClearAccelerationEvents();
     StopDeviceOrientationNotifications();

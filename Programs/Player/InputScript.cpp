@@ -1,4 +1,5 @@
 #include "Programs/Player/InputScript.h"
+#include "Runtime/Input/InputManager.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -90,6 +91,25 @@ bool ParseLine(const std::vector<std::string>& words, InputScriptEvent& event, s
             reason = "accelerate needs three numbers: x y z";
             return false;
         }
+        return true;
+    }
+    if (command == "key")
+    {
+        // A key's name may have spaces ("left shift"): the words between "key" and the last.
+        event.kind = InputScriptEvent::kKey;
+        if (words.size() < 4 || (words.back() != "down" && words.back() != "up"))
+        {
+            reason = "key needs: name down|up";
+            return false;
+        }
+        for (size_t i = 2; i + 1 < words.size(); ++i)
+            event.key += (i > 2 ? " " : "") + words[i];
+        if (StringToKey(event.key) == kNoKey)
+        {
+            reason = "'" + event.key + "' is not a key name (such as escape, r, space, left shift)";
+            return false;
+        }
+        event.down = words.back() == "down";
         return true;
     }
     if (command == "touch")

@@ -10,6 +10,7 @@
 // samples and life-cycle events. One event a line (see the README for the format):
 //   <frame> touch <id> began|moved|ended|cancelled <x> <y> [<tap count>]
 //   <frame> accelerate <x> <y> <z>
+//   <frame> key <name> down|up
 //   <frame> resign-active | become-active | enter-background | enter-foreground
 //   <frame> memory-warning | terminate
 // '#' starts a comment; blank lines are skipped.
@@ -19,6 +20,7 @@ struct InputScriptEvent
     {
         kTouch,
         kAccelerate,
+        kKey,
         kResignActive,
         kBecomeActive,
         kEnterBackground,
@@ -37,6 +39,9 @@ struct InputScriptEvent
     int32_t tapCount = 1;
     // kAccelerate
     double acceleration[3] = {0.0, 0.0, 0.0};
+    // kKey: the engine's name of the key ("escape", "left shift"), and whether it goes down
+    std::string key;
+    bool down = false;
 };
 
 class InputScript

@@ -3,6 +3,7 @@
 #include "Host/HostAccelerometer.h"
 #include "Host/HostBundle.h"
 #include "Host/HostClock.h"
+#include "Host/HostKeys.h"
 #include "Host/HostRunLoop.h"
 #include "Host/HostTouches.h"
 #include "Programs/Player/FrameCapture.h"
@@ -103,6 +104,9 @@ void PlayerFrameDriver::FrameWillRun(int frame)
             break;
         case InputScriptEvent::kAccelerate:
             HostAccelerometerDeliver(event.acceleration[0], event.acceleration[1], event.acceleration[2], timestamp);
+            break;
+        case InputScriptEvent::kKey:
+            HostDeliverKey(event.key.c_str(), event.down);
             break;
         case InputScriptEvent::kResignActive:
             m_Delegate.ApplicationWillResignActive();

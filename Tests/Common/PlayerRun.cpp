@@ -25,14 +25,38 @@ CommandRun RunCommand(const std::string& command)
 std::string PlayerBundle::Build(const fs::path& contentFolder, const std::vector<std::string>& levels,
                                 const fs::path& scripts) const
 {
+    std::vector<BundleLevel> named;
+    for (const std::string& level : levels)
+        named.push_back({level, std::string()});
+    return BuildFrom(contentFolder, named, scripts, false);
+}
+
+std::string PlayerBundle::BuildGame(const fs::path& contentFolder, const std::vector<BundleLevel>& levels,
+                                    const fs::path& scripts) const
+{
+    return BuildFrom(contentFolder, levels, scripts, true);
+}
+
+std::string PlayerBundle::BuildFrom(const fs::path& contentFolder, const std::vector<BundleLevel>& levels,
+                                    const fs::path& scripts, bool game) const
+{
+    const fs::path defaults(TOLVU_DEFAULT_CONTENT_DIR);
+    const fs::path gameContent = defaults / "Game";
     const fs::path content = m_Root / "Content";
     fs::create_directories(content / "Levels");
-    for (const char* shared : {"GlobalManagers.json", "DefaultResources.json"})
-        fs::copy_file(fs::path(TOLVU_DEFAULT_CONTENT_DIR) / shared, content / shared, fs::copy_options::overwrite_existing);
+    fs::copy_file((game ? gameContent : defaults) / "GlobalManagers.json", content / "GlobalManagers.json",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(defaults / "DefaultResources.json", content / "DefaultResources.json",
+                  fs::copy_options::overwrite_existing);
     // The geometry and the font file the default resources are built from.
     for (const char* folder : {"Meshes", "Fonts"})
-        fs::copy(fs::path(TOLVU_DEFAULT_CONTENT_DIR) / folder, content / folder,
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::copy(defaults / folder, content / folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // The game's fragments, images and meshes, at the places its sources name them.
+    if (game)
+        for (const char* folder : {"Fragments", "Art", "Meshes"})
+            if (fs::is_directory(gameContent / folder))
+                fs::copy(gameContent / folder, content / folder,
+                         fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     // Files the levels name beside themselves (geometry, images); JSON geometry ends ".mesh.json".
     auto isGeometry = [](const fs::path& path) {
         const std::string name = path.filename().string();
@@ -42,10 +66,12 @@ std::string PlayerBundle::Build(const fs::path& contentFolder, const std::vector
         if (entry.is_regular_file() && (entry.path().extension() != ".json" || isGeometry(entry.path())))
             fs::copy_file(entry.path(), content / "Levels" / entry.path().filename(), fs::copy_options::overwrite_existing);
     std::string list;
-    for (const std::string& level : levels)
+    for (const BundleLevel& level : levels)
     {
-        fs::copy_file(contentFolder / level, content / "Levels" / level, fs::copy_options::overwrite_existing);
-        list += (list.empty() ? "\"Levels/" : ", \"Levels/") + level + "\"";
+        fs::copy_file(contentFolder / level.file, content / "Levels" / level.file, fs::copy_options::overwrite_existing);
+        const std::string source = "\"Levels/" + level.file + "\"";
+        list += (list.empty() ? "" : ", ") +
+                (level.name.empty() ? source : "{\"source\": " + source + ", \"name\": \"" + level.name + "\"}");
     }
     std::ofstream(content / "Bundle.json") << R"({"globalManagers": "GlobalManagers.json", "levels": [)" << list
                                            << R"(], "defaultResources": "DefaultResources.json"})";

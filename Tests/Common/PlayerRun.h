@@ -13,6 +13,14 @@ struct CommandRun
 
 CommandRun RunCommand(const std::string& command);
 
+// A level of a bundle: its source in the test's content folder, and its scene name ("" for
+// the default, its data file's).
+struct BundleLevel
+{
+    std::string file;
+    std::string name;
+};
+
 class PlayerBundle
 {
 public:
@@ -23,6 +31,11 @@ public:
     // with scripts as Assembly-CSharp.dll. Returns "" on success, else the builder's output.
     std::string Build(const std::filesystem::path& contentFolder, const std::vector<std::string>& levels,
                       const std::filesystem::path& scripts) const;
+    // As Build, over the game's own content (Content/Game): its global managers (the
+    // landscape screen, the game's virtual buttons and tags), with its fragments, art and
+    // meshes beside the levels, each level under its scene name.
+    std::string BuildGame(const std::filesystem::path& contentFolder, const std::vector<BundleLevel>& levels,
+                          const std::filesystem::path& scripts) const;
 
     // Runs the player headless for the frames, with extra arguments appended verbatim.
     CommandRun Run(int frames, const std::string& extraArguments = std::string()) const;
@@ -30,6 +43,9 @@ public:
     const std::filesystem::path& Root() const { return m_Root; }
 
 private:
+    std::string BuildFrom(const std::filesystem::path& contentFolder, const std::vector<BundleLevel>& levels,
+                          const std::filesystem::path& scripts, bool game) const;
+
     std::filesystem::path m_Root;
 };
 

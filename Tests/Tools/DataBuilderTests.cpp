@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -60,6 +61,13 @@ struct TestContent
         "objects": [{"id": "Far", "class": "BuilderTestPart", "fields": {"m_Asset": {"ref": "Crate"}}}]})");
     json resources = json::parse(R"({
         "objects": [{"id": "Builtin", "class": "BuilderTestAsset", "localID": 10302, "fields": {"m_Count": 1}}]})");
+    // Fragment sources, by their names in the content folder.
+    std::map<std::string, json> fragments = {{"Fragments/Part.json", json::parse(R"({
+        "objects": [
+            {"id": "Weight", "class": "BuilderTestAsset", "fields": {"m_Count": 1, "m_Link": {"ref": "Builtin"}}},
+            {"id": "Link", "class": "BuilderTestPart",
+             "fields": {"m_Asset": {"ref": "Weight"}, "m_Others": [{"ref": "Builtin"}, {"ref": "Weight"}]}}
+        ]})")}};
 
     void WriteTo(const ContentFolder& folder) const
     {
@@ -68,6 +76,14 @@ struct TestContent
         folder.Write("Levels/First.json", first);
         folder.Write("Levels/Second.json", second);
         folder.Write("DefaultResources.json", resources);
+        for (const auto& [name, fragment] : fragments)
+            folder.Write(name, fragment);
+    }
+
+    json& Include(const char* fragment, const char* prefix)
+    {
+        second["objects"].push_back({{"include", fragment}, {"prefix", prefix}});
+        return second["objects"].back();
     }
 };
 
@@ -95,6 +111,21 @@ std::vector<std::pair<int, int>> StoredReferences(SerializedFile& file, SInt32 l
     file.ReadObject(localID, 0, kCreateDefault, false, object);
     DestroySingleObject(object);
     return recorder.read;
+}
+
+// The stored form of the build settings in a built "mainData"; empty when they cannot be read.
+std::string StoredBuildSettings(const std::string& mainDataPath)
+{
+    std::unique_ptr<SerializedFile> mainData = OpenDataFile(mainDataPath);
+    Object* settings = nullptr;
+    if (mainData)
+        mainData->ReadObject(kBuildSettingsIndex + 1, 0, kCreateDefault, false, settings);
+    if (settings == nullptr)
+        return std::string();
+    std::vector<UInt8> stored;
+    WriteObjectToVector(*settings, &stored);
+    DestroySingleObject(settings);
+    return std::string(stored.begin(), stored.end());
 }
 
 class DataBuilderLayoutTest : public DataBuilderTest
@@ -177,16 +208,8 @@ TEST_F(DataBuilderLayoutTest, PreloadDataListsWhatALevelUsesFromOtherFiles)
 
 TEST_F(DataBuilderLayoutTest, BuildSettingsListTheLevelFiles)
 {
-    std::unique_ptr<SerializedFile> mainData = Open("mainData");
-    ASSERT_TRUE(mainData);
-    Object* settings = nullptr;
-    mainData->ReadObject(kBuildSettingsIndex + 1, 0, kCreateDefault, false, settings);
-    ASSERT_NE(nullptr, settings);
-    std::vector<UInt8> stored;
-    WriteObjectToVector(*settings, &stored);
-    DestroySingleObject(settings);
     // Two strings of the level list: its count, then "mainData" and "level0".
-    std::string bytes(stored.begin(), stored.end());
+    const std::string bytes = StoredBuildSettings(bundle / "Data/mainData");
     EXPECT_EQ(std::string("\x02\0\0\0\x08\0\0\0mainData\x06\0\0\0level0\0\0", 26), bytes.substr(0, 26));
 }
 
@@ -302,6 +325,48 @@ TEST_F(DataBuilderTest, RefusesBrokenDescriptionsAndWritesNothing)
          "Levels/Second.json: object \"Far\": unknown key \"localID\""},
         {"no levels", [](TestContent& c) { c.manifest["levels"] = json::array(); },
          "Bundle.json: \"levels\" must list the source of at least one level"},
+        {"scene names equal but for case",
+         [](TestContent& c) {
+             c.manifest["levels"] = json::parse(R"([{"source": "Levels/First.json", "name": "Menu"},
+                                                    {"source": "Levels/Second.json", "name": "menu"}])");
+         },
+         "Bundle.json: the scene name \"menu\" of \"Levels/Second.json\" is taken by \"Levels/First.json\" "
+         "(\"Menu\"); scenes are found by name ignoring case"},
+        {"a scene name that is a path",
+         [](TestContent& c) { c.manifest["levels"][1] = {{"source", "Levels/Second.json"}, {"name", "Levels/Two"}}; },
+         "Bundle.json: levels[1] (\"Levels/Second.json\"): the scene name \"Levels/Two\" must be non-empty, "
+         "without '/', '\\' or '.'"},
+        {"unknown fragment", [](TestContent& c) { c.Include("Fragments/Nope.json", "Far/Part"); },
+         "Levels/Second.json: objects[1]: the fragment \"Fragments/Nope.json\" cannot be read"},
+        {"fragment outside the content folder", [](TestContent& c) { c.Include("../Part.json", "Far/Part"); },
+         "Levels/Second.json: objects[1]: \"include\" must name a fragment source inside the content folder"},
+        {"override of a missing object",
+         [](TestContent& c) { c.Include("Fragments/Part.json", "Far/Part")["overrides"] = {{"Wieght", {{"m_Count", 2}}}}; },
+         "Levels/Second.json: objects[1] (\"Fragments/Part.json\" as \"Far/Part\"), override \"Wieght\": the "
+         "fragment has no object of that id"},
+        {"override of a missing field",
+         [](TestContent& c) { c.Include("Fragments/Part.json", "Far/Part")["overrides"] = {{"Weight", {{"m_Cnt", 2}}}}; },
+         "Levels/Second.json (from Fragments/Part.json): object \"Far/Part/Weight\" (BuilderTestAsset), field "
+         "\"m_Cnt\": BuilderTestAsset has no field \"m_Cnt\""},
+        {"include cycle",
+         [](TestContent& c) {
+             c.fragments["Fragments/A.json"] = json::parse(R"({"objects": [{"include": "Fragments/B.json", "prefix": "B"}]})");
+             c.fragments["Fragments/B.json"] = json::parse(R"({"objects": [{"include": "Fragments/A.json", "prefix": "A"}]})");
+             c.Include("Fragments/A.json", "Far/A");
+         },
+         "Fragments/B.json: objects[0] (\"Fragments/A.json\" as \"A\"): an include cycle: Fragments/A.json -> "
+         "Fragments/B.json -> Fragments/A.json"},
+        {"id taken twice by two includes",
+         [](TestContent& c) {
+             c.Include("Fragments/Part.json", "Far/Part");
+             c.Include("Fragments/Part.json", "Far/Part");
+         },
+         "Levels/Second.json (from Fragments/Part.json): object \"Far/Part/Weight\" (BuilderTestAsset): the id "
+         "\"Far/Part/Weight\" is taken by Levels/Second.json (from Fragments/Part.json): object \"Far/Part/Weight\" "
+         "(BuilderTestAsset)"},
+        {"id of another level taken by an include",
+         [](TestContent& c) { c.Include("Fragments/Part.json", "Camera"); c.first["objects"].push_back({{"id", "Camera/Link"}, {"class", "GameObject"}}); },
+         "the id \"Camera/Link\" is taken by Levels/First.json: object \"Camera/Link\" (GameObject)"},
     };
     for (const Case& test : cases)
     {
@@ -407,4 +472,66 @@ TEST_F(DataBuilderTest, RefusesSourcesWhoseObjectsThePlayerWouldHaveToRepair)
         EXPECT_EQ(log.Entries()[0].message, test.message) << test.name;
         EXPECT_FALSE(PathExists(bundle / "Data/mainData")) << test.name;
     }
+}
+
+// One fragment inserted under two prefixes gives two groups whose references stay inside
+// each; an override changes its own group only.
+TEST_F(DataBuilderTest, AFragmentUnderTwoPrefixesGivesTwoIndependentGroups)
+{
+    TemporaryFolder source, bundle;
+    TestContent content;
+    content.Include("Fragments/Part.json", "Far/Left");
+    content.Include("Fragments/Part.json", "Far/Right")["overrides"] = json::parse(R"({"Weight": {"m_Count": 3}})");
+    content.WriteTo(ContentFolder(source.Path()));
+    ASSERT_TRUE(Build(source.Path(), bundle.Path()));
+    std::unique_ptr<SerializedFile> level = OpenDataFile(bundle / "Data/level0");
+    ASSERT_TRUE(level);
+
+    // The scene objects in source order: Far, then each group's weight and link.
+    std::vector<int> weights, parts;
+    for (const ObjectInfo& info : level->GetObjectTable())
+    {
+        if (info.classID == ClassID_BuilderTestAsset)
+            weights.push_back(int(info.localID));
+        if (info.classID == ClassID_BuilderTestPart)
+            parts.push_back(int(info.localID));
+    }
+    ASSERT_EQ(weights.size(), 2u);
+    ASSERT_EQ(parts.size(), 3u);
+    const std::vector<std::string> externals = ExternalPaths(*level);
+    const int builtin = int(std::find(externals.begin(), externals.end(), kDefaultResourcesReferencePath) -
+                            externals.begin()) + 1;
+    ASSERT_LE(builtin, int(externals.size()));
+    for (int group = 0; group < 2; ++group)
+    {
+        EXPECT_EQ((std::vector<std::pair<int, int>>{{0, weights[group]}, {builtin, 10302}, {0, weights[group]}}),
+                  StoredReferences(*level, parts[group + 1]))
+            << group;
+        // The weight's own link, after the empty references of its base class.
+        const std::vector<std::pair<int, int>> link = StoredReferences(*level, weights[group]);
+        ASSERT_FALSE(link.empty());
+        EXPECT_EQ((std::pair<int, int>{builtin, 10302}), link.back()) << group;
+    }
+    auto countOf = [&](int localID) {
+        RecordingProvider provider;
+        Object* object = nullptr;
+        level->ReadObject(localID, 0, kCreateDefault, false, object);
+        const int count = object != nullptr ? static_cast<BuilderTestAsset*>(object)->m_Count : -1;
+        DestroySingleObject(object);
+        return count;
+    };
+    EXPECT_EQ(countOf(weights[0]), 1);
+    EXPECT_EQ(countOf(weights[1]), 3);
+}
+
+TEST_F(DataBuilderTest, ANamedLevelEntersItsSceneNameInTheBuildSettings)
+{
+    TemporaryFolder source, bundle;
+    TestContent content;
+    content.manifest["levels"][0] = {{"source", "Levels/First.json"}, {"name", "Menu"}};
+    content.WriteTo(ContentFolder(source.Path()));
+    ASSERT_TRUE(Build(source.Path(), bundle.Path()));
+    // The named level, then the other under its data file's name.
+    const std::string bytes = StoredBuildSettings(bundle / "Data/mainData");
+    EXPECT_EQ(std::string("\x02\0\0\0\x04\0\0\0Menu\x06\0\0\0level0", 22), bytes.substr(0, 22));
 }

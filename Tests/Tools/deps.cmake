@@ -10,3 +10,5 @@ target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/G
 # The font bake is checked against FreeType's own rendering.
 find_package(Freetype REQUIRED)
 target_link_libraries(${name} PRIVATE Freetype::Freetype)
+# The art tool is run into a temporary folder and its images are compared with the committed ones.
+add_dependencies(${name} tolvu-make-art)

@@ -18,6 +18,7 @@
 #include "Runtime/Utilities/StringUtility.h"
 #include "Tools/DataBuilder/BundleFileTable.h"
 #include "Tools/DataBuilder/FontSource.h"
+#include "Tools/DataBuilder/FragmentSource.h"
 #include "Tools/DataBuilder/ScriptFieldSource.h"
 #include "Tools/DataBuilder/StoredFormComposer.h"
 #include "Tools/DataBuilder/MeshSource.h"
@@ -67,6 +68,10 @@ struct SourceFile
     SourceKind kind;
     int level;
     json root;
+    // A level's scene name in the build settings; empty for the default (its data file's).
+    std::string sceneName;
+    // Per entry of "objects": the fragment source it was written in, empty for its own.
+    std::vector<std::string> origins;
 };
 
 // One object of the bundle: described in a source, or made by the builder (managers not
@@ -76,6 +81,8 @@ struct ObjectPlan
     const SourceFile* source = nullptr;
     const char* list = "objects";
     int index = -1;
+    // The fragment source the entry was written in; empty for the source's own.
+    std::string origin;
     std::string id;
     int classID = -1;
     const json* fields = nullptr;
@@ -228,6 +235,11 @@ public:
 private:
     bool LoadSources();
     bool LoadSource(const std::string& name, SourceKind kind, int level);
+    // Reads and parses a source of the content folder; false with the reason.
+    bool ReadSource(const std::string& name, json& root, std::string& error) const;
+    // The levels' scene names: a named level's, or its data file's; names equal but for
+    // case are refused.
+    bool CheckSceneNames();
     bool PlanObjects();
     bool PlanGlobalManagers();
     bool PlanLevel(int level);
@@ -299,14 +311,21 @@ private:
     std::vector<StaticBatchGroup> m_StaticBatches;
 };
 
+// A source's name for messages, with the fragment its entry was written in.
+std::string SourceLabel(const SourceFile& source, const std::string& origin)
+{
+    return origin.empty() ? source.name : Format("%s (from %s)", source.name.c_str(), origin.c_str());
+}
+
 std::string Builder::Describe(const ObjectPlan& plan) const
 {
     const std::string& className = Object::ClassIDToString(plan.classID);
     if (plan.source == nullptr)
         return Format("%s: %s", m_Files[size_t(plan.file)].name.c_str(), className.c_str());
+    const std::string source = SourceLabel(*plan.source, plan.origin);
     if (!plan.id.empty())
-        return Format("%s: object \"%s\" (%s)", plan.source->name.c_str(), plan.id.c_str(), className.c_str());
-    return Format("%s: %s[%d] (%s)", plan.source->name.c_str(), plan.list, plan.index, className.c_str());
+        return Format("%s: object \"%s\" (%s)", source.c_str(), plan.id.c_str(), className.c_str());
+    return Format("%s: %s[%d] (%s)", source.c_str(), plan.list, plan.index, className.c_str());
 }
 
 bool Builder::Run()
@@ -340,22 +359,29 @@ bool Builder::Run()
 
 // --- Sources ---------------------------------------------------------------------------
 
+bool Builder::ReadSource(const std::string& name, json& root, std::string& error) const
+{
+    std::string text;
+    fs::path path = fs::path(m_Options.contentFolder) / name;
+    if (!ReadWholeFile(path, text))
+    {
+        error = Format("cannot be read (%s)", path.c_str());
+        return false;
+    }
+    return ParseJson(text, root, error);
+}
+
 bool Builder::LoadSource(const std::string& name, SourceKind kind, int level)
 {
     auto source = std::make_unique<SourceFile>();
     source->name = name;
     source->kind = kind;
     source->level = level;
-    std::string text, error;
-    fs::path path = fs::path(m_Options.contentFolder) / name;
-    if (!ReadWholeFile(path, text))
+    std::string error;
+    if (!ReadSource(name, source->root, error))
     {
-        Refuse(Format("%s: the source cannot be read (%s)", name.c_str(), path.c_str()));
-        return false;
-    }
-    if (!ParseJson(text, source->root, error))
-    {
-        Refuse(Format("%s: %s", name.c_str(), error.c_str()));
+        Refuse(error.rfind("cannot be read", 0) == 0 ? Format("%s: the source %s", name.c_str(), error.c_str())
+                                                     : Format("%s: %s", name.c_str(), error.c_str()));
         return false;
     }
     const json& root = source->root;
@@ -378,6 +404,26 @@ bool Builder::LoadSource(const std::string& name, SourceKind kind, int level)
             Refuse(Format("%s: \"%s\" must be an array of objects", name.c_str(), it.key().c_str()));
             return false;
         }
+    }
+    // A level's objects may insert fragments: they are expanded in place before anything
+    // reads the list.
+    if (kind == kLevelSource && root.contains("objects"))
+    {
+        ExpandedObjects expanded;
+        auto load = [this](const std::string& fragment, json& fragmentRoot, std::string& reason) {
+            if (ReadSource(fragment, fragmentRoot, reason))
+                return true;
+            if (reason.rfind("cannot be read", 0) != 0)
+                reason = "is not valid JSON: " + reason;
+            return false;
+        };
+        if (!ExpandFragments(root["objects"], name, load, expanded, error))
+        {
+            Refuse(error);
+            return false;
+        }
+        source->root["objects"] = std::move(expanded.objects);
+        source->origins = std::move(expanded.origins);
     }
     const SourceFile* loaded = source.get();
     m_Sources.push_back(std::move(source));
@@ -430,23 +476,73 @@ bool Builder::LoadSources()
         Refuse(Format("%s: \"levels\" must list the source of at least one level", kManifestName));
         return false;
     }
-    for (const json& level : *levels)
-        if (!level.is_string())
+    // A level is its source's name, or {"source": name, "name": scene name}.
+    std::vector<std::pair<std::string, std::string>> levelSources;
+    for (size_t i = 0; i < levels->size(); ++i)
+    {
+        const json& level = (*levels)[i];
+        if (level.is_string())
         {
-            Refuse(Format("%s: every entry of \"levels\" must name a source file", kManifestName));
+            levelSources.emplace_back(level.get<std::string>(), std::string());
+            continue;
+        }
+        bool valid = level.is_object() && level.contains("source") && level["source"].is_string() &&
+                     level.contains("name") && level["name"].is_string() && level.size() == 2;
+        if (!valid)
+        {
+            Refuse(Format("%s: levels[%d]: a level names its source file, as a string or as {\"source\": file, "
+                          "\"name\": scene name}",
+                          kManifestName, int(i)));
             return false;
         }
+        const std::string& scene = level["name"].get_ref<const std::string&>();
+        if (scene.empty() || scene.find_first_of("/\\.") != std::string::npos)
+        {
+            Refuse(Format("%s: levels[%d] (\"%s\"): the scene name \"%s\" must be non-empty, without '/', '\\' "
+                          "or '.'",
+                          kManifestName, int(i), level["source"].get_ref<const std::string&>().c_str(),
+                          scene.c_str()));
+            return false;
+        }
+        levelSources.emplace_back(level["source"].get<std::string>(), scene);
+    }
 
     bool ok = true;
     auto managers = manifest.find("globalManagers");
     if (managers != manifest.end())
         ok = LoadSource(managers->get<std::string>(), kGlobalManagersSource, -1) && ok;
-    for (size_t i = 0; i < levels->size(); ++i)
-        ok = LoadSource((*levels)[i].get<std::string>(), kLevelSource, int(i)) && ok;
+    for (size_t i = 0; i < levelSources.size(); ++i)
+        if (LoadSource(levelSources[i].first, kLevelSource, int(i)))
+            m_Sources.back()->sceneName = levelSources[i].second;
+        else
+            ok = false;
+    ok = ok && CheckSceneNames();
     auto resources = manifest.find("defaultResources");
     if (resources != manifest.end())
         ok = LoadSource(resources->get<std::string>(), kDefaultResourcesSource, -1) && ok;
     return ok;
+}
+
+bool Builder::CheckSceneNames()
+{
+    // The engine finds a scene by its name ignoring case, so no two may differ only in it.
+    for (size_t i = 0; i < m_Levels.size(); ++i)
+    {
+        const std::string name = m_Levels[i]->sceneName.empty() ? LevelFileName(int(i)) : m_Levels[i]->sceneName;
+        for (size_t j = 0; j < i; ++j)
+        {
+            const std::string other = m_Levels[j]->sceneName.empty() ? LevelFileName(int(j)) : m_Levels[j]->sceneName;
+            if (StrICmp(name, other) == 0)
+            {
+                Refuse(Format("%s: the scene name \"%s\" of \"%s\" is taken by \"%s\" (\"%s\"); scenes are found "
+                              "by name ignoring case",
+                              kManifestName, name.c_str(), m_Levels[i]->name.c_str(), m_Levels[j]->name.c_str(),
+                              other.c_str()));
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 // --- Layout ----------------------------------------------------------------------------
@@ -456,10 +552,13 @@ bool Builder::ReadEntry(const SourceFile& source, const char* list, int index, c
     plan.source = &source;
     plan.list = list;
     plan.index = index;
+    if (std::strcmp(list, "objects") == 0 && size_t(index) < source.origins.size())
+        plan.origin = source.origins[size_t(index)];
+    const std::string label = SourceLabel(source, plan.origin);
     // The object as messages name it, before its class is known.
     auto where = [&] {
-        return plan.id.empty() ? Format("%s: %s[%d]", source.name.c_str(), list, index)
-                               : Format("%s: object \"%s\"", source.name.c_str(), plan.id.c_str());
+        return plan.id.empty() ? Format("%s: %s[%d]", label.c_str(), list, index)
+                               : Format("%s: object \"%s\"", label.c_str(), plan.id.c_str());
     };
     if (!entry.is_object())
     {
@@ -1276,7 +1375,7 @@ bool Builder::ComposeObjects()
     {
         json levels = json::array();
         for (size_t i = 0; i < m_Levels.size(); ++i)
-            levels.push_back(LevelFileName(int(i)));
+            levels.push_back(m_Levels[i]->sceneName.empty() ? LevelFileName(int(i)) : m_Levels[i]->sceneName);
         settings->builderFields["levels"] = std::move(levels);
     }
     for (auto& plan : m_Plans)
