@@ -1,6 +1,7 @@
 #include "Kits/Audio/KitInternal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -10,7 +11,8 @@ namespace
 {
 std::mutex gSystemsLock;
 constexpr int kMaxSystems = 255;
-KitSystem* gSystems[kMaxSystems + 1] = {};
+// Read without the lock by every channel call; written under it when systems come and go.
+std::atomic<KitSystem*> gSystems[kMaxSystems + 1] = {};
 std::mutex gSettingsLock;
 FMOD_KitOutputSettings gSettings;
 
@@ -165,10 +167,7 @@ ChannelAccess::ChannelAccess(const FMOD::Channel* handle)
     const uint32_t generation = uint32_t(value >> kGenerationShift);
     if (handle == nullptr || slot < 0 || (value & 0xF) != 0)
         return;
-    {
-        std::lock_guard<std::mutex> guard(gSystemsLock);
-        m_System = gSystems[systemId];
-    }
+    m_System = gSystems[systemId].load(std::memory_order_acquire);
     if (m_System == nullptr)
         return;
     m_System->lock.lock();

@@ -176,9 +176,11 @@ void AudioSource::Play(uint64_t delay)
         bool paused = false;
         if (m_Channel->getPaused(&paused) == FMOD_OK && paused)
         {
+            // A resume: at once, so a start the audio update had still to schedule is dropped.
             ApplyChannelProperties();
             m_Channel->setPaused(false);
             m_Paused = false;
+            m_ScheduleNode.RemoveFromList();
             manager->AddSource(*this);
             return;
         }

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,4 +49,177 @@ TEST(PlayerRunAudio, ThirtyHeadlessFramesWriteThirtyFramesOfSilence)
     ASSERT_EQ(bytes.size(), 44u + 30u * 1470u * 4u);
     for (size_t i = 44; i < bytes.size(); ++i)
         ASSERT_EQ(bytes[i], 0) << "at byte " << i;
+}
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+void PutU16(std::string& out, unsigned v)
+{
+    out += char(v & 0xFF);
+    out += char((v >> 8) & 0xFF);
+}
+
+void PutU32(std::string& out, uint32_t v)
+{
+    PutU16(out, v & 0xFFFF);
+    PutU16(out, v >> 16);
+}
+
+// A 16-bit mono WAV file of 44100 Hz samples in [-1, 1].
+std::string MonoWav(const std::vector<double>& samples)
+{
+    std::string out = "RIFF";
+    PutU32(out, uint32_t(36 + 2 * samples.size()));
+    out += "WAVEfmt ";
+    PutU32(out, 16);
+    PutU16(out, 1);
+    PutU16(out, 1);
+    PutU32(out, 44100);
+    PutU32(out, 44100 * 2);
+    PutU16(out, 2);
+    PutU16(out, 16);
+    out += "data";
+    PutU32(out, uint32_t(2 * samples.size()));
+    for (double s : samples)
+        PutU16(out, unsigned(uint16_t(int16_t(std::lround(std::clamp(s, -1.0, 32767.0 / 32768.0) * 32768.0)))));
+    return out;
+}
+
+// 440 Hz at full scale from frame `from` to frame `to` of `frames`, silence elsewhere.
+std::vector<double> Tone(size_t frames, size_t from, size_t to)
+{
+    std::vector<double> samples(frames, 0.0);
+    for (size_t i = from; i < to; ++i)
+        samples[i] = std::sin(2 * kPi * 440.0 * double(i - from) / 44100.0);
+    return samples;
+}
+
+// The WAV output's samples of one side as floats.
+std::vector<double> Side(const std::vector<unsigned char>& wav, int side)
+{
+    std::vector<double> out;
+    for (size_t at = 44 + 2 * size_t(side); at + 1 < wav.size(); at += 4)
+        out.push_back(double(int16_t(uint16_t(wav[at] | wav[at + 1] << 8))) / 32768.0);
+    return out;
+}
+
+double Rms(const std::vector<double>& s, size_t from, size_t to)
+{
+    double sum = 0;
+    for (size_t i = from; i < to; ++i)
+        sum += s[i] * s[i];
+    return std::sqrt(sum / double(to - from));
+}
+
+// The frequency of a tone from its rising zero crossings, interpolated between samples.
+double Frequency(const std::vector<double>& s, size_t from, size_t to)
+{
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (size_t i = from + 1; i < to; ++i)
+        if (s[i - 1] < 0 && s[i] >= 0)
+        {
+            const double at = double(i - 1) + s[i - 1] / (s[i - 1] - s[i]);
+            if (first < 0)
+                first = at;
+            else
+                ++crossings;
+            last = at;
+        }
+    return crossings > 0 ? 44100.0 * crossings / (last - first) : 0;
+}
+
+std::string SourceObject(const char* name, const char* clip, double z, double volume)
+{
+    const std::string n = name;
+    std::ostringstream out;
+    out << R"({"id": ")" << n << R"(", "class": "GameObject", "fields": {"m_Name": ")" << n
+        << R"(", "m_IsActive": 1, "m_Component": [[4, {"ref": ")" << n << R"(/Transform"}], [82, {"ref": ")" << n
+        << R"(/Source"}]]}},
+    {"id": ")" << n << R"(/Transform", "class": "Transform", "fields": {"m_GameObject": {"ref": ")" << n
+        << R"("}, "m_LocalPosition": [0, 0, )" << z << R"(]}},
+    {"id": ")" << n << R"(/Source", "class": "AudioSource", "fields": {"m_GameObject": {"ref": ")" << n
+        << R"("}, "m_Enabled": 1, "m_audioClip": {"ref": ")" << clip << R"("}, "m_PlayOnAwake": true, "m_Volume": )"
+        << volume << R"(, "rolloffMode": 0, "MinDistance": 1}})";
+    return out.str();
+}
+
+std::string ClipAsset(const char* id, const char* file, bool is3D)
+{
+    return std::string(R"({"id": ")") + id + R"(", "class": "AudioClip", "sound": ")" + file +
+           R"(", "fields": {"m_Name": ")" + id + R"(", "m_3D": )" + (is3D ? "true" : "false") + "}}";
+}
+
+// Builds a bundle of one level from its objects and clips with their sounds, runs it for
+// the frames into a WAV file and answers the file's bytes ("" and a failure otherwise).
+std::vector<unsigned char> RunLevel(const TemporaryFolder& folder, const std::vector<std::string>& objects,
+                                    const std::vector<std::string>& assets,
+                                    const std::vector<std::pair<std::string, std::string>>& sounds, int frames)
+{
+    const std::filesystem::path levels = std::filesystem::path(folder.Path()) / "Levels";
+    std::filesystem::create_directories(levels);
+    std::string level = R"({"objects": [)";
+    for (size_t i = 0; i < objects.size(); ++i)
+        level += (i ? ", " : "") + objects[i];
+    level += R"(], "assets": [)";
+    for (size_t i = 0; i < assets.size(); ++i)
+        level += (i ? ", " : "") + assets[i];
+    level += "]}";
+    std::ofstream(levels / "Sound.json") << level;
+    for (const auto& [name, bytes] : sounds)
+        std::ofstream(levels / name, std::ios::binary) << bytes;
+    PlayerBundle bundle(std::filesystem::path(folder.Path()) / "run");
+    const std::string built = bundle.Build(levels, {"Sound.json"}, TOLVU_PLAYER_RUNS_SCRIPTS);
+    EXPECT_EQ(built, "");
+    if (!built.empty())
+        return {};
+    const std::string wav = (std::filesystem::path(folder.Path()) / "out.wav").string();
+    const CommandRun run = bundle.Run(frames, "--audio-wav " + wav);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("FMOD failed"), std::string::npos) << run.output;
+    return ReadAll(wav);
+}
+}
+
+// A 2D source playing on awake at volume 0.5: the level loads before the first frame, so the
+// first audio update starts the tone at its DSP clock, 0; 440 Hz at an RMS of 0.5 / sqrt(2).
+TEST(PlayerRunAudio, ATwoDimensionalSourcePlaysItsToneFromTheFirstAudioUpdate)
+{
+    TemporaryFolder folder;
+    const std::vector<unsigned char> wav =
+        RunLevel(folder, {SourceObject("Speaker", "Tone", 0, 0.5)}, {ClipAsset("Tone", "Tone.wav", false)},
+                 {{"Tone.wav", MonoWav(Tone(44100, 0, 44100))}}, 20);
+    ASSERT_EQ(wav.size(), 44u + 20u * 1470u * 4u);
+    for (int side = 0; side < 2; ++side)
+    {
+        const std::vector<double> s = Side(wav, side);
+        // The tone from sample 0: each sample is the clip's (16-bit both ways) at half level.
+        for (size_t i = 0; i < 2000; ++i)
+            ASSERT_NEAR(s[i], 0.5 * std::sin(2 * kPi * 440.0 * double(i) / 44100.0), 2.0 / 32768.0) << i;
+        EXPECT_NEAR(Frequency(s, 0, 20 * 1470), 440.0, 0.5);
+        EXPECT_NEAR(Rms(s, 0, 20 * 1470), 0.5 / std::sqrt(2.0), 0.01 * 0.5 / std::sqrt(2.0));
+    }
+}
+
+// 3D sources on the default listener's forward axis at distances 1 and 10 with logarithmic
+// rolloff from 1: the far one is heard at a tenth. They sound one after the other.
+TEST(PlayerRunAudio, AThreeDimensionalSourceAtTenUnitsIsHeardAtATenth)
+{
+    TemporaryFolder folder;
+    const size_t half = 22050;
+    const std::vector<unsigned char> wav = RunLevel(
+        folder, {SourceObject("Near", "First", 1, 1), SourceObject("Far", "Second", 10, 1)},
+        {ClipAsset("First", "First.wav", true), ClipAsset("Second", "Second.wav", true)},
+        {{"First.wav", MonoWav(Tone(2 * half, 0, half))}, {"Second.wav", MonoWav(Tone(2 * half, half, 2 * half))}}, 30);
+    ASSERT_EQ(wav.size(), 44u + 30u * 1470u * 4u);
+    for (int side = 0; side < 2; ++side)
+    {
+        const std::vector<double> s = Side(wav, side);
+        const double nearLevel = Rms(s, 0, half);
+        const double farLevel = Rms(s, half, 2 * half);
+        EXPECT_NEAR(nearLevel, 1 / std::sqrt(2.0), 0.01);
+        EXPECT_NEAR(farLevel / nearLevel, 0.1, 0.001);
+    }
 }
