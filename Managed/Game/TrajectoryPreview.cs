@@ -30,6 +30,8 @@ public class TrajectoryPreview : MonoBehaviour
     Transform m_ActorPlace;
     Transform m_Pivot;
     Collider m_PlankBox;
+    // The dots' transforms, beside dots.
+    Transform[] m_DotPlaces;
     bool m_Usable;
     bool m_Started;
     // A real throw exists for the pieces as they stand.
@@ -130,8 +132,12 @@ public class TrajectoryPreview : MonoBehaviour
     GameObject[] MakeDots()
     {
         GameObject[] made = new GameObject[dotCount];
+        m_DotPlaces = new Transform[dotCount];
         for (int i = 0; i < dotCount; ++i)
+        {
             made[i] = (GameObject)Instantiate(dotPrefab);
+            m_DotPlaces[i] = made[i].transform;
+        }
         m_Shown = true;
         return made;
     }
@@ -144,6 +150,7 @@ public class TrajectoryPreview : MonoBehaviour
             if (dots[i] != null)
                 DestroyImmediate(dots[i]);
         dots = null;
+        m_DotPlaces = null;
     }
 
     void Forget()
@@ -263,11 +270,10 @@ public class TrajectoryPreview : MonoBehaviour
         Vector3 origin = m_ActorPlace.position;
         for (int j = 1; j <= dots.Length; ++j)
         {
-            GameObject dot = dots[j - 1];
-            if (dot == null)
+            if (dots[j - 1] == null)
                 continue;
             float t = spinTime + j * timeStep;
-            dot.transform.position = new Vector3(origin.x + launchSpeed * m_Cos * t,
+            m_DotPlaces[j - 1].position = new Vector3(origin.x + launchSpeed * m_Cos * t,
                                                  origin.y + launchSpeed * m_Sin * t - 0.5f * gravity * t * t,
                                                  origin.z);
         }

@@ -1,4 +1,4 @@
-// The game's lever, actor, tilt and preview behaviours under the real runtime and physics:
+// The game's lever, actor, tilt, preview, rope and scene behaviours under the real runtime and physics:
 // each a table of C# cases over engine objects; a case may leave bodies for physics steps the
 // host runs before its checking half.
 #include "GameBehaviourSupport.h"
@@ -6,6 +6,10 @@
 #include "Common/LogCapture.h"
 #include "Common/ManagedTestSupport.h"
 #include "Common/PhysicsSceneTest.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ObjectTestUtility.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Input/TimeManager.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +27,33 @@ struct CaseTable
     const char* check = nullptr;
 };
 
-class GameCases : public PhysicsSceneTest, public testing::WithParamInterface<CaseTable>
+// Rigid bodies need the physics scene; objects destroyed by scripts, the delayed calls on the
+// time manager's clock, which every case's end runs.
+class GameScene : public PhysicsSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsSceneTest::SetUp();
+        m_Time = static_cast<TimeManager*>(Object::CreateByClassID(ClassID(TimeManager)));
+        m_Time->Reset();
+        GetGlobalManagerTable().m_Managers[kTimeManagerIndex] = m_Time;
+        if (!GetDelayedCallManagerPtr())
+            GetGlobalManagerTable().m_Managers[kDelayedCallManagerIndex] = NewObject<DelayedCallManager>();
+    }
+
+    void TearDown() override
+    {
+        GetDelayedCallManager().Update(DelayedCallManager::kPassEndOfFrame | DelayedCallManager::kPassFrame);
+        GetGlobalManagerTable().m_Managers[kTimeManagerIndex] = nullptr;
+        DestroySingleObject(m_Time);
+        PhysicsSceneTest::TearDown();
+    }
+
+    TimeManager* m_Time = nullptr;
+};
+
+class GameCases : public GameScene, public testing::WithParamInterface<CaseTable>
 {
 };
 
@@ -64,6 +94,12 @@ const CaseTable kTables[] = {
     {"PreviewCases", "Placement"},
     {"PreviewCases", "Attempts"},
     {"PreviewCases", "NoThrow"},
+    {"SceneCases", "PingPong"},
+    {"SceneCases", "Resets"},
+    {"RopeCases", "Grab"},
+    {"RopeCases", "Climb"},
+    {"RopeCases", "Release"},
+    {"RopeCases", "FlightEnds"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, GameCases, testing::ValuesIn(kTables),
@@ -71,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, GameCases, testing::ValuesIn(kTables),
                              return std::string(info.param.className) + "_" + info.param.method;
                          });
 
-class GamePreviewSettings : public PhysicsSceneTest
+class GamePreviewSettings : public GameScene
 {
 };
 
@@ -96,5 +132,13 @@ TEST_F(GamePreviewSettings, EachRefusedSettingIsLoggedOnceAndLeavesNoDots)
     EXPECT_EQ(log.CountContaining("time step -0.1 "), 1u);
     EXPECT_EQ(log.CountContaining("is not a game object; no dots"), 1u);
     EXPECT_EQ(log.CountContaining("is missing; no dots"), 1u);
+}
+// A rope with no links or no grab radius says so once, by its name, and never grabs.
+TEST_F(GamePreviewSettings, AnUngrabbableRopeIsLoggedOnceByName)
+{
+    LogCapture log;
+    ExpectAllPassed("RopeCases", "Unusable");
+    EXPECT_EQ(log.CountContaining("The rope Rope has a grab radius of 0; it cannot be grabbed"), 1u);
+    EXPECT_EQ(log.CountContaining("The rope BareRope has no links; it cannot be grabbed"), 1u);
 }
 } // namespace

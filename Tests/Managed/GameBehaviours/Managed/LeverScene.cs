@@ -55,8 +55,9 @@ namespace TolvuGameTests
             plank.transform.localScale = new Vector3(4, 0.2f, 1);
             Box(plank);
             Body(plank, 2);
-            pivot = Make(GameNames.PivotHandleName, new Vector3(0, 0.8f, 0));
+            pivot = Make(GameNames.PivotHandleName, Vector3.zero);
             pivot.transform.parent = root.transform;
+            pivot.transform.position = new Vector3(0, 0.8f, 0);
             pivot.transform.localScale = new Vector3(0.2f, 0.2f, 0.2f);
             Box(pivot);
             Body(pivot, 1);

@@ -1,0 +1,211 @@
+// One set-up frame of a level's lever (both handles without input, the actor's timer and
+// force steps, the tilt reader and the trajectory preview placing 20 dots), each behaviour's
+// frame step run through its thunk, beside one plain C# method making the same internal calls
+// ("x_plain": the goal is at most 1.2), timed side by side (Common/PairedTiming). Set-up frames
+// without input and flight frames (the actor steered by tilt) allocate no managed memory: the
+// runtime's allocation callback counts them.
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Export/BindingTableList.h"
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include "Common/LinkedClasses.h"
+#include "Common/PairedTiming.h"
+
+#include <mono/metadata/profiler.h>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::atomic<long> g_ManagedAllocations{0};
+
+void CountManagedAllocation(MonoProfiler*, MonoObject*)
+{
+    ++g_ManagedAllocations;
+}
+
+typedef void (*StepThunk)(MonoObject* self, MonoException** exception);
+typedef void (*StaticThunk)(MonoException** exception);
+
+struct Step
+{
+    MonoObject* behaviour;
+    StepThunk run;
+};
+
+struct Bench
+{
+    TimeManager* time = nullptr;
+    std::vector<Step> steps;
+    StaticThunk plain = nullptr;
+    StaticThunk setUp = nullptr;
+    StaticThunk flight = nullptr;
+};
+
+void Fail(const char* what)
+{
+    fprintf(stderr, "%s\n", what);
+    exit(1);
+}
+
+MonoMethod* Method(MonoClass* klass, const char* name, int parameters)
+{
+    MonoMethod* method = klass ? mono_class_get_method_from_name(klass, name, parameters) : nullptr;
+    if (!method)
+        Fail(name);
+    return method;
+}
+
+void RunStatic(StaticThunk thunk)
+{
+    MonoException* exception = nullptr;
+    thunk(&exception);
+    if (exception)
+        Fail("a benchmark method threw");
+}
+
+Bench& GetBench()
+{
+    static Bench bench = [] {
+        Bench b;
+        EnableEarlyConsole(true);
+        MonoProfilerHandle profiler = mono_profiler_create(nullptr);
+        if (!mono_profiler_enable_allocations())
+            Fail("the runtime cannot report allocations");
+        mono_profiler_set_gc_allocation_callback(profiler, CountManagedAllocation);
+        if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR, GetAllBindingTables()))
+            Fail("the script runtime did not start");
+        RegisterLinkedClasses();
+        Object::InitializeClasses();
+        CreateBehaviourManagers();
+        GameObject::InitializeMessageIdentifiers();
+        GameObject::BuildMessageHandlerTable();
+        InitializeManagerContext();
+        GetGlobalManagerTable().m_Managers[kDelayedCallManagerIndex] =
+            static_cast<DelayedCallManager*>(Object::CreateByClassID(ClassID(DelayedCallManager)));
+        b.time = static_cast<TimeManager*>(Object::CreateByClassID(ClassID(TimeManager)));
+        b.time->SetCaptureFramerate(30);
+        GetGlobalManagerTable().m_Managers[kTimeManagerIndex] = b.time;
+        b.time->Update();
+        PhysicsManager* physics = static_cast<PhysicsManager*>(Object::CreateByClassID(ClassID(PhysicsManager)));
+        physics->Reset();
+        GetGlobalManagerTable().m_Managers[kPhysicsManagerIndex] = physics;
+        physics->PhysicsLevelDestroyed();
+        physics->Awake(kDefaultAwakeFromLoad);
+
+        // The script manager reads its assemblies from Managed/ below the current directory;
+        // the game's script assembly is the third.
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolvu-game-bench";
+        std::filesystem::create_directories(folder / "Managed");
+        const auto overwrite = std::filesystem::copy_options::overwrite_existing;
+        std::filesystem::copy_file(std::string(TOLVU_MANAGED_DIR) + "/TolvuEngine.dll", folder / "Managed/TolvuEngine.dll",
+                                   overwrite);
+        std::filesystem::copy_file(TOLVU_SCRIPTS_DLL, folder / "Managed/Assembly-CSharp.dll", overwrite);
+        std::filesystem::current_path(folder);
+        MonoManager* manager = static_cast<MonoManager*>(Object::CreateByClassID(ClassID(MonoManager)));
+        GetGlobalManagerTable().m_Managers[kMonoManagerIndex] = manager;
+        manager->SetAssemblyNames({"TolvuEngine.dll", "EngineSecond.dll", "Assembly-CSharp.dll"});
+        if (manager->ReloadAssemblies(manager->GetAvailableAssemblies()) != kAssembliesLoaded ||
+            manager->GetScriptImages().size() != 3 || !manager->GetScriptImages()[2])
+            Fail("the script assemblies did not load");
+
+        MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), TOLVU_GAME_BENCH_ASSEMBLY);
+        MonoImage* image = assembly ? mono_assembly_get_image(assembly) : nullptr;
+        MonoClass* frames = image ? mono_class_from_name(image, "TolvuGameBench", "Frames") : nullptr;
+        if (!frames)
+            Fail("cannot load " TOLVU_GAME_BENCH_ASSEMBLY);
+        int dots = 20;
+        void* args[] = {&dots};
+        MonoObject* exception = nullptr;
+        MonoArray* behaviours = reinterpret_cast<MonoArray*>(
+            mono_runtime_invoke(Method(frames, "Build", 1), nullptr, args, &exception));
+        if (exception || !behaviours || mono_array_length(behaviours) != 5)
+            Fail("the lever scene was not built");
+        mono_gchandle_new(reinterpret_cast<MonoObject*>(behaviours), 1);
+
+        // The frame order of the player: every Update, then every LateUpdate.
+        MonoImage* game = manager->GetScriptImages()[2];
+        const struct
+        {
+            int index;
+            const char* className;
+            const char* step;
+        } order[] = {{2, "PhysicsActor", "Update"},          {3, "AccelerometerInput", "Update"},
+                     {0, "HingeDragHandle", "LateUpdate"},   {1, "DragHandle", "LateUpdate"},
+                     {2, "PhysicsActor", "LateUpdate"},      {4, "TrajectoryPreview", "LateUpdate"}};
+        for (const auto& entry : order)
+        {
+            MonoClass* klass = mono_class_from_name(game, "", entry.className);
+            b.steps.push_back({mono_array_get(behaviours, MonoObject*, entry.index),
+                               reinterpret_cast<StepThunk>(mono_method_get_unmanaged_thunk(Method(klass, entry.step, 0)))});
+        }
+        b.plain = reinterpret_cast<StaticThunk>(mono_method_get_unmanaged_thunk(Method(frames, "Plain", 0)));
+        b.setUp = reinterpret_cast<StaticThunk>(mono_method_get_unmanaged_thunk(Method(frames, "SetUp", 0)));
+        b.flight = reinterpret_cast<StaticThunk>(mono_method_get_unmanaged_thunk(Method(frames, "Flight", 0)));
+        RunStatic(reinterpret_cast<StaticThunk>(mono_method_get_unmanaged_thunk(Method(frames, "PreparePlain", 0))));
+        return b;
+    }();
+    return bench;
+}
+
+void RunFrame(const Bench& b)
+{
+    for (const Step& step : b.steps)
+    {
+        MonoException* exception = nullptr;
+        step.run(step.behaviour, &exception);
+        benchmark::DoNotOptimize(exception);
+    }
+}
+
+// Frames counted for their managed allocations, after a first frame that compiles the steps
+// and lets the preview run its model once.
+long AllocationsOfFrames(const Bench& b, int frames)
+{
+    RunFrame(b);
+    const long before = g_ManagedAllocations;
+    for (int i = 0; i < frames; ++i)
+    {
+        b.time->Update();
+        RunFrame(b);
+    }
+    return g_ManagedAllocations - before;
+}
+} // namespace
+
+static void BM_SetUpFrameOfTheLever(benchmark::State& state)
+{
+    Bench& b = GetBench();
+    RunStatic(b.setUp);
+    const long setUpAllocations = AllocationsOfFrames(b, 100);
+    RunStatic(b.plain);
+    // Ten frames a run, so that the clock's own cost stays small beside them.
+    RunSideBySide(
+        state, 10,
+        [&b] {
+            for (int i = 0; i < 10; ++i)
+                RunFrame(b);
+        },
+        {{"plain", [&b] {
+              for (int i = 0; i < 10; ++i)
+                  RunStatic(b.plain);
+          }}});
+    state.counters["managed_allocations_per_set_up_frame"] = double(setUpAllocations) / 100.0;
+    RunStatic(b.flight);
+    state.counters["managed_allocations_per_flight_frame"] = double(AllocationsOfFrames(b, 100)) / 100.0;
+    RunStatic(b.setUp);
+}
+BENCHMARK(BM_SetUpFrameOfTheLever);

@@ -1,0 +1,103 @@
+using TolvuEngine;
+using TolvuGameTests;
+
+namespace TolvuGameBench
+{
+    // The lever scene of the behaviour tests, set up for frames of the set-up (no input) and
+    // of the flight (tilt steering), and one plain method making the internal calls of a
+    // set-up frame.
+    public static class Frames
+    {
+        static LeverScene s_Scene;
+
+        // The behaviours whose frame steps the host runs, in its order: pivot, weight, actor
+        // (Update, LateUpdate), tilt reader, preview.
+        public static Object[] Build(int dotCount)
+        {
+            s_Scene = new LeverScene(true, dotCount);
+            return new Object[] {s_Scene.pivotHandle, s_Scene.weightHandle, s_Scene.physicsActor, s_Scene.tilt,
+                                 s_Scene.preview};
+        }
+
+        public static void SetUp()
+        {
+            s_Scene.controller.attemptStarted = false;
+            s_Scene.controller.running = false;
+        }
+
+        // Launched, with the dots' keep time over.
+        public static void Flight()
+        {
+            s_Scene.controller.attemptStarted = true;
+            s_Scene.controller.running = true;
+            s_Scene.physicsActor.Launch();
+            s_Scene.preview.keepLeft = 0;
+        }
+
+        static GameObject[] s_Dots;
+        static Transform[] s_DotPlaces;
+        static Transform s_Weight, s_Plank, s_Pivot, s_Actor;
+        static Rigidbody s_WeightBody, s_PlankBody, s_ActorBody;
+        static Collider s_Box, s_WeightBox, s_PivotBox;
+        static Object s_Controller, s_Tilt, s_Hud, s_Pad;
+
+        public static void PreparePlain()
+        {
+            s_Weight = s_Scene.weight.transform;
+            s_Plank = s_Scene.plank.transform;
+            s_Pivot = s_Scene.pivot.transform;
+            s_Actor = s_Scene.actor.transform;
+            s_WeightBody = s_Scene.weight.rigidbody;
+            s_PlankBody = s_Scene.plank.rigidbody;
+            s_ActorBody = s_Scene.actor.rigidbody;
+            s_Box = s_Scene.plank.collider;
+            s_WeightBox = s_Scene.weight.collider;
+            s_PivotBox = s_Scene.pivot.collider;
+            s_Controller = s_Scene.controller;
+            s_Tilt = s_Scene.tilt;
+            s_Hud = s_Scene.hud;
+            s_Dots = s_Scene.preview.dots;
+            s_DotPlaces = new Transform[s_Dots.Length];
+            for (int i = 0; i < s_Dots.Length; ++i)
+                s_DotPlaces[i] = s_Dots[i].transform;
+        }
+
+        static float s_Sink;
+
+        // A set-up frame's internal calls, with its arithmetic for the dots and nothing else:
+        // each handle's controller check, touch count, frame time and collider; the actor's
+        // frame times and its checks of controller, reader, display, body and pad; the
+        // preview's controller check, frame time, the model's inputs and the dots.
+        public static void Plain()
+        {
+            bool live = false;
+            for (int handle = 0; handle < 2; ++handle)
+            {
+                live |= s_Controller != null;
+                s_Sink += Input.touchCount + Time.deltaTime;
+                live |= (handle == 0 ? s_PivotBox : s_WeightBox) != null;
+            }
+            s_Sink += Time.deltaTime + Time.deltaTime;
+            live |= s_Controller != null;
+            live |= s_Controller != null;
+            live |= s_Tilt != null;
+            live |= s_Hud != null;
+            live |= s_ActorBody != null;
+            live |= s_Pad != null;
+
+            live |= s_Controller != null;
+            float dt = Time.deltaTime;
+            s_Sink += s_Weight.position.x + s_Plank.position.x + s_Pivot.position.x + s_Actor.position.x;
+            s_Sink += s_WeightBody.mass + s_PlankBody.mass + s_ActorBody.mass + s_Box.bounds.size.x;
+            Vector3 origin = s_Actor.position;
+            for (int j = 1; j <= s_Dots.Length; ++j)
+            {
+                live |= s_Dots[j - 1] != null;
+                float t = 0.5f + j * 0.1f;
+                s_DotPlaces[j - 1].position = new Vector3(origin.x + 2.5f * t, origin.y + 3.5f * t - 4.905f * t * t, origin.z);
+            }
+            if (live)
+                s_Sink += dt;
+        }
+    }
+}
