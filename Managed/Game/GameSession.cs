@@ -15,6 +15,7 @@ public sealed class GameSession
     int m_Chapter = 1;
     int m_LevelsPerChapter = 10;
     int m_ChapterCount = 1;
+    float m_CameraDepth;
 
     GameSession()
     {
@@ -41,6 +42,19 @@ public sealed class GameSession
     public int chapter { get { return m_Chapter; } set { m_Chapter = value; } }
     public int levelsPerChapter { get { return m_LevelsPerChapter; } set { m_LevelsPerChapter = value; } }
     public int chapterCount { get { return m_ChapterCount; } set { m_ChapterCount = value; } }
+    public float cameraDepth { get { return m_CameraDepth; } set { m_CameraDepth = value; } }
+
+    // With tries left the attempt ends as a failure after the controller's end delay.
+    public void LoseTry()
+    {
+        if (m_Keeper != null && !m_Keeper.LoseTry())
+        {
+            Application.LoadLevel(GameNames.GameOverScene);
+            return;
+        }
+        if (m_Controller != null)
+            m_Controller.EndAttempt(false, false);
+    }
 
     public bool attemptStarted
     {

@@ -6,6 +6,7 @@ public class HudOverlay : MonoBehaviour
     public int heldBits;
     public int pressedBits;
     public int releasedBits;
+    public TouchGesture gesture;
 
     public bool IsHeld(int k) { return BitHelper.Instance.IsSet(heldBits, k); }
     public bool WasPressed(int k) { return BitHelper.Instance.IsSet(pressedBits, k); }

@@ -22,6 +22,46 @@ public class LevelController : MonoBehaviour
         }
     }
 
+    public GameObject destination;
+    public GameObject goalObject;
+    public float endDelay = 2;
+    public float endTimer = -1;
+    public bool endSuccess;
+
+    public void EndAttempt(bool immediate, bool success)
+    {
+        endSuccess = success;
+        endTimer = immediate ? 0 : endDelay;
+    }
+
+    public void GoalReached(GameObject goal)
+    {
+        Debug.Log("Goal reached");
+        goalObject = goal;
+        EndAttempt(false, true);
+    }
+
+    public void ReachExit() { Debug.Log("Exit reached"); }
+
+    public bool IsEnding() { return endTimer > 0; }
+
+    Vector3 PlankPosition()
+    {
+        PuzzleCoordinator found = coordinator;
+        return found != null && found.plank != null ? found.plank.transform.position : transform.position;
+    }
+
+    Vector3 DestinationPosition()
+    {
+        if (destination == null)
+            destination = GameObject.Find(GameNames.DestinationName);
+        return destination != null ? destination.transform.position : transform.position;
+    }
+
+    public Vector3 OverviewCenter() { return (PlankPosition() + DestinationPosition()) * 0.5f; }
+
+    public float OverviewSpan() { return (PlankPosition() - DestinationPosition()).magnitude; }
+
     public Vector3 SpawnPoint()
     {
         PuzzleCoordinator found = coordinator;

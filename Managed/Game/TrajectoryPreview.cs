@@ -68,7 +68,7 @@ public class TrajectoryPreview : MonoBehaviour
         if (!(dotPrefab is GameObject))
         {
             Debug.LogError("The trajectory preview's dot prefab " +
-                           (dotPrefab == null ? "is missing" : dotPrefab.name + " is not a game object") +
+                           (dotPrefab == null ? "is missing" : dotPrefab.name + " (" + dotPrefab.GetType().Name + ") is not a game object") +
                            "; no dots", this);
             usable = false;
         }

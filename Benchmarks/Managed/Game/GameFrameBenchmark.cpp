@@ -92,6 +92,8 @@ Bench& GetBench()
         Object::InitializeClasses();
         CreateBehaviourManagers();
         GameObject::InitializeMessageIdentifiers();
+        // The physics kit starts here, with the physics message handlers.
+        Object::CallClassInitCallbacks();
         GameObject::BuildMessageHandlerTable();
         InitializeManagerContext();
         GetGlobalManagerTable().m_Managers[kDelayedCallManagerIndex] =

@@ -1,4 +1,4 @@
-// The game's lever, actor, tilt, preview, rope and scene behaviours under the real runtime and physics:
+// The game's lever, actor, tilt, preview, zone, camera, rope and scene behaviours under the real runtime and physics:
 // each a table of C# cases over engine objects; a case may leave bodies for physics steps the
 // host runs before its checking half.
 #include "GameBehaviourSupport.h"
@@ -100,6 +100,9 @@ const CaseTable kTables[] = {
     {"RopeCases", "Climb"},
     {"RopeCases", "Release"},
     {"RopeCases", "FlightEnds"},
+    {"ZoneCases", "Pads"},
+    {"ZoneCases", "LauncherAndGoal"},
+    {"ZoneCases", "Camera"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, GameCases, testing::ValuesIn(kTables),

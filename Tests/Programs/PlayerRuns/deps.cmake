@@ -3,9 +3,10 @@
 # (so their class names are unique across subfolders), and each test builds its bundle
 # with the data builder when it runs (Common/PlayerRun.h).
 set(player_runs_managed ${CMAKE_BINARY_DIR}/tests/PlayerRuns)
-# The tween library lives in the game's script assembly, so it joins the runs' scripts.
+# The game's scripts and the tween library live in the game's script assembly, so they join
+# the runs' scripts.
 file(GLOB player_runs_scripts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Programs/PlayerRuns/*/Scripts/*.cs
-  ${CMAKE_SOURCE_DIR}/Managed/Tween/*.cs)
+  ${CMAKE_SOURCE_DIR}/Managed/Game/*.cs ${CMAKE_SOURCE_DIR}/Managed/Tween/*.cs)
 tolvu_add_managed_assembly(tolvu_player_runs_scripts OUTPUT ${player_runs_managed}/Assembly-CSharp.dll
   SOURCES ${player_runs_scripts}
   REFERENCES ${TOLVU_ENGINE_DLL} DEPENDS tolvu_managed_engine)

@@ -39,7 +39,9 @@ namespace TolvuGameBench
         static Transform s_Weight, s_Plank, s_Pivot, s_Actor;
         static Rigidbody s_WeightBody, s_PlankBody, s_ActorBody;
         static Collider s_Box, s_WeightBox, s_PivotBox;
-        static Object s_Controller, s_Tilt, s_Hud, s_Pad;
+        static Object s_Controller, s_Tilt, s_Hud;
+        // The actor stands in no pad during the set-up.
+        static Object s_Pad = null;
 
         public static void PreparePlain()
         {
