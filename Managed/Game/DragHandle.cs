@@ -3,7 +3,7 @@ using TolvuEngine;
 // The lever's weight: slides up and down within ±limit of its home height during set-up,
 // dragged by a finger or held arrow buttons; dropped by the start button, it frees the lever
 // when it meets the release trigger.
-public class DragHandle : MonoBehaviour
+public class DragHandle : MonoBehaviour, HandleDrag.IHandle
 {
     // Pixels of finger movement to offset, beside speed and the frame time.
     public const float TouchFactor = 0.1f;
@@ -87,22 +87,7 @@ public class DragHandle : MonoBehaviour
         transform.position = new Vector3(position.x, position.y + dy, position.z);
     }
 
-    void LateUpdate()
-    {
-        GameSession game = GameSession.Instance;
-        if (!HandleDrag.SetUpLive(game))
-            return;
-        if (game.ButtonControls)
-            StepButtons(game.hud, Time.deltaTime);
-        else
-        {
-            TouchPhase phase;
-            Vector2 position;
-            bool beganOnBox;
-            bool hasTouch = HandleDrag.ReadTouch(collider, out phase, out position, out beganOnBox);
-            StepTouch(hasTouch, phase, position, beganOnBox, Time.deltaTime);
-        }
-    }
+    void LateUpdate() { HandleDrag.Frame(this, collider); }
 
     // Button mode: 4 raises, 5 lowers, by speed × dt while inside the limit; the last step may
     // pass it.

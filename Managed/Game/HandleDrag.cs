@@ -15,6 +15,32 @@ public static class HandleDrag
         Ended
     }
 
+    // What a handle's frame step drives.
+    public interface IHandle
+    {
+        void StepButtons(HudOverlay hud, float dt);
+        void StepTouch(bool hasTouch, TouchPhase phase, Vector2 position, bool beganOnBox, float dt);
+    }
+
+    // A handle's frame: by the held buttons in button mode, else by touch 0 over its box.
+    public static void Frame(IHandle handle, Collider box)
+    {
+        GameSession game = GameSession.Instance;
+        if (!SetUpLive(game))
+            return;
+        float dt = Time.deltaTime;
+        if (game.ButtonControls)
+        {
+            handle.StepButtons(game.hud, dt);
+            return;
+        }
+        TouchPhase phase;
+        Vector2 position;
+        bool beganOnBox;
+        bool hasTouch = ReadTouch(box, out phase, out position, out beganOnBox);
+        handle.StepTouch(hasTouch, phase, position, beganOnBox, dt);
+    }
+
     // Handles stay still before the countdown ends, once the start button was released and
     // while the level is halted.
     public static bool SetUpLive(GameSession game)

@@ -2,7 +2,7 @@ using TolvuEngine;
 
 // The lever's pivot: slides sideways within ±limit of its parent's x, dragged by a finger or
 // held arrow buttons, and carries the plank's hinge anchor with it.
-public class HingeDragHandle : MonoBehaviour
+public class HingeDragHandle : MonoBehaviour, HandleDrag.IHandle
 {
     // Pixels of finger movement to offset, beside speed and the frame time.
     public const float TouchFactor = 0.35f;
@@ -120,22 +120,7 @@ public class HingeDragHandle : MonoBehaviour
         m_Hinge.anchor = new Vector3(offset / m_Piece.halfWidth, anchor.y, anchor.z);
     }
 
-    void LateUpdate()
-    {
-        GameSession game = GameSession.Instance;
-        if (!HandleDrag.SetUpLive(game))
-            return;
-        if (game.ButtonControls)
-            StepButtons(game.hud, Time.deltaTime);
-        else
-        {
-            TouchPhase phase;
-            Vector2 position;
-            bool beganOnBox;
-            bool hasTouch = HandleDrag.ReadTouch(collider, out phase, out position, out beganOnBox);
-            StepTouch(hasTouch, phase, position, beganOnBox, Time.deltaTime);
-        }
-    }
+    void LateUpdate() { HandleDrag.Frame(this, collider); }
 
     // Button mode: 3 slides right, 2 left, by speed × dt, never past the limit.
     public void StepButtons(HudOverlay hud, float dt)
