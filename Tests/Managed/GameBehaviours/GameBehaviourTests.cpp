@@ -6,6 +6,10 @@
 #include "Common/LogCapture.h"
 #include "Common/ManagedTestSupport.h"
 #include "Common/PhysicsSceneTest.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ObjectTestUtility.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -143,5 +147,39 @@ TEST_F(GamePreviewSettings, AnUngrabbableRopeIsLoggedOnceByName)
     ExpectAllPassed("RopeCases", "Unusable");
     EXPECT_EQ(log.CountContaining("The rope Rope has a grab radius of 0; it cannot be grabbed"), 1u);
     EXPECT_EQ(log.CountContaining("The rope BareRope has no links; it cannot be grabbed"), 1u);
+}
+// Picking goes through the main camera: one 10 in front of the lever's pivot, on the game's
+// landscape screen.
+class GamePicking : public GameScene
+{
+protected:
+    void SetUp() override
+    {
+        GameScene::SetUp();
+        SetScreenManager(new ScreenManagerIPhone());
+        m_Render = static_cast<RenderManager*>(Object::CreateByClassID(ClassID(RenderManager)));
+        GetGlobalManagerTable().m_Managers[kRenderManagerIndex] = m_Render;
+        m_Render->SetWindowRect(Rectf(0, 0, 480, 320));
+        GameObject& eye = Make("Eye", Vector3f(0, 0.8f, -10));
+        eye.SetTag(5); // "MainCamera"
+        Camera& camera = Add<Camera>(eye);
+        camera.SetFov(60);
+    }
+
+    void TearDown() override
+    {
+        DestroyGameObjects();
+        GetGlobalManagerTable().m_Managers[kRenderManagerIndex] = nullptr;
+        DestroySingleObject(m_Render);
+        ReleaseScreenManager();
+        GameScene::TearDown();
+    }
+
+    RenderManager* m_Render = nullptr;
+};
+
+TEST_F(GamePicking, AHandleIsCaughtWithinItsBoxEnlargedFourTimes)
+{
+    ExpectAllPassed("PickCases", "Enlarged");
 }
 } // namespace
