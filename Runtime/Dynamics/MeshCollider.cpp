@@ -24,9 +24,26 @@ void MeshCollider::InitializeClass()
     REGISTER_MESSAGE_VOID(MeshCollider, kDidModifyMeshDelete, MeshDeleted);
 }
 
+namespace
+{
+MeshCollider::FilterMeshLookup g_FilterMeshLookup = nullptr;
+}
+
+void MeshCollider::SetFilterMeshLookup(FilterMeshLookup lookup)
+{
+    g_FilterMeshLookup = lookup;
+}
+
 void MeshCollider::Reset()
 {
     Super::Reset();
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject != nullptr && m_Mesh.GetInstanceID() == 0 && g_FilterMeshLookup != nullptr)
+    {
+        m_Mesh.SetInstanceID(g_FilterMeshLookup(*gameObject));
+        if (m_Mesh.GetInstanceID() != 0 && gameObject->IsActive())
+            Create(nullptr);
+    }
     m_SmoothSphereCollisions = false;
     m_Convex = false;
 }

@@ -15,6 +15,12 @@ public:
     MeshCollider(BaseAllocator* allocator, ObjectCreationMode mode);
     static void InitializeClass();
 
+    // The mesh a game object's MeshFilter names (instance ID, 0 for none), which Reset takes.
+    // The filter sits above physics, so its library installs the look-up.
+    using FilterMeshLookup = int (*)(const GameObject& gameObject);
+    static void SetFilterMeshLookup(FilterMeshLookup lookup);
+
+    // Takes the mesh filter's mesh when the collider names none (made at once when active).
     void Reset() override;
     void Awake(int awakeMode) override;
     void Create(const Rigidbody* ignore) override;

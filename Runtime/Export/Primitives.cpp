@@ -3,7 +3,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Dynamics/Collider.h"
-#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -37,18 +36,9 @@ GameObject* CreatePrimitive(int type)
     if (MeshFilter* filter = gameObject->QueryComponent<MeshFilter>())
         filter->SetSharedMesh(PPtr<Mesh>(mesh));
     // The collider was added before the mesh filter had its mesh: its reset from the game
-    // object now sizes it to the mesh.
+    // object now sizes it to the mesh (a mesh collider takes the filter's mesh).
     if (Collider* collider = gameObject->QueryComponent<Collider>())
-    {
         ResetAndAwakeObject(*collider);
-        // The mesh collider cannot see the mesh filter from beneath it: it is handed the mesh.
-        if (IsDerivedFromClassID(collider, ClassID(MeshCollider)))
-        {
-            MeshCollider& meshCollider = static_cast<MeshCollider&>(*collider);
-            if (meshCollider.GetSharedMeshInstanceID() == 0 && mesh != nullptr)
-                meshCollider.SetSharedMesh(mesh->GetInstanceID());
-        }
-    }
     if (Renderer* renderer = gameObject->QueryComponent<Renderer>())
         renderer->SetMaterial(0, PPtr<Tolvu::Material>(GetBuiltinMaterial("Default-Diffuse.mat")));
     return gameObject;

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Filters/Particles/MeshParticleEmitter.h"
 #include "Runtime/Math/GameObjectBounds.h"
@@ -16,6 +17,10 @@ void MeshFilter::InitializeClass()
 {
     // A renderer or emitter added after the filter takes the mesh at once.
     REGISTER_MESSAGE_VOID(MeshFilter, kDidAddComponent, AssignMeshToRenderer);
+    MeshCollider::SetFilterMeshLookup([](const GameObject& gameObject) {
+        const MeshFilter* filter = gameObject.QueryComponent<MeshFilter>();
+        return filter != nullptr ? filter->GetSharedMesh().GetInstanceID() : 0;
+    });
 }
 
 void MeshFilter::Awake(int awakeMode)

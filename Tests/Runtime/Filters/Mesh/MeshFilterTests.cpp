@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/ObjectTestUtility.h"
 
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Kits/Physics/NxPhysics.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Math/GameObjectBounds.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -164,4 +166,30 @@ TEST_F(MeshFilterTest, ACollidersResetTakesTheBoundsOfTheMeshFiltersMesh)
     Add<MeshFilter>(empty);
     EXPECT_FALSE(GetGameObjectLocalAABB(empty, local));
     EXPECT_EQ(Add<BoxCollider>(empty).GetSize(), Vector3f(1, 1, 1));
+}
+
+TEST_F(MeshFilterTest, AMeshCollidersResetTakesTheMeshFiltersMeshAndMakesItsShape)
+{
+    // A floor of two triangles, which the kit cooks into a triangle mesh.
+    Mesh& floorMesh = *NewObject<Mesh>();
+    m_Meshes.push_back(&floorMesh);
+    const Vector3f corners[4] = {Vector3f(-1, 0, -1), Vector3f(-1, 0, 1), Vector3f(1, 0, 1), Vector3f(1, 0, -1)};
+    const uint32_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(floorMesh.SetVertices(corners, 4));
+    ASSERT_TRUE(floorMesh.SetTriangles(triangles, 6, 0, false));
+    GameObject& floor = Make("Floor");
+    Add<MeshFilter>(floor).SetMesh(&floorMesh);
+    MeshCollider& collider = Add<MeshCollider>(floor);
+    EXPECT_EQ(collider.GetSharedMeshInstanceID(), floorMesh.GetInstanceID());
+    ASSERT_NE(collider.GetKitShape(), nullptr);
+    EXPECT_NE(collider.GetKitShape()->isTriangleMesh(), nullptr);
+
+    // Without a mesh filter, or with one that names no mesh, the collider names none.
+    GameObject& bare = Make("Bare");
+    EXPECT_EQ(Add<MeshCollider>(bare).GetSharedMeshInstanceID(), 0);
+    GameObject& emptyFilter = Make("EmptyFilter");
+    Add<MeshFilter>(emptyFilter);
+    MeshCollider& unnamed = Add<MeshCollider>(emptyFilter);
+    EXPECT_EQ(unnamed.GetSharedMeshInstanceID(), 0);
+    EXPECT_EQ(unnamed.GetKitShape(), nullptr);
 }
