@@ -11,6 +11,9 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <cstdint>
+#include <cstring>
+
 Texture* CastObjectToTexture(Object* object) { return dynamic_pptr_cast<Texture>(object); }
 Flare* CastObjectToFlare(Object* object) { return dynamic_pptr_cast<Flare>(object); }
 Tolvu::Material* CastObjectToMaterial(Object* object) { return dynamic_pptr_cast<Tolvu::Material>(object); }
@@ -47,6 +50,45 @@ FastPropertyName ManagedStringToPropertyName(MonoString* name, bool* usedStack)
     char* text = mono_string_to_utf8(name);
     id.Init(text != nullptr ? text : "");
     mono_free(text);
+    return id;
+}
+
+namespace
+{
+// The names a thread converted last, by the string's address; a hit needs the same text, so
+// a string freed and another made at its address with other text only misses.
+struct CachedName
+{
+    MonoString* string = nullptr;
+    int length = -1;
+    int id = -1;
+    mono_unichar2 text[kCachedPropertyNameLength];
+};
+const int kCachedNameSlots = 64;
+thread_local CachedName t_CachedNames[kCachedNameSlots];
+} // namespace
+
+FastPropertyName CachedPropertyName(MonoString* name)
+{
+    if (name == nullptr)
+        return ManagedStringToPropertyName(nullptr);
+    const int length = mono_string_length(name);
+    if (length > kCachedPropertyNameLength)
+        return ManagedStringToPropertyName(name);
+    const mono_unichar2* units = mono_string_chars(name);
+    CachedName& slot = t_CachedNames[(reinterpret_cast<uintptr_t>(name) >> 4) & (kCachedNameSlots - 1)];
+    bool same = slot.string == name && slot.length == length;
+    for (int i = 0; same && i < length; ++i)
+        same = slot.text[i] == units[i];
+    if (!same)
+    {
+        slot.id = ManagedStringToPropertyName(name).index;
+        slot.string = name;
+        slot.length = length;
+        std::memcpy(slot.text, units, size_t(length) * sizeof(mono_unichar2));
+    }
+    FastPropertyName id;
+    id.index = slot.id;
     return id;
 }
 

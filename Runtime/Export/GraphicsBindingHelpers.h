@@ -71,6 +71,21 @@ Light* CastObjectToLight(Object* object);
 FastPropertyName ManagedStringToPropertyName(MonoString* name, bool* usedStack = nullptr);
 const int kPropertyNameStackLength = 255;
 
+// The same ID, remembered per thread for the names it converted last (up to 32 units long),
+// so that a script setting one property each frame converts and interns its text once.
+FastPropertyName CachedPropertyName(MonoString* name);
+const int kCachedPropertyNameLength = 32;
+
+// A body's shader property name parameter: the managed string as its interned ID. Any text
+// names a property (a NUL ends it, as the engine's names end there); null is the empty name.
+template <>
+struct ScriptingMarshal<FastPropertyName>
+{
+    using Abi = MonoString*;
+    static constexpr ScriptingTypeInfo info = ScriptingBindingDetail::Plain<FastPropertyName>(ScriptingKind::kString);
+    static FastPropertyName In(Abi value, bool&) { return CachedPropertyName(value); }
+};
+
 // --- Arrays -----------------------------------------------------------------------------------
 
 // Stores a reference into a managed array through the runtime's write barrier.

@@ -21,7 +21,6 @@ namespace
 {
 using Tolvu::Material;
 
-int PropertyID(MonoString* name) { return ManagedStringToPropertyName(name).index; }
 
 // Made while the managed constructor runs: kept across level loads and linked to the wrapper.
 void Adopt(MonoObject* self, Material* material)
@@ -51,54 +50,54 @@ void Material_Internal_CreateWithMaterial(MonoObject* self, MonoObject* source)
 Shader* Material_get_shader(StrictObject<Material> self) { return self->GetShader(); }
 void Material_set_shader(StrictObject<Material> self, LenientObject<Shader> value) { self->SetShader(value.native); }
 
-ColorRGBA Material_GetColor(StrictObject<Material> self, MonoString* name) { return self->GetColor(PropertyID(name)); }
-void Material_INTERNAL_CALL_SetColor(StrictObject<Material> self, MonoString* name, ColorRGBA* color)
+ColorRGBA Material_GetColor(StrictObject<Material> self, FastPropertyName name) { return self->GetColor(name.index); }
+void Material_INTERNAL_CALL_SetColor(StrictObject<Material> self, FastPropertyName name, ColorRGBA* color)
 {
-    self->SetColor(PropertyID(name), *color);
+    self->SetColor(name.index, *color);
 }
 
-float Material_GetFloat(StrictObject<Material> self, MonoString* name) { return self->GetFloat(PropertyID(name)); }
-void Material_SetFloat(StrictObject<Material> self, MonoString* name, float value)
+float Material_GetFloat(StrictObject<Material> self, FastPropertyName name) { return self->GetFloat(name.index); }
+void Material_SetFloat(StrictObject<Material> self, FastPropertyName name, float value)
 {
-    self->SetFloat(PropertyID(name), value);
+    self->SetFloat(name.index, value);
 }
 
-bool Material_HasProperty(StrictObject<Material> self, MonoString* name) { return self->HasProperty(PropertyID(name)); }
+bool Material_HasProperty(StrictObject<Material> self, FastPropertyName name) { return self->HasProperty(name.index); }
 
 // Anything but a live texture binds none.
-void Material_SetTexture(StrictObject<Material> self, MonoString* name, MonoObject* texture)
+void Material_SetTexture(StrictObject<Material> self, FastPropertyName name, MonoObject* texture)
 {
     Texture* native = CastObjectToTexture(ManagedObjectToNativeOrNull<Object>(texture));
-    self->SetTexture(PropertyID(name), native);
+    self->SetTexture(name.index, native);
 }
-Texture* Material_GetTexture(StrictObject<Material> self, MonoString* name)
+Texture* Material_GetTexture(StrictObject<Material> self, FastPropertyName name)
 {
     self->BuildProperties();
-    return self->GetTexture(PropertyID(name));
+    return self->GetTexture(name.index);
 }
 
-void Material_INTERNAL_CALL_SetTextureOffset(StrictObject<Material> self, MonoString* name, Vector2f* offset)
+void Material_INTERNAL_CALL_SetTextureOffset(StrictObject<Material> self, FastPropertyName name, Vector2f* offset)
 {
-    self->SetTextureOffset(PropertyID(name), offset->x, offset->y);
+    self->SetTextureOffset(name.index, offset->x, offset->y);
 }
-void Material_Internal_GetTextureOffset(StrictObject<Material> self, MonoString* name, Vector2f* result)
+void Material_Internal_GetTextureOffset(StrictObject<Material> self, FastPropertyName name, Vector2f* result)
 {
-    *result = self->GetTextureOffset(PropertyID(name));
+    *result = self->GetTextureOffset(name.index);
 }
-void Material_INTERNAL_CALL_SetTextureScale(StrictObject<Material> self, MonoString* name, Vector2f* scale)
+void Material_INTERNAL_CALL_SetTextureScale(StrictObject<Material> self, FastPropertyName name, Vector2f* scale)
 {
-    self->SetTextureScale(PropertyID(name), scale->x, scale->y);
+    self->SetTextureScale(name.index, scale->x, scale->y);
 }
-void Material_Internal_GetTextureScale(StrictObject<Material> self, MonoString* name, Vector2f* result)
+void Material_Internal_GetTextureScale(StrictObject<Material> self, FastPropertyName name, Vector2f* result)
 {
-    *result = self->GetTextureScale(PropertyID(name));
+    *result = self->GetTextureScale(name.index);
 }
 
-void Material_INTERNAL_CALL_SetMatrix(StrictObject<Material> self, MonoString* name, Matrix4x4f* matrix)
+void Material_INTERNAL_CALL_SetMatrix(StrictObject<Material> self, FastPropertyName name, Matrix4x4f* matrix)
 {
-    self->SetMatrix(PropertyID(name), *matrix);
+    self->SetMatrix(name.index, *matrix);
 }
-Matrix4x4f Material_GetMatrix(StrictObject<Material> self, MonoString* name) { return self->GetMatrix(PropertyID(name)); }
+Matrix4x4f Material_GetMatrix(StrictObject<Material> self, FastPropertyName name) { return self->GetMatrix(name.index); }
 
 int Material_get_passCount(StrictObject<Material> self) { return self->GetPassCount(); }
 int Material_get_renderQueue(StrictObject<Material> self) { return self->GetRenderQueue(); }
@@ -149,7 +148,7 @@ const InternalCallEntry kEntries[] = {
     TOLVU_INTERNAL_CALL("get_shader", "public extern Shader shader", Material_get_shader),
     TOLVU_INTERNAL_CALL("set_shader", "public extern Shader shader", Material_set_shader),
     TOLVU_INTERNAL_CALL("GetColor", "public extern Color GetColor(string propertyName)", Material_GetColor),
-    TOLVU_INTERNAL_CALL("INTERNAL_CALL_SetColor",
+    TOLVU_RAW_INTERNAL_CALL("INTERNAL_CALL_SetColor",
                         "private static extern void INTERNAL_CALL_SetColor(Material self, string propertyName, ref Color color)",
                         Material_INTERNAL_CALL_SetColor),
     TOLVU_INTERNAL_CALL("GetFloat", "public extern float GetFloat(string propertyName)", Material_GetFloat),

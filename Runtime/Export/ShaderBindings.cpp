@@ -17,7 +17,6 @@
 
 namespace
 {
-int PropertyID(MonoString* name) { return ManagedStringToPropertyName(name).index; }
 
 // Registered under that name, else the new name of an old built-in one; null when none.
 Shader* Shader_Find(std::string name) { return GetScriptMapper().FindShader(name); }
@@ -39,20 +38,20 @@ void Shader_set_maximumLOD(StrictObject<Shader> self, int value) { self->SetMaxi
 int Shader_get_globalMaximumLOD() { return Shader::GetGlobalMaximumLOD(); }
 void Shader_set_globalMaximumLOD(int value) { Shader::SetGlobalMaximumLOD(value); }
 
-void Shader_INTERNAL_CALL_SetGlobalColor(MonoString* name, ColorRGBA* color)
+void Shader_INTERNAL_CALL_SetGlobalColor(FastPropertyName name, ColorRGBA* color)
 {
-    GetGlobalProperties()->SetVector(PropertyID(name), color->r, color->g, color->b, color->a);
+    GetGlobalProperties()->SetVector(name.index, color->r, color->g, color->b, color->a);
 }
-void Shader_SetGlobalFloat(MonoString* name, float value) { GetGlobalProperties()->SetFloat(PropertyID(name), value); }
-void Shader_SetGlobalTexture(MonoString* name, MonoObject* texture)
+void Shader_SetGlobalFloat(FastPropertyName name, float value) { GetGlobalProperties()->SetFloat(name.index, value); }
+void Shader_SetGlobalTexture(FastPropertyName name, MonoObject* texture)
 {
-    GetGlobalProperties()->SetTexture(PropertyID(name), CastObjectToTexture(ManagedObjectToNativeOrNull<Object>(texture)));
+    GetGlobalProperties()->SetTexture(name.index, CastObjectToTexture(ManagedObjectToNativeOrNull<Object>(texture)));
 }
-void Shader_INTERNAL_CALL_SetGlobalMatrix(MonoString* name, Matrix4x4f* matrix)
+void Shader_INTERNAL_CALL_SetGlobalMatrix(FastPropertyName name, Matrix4x4f* matrix)
 {
-    GetGlobalProperties()->SetMatrix(PropertyID(name), *matrix);
+    GetGlobalProperties()->SetMatrix(name.index, *matrix);
 }
-int Shader_PropertyToID(MonoString* name) { return PropertyID(name); }
+int Shader_PropertyToID(FastPropertyName name) { return name.index; }
 
 const InternalCallEntry kEntries[] = {
     TOLVU_BINDING_TYPE("TolvuEngine.Shader", "public sealed partial class Shader"),

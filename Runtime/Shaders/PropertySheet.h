@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <utility>
 
 class Texture;
 
@@ -110,6 +111,8 @@ public:
     void Retain();
     void Release();
     int GetReferenceCount() const { return m_RefCount; }
+    // True the first time only, so that a full block is reported once.
+    bool MarkOverflowReported() { return !std::exchange(m_OverflowReported, true); }
 
 private:
     ~MaterialPropertyBlock() = default;
@@ -118,4 +121,5 @@ private:
     int m_Used = 0;
     std::mutex m_Mutex;
     int m_RefCount = 1;
+    bool m_OverflowReported = false;
 };

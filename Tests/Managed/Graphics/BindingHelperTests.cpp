@@ -132,6 +132,28 @@ TEST(PropertyNames, TakeTheirTwoPathsAndGiveOneIDPerText)
     EXPECT_TRUE(stack);
 }
 
+// The per-thread memory of converted names answers a string by its text: the same text in
+// another string, a string rewritten in place and a name past its length all get their own ID.
+TEST(PropertyNames, TheRememberedNamesAnswerByText)
+{
+    const std::u16string texts[] = {u"_Color", u"_Colour", std::u16string(32, u'c'), std::u16string(33, u'c'), u""};
+    for (const std::u16string& text : texts)
+    {
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        MonoString* name = Utf16String(text);
+        const int expected = ManagedStringToPropertyName(name).index;
+        EXPECT_EQ(CachedPropertyName(name).index, expected);
+        EXPECT_EQ(CachedPropertyName(name).index, expected);
+        EXPECT_EQ(CachedPropertyName(Utf16String(text)).index, expected);
+    }
+    MonoString* name = Utf16String(u"_Alpha");
+    const int alpha = CachedPropertyName(name).index;
+    mono_string_chars(name)[1] = u'B';
+    EXPECT_EQ(CachedPropertyName(name).index, FastPropertyName::Intern("_Blpha"));
+    EXPECT_NE(CachedPropertyName(name).index, alpha);
+    EXPECT_EQ(CachedPropertyName(nullptr).index, FastPropertyName::Intern(""));
+}
+
 // The elements before a null are converted, then NullReferenceException is raised there.
 TEST(ManagedArrays, ANullElementRaisesAfterTheElementsBeforeIt)
 {

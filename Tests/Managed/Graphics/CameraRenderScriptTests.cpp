@@ -109,15 +109,7 @@ protected:
         RenderTexture::SetActive(nullptr, -1, 0);
         if (m_Manager != nullptr)
             m_Manager->SetCurrentCamera(nullptr);
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            if (Object* object = PPtr<Object>::FromInstanceID(*it))
-            {
-                if (object->GetClassID() == ClassID(GameObject))
-                    DestroyObjectImmediateChecked(object);
-                else
-                    DestroySingleObject(object);
-            }
-        m_Objects.clear();
+        DestroyTestObjects(m_Objects);
         GetGlobalManagerTable().m_Managers[kRenderManagerIndex] = nullptr;
         DestroySingleObject(m_Manager);
         m_Manager = nullptr;

@@ -450,15 +450,7 @@ public:
     {
         if (RenderManager* manager = GetRenderManagerPtr())
             manager->SetCurrentCamera(nullptr);
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            if (Object* object = PPtr<Object>::FromInstanceID(*it))
-            {
-                if (object->GetClassID() == ClassID(GameObject))
-                    DestroyObjectImmediateChecked(object);
-                else
-                    DestroySingleObject(object);
-            }
-        m_Objects.clear();
+        DestroyTestObjects(m_Objects);
         m_Scene = Scene();
     }
 

@@ -52,14 +52,7 @@ class ScriptedMaterials : public ::testing::Test
 public:
     void TearDown() override
     {
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            if (Object* object = PPtr<Object>::FromInstanceID(*it))
-            {
-                if (object->GetClassID() == ClassID(GameObject))
-                    DestroyObjectImmediateChecked(object);
-                else
-                    DestroySingleObject(object);
-            }
+        DestroyTestObjects(m_Objects);
     }
 
     Renderer& MakeRenderer(const char* name, const std::vector<Material*>& materials)

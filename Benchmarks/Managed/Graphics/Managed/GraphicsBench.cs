@@ -5,7 +5,7 @@ namespace TolvuGraphicsBench
 {
     // Each loop makes 1000 calls. The Raw* calls are registered by the benchmark itself, raw
     // (no runtime wrapper) and with no conversion: they read the native pointer straight from
-    // the wrapper and call the engine operation, the floors of the camera calls.
+    // the wrapper and call the engine operation, the floors of the camera and material calls.
     public static class Loops
     {
         const int kCalls = 1000;
@@ -32,6 +32,33 @@ namespace TolvuGraphicsBench
             Vector3 p = new Vector3(0, 0, 0);
             for (int i = 0; i < kCalls; ++i) { p.x = i % 320; p.y = i % 480; Vector3 copy = p; s += RawScreenPointToRay(cam, ref copy).direction.x; }
             return s;
+        }
+
+        static Material mat;
+        static Mesh drawnMesh;
+
+        public static void SetupDrawing(Material material, Mesh mesh) { mat = material; drawnMesh = mesh; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void RawSetColor(Material material, string name, ref Color color);
+
+        public static float SetColor()
+        {
+            Color c = new Color(0, 0.5f, 1, 1);
+            for (int i = 0; i < kCalls; ++i) { c.r = i * 0.001f; mat.SetColor("_Color", c); }
+            return c.r;
+        }
+        public static float RawSetColorLoop()
+        {
+            Color c = new Color(0, 0.5f, 1, 1);
+            for (int i = 0; i < kCalls; ++i) { c.r = i * 0.001f; RawSetColor(mat, "_Color", ref c); }
+            return c.r;
+        }
+
+        public static float DrawMeshes()
+        {
+            Matrix4x4 m = Matrix4x4.identity;
+            for (int i = 0; i < kCalls; ++i) { m.m03 = i; Graphics.DrawMesh(drawnMesh, m, mat, 0); }
+            return m.m03;
         }
     }
 }
