@@ -3,8 +3,8 @@
 // directly exchanging messages of the same size, in one run. The server is the network
 // manager; the client is a kit peer that has made the handshake. Both sides' updates are
 // driven in this thread.
-#include "Common/LinkedClasses.h"
 #include "Common/PairedTiming.h"
+#include "NetworkBenchSupport.h"
 #include "RawEnetPair.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -66,15 +66,7 @@ struct CallPair
 
     CallPair()
     {
-        static bool registered = false;
-        if (!registered)
-        {
-            RegisterLinkedClasses();
-            Object::InitializeClasses();
-            GameObject::InitializeMessageIdentifiers();
-            GameObject::BuildMessageHandlerTable();
-            registered = true;
-        }
+        RegisterNetworkBenchClassesOnce();
         manager = static_cast<NetworkManager*>(Object::CreateByClassID(ClassID(NetworkManager)));
         GetGlobalManagerTable().m_Managers[kNetworkManagerIndex] = manager;
         NetworkView::RegisterRPCName("Ping");

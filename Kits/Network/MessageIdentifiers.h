@@ -23,6 +23,10 @@ enum KitMessageIdentifier : uint8_t
     kMsgNatTargetConnectionLost = 71,
     kMsgNatPunchthroughFailed = 73,
     kMsgNatPunchthroughSucceeded = 74,
+    // The lightweight database's requests (LightweightDatabase.h) and answers.
+    kMsgDatabaseQuery = 75,
+    kMsgDatabaseUpdateRow = 76,
+    kMsgDatabaseRemoveRow = 77,
     kMsgDatabaseQueryReply = 78,
     kMsgDatabaseUnknownTable = 79,
     kMsgDatabaseIncorrectPassword = 80,

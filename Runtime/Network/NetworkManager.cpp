@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Network/MasterServerInterface.h"
+#include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -17,22 +19,11 @@ namespace
 constexpr int kViewIDBatchSize = 50;
 constexpr double kPongWaitSeconds = 5.0;
 constexpr uint16_t kFacilitatorPort = 50005;
+std::string gDefaultFacilitatorHost = "127.0.0.1";
 
 void KitLogToEngine(const char* message)
 {
     NetworkError("%s", message);
-}
-
-void SendNetworkMessage(const MessageIdentifier& message, int value)
-{
-    MessageData data = MessageData::Int(value);
-    SendMessageToAllActiveGameObjects(message, data);
-}
-
-void SendNetworkMessage(const MessageIdentifier& message)
-{
-    MessageData data;
-    SendMessageToAllActiveGameObjects(message, data);
 }
 
 double RealtimeSinceStartup()
@@ -57,6 +48,16 @@ void NetworkLogAt(int minimumLevel, int mode, const char* file, int line, const 
     LogMessage(message, 0, file, line, mode, 0, 0);
 }
 
+void SetDefaultFacilitatorHost(const std::string& host)
+{
+    gDefaultFacilitatorHost = host;
+}
+
+const std::string& GetDefaultFacilitatorHost()
+{
+    return gDefaultFacilitatorHost;
+}
+
 NetworkManager& GetNetworkManager()
 {
     return GetManagerFromContext<NetworkManager>(kNetworkManagerIndex);
@@ -69,7 +70,8 @@ NetworkManager* GetNetworkManagerPtr()
                                                                                    : nullptr;
 }
 
-NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode)
+NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Super(allocator, mode), m_Facilitator(gDefaultFacilitatorHost, kFacilitatorPort)
 {
     SetKitLogHandler(&KitLogToEngine);
     m_Peer = RakNetworkFactory::GetRakPeerInterface();
@@ -81,6 +83,9 @@ NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode
 
 NetworkManager::~NetworkManager()
 {
+    StopPings();
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+        master->DetachRegistrationClient();
     if (m_CurrentPacket != nullptr)
         m_Peer->DeallocatePacket(m_CurrentPacket);
     RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
@@ -88,6 +93,8 @@ NetworkManager::~NetworkManager()
 
 void NetworkManager::SetPeerForTests(RakPeerInterface* peer)
 {
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+        master->DetachRegistrationClient();
     RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
     m_Peer = peer;
     RegisterEngineRPCs();
@@ -145,12 +152,10 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
     m_PeerType = kNetworkServer;
     NetworkLog("Running as server. Player ID is 0.");
 
-    if (m_UseNat && !(m_FacilitatorAddress.IsAssigned() && m_Peer->IsConnected(m_FacilitatorAddress, true, false)))
+    if (m_UseNat && !(m_Facilitator.GetAddress().IsAssigned() && m_Peer->IsConnected(m_Facilitator.GetAddress(), true, false)))
     {
-        const std::string host = m_FacilitatorAddress.IsAssigned() ? m_FacilitatorAddress.ToString(false) : "127.0.0.1";
-        const uint16_t port = m_FacilitatorAddress.IsAssigned() ? m_FacilitatorAddress.port : kFacilitatorPort;
-        m_FacilitatorAddress.SetFromString(ResolveHostName(host.c_str()).c_str(), port);
-        if (!m_Peer->Connect(host.c_str(), port, nullptr, 0))
+        const std::string host = ResolveFacilitator(nullptr) ? m_Facilitator.GetAddress().ToString(false) : std::string();
+        if (host.empty() || !m_Peer->Connect(host.c_str(), m_Facilitator.GetAddress().port, nullptr, 0))
             NetworkError("Failed to connect to NAT facilitator\n");
     }
     SendNetworkMessage(kServerInitialized, 0);
@@ -256,6 +261,11 @@ void NetworkManager::Disconnect(int timeoutMilliseconds, bool resetParameters)
 {
     if (m_PeerType == kNetworkServer || m_PeerType == kNetworkClient)
         SendNetworkMessage(kDisconnectedFromServer, kMsgDisconnectionNotification);
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+    {
+        master->UnregisterHost();
+        master->DisconnectQueryPeer();
+    }
     m_Peer->Shutdown(unsigned(std::max(timeoutMilliseconds, 0)), 0, kPriorityLow);
     if (resetParameters)
     {
@@ -795,6 +805,13 @@ void NetworkManager::NetworkUpdate()
         SendNetworkMessage(kFailedToConnect, kConnectionInternalDirectConnectFailed);
     }
 
+    if (!m_PingQueue.empty() && !m_PingThread.IsRunning())
+    {
+        PingTime* next = m_PingQueue.front();
+        m_PingQueue.pop_front();
+        RunPing(next);
+    }
+
     while (m_CurrentPacket != nullptr)
     {
         Packet& packet = *m_CurrentPacket;
@@ -848,7 +865,12 @@ bool NetworkManager::DispatchPacket(Packet& packet, uint8_t identifier)
             NetworkError("%s", error);
         return true;
     case kMsgConnectionRequestAccepted:
-        if (m_FacilitatorAddress.IsAssigned() && sender == m_FacilitatorAddress)
+        if (IsFromMasterServer(sender))
+        {
+            GetMasterServerInterfacePtr()->ProcessPacket(packet);
+            return true;
+        }
+        if (m_Facilitator.Is(sender))
         {
             if (m_PeerType == kNetworkServer)
                 NetworkLog("Connected to facilitator at %s\n", sender.ToString().c_str());
@@ -859,6 +881,14 @@ bool NetworkManager::DispatchPacket(Packet& packet, uint8_t identifier)
         HandleConnectionAccepted(packet);
         return true;
     case kMsgConnectionAttemptFailed:
+        if (IsFromMasterServer(sender) && m_PeerType == kNetworkServer)
+        {
+            NetworkError("The connection request to master server at %s failed. Are you sure it can be connected to?",
+                         sender.ToString().c_str());
+            GetMasterServerInterfacePtr()->ResetConnectionFlags();
+            SendNetworkMessage(kFailedToConnectToMasterServer, kMsgConnectionAttemptFailed);
+            return true;
+        }
         NetworkError("The connection request to %s failed. Are you sure the server can be connected to?",
                      sender.ToString().c_str());
         SendNetworkMessage(kFailedToConnect, kMsgConnectionAttemptFailed);
@@ -878,7 +908,18 @@ bool NetworkManager::DispatchPacket(Packet& packet, uint8_t identifier)
         return true;
     case kMsgDisconnectionNotification:
     case kMsgConnectionLost:
-        if (m_FacilitatorAddress.IsAssigned() && sender == m_FacilitatorAddress)
+        if (IsFromMasterServer(sender))
+        {
+            NetworkLog("Lost connection to master server, reconnecting and resending host info");
+            MasterServerInterface* master = GetMasterServerInterfacePtr();
+            master->ResetConnectionFlags();
+            master->SendHostUpdate();
+            return true;
+        }
+        if (m_PeerType == kNetworkServer && ((m_PreviousMasterServer.IsAssigned() && sender == m_PreviousMasterServer) ||
+                                             (m_PreviousFacilitator.IsAssigned() && sender == m_PreviousFacilitator)))
+            return true;
+        if (m_Facilitator.Is(sender))
             return true;
         if (m_PeerType == kNetworkServer)
         {
@@ -926,21 +967,138 @@ bool NetworkManager::DispatchPacket(Packet& packet, uint8_t identifier)
     case kMsgRemoveRPCs:
         MsgRemoveRPCs(packet);
         return true;
-    default:
-        // NAT, proxy, tester and master server messages
-        // land with their subsystems; until then they are unhandled.
-        LogUnhandled(identifier, sender);
+    case kMsgDatabaseQueryReply:
+    case kMsgDatabaseUnknownTable:
+    case kMsgDatabaseIncorrectPassword:
+    case kMsgMasterServerIdentifier:
+    case kMsgMasterServerText:
+        // Only the master server speaks these.
+        if (!IsFromMasterServer(sender))
+            break;
+        GetMasterServerInterfacePtr()->ProcessPacket(packet);
         return true;
+    case kMsgMasterServerRedirect:
+        if (!IsFromMasterServer(sender))
+            break;
+        MsgMasterServerRedirect(packet);
+        return true;
+    default:
+        break;
+    }
+    // NAT, proxy and tester messages land with their subsystems; until then they are unhandled.
+    LogUnhandled(identifier, sender);
+    return true;
+}
+
+bool NetworkManager::IsFromMasterServer(const SystemAddress& sender) const
+{
+    const MasterServerInterface* master = GetMasterServerInterfacePtr();
+    return master != nullptr && master->IsMasterServerAddress(sender);
+}
+
+void NetworkManager::MsgMasterServerRedirect(Packet& packet)
+{
+    SystemAddress master, facilitator;
+    if (!ReadMasterServerRedirect(packet, master, facilitator))
+        return;
+    ChangeFacilitator(facilitator);
+    MasterServerInterface* masterServer = GetMasterServerInterfacePtr();
+    m_PreviousMasterServer = masterServer->GetMasterServerAddress();
+    masterServer->SetMasterServerAddress(master);
+    m_Peer->CloseConnection(m_PreviousMasterServer, true, 0, kPriorityLow);
+    masterServer->ResetConnectionFlags();
+    NetworkLog("Redirecting master server host updates to %s", master.ToString().c_str());
+    NetworkLog("Changing facilitator location to %s", facilitator.ToString().c_str());
+    masterServer->SendHostUpdate();
+}
+
+// --- facilitator --------------------------------------------------------------------------
+
+bool NetworkManager::ResolveFacilitator(const char* failure)
+{
+    return m_Facilitator.Resolve(failure != nullptr ? failure
+                                                    : "Cannot resolve facilitator address, make sure you are connected "
+                                                      "to the internet before attempting operations which require "
+                                                      "access to the facilitator (like connection testing) or set the "
+                                                      "address to something accessible to you.");
+}
+
+SystemAddress NetworkManager::GetFacilitatorAddress(bool resolve)
+{
+    if (resolve)
+        ResolveFacilitator(nullptr);
+    return m_Facilitator.GetAddress();
+}
+
+void NetworkManager::ChangeFacilitator(const SystemAddress& address)
+{
+    if (m_Facilitator.GetAddress().IsAssigned() && m_Peer->IsActive())
+        m_Peer->CloseConnection(m_Facilitator.GetAddress(), true, 0, kPriorityLow);
+    m_PreviousFacilitator = m_Facilitator.GetAddress();
+    m_Facilitator.SetAddress(address);
+    // A peer that is not running has nothing to connect with; a server connects when it starts.
+    if (!m_Peer->IsActive() || m_Peer->IsConnected(address, true, false))
+        return;
+    const std::string host = address.ToString(false);
+    if (!m_Peer->Connect(host.c_str(), address.port, nullptr, 0, 0, 12, 500, 0))
+        NetworkError("Internal problem connecting to new facilitator address");
+}
+
+// --- ping ---------------------------------------------------------------------------------
+
+namespace
+{
+void* PingThreadEntry(void* ping)
+{
+    PingWorker(static_cast<PingTime*>(ping));
+    return nullptr;
+}
+}
+
+void NetworkManager::RunPing(PingTime* ping)
+{
+    // The last worker has returned: its thread is joined before the next starts.
+    if (m_PingThread.HasHandle())
+        m_PingThread.WaitForExit(false);
+    if (!m_PingThread.Run(&PingThreadEntry, ping))
+    {
+        ping->SetTime(-1);
+        ping->SetIsDone(true);
+        ping->Release();
     }
 }
+
+void NetworkManager::StartPing(PingTime* ping)
+{
+    if (ping == nullptr)
+        return;
+    ping->Retain();
+    if (m_PingThread.IsRunning() || !m_PingQueue.empty())
+        m_PingQueue.push_back(ping);
+    else
+        RunPing(ping);
+}
+
+void NetworkManager::StopPings()
+{
+    for (PingTime* ping : m_PingQueue)
+        ping->Release();
+    m_PingQueue.clear();
+    if (m_PingThread.HasHandle())
+        m_PingThread.WaitForExit(false);
+}
+
 
 void NetworkManager::ResetNetworkState()
 {
     Disconnect(100, true);
     m_MinimumAllocatableViewIDs = 100;
     m_UseNat = false;
-    m_FacilitatorAddress = SystemAddress();
+    m_Facilitator.Reset(gDefaultFacilitatorHost, kFacilitatorPort);
+    m_PreviousMasterServer = SystemAddress();
+    m_PreviousFacilitator = SystemAddress();
     m_MaxConnections = 0;
+    StopPings();
 }
 
 IMPLEMENT_CLASS(NetworkManager)

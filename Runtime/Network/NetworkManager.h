@@ -4,21 +4,25 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Network/NetworkTypes.h"
+#include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Network/ViewIdAllocator.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Threads/Thread.h"
 
 #include "Kits/Network/BitStream.h"
 #include "Kits/Network/RakPeerInterface.h"
 
 #include <cstdarg>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
 class MonoBehaviour;
 class NetworkView;
+class PingTime;
 struct NetworkMessageInfo;
 struct RPCParameters;
 
@@ -112,6 +116,15 @@ public:
     void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
     bool GetUseNat() const { return m_UseNat; }
     void SetUseNat(bool useNat) { m_UseNat = useNat; }
+    // The NAT facilitator: a host name or dotted text and a port, resolved when needed.
+    void SetFacilitatorHost(const std::string& host) { m_Facilitator.SetHost(host); }
+    const std::string& GetFacilitatorHost() const { return m_Facilitator.GetHost(); }
+    void SetFacilitatorPort(int port) { m_Facilitator.SetPort(port, "facilitator"); }
+    int GetFacilitatorPort() const { return m_Facilitator.GetPort(); }
+    // The resolved address; with resolve, an unresolved one is resolved first (logged on failure).
+    SystemAddress GetFacilitatorAddress(bool resolve);
+    // Leaves the current facilitator for the one given and connects to it.
+    void ChangeFacilitator(const SystemAddress& address);
     void SetSendingGlobal(int group, bool enabled);
     void SetSendingEnabled(int player, int group, bool enabled);
     void SetReceivingEnabled(int player, int group, bool enabled);
@@ -192,6 +205,10 @@ public:
     bool DestroyByViewID(const NetworkViewID& id);
     void DestroyPlayerObjects(int player);
 
+    // --- ping ---
+    // Runs the ping on the ping thread, after the pings asked for before it.
+    void StartPing(PingTime* ping);
+
     // --- per frame and life cycle ---
     void NetworkUpdate() override;
     void ResetNetworkState() override;
@@ -223,6 +240,11 @@ private:
     int AllocatePlayerSlot();
     void ConnectToPongingHost(const SystemAddress& address);
     void LogUnhandled(uint8_t identifier, const SystemAddress& sender);
+    bool IsFromMasterServer(const SystemAddress& sender) const;
+    bool ResolveFacilitator(const char* failure);
+    void MsgMasterServerRedirect(Packet& packet);
+    void RunPing(PingTime* ping);
+    void StopPings();
 
     static void RPCRequestViewIDBatch(RPCParameters* parameters);
     static void RPCReceiveViewIDBatch(RPCParameters* parameters);
@@ -255,7 +277,11 @@ private:
     ViewIdAllocator m_ViewIDAllocator;
     uint32_t m_GlobalSendingGroups = 0;
     bool m_UseNat = false;
-    SystemAddress m_FacilitatorAddress;
+    ServiceAddress m_Facilitator;
+    SystemAddress m_PreviousMasterServer;
+    SystemAddress m_PreviousFacilitator;
+    Thread m_PingThread;
+    std::deque<PingTime*> m_PingQueue;
     bool m_AwaitingPong = false;
     double m_PongWaitStart = 0;
     std::vector<bool> m_UsedPlayerSlots;
@@ -269,6 +295,9 @@ private:
 
 NetworkManager& GetNetworkManager();
 NetworkManager* GetNetworkManagerPtr();
+// The facilitator host a new network manager starts with (127.0.0.1 unless set).
+void SetDefaultFacilitatorHost(const std::string& host);
+const std::string& GetDefaultFacilitatorHost();
 
 // The manager's log lines: informational above debug level 0, full above 1 (both as
 // warnings), errors at 0 and above.

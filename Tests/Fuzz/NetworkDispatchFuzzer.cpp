@@ -2,18 +2,22 @@
 // connected peer sends, handed to the manager through a recording peer and dispatched as
 // the player loop dispatches them (every engine class registered). Byte 0 chooses the
 // manager's side: even a server that has taken the first packet's sender as its player 1,
-// odd a client connecting to that sender; a view of scene ID 1 observes a Transform. Then
+// odd a client connecting to that sender; with bit 1 set that sender is also the master
+// server of a master server interface; a view of scene ID 1 observes a Transform. Then
 // each packet is a length byte, a sender byte
 // (even: the connected peer, odd: a stranger) and that many bytes.
 //
 // Built with TOLVU_FUZZ_SEED_WRITER, the same source is a program that writes seeds of the
-// handshake, the engine RPCs, script calls, time stamps and the messages later rows handle.
+// handshake, the engine RPCs, script calls, time stamps, master server replies and the
+// messages later rows handle.
+#include "Kits/Network/DataTable.h"
 #include "Kits/Network/StringCompressor.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/ClassRegistration.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Network/DeltaStatePacker.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -118,6 +122,31 @@ int main(int argc, char** argv)
     AddPacket(calls, {130, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
     AddPacket(calls, Rpc("__RPCNetworkDestroy", {0x00, 0x04}, 16));
     seeds.push_back(calls);
+    // The master server's replies: an identifier, a text, a host list and a redirect.
+    DataTable table;
+    const char* columns[] = {"NAT", "Game name", "Connected players", "Player limit", "Password protected",
+                             "IP address", "Port", "Comment", "GUID"};
+    const DataTable::ColumnType types[] = {DataTable::kNumeric, DataTable::kString, DataTable::kNumeric,
+                                           DataTable::kNumeric, DataTable::kNumeric, DataTable::kBinary,
+                                           DataTable::kNumeric, DataTable::kString, DataTable::kString};
+    for (int i = 0; i < 9; ++i)
+        table.AddColumn(columns[i], types[i]);
+    DataTable::Row& row = table.AddRow(1);
+    row.cells[1] = DataTable::Cell::Text("g");
+    row.cells[5] = DataTable::Cell::Bytes("10.0.0.1\0\0\0\0\0\0\0\0", 16);
+    row.cells[6] = DataTable::Cell::Number(4000);
+    row.cells[8] = DataTable::Cell::Text("42");
+    BitStream list;
+    list.Write(uint8_t(78));
+    table.Serialize(list);
+    Bytes master = {2};
+    AddPacket(master, hello);
+    AddPacket(master, {200, 0, 0, 0, 7});
+    AddPacket(master, {202, 0, 0, 0, 2, 'h', 'i'});
+    AddPacket(master, Bytes(list.GetData(), list.GetData() + list.GetNumberOfBytesUsed()));
+    AddPacket(master, {201, 0x80, 0xFF, 0xFF, 0xFE, 0x12, 0x34, 0x80, 0xFF, 0xFF, 0xFE, 0x43, 0x21});
+    AddPacket(master, {20});
+    seeds.push_back(master);
     int written = 0;
     for (size_t i = 0; i < seeds.size(); ++i)
     {
@@ -148,11 +177,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     NetworkManager* manager = static_cast<NetworkManager*>(Object::CreateByClassID(ClassID(NetworkManager)));
     GetGlobalManagerTable().m_Managers[kNetworkManagerIndex] = manager;
+    MasterServerInterface* master = nullptr;
+    if ((data[0] & 2) != 0)
+    {
+        master = static_cast<MasterServerInterface*>(Object::CreateByClassID(ClassID(MasterServerInterface)));
+        GetGlobalManagerTable().m_Managers[kMasterServerInterfaceIndex] = master;
+    }
     RecordingNetworkPeer* peer = new RecordingNetworkPeer();
     manager->SetPeerForTests(peer);
     SystemAddress connected, stranger;
     connected.SetFromString("10.1.2.3:4000");
     stranger.SetFromString("10.9.9.9:4001");
+    if (master != nullptr)
+        master->SetMasterServerAddress(connected);
     if ((data[0] & 1) == 0)
     {
         manager->InitializeServer(4, 0, false);
@@ -181,10 +218,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         peer->Queue(Bytes(data + offset, data + offset + take), fromStranger ? stranger : connected);
         offset += take;
         manager->NetworkUpdate();
+        if (master != nullptr)
+            master->NetworkUpdate();
         manager->AllocateViewID();
     }
     if (GameObject* live = object)
         DestroyObjectImmediateChecked(live);
+    if (master != nullptr)
+    {
+        GetGlobalManagerTable().m_Managers[kMasterServerInterfaceIndex] = nullptr;
+        DestroySingleObject(master);
+    }
     GetGlobalManagerTable().m_Managers[kNetworkManagerIndex] = nullptr;
     DestroySingleObject(manager);
     return 0;
