@@ -48,8 +48,8 @@ std::string PlayerBundle::BuildFrom(const fs::path& contentFolder, const std::ve
                   fs::copy_options::overwrite_existing);
     fs::copy_file(defaults / "DefaultResources.json", content / "DefaultResources.json",
                   fs::copy_options::overwrite_existing);
-    // The geometry and the font file the default resources are built from.
-    for (const char* folder : {"Meshes", "Fonts"})
+    // The geometry, the font file and the skin images the default resources are built from.
+    for (const char* folder : {"Meshes", "Fonts", "GUISkin"})
         fs::copy(defaults / folder, content / folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     // The game's fragments, images and meshes, at the places its sources name them.
     if (game)

@@ -281,9 +281,12 @@ TEST_F(ContentReferenceTest, EveryReferenceOfTheDefaultContentIsALiveObjectOfIts
     // resources, materials into the shared assets, shaders back into the default
     // resources). The level's preload list names the cube mesh and the diffuse shader: 2
     // more, both across. The default font names its atlas and material, the material its
-    // shader and the atlas: 4 more, within the default resources.
-    EXPECT_EQ(references, 29u + 25u + 2u + 4u);
-    EXPECT_EQ(acrossFiles, 2u + 9u + 2u);
+    // shader and the atlas: 4 more, within the default resources. The built-in skin names
+    // its script within the default resources, and the script manager's list names that
+    // script too, across: 2 more. (The skin's own fields are script fields, left unread
+    // here.)
+    EXPECT_EQ(references, 29u + 25u + 2u + 4u + 2u);
+    EXPECT_EQ(acrossFiles, 2u + 9u + 2u + 1u);
     // Loading in this process, which runs no scripts, leaves the heartbeat's script fields
     // unread, and the default font's atlas has no graphics device to go to; nothing else is
     // reported.
@@ -329,9 +332,10 @@ TEST_F(ContentReferenceTest, ReferencesIntoSharedAssetsAndTheDefaultResourcesRes
     // Spinner's crate, material and ground material, the crate's record's material, Far's
     // asset and material; and the two preload lists' default material and its shader. The
     // lit scene's 25 (9 across) as above, with the cube mesh its preload list adds (its
-    // shader is listed already). The default font's 4 within the default resources.
-    EXPECT_EQ(acrossFiles, 2u + 6u + 4u + 9u + 1u);
-    EXPECT_EQ(references, 29u + 9u + 4u + 25u + 1u + 4u);
+    // shader is listed already). The default font's 4 within the default resources. The
+    // built-in skin's script, named by the skin and, across, by the script manager: 2.
+    EXPECT_EQ(acrossFiles, 2u + 6u + 4u + 9u + 1u + 1u);
+    EXPECT_EQ(references, 29u + 9u + 4u + 25u + 1u + 4u + 2u);
     // The font's atlas, with no graphics device to go to, may say so (once a process).
     EXPECT_EQ(log.Count(), log.CountContaining("Textures are not uploaded: there is no graphics device"))
         << log.Entries()[0].message;

@@ -43,9 +43,10 @@ TEST_F(DataBuilderTest, TheDefaultContentBuildsAndEveryObjectReadsBack)
             ++objects;
         }
     }
-    // The one report is the heartbeat behaviour's script fields, left unread.
-    EXPECT_EQ(1u, log.Count()) << log.Entries()[0].message;
-    EXPECT_EQ(1u, log.CountContaining(kUnreadScriptFieldsMessage));
+    // The two reports are the script fields of the heartbeat behaviour and of the built-in GUI
+    // skin, left unread.
+    EXPECT_EQ(2u, log.Count()) << log.Entries()[0].message;
+    EXPECT_EQ(2u, log.CountContaining(kUnreadScriptFieldsMessage));
     EXPECT_GT(objects, size_t(kManagerCount + 2 * 4));
     EXPECT_EQ(gameObjects, 7u);
 }

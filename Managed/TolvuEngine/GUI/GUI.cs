@@ -5,12 +5,89 @@ namespace TolvuEngine
     {
         private static bool s_Enabled = true;
         private static int s_FocusedWindow = -1;
+        private static Color s_Color = Color.white;
+        private static Color s_BackgroundColor = Color.white;
+        private static Color s_ContentColor = Color.white;
+        private static GUISkin s_Skin;
 
-        // Whether controls react to input.
+        // Whether controls react to input; disabled controls draw faded.
         public static bool enabled
         {
             get { return s_Enabled; }
-            set { s_Enabled = value; }
+            set
+            {
+                s_Enabled = value;
+                Internal_SetEnabled(value);
+            }
+        }
+
+        // Tints everything the GUI draws.
+        public static Color color
+        {
+            get { return s_Color; }
+            set
+            {
+                s_Color = value;
+                UpdateColors();
+            }
+        }
+
+        // Tints the backgrounds only.
+        public static Color backgroundColor
+        {
+            get { return s_BackgroundColor; }
+            set
+            {
+                s_BackgroundColor = value;
+                UpdateColors();
+            }
+        }
+
+        // Tints texts and images only.
+        public static Color contentColor
+        {
+            get { return s_ContentColor; }
+            set
+            {
+                s_ContentColor = value;
+                UpdateColors();
+            }
+        }
+
+        private static void UpdateColors()
+        {
+            INTERNAL_CALL_Internal_UpdateColors(ref s_Color, ref s_BackgroundColor, ref s_ContentColor);
+        }
+
+        // The skin controls without a style of their own draw with; none selects the built-in one.
+        public static GUISkin skin
+        {
+            get
+            {
+                GUIUtility.RequireInsideGUI();
+                return s_Skin;
+            }
+            set
+            {
+                GUIUtility.RequireInsideGUI();
+                DoSetSkin(value);
+            }
+        }
+
+        internal static void DoSetSkin(GUISkin newSkin)
+        {
+            if (!newSkin)
+                newSkin = GUIUtility.BuiltinSkin();
+            s_Skin = newSkin;
+            if (newSkin)
+                newSkin.MakeCurrent();
+        }
+
+        // The transform of the whole GUI.
+        public static Matrix4x4 matrix
+        {
+            get { return GUIClip.matrix; }
+            set { GUIClip.matrix = value; }
         }
 
         // The window whose function runs; -1 outside window functions (there are no in-game
@@ -29,6 +106,8 @@ namespace TolvuEngine
         internal static void ResetPassState()
         {
             enabled = true;
+            s_Color = s_BackgroundColor = s_ContentColor = Color.white;
+            UpdateColors();
         }
     }
 }

@@ -260,10 +260,10 @@ namespace TolvuEngine
             s_InsideGUIPass = true;
             s_SkinMode = skinMode;
             s_ScriptInstanceID = instanceID;
-            // The skin is selected here once skins exist.
+            GUI.DoSetSkin(null);
             Event.current = evt;
             GUI.ResetPassState();
-            // The clip stack begins here once it exists.
+            GUIClip.Begin(evt, evt.type);
             UseIDList(list, instanceID, false, evt.type == EventType.Layout, true);
             // The script's layout begins here when useLayout, once the automatic layout exists.
         }
@@ -276,7 +276,8 @@ namespace TolvuEngine
                 // With endLayout in a layout event the script's layout is computed here, and with
                 // hostsWindows the in-game windows end here, once both exist.
                 UseIDList(list, s_ScriptInstanceID, false, false, true);
-                // The clip stack ends here once it exists.
+                Event current = Event.current;
+                GUIClip.End(current != null ? current.type : EventType.Ignore);
             }
             finally
             {
@@ -295,7 +296,7 @@ namespace TolvuEngine
                 return false;
             if (!(exception is GUIExitException) && !(exception.InnerException is GUIExitException))
                 return false;
-            // The clip stack is unwound here once it exists.
+            GUIClip.EndThroughException();
             Internal_ExitGUI();
             s_InsideGUIPass = false;
             s_CurrentIDList = null;
@@ -409,6 +410,17 @@ namespace TolvuEngine
         public static void ForgetControlRects()
         {
             s_ControlRects.Clear();
+        }
+
+        // The built-in skin of the current skin mode.
+        internal static GUISkin BuiltinSkin()
+        {
+            return BuiltinSkin(s_SkinMode);
+        }
+
+        internal static GUISkin BuiltinSkin(int mode)
+        {
+            return Internal_LoadSkin(mode, typeof(GUISkin)) as GUISkin;
         }
 
         // Script services.

@@ -39,6 +39,9 @@ const BuiltinShader kShaders[] = {
     {"skybox", 1, 6, 1000},
     {"Font", 1, 1, 3000},
     {"Internal-GUITexture", 1, 1, 2000},
+    {"Internal-GUITextureClip", 1, 1, 2000},
+    {"Internal-GUITextureClipText", 1, 1, 2000},
+    {"Internal-GUITextureBlit", 1, 1, 2000},
 };
 
 TEST(BuiltinShaders, ParseToTheirGoldenDumps)

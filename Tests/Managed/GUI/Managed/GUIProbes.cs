@@ -96,7 +96,7 @@ namespace TolvuGUITests
         // The clip stack's answer to whether the mouse is inside the visible area.
         public static void SetMouseInsideClip(bool inside)
         {
-            GUIClip.s_MouseInsideVisibleRect = inside;
+            GUIClip.enabled = inside;
         }
 
         static string Describe(Event e)
@@ -134,6 +134,7 @@ namespace TolvuGUITests
         // copy that is not current.
         public static string FilteredTypes(int storedType, bool enabled)
         {
+            SetMouseInsideClip(true);
             Event e = new Event();
             e.type = (EventType)storedType;
             Event.current = e;

@@ -1,0 +1,28 @@
+Shader "Hidden/Internal-GUITextureClip" {
+Properties {
+    _MainTex ("Texture", 2D) = "white" {}
+}
+SubShader {
+    Tags { "ForceSupported" = "True" }
+    Lighting Off
+    Blend SrcAlpha OneMinusSrcAlpha
+    Cull Off
+    ZWrite Off
+    Fog { Mode Off }
+    ZTest Always
+    BindChannels {
+        Bind "Vertex", vertex
+        Bind "Color", color
+        Bind "TexCoord", texcoord
+    }
+    Pass {
+        SetTexture [_MainTex] {
+            combine primary * texture
+        }
+        // Faded out past the GUI clip: the clip texture is 0 outside it.
+        SetTexture [_GUIClipTexture] {
+            combine previous, previous * texture alpha
+        }
+    }
+}
+}

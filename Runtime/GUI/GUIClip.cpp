@@ -1,0 +1,333 @@
+#include "Runtime/GUI/GUIClip.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Input/ScreenManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace
+{
+struct GUIClipState
+{
+    // Kept from pass to pass, so that a steady frame allocates nothing.
+    std::vector<GUIClipEntry> stack;
+    Matrix4x4f matrix = Matrix4x4f::identity;
+    Matrix4x4f inverseMatrix = Matrix4x4f::identity;
+    Vector2f absoluteMousePosition{0, 0};
+    Vector2f previousAbsoluteMousePosition{0, 0};
+    Vector2f absoluteGUIScroll{0, 0};
+    Rectf visibleRect;
+    bool enabled = false;
+};
+
+GUIClipState& State()
+{
+    static GUIClipState state;
+    return state;
+}
+
+void ClipError(const char* message)
+{
+    LogMessage(message, 0, __FILE__, __LINE__, kError, 0, 0);
+}
+
+Vector2f Project(const Matrix4x4f& m, float x, float y)
+{
+    const float w = m[3] * x + m[7] * y + m[15];
+    const float px = m[0] * x + m[4] * y + m[12];
+    const float py = m[1] * x + m[5] * y + m[13];
+    if (w != 0.0f && w != 1.0f)
+        return Vector2f(px / w, py / w);
+    return Vector2f(px, py);
+}
+
+bool Contains(const Rectf& r, const Vector2f& p)
+{
+    return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
+}
+
+void UpdateEventMouse(InputEvent& event, int type)
+{
+    GUIClipState& s = State();
+    if (s.stack.empty())
+        return;
+    const Vector2f local = GUIClip::ClipPoint(s.absoluteMousePosition);
+    event.mousePosition[0] = local.x;
+    event.mousePosition[1] = local.y;
+    const Vector2f untransformed = Project(s.inverseMatrix, s.absoluteMousePosition.x, s.absoluteMousePosition.y);
+    s.enabled = Contains(s.stack.back().rect, untransformed);
+    if (type != InputEvent::kScrollWheel)
+    {
+        const Vector2f previous = GUIClip::ClipPoint(s.previousAbsoluteMousePosition);
+        event.delta[0] = local.x - previous.x;
+        event.delta[1] = local.y - previous.y;
+    }
+}
+
+// The projection that draws the entry's local coordinates at their place on the screen;
+// clipping itself is the clip texture's (SetGUIClipRect).
+void LoadClipPixelMatrix(const GUIClipEntry& entry)
+{
+    GfxDevice* device = GetGfxDevicePtr();
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (device == nullptr || screen == nullptr)
+        return;
+    GUIClipState& s = State();
+    const float screenWidth = float(std::max(screen->GetWidth(), 1));
+    const float screenHeight = float(std::max(screen->GetHeight(), 1));
+    const float w = std::max(entry.rect.width, 0.0f), h = std::max(entry.rect.height, 0.0f);
+    const float x0 = std::floor(entry.rect.x - entry.renderOffset.x + 0.5f);
+    const float y0 = std::floor(entry.rect.y - entry.renderOffset.y + 0.5f);
+    // An empty clip would make a degenerate projection (zero width); one pixel keeps the same
+    // mapping of local to screen coordinates, and nothing shows through the empty clip anyway.
+    const float pixelWidth = std::max(std::trunc(w + 0.5f), 1.0f);
+    const float pixelHeight = std::max(std::trunc(h + 0.5f), 1.0f);
+    const float sx = pixelWidth / screenWidth, sy = pixelHeight / screenHeight;
+    const Vector2f p = Project(s.matrix, x0, y0);
+    Matrix4x4f q;
+    q.SetTRS(Vector3f(p.x * sx, p.y * sy, 0), Quaternionf::identity(), Vector3f(sx, sy, 1));
+    SetDeviceViewportFromRect(Rectf(0, 0, screenWidth, screenHeight));
+    const Vector2f o = Project(s.matrix, -entry.scrollOffset.x, -entry.scrollOffset.y);
+    const float ox = o.x * sx, oy = o.y * sy;
+    Matrix4x4f ortho;
+    ortho.SetOrtho(ox, ox + pixelWidth, oy + pixelHeight, oy, -1.0f, 100.0f);
+    Matrix4x4f projection = ortho * (q * s.matrix);
+    ApplyHalfTexelOffset(false, projection);
+    device->SetProjectionMatrix(projection);
+    device->SetViewMatrix(Matrix4x4f::identity.GetPtr());
+}
+
+void Apply(const GUIClipEntry& entry, InputEvent& event, int type)
+{
+    GUIClipState& s = State();
+    UpdateEventMouse(event, type);
+    s.visibleRect = Rectf(-entry.scrollOffset.x, -entry.scrollOffset.y, entry.rect.width, entry.rect.height);
+    if (type == InputEvent::kRepaint)
+    {
+        LoadClipPixelMatrix(entry);
+        SetGUIClipRect(s.visibleRect);
+    }
+}
+
+} // namespace
+
+namespace GUIClip
+{
+void Begin(InputEvent& event, int type)
+{
+    GUIClipState& s = State();
+    s.absoluteMousePosition = Vector2f(event.mousePosition[0], event.mousePosition[1]);
+    s.previousAbsoluteMousePosition =
+        Vector2f(event.mousePosition[0] - event.delta[0], event.mousePosition[1] - event.delta[1]);
+    s.stack.clear();
+    s.matrix = Matrix4x4f::identity;
+    s.inverseMatrix = Matrix4x4f::identity;
+    GUIClipEntry root;
+    root.rect = Rectf(-10000, -10000, 40000, 40000);
+    root.scrollOffset = Vector2f(s.absoluteGUIScroll.x + 10000, s.absoluteGUIScroll.y + 10000);
+    root.accumulatedScroll = s.absoluteGUIScroll;
+    root.renderOffset = Vector2f(0, 0);
+    s.stack.push_back(root);
+    Apply(s.stack.back(), event, type);
+}
+
+void End(int type)
+{
+    GUIClipState& s = State();
+    const size_t n = s.stack.size();
+    if (n == 1 || type == InputEvent::kIgnore || type == InputEvent::kUsed)
+    {
+        if (n != 0)
+            s.stack.pop_back();
+        return;
+    }
+    if (n > 1)
+    {
+        // The message keeps the wording scripts search for ("pushing more ... than you are popping").
+        ClipError(("GUI Error: You are pushing more GUIClips than you are popping. Make sure they are balanced (type:" +
+                   std::to_string(type) + ")")
+                      .c_str());
+        s.stack.pop_back();
+        return;
+    }
+    ClipError(("GUI Error: You are popping more GUIClips than you are pushing. Make sure they are balanced (type:" +
+               std::to_string(type) + ")")
+                  .c_str());
+}
+
+void EndThroughException()
+{
+    State().stack.clear();
+}
+
+void Push(InputEvent& event, int type, const Rectf& r, const Vector2f& scrollOffset, const Vector2f& renderOffset,
+          bool resetOffset)
+{
+    GUIClipState& s = State();
+    if (s.stack.empty())
+    {
+        ClipError("GUIClip pushing empty stack not allowed.");
+        return;
+    }
+    const GUIClipEntry top = s.stack.back();
+    Vector2f scroll = scrollOffset;
+    float left = top.rect.x + top.scrollOffset.x + r.x;
+    float upper = top.rect.y + top.scrollOffset.y + r.y;
+    float right = left + r.width;
+    float bottom = upper + r.height;
+    if (left < top.rect.x)
+    {
+        scroll.x += left - top.rect.x;
+        left = top.rect.x;
+    }
+    if (upper < top.rect.y)
+    {
+        scroll.y += upper - top.rect.y;
+        upper = top.rect.y;
+    }
+    right = std::min(right, top.rect.x + top.rect.width);
+    bottom = std::min(bottom, top.rect.y + top.rect.height);
+    if (left >= right)
+        right = left;
+    if (upper >= bottom)
+        bottom = upper;
+    GUIClipEntry entry;
+    entry.rect = Rectf(left, upper, right - left, bottom - upper);
+    entry.scrollOffset = scroll;
+    entry.accumulatedScroll = Vector2f(top.accumulatedScroll.x + scroll.x, top.accumulatedScroll.y + scroll.y);
+    entry.renderOffset = resetOffset ? Vector2f(left + scroll.x + renderOffset.x, upper + scroll.y + renderOffset.y)
+                                     : top.renderOffset;
+    s.stack.push_back(entry);
+    Apply(s.stack.back(), event, type);
+}
+
+void Pop(InputEvent& event, int type)
+{
+    GUIClipState& s = State();
+    if (s.stack.size() <= 1)
+    {
+        ClipError("Invalid GUIClip stack popping");
+        return;
+    }
+    s.stack.pop_back();
+    Apply(s.stack.back(), event, type);
+}
+
+void Reapply(InputEvent& event, int type)
+{
+    GUIClipState& s = State();
+    if (!s.stack.empty())
+        Apply(s.stack.back(), event, type);
+}
+
+const Matrix4x4f& GetMatrix()
+{
+    return State().matrix;
+}
+
+void SetMatrix(InputEvent& event, int type, const Matrix4x4f& matrix)
+{
+    Matrix4x4f inverse;
+    if (!InvertMatrix4x4_Full(matrix.GetPtr(), inverse.GetPtr()))
+    {
+        ClipError("Ignoring invalid matrix assinged to GUI.matrix - the matrix needs to be invertible. Did you scale "
+                  "by 0 on Z-axis?");
+        return;
+    }
+    GUIClipState& s = State();
+    s.matrix = matrix;
+    s.inverseMatrix = inverse;
+    Reapply(event, type);
+}
+
+Vector2f ClipPoint(const Vector2f& a)
+{
+    GUIClipState& s = State();
+    if (s.stack.empty())
+        return Vector2f(0, 0);
+    const GUIClipEntry& t = s.stack.back();
+    const Vector2f p = Project(s.inverseMatrix, a.x, a.y);
+    return Vector2f(p.x - (t.rect.x + t.scrollOffset.x), p.y - (t.rect.y + t.scrollOffset.y));
+}
+
+Vector2f UnclipPoint(const Vector2f& l)
+{
+    GUIClipState& s = State();
+    if (s.stack.empty())
+        return Vector2f(0, 0);
+    const GUIClipEntry& t = s.stack.back();
+    const Vector2f p = Project(s.matrix, l.x, l.y);
+    return Vector2f(p.x + t.scrollOffset.x + t.rect.x, p.y + t.scrollOffset.y + t.rect.y);
+}
+
+Rectf ClipRect(const Rectf& r)
+{
+    GUIClipState& s = State();
+    if (s.stack.empty())
+        return Rectf(0, 0, 0, 0);
+    const GUIClipEntry& t = s.stack.back();
+    return Rectf(r.x - t.accumulatedScroll.x - t.rect.x, r.y - t.accumulatedScroll.y - t.rect.y, r.width, r.height);
+}
+
+Rectf UnclipRect(const Rectf& r)
+{
+    GUIClipState& s = State();
+    if (s.stack.empty())
+        return Rectf(0, 0, 0, 0);
+    const GUIClipEntry& t = s.stack.back();
+    return Rectf(r.x + t.scrollOffset.x + t.rect.x, r.y + t.scrollOffset.y + t.rect.y, r.width, r.height);
+}
+
+const Rectf& GetVisibleRect()
+{
+    return State().visibleRect;
+}
+
+Rectf GetTopRect()
+{
+    GUIClipState& s = State();
+    return s.stack.empty() ? Rectf(0, 0, 0, 0) : s.stack.back().rect;
+}
+
+bool GetEnabled()
+{
+    return State().enabled;
+}
+
+void SetEnabled(bool enabled)
+{
+    State().enabled = enabled;
+}
+
+const Vector2f& GetAbsoluteMousePosition()
+{
+    return State().absoluteMousePosition;
+}
+
+void SetAbsoluteMousePosition(const Vector2f& position)
+{
+    State().absoluteMousePosition = position;
+}
+
+void SetAbsoluteGUIScroll(const Vector2f& scroll)
+{
+    State().absoluteGUIScroll = scroll;
+}
+
+size_t GetCount()
+{
+    return State().stack.size();
+}
+
+const GUIClipEntry* GetTopEntry()
+{
+    GUIClipState& s = State();
+    return s.stack.empty() ? nullptr : &s.stack.back();
+}
+} // namespace GUIClip

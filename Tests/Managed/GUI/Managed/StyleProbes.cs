@@ -1,0 +1,144 @@
+using System;
+using System.Text;
+using TolvuEngine;
+
+namespace TolvuGUITests
+{
+    // Styles, skins and the clip stack as scripts see them.
+    public static class StyleProbes
+    {
+        static GUIStyle s_Kept;
+
+        // A style kept for the native side to read its record.
+        public static IntPtr NewStyle()
+        {
+            s_Kept = new GUIStyle();
+            return s_Kept.m_Ptr;
+        }
+
+        // A change through a kept look or offset set reaches the record without setting the
+        // style's property again.
+        public static void ChangeKeptParts()
+        {
+            GUIStyleLook look = s_Kept.onActive;
+            look.textColor = new Color(1, 0.5f, 0.25f, 1);
+            EdgeOffsets padding = s_Kept.padding;
+            padding.left = 7;
+            padding.bottom = 9;
+        }
+
+        public static void Rename(string name) { s_Kept.name = name; }
+        public static void SetWordWrap(bool wrap) { s_Kept.wordWrap = wrap; }
+
+        static string R(Rect r) { return string.Format("({0} {1} {2} {3})", r.x, r.y, r.width, r.height); }
+        static string V(Vector2 v) { return string.Format("({0} {1})", v.x, v.y); }
+
+        public static string Measures()
+        {
+            GUIStyle style = new GUIStyle();
+            style.padding = new EdgeOffsets(2, 3, 4, 5);
+            string a = V(style.CalcScreenSize(new Vector2(10.2f, 5)));
+            style.fixedWidth = 100;
+            string b = V(style.CalcScreenSize(new Vector2(10.2f, 5)));
+            EdgeOffsets o = new EdgeOffsets(1, 2, 3, 4);
+            Rect r = new Rect(10, 10, 10, 10);
+            style.fixedWidth = 0;
+            style.wordWrap = true;
+            bool dependsWrapped = style.heightDependsOnWidth;
+            style.imagePosition = ImagePosition.ImageOnly;
+            bool dependsImageOnly = style.heightDependsOnWidth;
+            style.imagePosition = ImagePosition.ImageLeft;
+            style.fixedHeight = 20;
+            bool dependsFixed = style.heightDependsOnWidth;
+            GUIStyle copy = new GUIStyle(style);
+            copy.padding.left = 50;
+            return a + " " + b + " " + R(o.Add(r)) + " " + R(o.Remove(r)) + " " + dependsWrapped + " " + dependsImageOnly +
+                   " " + dependsFixed + " " + style.padding.left + " " + copy.padding.left + " " + copy.fixedHeight;
+        }
+
+        // Visible (true) or not at these times after the last press, for a blink period.
+        public static string Blinks(float speed)
+        {
+            StringBuilder s = new StringBuilder();
+            foreach (double t in new double[] { 0, 0.5, 0.999, 1.0, 1.5, 1.999, 2.0, 2.5, 3.5, 100 })
+                s.Append(GUIStyle.CursorShows(t, speed) ? "1" : "0");
+            return s.ToString();
+        }
+
+        // A skin as scripts make one (the engine's default skin registers the class's script).
+        static GUISkin NewSkin()
+        {
+            GUIUtility.BuiltinSkin(0);
+            return ScriptableObject.CreateInstance<GUISkin>();
+        }
+
+        // A fresh skin, a custom style named like a built-in one and two of one name.
+        public static string Skins()
+        {
+            GUISkin skin = NewSkin();
+            StringBuilder s = new StringBuilder();
+            s.Append(skin.customStyles.Length).Append(skin.customStyles[0] == null ? " null" : " set");
+            s.Append(" ").Append(skin.settings.cursorFlashSpeed);
+            Color sel = skin.settings.selectionColor;
+            s.Append(string.Format(" ({0} {1} {2} {3})", sel.r, sel.g, sel.b, sel.a));
+            Color cur = skin.settings.cursorColor;
+            s.Append(string.Format(" ({0} {1} {2} {3})", cur.r, cur.g, cur.b, cur.a));
+            GUIStyle builtinButton = skin.GetStyle("Button");
+            s.Append(" ").Append(builtinButton == skin.button).Append(" ").Append(skin.button.name);
+
+            GUIStyle mine = new GUIStyle();
+            mine.name = "BUTTON";
+            GUIStyle first = new GUIStyle();
+            first.name = "extra";
+            GUIStyle second = new GUIStyle();
+            second.name = "Extra";
+            skin.customStyles = new GUIStyle[] { mine, null, first, second };
+            s.Append(" ").Append(skin.GetStyle("button") == mine).Append(" ").Append(skin.FindStyle("EXTRA") == second);
+            int count = 0;
+            foreach (object style in skin)
+                if (style != null)
+                    ++count;
+            s.Append(" ").Append(count);
+            s.Append(" ").Append(skin.FindStyle("nothing") == null);
+            // A skin without a built-in style (as from data that lacks it) gets a default one.
+            skin.box = null;
+            s.Append(" ").Append(skin.GetStyle("box") != null && skin.box != null);
+            return s.ToString();
+        }
+
+        // A missing style warns (in a repaint pass) and is the red error style.
+        public static string MissingStyle()
+        {
+            GUISkin skin = NewSkin();
+            skin.name = "Probe Skin";
+            Event e = new Event();
+            e.type = EventType.Repaint;
+            Event.current = e;
+            GUIStyle style = skin.GetStyle("nowhere");
+            Event.current = null;
+            Color c = style.normal.textColor;
+            return (style == GUISkin.errorStyle) + string.Format(" ({0} {1} {2} {3}) ", c.r, c.g, c.b, c.a) +
+                   style.stretchHeight;
+        }
+
+        // The clip stack through the scripting API.
+        public static string Clips()
+        {
+            Event e = new Event();
+            e.type = EventType.MouseMove;
+            e.mousePosition = new Vector2(15, 25);
+            Event.current = e;
+            GUIClip.Begin(e, e.type);
+            GUIClip.Push(new Rect(10, 20, 100, 50));
+            string local = V(e.mousePosition) + " " + R(GUIClip.visibleRect) + " " + GUIClip.enabled;
+            GUIClip.Push(new Rect(-5, 0, 30, 10));
+            string cut = R(GUIClip.topmostRect) + " " + V(GUIClip.Unclip(Vector2.zero)) + " " + V(GUIClip.Clip(new Vector2(15, 25)));
+            GUIClip.Pop();
+            GUIClip.Pop();
+            string back = V(e.mousePosition) + " " + V(GUIClip.GetAbsoluteMousePosition());
+            GUIClip.End(e.type);
+            Event.current = null;
+            return local + " | " + cut + " | " + back;
+        }
+    }
+}

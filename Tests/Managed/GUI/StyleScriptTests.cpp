@@ -1,0 +1,89 @@
+// GUIStyle, its looks and edge offsets, GUISkin and GUISettings, and the clip stack as scripts
+// use them.
+#include "GUIScriptSupport.h"
+
+#include "Common/LogCapture.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/Mono/MonoUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+MonoObject* Call(const char* name, int argCount = 0, void** args = nullptr)
+{
+    MonoObject* exception = nullptr;
+    void* result = nullptr;
+    MonoClass* klass = nullptr;
+    (void)result;
+    (void)klass;
+    MonoObject* value = CallStaticMethod(ScriptAssemblyClass("TolvuGUITests", "StyleProbes"), name, argCount, args,
+                                         &exception);
+    EXPECT_EQ(exception, nullptr) << name;
+    return value;
+}
+
+std::string Text(const char* name, int argCount = 0, void** args = nullptr)
+{
+    return ManagedText(Call(name, argCount, args));
+}
+} // namespace
+
+// A kept look or offset set reaches the record at once; renaming does not re-apply, any other
+// setter does.
+TEST(ScriptedGUIStyle, ChangesThroughKeptPartsReachTheRecordAndNamesDoNotReapply)
+{
+    NativeGUIStyle* record = static_cast<NativeGUIStyle*>(Unboxed<void*>(Call("NewStyle")));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->clipping, 1);
+    EXPECT_EQ(record->normal.textColor, ColorRGBA(0, 0, 0, 1));
+    Call("ChangeKeptParts");
+    EXPECT_EQ(record->onActive.textColor, ColorRGBA(1, 0.5f, 0.25f, 1));
+    EXPECT_EQ(record->padding.left, 7);
+    EXPECT_EQ(record->padding.bottom, 9);
+
+    record->fontSize = 77;
+    void* name[] = {NewManagedStringFromUtf8("renamed")};
+    Call("Rename", 1, name);
+    EXPECT_EQ(record->fontSize, 77);
+    MonoBoolean wrap = 1;
+    void* wrapArgs[] = {&wrap};
+    Call("SetWordWrap", 1, wrapArgs);
+    EXPECT_EQ(record->fontSize, 0);
+    EXPECT_TRUE(record->wordWrap);
+}
+
+TEST(ScriptedGUIStyle, ScreenSizesEdgeOffsetsAndWidthDependentHeights)
+{
+    EXPECT_EQ(Text("Measures"), "(16 14) (100 14) (9 7 13 17) (11 13 7 3) True False False 2 50 20");
+}
+
+// With speed 0 the cursor always shows; with 2 s it shows for the first second after the last
+// press or key, then hides for a second.
+TEST(ScriptedGUIStyle, TheCursorBlinksByTheSkinsFlashSpeed)
+{
+    float speed = 0;
+    void* args[] = {&speed};
+    EXPECT_EQ(Text("Blinks", 1, args), "1111111111");
+    speed = 2;
+    EXPECT_EQ(Text("Blinks", 1, args), "1110001101");
+}
+
+TEST(ScriptedGUISkin, CustomStylesWinByNameAnyCaseAndTheLaterOfTwo)
+{
+    EXPECT_EQ(Text("Skins"), "1 null 2 (0.5 0.5 1 1) (1 1 1 1) True button True True 21 True True");
+}
+
+TEST(ScriptedGUISkin, AMissingStyleWarnsAndGivesTheRedErrorStyle)
+{
+    LogCapture log;
+    EXPECT_EQ(Text("MissingStyle"), "True (1 0 0 1) True");
+    EXPECT_EQ(log.CountContaining("Unable to find style 'nowhere' in skin 'Probe Skin' Repaint"), 1u);
+}
+
+TEST(ScriptedGUIClip, PushesPopsAndConversionsThroughTheScriptingAPI)
+{
+    EXPECT_EQ(Text("Clips"), "(5 5) (0 0 100 50) True | (10 20 25 10) (5 20) (10 5) | (15 25) (15 25)");
+}

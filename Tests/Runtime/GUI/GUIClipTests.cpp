@@ -1,0 +1,215 @@
+// The GUI clip stack: nested rects cut to their parents, local coordinates through scroll
+// offsets and the GUI matrix, the mouse inside the top rect, the balance checks and the clip
+// texture's matrix.
+#include "Common/LogCapture.h"
+#include "Runtime/GUI/GUIClip.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Shaders/BuiltinShaderParams.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const int kMouseMove = InputEvent::kMouseMove;
+
+InputEvent MouseAt(float x, float y, int type = kMouseMove, float dx = 0, float dy = 0)
+{
+    InputEvent e;
+    e.type = type;
+    e.mousePosition[0] = x;
+    e.mousePosition[1] = y;
+    e.delta[0] = dx;
+    e.delta[1] = dy;
+    return e;
+}
+
+void ExpectRect(const Rectf& r, float x, float y, float w, float h)
+{
+    EXPECT_FLOAT_EQ(r.x, x);
+    EXPECT_FLOAT_EQ(r.y, y);
+    EXPECT_FLOAT_EQ(r.width, w);
+    EXPECT_FLOAT_EQ(r.height, h);
+}
+
+void ExpectPoint(const Vector2f& p, float x, float y)
+{
+    EXPECT_FLOAT_EQ(p.x, x);
+    EXPECT_FLOAT_EQ(p.y, y);
+}
+
+class GUIClipTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { GUIClip::EndThroughException(); }
+    void Push(InputEvent& e, const Rectf& r, Vector2f scroll = Vector2f(0, 0))
+    {
+        GUIClip::Push(e, e.type, r, scroll, Vector2f(0, 0), false);
+    }
+};
+} // namespace
+
+TEST_F(GUIClipTest, AfterBeginPointsMapToThemselvesAndTheRootCoversTheScreen)
+{
+    InputEvent e = MouseAt(15, 25);
+    GUIClip::Begin(e, e.type);
+    ExpectPoint(GUIClip::ClipPoint(Vector2f(3, 4)), 3, 4);
+    ExpectPoint(GUIClip::UnclipPoint(Vector2f(3, 4)), 3, 4);
+    ExpectRect(GUIClip::GetVisibleRect(), -10000, -10000, 40000, 40000);
+    ExpectPoint(Vector2f(e.mousePosition[0], e.mousePosition[1]), 15, 25);
+    EXPECT_TRUE(GUIClip::GetEnabled());
+    EXPECT_EQ(GUIClip::GetCount(), 1u);
+}
+
+// A child is cut at its parent's edges; a cut at the left or top moves into the scroll offset
+// so local coordinates keep their place.
+TEST_F(GUIClipTest, PushedRectsAreCutToTheirParentsAndKeepTheirLocalOrigin)
+{
+    InputEvent e = MouseAt(15, 25);
+    GUIClip::Begin(e, e.type);
+    Push(e, Rectf(10, 20, 100, 50));
+    ExpectRect(GUIClip::GetTopRect(), 10, 20, 100, 50);
+    ExpectPoint(GUIClip::ClipPoint(Vector2f(15, 25)), 5, 5);
+    ExpectPoint(Vector2f(e.mousePosition[0], e.mousePosition[1]), 5, 5);
+    ExpectRect(GUIClip::GetVisibleRect(), 0, 0, 100, 50);
+
+    Push(e, Rectf(-5, 0, 30, 10));
+    ExpectRect(GUIClip::GetTopRect(), 10, 20, 25, 10);
+    ExpectPoint(GUIClip::GetTopEntry()->scrollOffset, -5, 0);
+    // Local (0, 0) stays at absolute x 5.
+    ExpectPoint(GUIClip::UnclipPoint(Vector2f(0, 0)), 5, 20);
+    ExpectRect(GUIClip::GetVisibleRect(), 5, 0, 25, 10);
+
+    GUIClip::Pop(e, e.type);
+    ExpectPoint(Vector2f(e.mousePosition[0], e.mousePosition[1]), 5, 5);
+    // Entirely right of and below the parent: nothing is left, and no mouse is inside.
+    for (const Rectf& outside : {Rectf(200, 0, 10, 10), Rectf(0, 80, 10, 10)})
+    {
+        Push(e, outside);
+        const Rectf top = GUIClip::GetTopRect();
+        EXPECT_EQ(top.width * top.height, 0.0f);
+        EXPECT_FALSE(GUIClip::GetEnabled());
+        GUIClip::Pop(e, e.type);
+    }
+}
+
+TEST_F(GUIClipTest, TheMouseIsInsideFromTheLeftAndTopEdgesToBeforeTheRightAndBottom)
+{
+    struct Case
+    {
+        float x, y;
+        bool inside;
+    };
+    const Case cases[] = {{10, 20, true}, {109.9f, 69.9f, true}, {110, 30, false}, {50, 70, false}, {9.9f, 30, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y));
+        InputEvent e = MouseAt(c.x, c.y);
+        GUIClip::Begin(e, e.type);
+        Push(e, Rectf(10, 20, 100, 50));
+        EXPECT_EQ(GUIClip::GetEnabled(), c.inside);
+        GUIClip::EndThroughException();
+    }
+}
+
+// The scroll wheel's delta is its amount; other events get theirs in local coordinates, which
+// the matrix scales.
+TEST_F(GUIClipTest, DeltasBecomeLocalExceptTheScrollWheels)
+{
+    InputEvent wheel = MouseAt(50, 50, InputEvent::kScrollWheel, 0, 3);
+    GUIClip::Begin(wheel, wheel.type);
+    Matrix4x4f scale;
+    scale.SetScale(Vector3f(2, 2, 1));
+    GUIClip::SetMatrix(wheel, wheel.type, scale);
+    Push(wheel, Rectf(10, 10, 100, 100));
+    ExpectPoint(Vector2f(wheel.delta[0], wheel.delta[1]), 0, 3);
+    GUIClip::EndThroughException();
+
+    InputEvent drag = MouseAt(50, 50, InputEvent::kMouseDrag, 4, 6);
+    GUIClip::Begin(drag, drag.type);
+    GUIClip::SetMatrix(drag, drag.type, scale);
+    // (50, 50) through the inverse matrix is (25, 25); the previous point (46, 44) is (23, 22).
+    ExpectPoint(Vector2f(drag.mousePosition[0], drag.mousePosition[1]), 25, 25);
+    ExpectPoint(Vector2f(drag.delta[0], drag.delta[1]), 2, 3);
+    Push(drag, Rectf(10, 10, 100, 100));
+    ExpectPoint(Vector2f(drag.mousePosition[0], drag.mousePosition[1]), 15, 15);
+    ExpectPoint(Vector2f(drag.delta[0], drag.delta[1]), 2, 3);
+}
+
+TEST_F(GUIClipTest, UnbalancedStacksAndSingularMatricesAreLoggedAndRefused)
+{
+    LogCapture log;
+    InputEvent e = MouseAt(0, 0, InputEvent::kRepaint);
+    GUIClip::Begin(e, InputEvent::kMouseMove);
+    GUIClip::Pop(e, InputEvent::kMouseMove);
+    EXPECT_TRUE(log.Contains("Invalid GUIClip stack popping"));
+    EXPECT_EQ(GUIClip::GetCount(), 1u);
+
+    Push(e, Rectf(0, 0, 10, 10));
+    Push(e, Rectf(0, 0, 5, 5));
+    GUIClip::End(InputEvent::kRepaint);
+    EXPECT_TRUE(log.Contains("GUI Error: You are pushing more GUIClips than you are popping. Make sure they are "
+                             "balanced (type:7)"));
+    EXPECT_EQ(GUIClip::GetCount(), 2u);
+    GUIClip::Pop(e, InputEvent::kMouseMove);
+    log.Clear();
+    GUIClip::End(InputEvent::kRepaint);
+    EXPECT_EQ(GUIClip::GetCount(), 0u);
+    EXPECT_EQ(log.Count(), 0u);
+    GUIClip::End(InputEvent::kRepaint);
+    EXPECT_TRUE(log.Contains("GUI Error: You are popping more GUIClips than you are pushing. Make sure they are "
+                             "balanced (type:7)"));
+    // A used or ignored pass ends silently whatever is left.
+    log.Clear();
+    GUIClip::Begin(e, InputEvent::kMouseMove);
+    Push(e, Rectf(0, 0, 10, 10));
+    GUIClip::End(InputEvent::kUsed);
+    EXPECT_EQ(log.Count(), 0u);
+
+    GUIClip::Push(e, InputEvent::kMouseMove, Rectf(0, 0, 1, 1), Vector2f(0, 0), Vector2f(0, 0), false);
+    GUIClip::EndThroughException();
+    GUIClip::Push(e, InputEvent::kMouseMove, Rectf(0, 0, 1, 1), Vector2f(0, 0), Vector2f(0, 0), false);
+    EXPECT_TRUE(log.Contains("GUIClip pushing empty stack not allowed."));
+
+    GUIClip::Begin(e, InputEvent::kMouseMove);
+    Matrix4x4f scale;
+    scale.SetScale(Vector3f(2, 2, 1));
+    GUIClip::SetMatrix(e, InputEvent::kMouseMove, scale);
+    Matrix4x4f flat;
+    flat.SetScale(Vector3f(1, 1, 0));
+    GUIClip::SetMatrix(e, InputEvent::kMouseMove, flat);
+    EXPECT_TRUE(log.Contains("Ignoring invalid matrix assinged to GUI.matrix - the matrix needs to be invertible. Did "
+                             "you scale by 0 on Z-axis?"));
+    EXPECT_FLOAT_EQ(GUIClip::GetMatrix()[0], 2.0f);
+    ExpectPoint(GUIClip::ClipPoint(Vector2f(30, 40)), 15, 20);
+}
+
+// Clipping a rect takes the accumulated scroll off, unclipping adds the entry's own.
+TEST_F(GUIClipTest, RectConversionsUseTheAccumulatedAndTheOwnScroll)
+{
+    InputEvent e = MouseAt(0, 0);
+    GUIClip::Begin(e, e.type);
+    Push(e, Rectf(10, 10, 200, 200), Vector2f(-5, -7));
+    Push(e, Rectf(20, 20, 100, 100), Vector2f(-3, -4));
+    // The second rect starts at 10 - 5 + 20 = 25 and 10 - 7 + 20 = 23.
+    ExpectRect(GUIClip::GetTopRect(), 25, 23, 100, 100);
+    ExpectRect(GUIClip::ClipRect(Rectf(100, 100, 5, 5)), 100 - (-8) - 25, 100 - (-11) - 23, 5, 5);
+    ExpectRect(GUIClip::UnclipRect(Rectf(1, 2, 5, 5)), 1 - 3 + 25, 2 - 4 + 23, 5, 5);
+}
+
+// Corners of the clip rect land on the inner texels' edges: 1/16 and 15/16.
+TEST(GUIClipTexture, TheClipMatrixMapsTheRectIntoTheInnerTexels)
+{
+    SetGUIClipRect(Rectf(10, 20, 100, 50));
+    int index = 0;
+    ASSERT_TRUE(ShaderPropertyIDs::FindBuiltinMatrixParam("_GUIClipTextureMatrix", &index));
+    const Matrix4x4f& m = GetBuiltinShaderParams().matrices[index];
+    const Vector3f low = m.MultiplyPoint3(Vector3f(10, 20, 0)), high = m.MultiplyPoint3(Vector3f(110, 70, 5));
+    EXPECT_FLOAT_EQ(low.x, 0.0625f);
+    EXPECT_FLOAT_EQ(low.y, 0.0625f);
+    EXPECT_FLOAT_EQ(high.x, 0.9375f);
+    EXPECT_FLOAT_EQ(high.y, 0.9375f);
+    EXPECT_FLOAT_EQ(high.z, 1.0f);
+    ExpectRect(GetGUIClipRect(), 10, 20, 100, 50);
+}
