@@ -128,6 +128,10 @@ bool CheckScript(MonoScript* script, std::string* error)
         SetError(error, "Can't add script behaviour because the script couldn't be found.");
         return false;
     }
+    // A script that came with a level's assets from the loading thread is built on its first
+    // use, as a behaviour of it builds it: one added by name may be that first use.
+    if (script->GetScriptType() == MonoScript::kScriptTypeNotInitialized)
+        script->Rebuild();
     const char* name = script->GetName();
     const int type = script->GetScriptType();
     if (type == MonoScript::kScriptTypeClassNameDoesNotMatchFileName)

@@ -51,11 +51,13 @@ std::string PlayerBundle::BuildFrom(const fs::path& contentFolder, const std::ve
     // The geometry, the font file and the skin images the default resources are built from.
     for (const char* folder : {"Meshes", "Fonts", "GUISkin"})
         fs::copy(defaults / folder, content / folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    // The game's fragments, images and meshes, at the places its sources name them.
+    // The game's fragments, images and meshes, at the places its sources name them, then the
+    // test's own fragments (beside its levels' folder).
     if (game)
-        for (const char* folder : {"Fragments", "Art", "Meshes"})
-            if (fs::is_directory(gameContent / folder))
-                fs::copy(gameContent / folder, content / folder,
+        for (const fs::path& folder : {gameContent / "Fragments", gameContent / "Art", gameContent / "Meshes",
+                                       contentFolder.parent_path() / "Fragments"})
+            if (fs::is_directory(folder))
+                fs::copy(folder, content / folder.filename(),
                          fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     // Files the levels name beside themselves (geometry, images); JSON geometry ends ".mesh.json".
     auto isGeometry = [](const fs::path& path) {

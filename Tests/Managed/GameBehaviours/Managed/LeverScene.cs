@@ -111,6 +111,9 @@ namespace TolvuGameTests
             game.tilt = tilt;
             game.started = true;
             game.flags.ClearAll();
+            // A keeper of the tries, with tries enough for every hazard of the cases.
+            game.keeper = (SessionKeeper)controllerObject.AddComponent(typeof(SessionKeeper));
+            game.keeper.tries = 1000;
 
             // What the level controller's start does for the lever and the actor.
             coordinator.FindPieces();
@@ -147,6 +150,7 @@ namespace TolvuGameTests
                     Object.DestroyImmediate(m_Objects[i]);
             GameSession game = GameSession.Instance;
             game.controller = null;
+            game.keeper = null;
             game.hud = null;
             game.tilt = null;
             game.started = false;
