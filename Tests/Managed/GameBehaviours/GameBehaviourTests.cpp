@@ -148,6 +148,16 @@ TEST_F(GamePreviewSettings, AnUngrabbableRopeIsLoggedOnceByName)
     EXPECT_EQ(log.CountContaining("The rope Rope has a grab radius of 0; it cannot be grabbed"), 1u);
     EXPECT_EQ(log.CountContaining("The rope BareRope has no links; it cannot be grabbed"), 1u);
 }
+// A goal without its marker child and a pad without its surface child each log once, by name.
+TEST_F(GamePreviewSettings, AZoneWithoutItsChildIsLoggedOnceByName)
+{
+    LogCapture log;
+    ExpectAllPassed("ZoneCases", "MissingChildren");
+    EXPECT_EQ(log.CountContaining("The pad BarePad has no PadSurface child; it throws without a surface"), 1u);
+    EXPECT_EQ(log.CountContaining("The goal BareGoal has no NextMarker child; reaching it will not move the lever"), 1u);
+    EXPECT_EQ(log.CountContaining("Exception"), 0u);
+}
+
 // Picking goes through the main camera: one 10 in front of the lever's pivot, on the game's
 // landscape screen.
 class GamePicking : public GameScene

@@ -162,6 +162,34 @@ namespace TolvuGameTests
             return checks.Report();
         }
 
+        // A goal without its marker and a pad without its surface each say so once; the pad
+        // still works out its force and the goal still ends the attempt.
+        public static string MissingChildren()
+        {
+            Checks checks = new Checks();
+            using (LeverScene scene = new LeverScene(false, 0))
+            {
+                scene.physicsActor.Launch();
+                GameObject padObject = scene.Make("BarePad", new Vector3(-1.5f, 0, 0));
+                TriggerZone pad = (TriggerZone)padObject.AddComponent(typeof(TriggerZone));
+                pad.Begin();
+                pad.Begin();
+                scene.actor.rigidbody.velocity = new Vector3(0, -10, 0);
+                pad.Stayed(scene.actor.collider);
+                pad.Left(scene.actor.collider);
+                checks.Near("a bare pad still throws", pad.force, new Vector3(0, 10 * 0.85f * 90, 0), 1e-2);
+                GameObject goalObject = scene.Make("BareGoal", new Vector3(9, 0, 0));
+                GoalZone goal = (GoalZone)goalObject.AddComponent(typeof(GoalZone));
+                goal.Begin();
+                goal.Begin();
+                goal.Entered(scene.actor.collider);
+                goal.RemoveMarker();
+                checks.True("a bare goal still succeeds", scene.controller.goalObject == goalObject && scene.controller.endSuccess);
+                checks.True("with nowhere to move the lever", !goal.HasNextPosition());
+            }
+            return checks.Report();
+        }
+
         public static string Camera()
         {
             Checks checks = new Checks();
