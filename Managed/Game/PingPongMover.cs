@@ -48,6 +48,8 @@ public class PingPongMover : MonoBehaviour
                 rising = true;
             }
         }
-        m_Transform.position = startPosition + axis * offset;
+        // Component by component, so that a frame makes no operator calls.
+        m_Transform.position = new Vector3(startPosition.x + axis.x * offset, startPosition.y + axis.y * offset,
+                                           startPosition.z + axis.z * offset);
     }
 }

@@ -1,3 +1,8 @@
+// Beside it: 100 ping-pong movers' frames against 100 plain behaviours that only set their
+// positions (both through their Update thunks), and a hanging frame of the rope against one
+// plain method making its internal calls (each "x_plain" at most 1.2), neither allocating
+// managed memory.
+//
 // One set-up frame of a level's lever (both handles without input, the actor's timer and
 // force steps, the tilt reader and the trajectory preview placing 20 dots), each behaviour's
 // frame step run through its thunk, beside one plain C# method making the same internal calls
@@ -48,6 +53,9 @@ struct Step
 
 struct Bench
 {
+    MonoImage* game = nullptr;
+    MonoClass* movers = nullptr;
+    MonoClass* rope = nullptr;
     TimeManager* time = nullptr;
     std::vector<Step> steps;
     StaticThunk plain = nullptr;
@@ -127,7 +135,9 @@ Bench& GetBench()
         MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), TOLVU_GAME_BENCH_ASSEMBLY);
         MonoImage* image = assembly ? mono_assembly_get_image(assembly) : nullptr;
         MonoClass* frames = image ? mono_class_from_name(image, "TolvuGameBench", "Frames") : nullptr;
-        if (!frames)
+        b.movers = image ? mono_class_from_name(image, "TolvuGameBench", "Movers") : nullptr;
+        b.rope = image ? mono_class_from_name(image, "TolvuGameBench", "Rope") : nullptr;
+        if (!frames || !b.movers || !b.rope)
             Fail("cannot load " TOLVU_GAME_BENCH_ASSEMBLY);
         int dots = 20;
         void* args[] = {&dots};
@@ -140,6 +150,7 @@ Bench& GetBench()
 
         // The frame order of the player: every Update, then every LateUpdate.
         MonoImage* game = manager->GetScriptImages()[2];
+        b.game = game;
         const struct
         {
             int index;
@@ -211,3 +222,87 @@ static void BM_SetUpFrameOfTheLever(benchmark::State& state)
     RunStatic(b.setUp);
 }
 BENCHMARK(BM_SetUpFrameOfTheLever);
+
+namespace
+{
+StaticThunk StaticMethod(MonoClass* klass, const char* name)
+{
+    return reinterpret_cast<StaticThunk>(mono_method_get_unmanaged_thunk(Method(klass, name, 0)));
+}
+
+StepThunk StepOf(const Bench& b, const char* className, const char* step)
+{
+    return reinterpret_cast<StepThunk>(
+        mono_method_get_unmanaged_thunk(Method(mono_class_from_name(b.game, "", className), step, 0)));
+}
+
+void RunSteps(StepThunk step, const std::vector<MonoObject*>& behaviours)
+{
+    for (MonoObject* behaviour : behaviours)
+    {
+        MonoException* exception = nullptr;
+        step(behaviour, &exception);
+        benchmark::DoNotOptimize(exception);
+    }
+}
+} // namespace
+
+static void BM_Frame100PingPongMovers(benchmark::State& state)
+{
+    Bench& b = GetBench();
+    int count = 100;
+    void* args[] = {&count};
+    MonoObject* exception = nullptr;
+    MonoArray* built = reinterpret_cast<MonoArray*>(
+        mono_runtime_invoke(Method(b.movers, "Build", 1), nullptr, args, &exception));
+    if (exception || !built)
+        Fail("the movers were not built");
+    mono_gchandle_new(reinterpret_cast<MonoObject*>(built), 1);
+    std::vector<MonoObject*> movers, raws;
+    for (int i = 0; i < count; ++i)
+    {
+        movers.push_back(mono_array_get(built, MonoObject*, i));
+        raws.push_back(mono_array_get(built, MonoObject*, count + i));
+    }
+    const StepThunk update = StepOf(b, "PingPongMover", "Update");
+    const StepThunk rawUpdate = reinterpret_cast<StepThunk>(mono_method_get_unmanaged_thunk(
+        Method(mono_class_from_name(mono_class_get_image(b.movers), "TolvuGameBench", "RawMover"), "Update", 0)));
+    const StaticThunk nextFrame = StaticMethod(b.movers, "NextFrame");
+    RunSteps(update, movers);
+    RunSteps(rawUpdate, raws);
+    const long before = g_ManagedAllocations;
+    RunSideBySide(state, count, [&] { RunSteps(update, movers); }, {{"plain", [&] {
+                                                                        RunStatic(nextFrame);
+                                                                        RunSteps(rawUpdate, raws);
+                                                                    }}});
+    state.counters["managed_allocations_per_frame"] = double(g_ManagedAllocations - before) / double(state.iterations());
+}
+BENCHMARK(BM_Frame100PingPongMovers);
+
+static void BM_HangingFrameOfTheRope(benchmark::State& state)
+{
+    Bench& b = GetBench();
+    RunStatic(reinterpret_cast<StaticThunk>(mono_method_get_unmanaged_thunk(
+        Method(mono_class_from_name(mono_class_get_image(b.movers), "TolvuGameBench", "Frames"), "TearDown", 0))));
+    MonoObject* exception = nullptr;
+    MonoObject* rope = mono_runtime_invoke(Method(b.rope, "Build", 0), nullptr, nullptr, &exception);
+    MonoObject* hanging = exception ? nullptr : mono_runtime_invoke(Method(b.rope, "Hanging", 0), nullptr, nullptr, &exception);
+    if (exception || !rope || !hanging || !*static_cast<MonoBoolean*>(mono_object_unbox(hanging)))
+        Fail("the rope was not held");
+    mono_gchandle_new(rope, 1);
+    const std::vector<MonoObject*> ropes(10, rope);
+    const StepThunk step = StepOf(b, "LinkedBodyController", "LateUpdate");
+    const StaticThunk plain = StaticMethod(b.rope, "Plain");
+    RunSteps(step, ropes);
+    RunStatic(plain);
+    const long before = g_ManagedAllocations;
+    // Ten frames a run, so that the clock's own cost stays small beside them.
+    RunSideBySide(
+        state, 10, [&] { RunSteps(step, ropes); },
+        {{"plain", [&] {
+              for (int i = 0; i < 10; ++i)
+                  RunStatic(plain);
+          }}});
+    state.counters["managed_allocations_per_frame"] = double(g_ManagedAllocations - before) / double(state.iterations());
+}
+BENCHMARK(BM_HangingFrameOfTheRope);

@@ -19,6 +19,12 @@ namespace TolvuGameBench
                                  s_Scene.preview};
         }
 
+        // The lever scene goes, so that a later scene's actor is the only one.
+        public static void TearDown()
+        {
+            s_Scene.Dispose();
+        }
+
         public static void SetUp()
         {
             s_Scene.controller.attemptStarted = false;
@@ -100,6 +106,124 @@ namespace TolvuGameBench
             }
             if (live)
                 s_Sink += dt;
+        }
+    }
+}
+
+namespace TolvuGameBench
+{
+    // 100 ping-pong movers beside 100 plain behaviours that only set their positions, and a
+    // hanging frame of the rope beside one plain method making its internal calls.
+    // A plain behaviour whose Update only sets its position from its start and a shared offset.
+    public class RawMover : MonoBehaviour
+    {
+        public static float offset;
+        Transform m_Transform;
+        Vector3 m_Start;
+        Vector3 m_Axis = new Vector3(0, 1, 0);
+
+        public void Begin()
+        {
+            m_Transform = transform;
+            m_Start = m_Transform.position;
+        }
+
+        void Update() { m_Transform.position = m_Start + m_Axis * offset; }
+    }
+
+    public static class Movers
+    {
+
+        // The movers, then as many raw movers.
+        public static Object[] Build(int count)
+        {
+            Object[] movers = new Object[2 * count];
+            for (int i = 0; i < count; ++i)
+            {
+                GameObject platform = new GameObject("Platform");
+                platform.transform.position = new Vector3(i, 0, 0);
+                PingPongMover mover = (PingPongMover)platform.AddComponent(typeof(PingPongMover));
+                mover.axis = new Vector3(0, 1, 0);
+                mover.Begin();
+                movers[i] = mover;
+                GameObject raw = new GameObject("Raw");
+                raw.transform.position = new Vector3(i, 0, 0);
+                RawMover plain = (RawMover)raw.AddComponent(typeof(RawMover));
+                plain.Begin();
+                movers[count + i] = plain;
+            }
+            return movers;
+        }
+
+        // The raw movers' shared offset moves on a little each frame.
+        public static void NextFrame()
+        {
+            RawMover.offset += 0.01f;
+            if (RawMover.offset > 1)
+                RawMover.offset = -1;
+        }
+    }
+
+    public static class Rope
+    {
+        static LeverScene s_Scene;
+        static LinkedBodyController s_Rope;
+        static Rigidbody s_Link, s_ActorBody;
+        static Transform s_Grip, s_Actor;
+
+        // A rope of four links held at link 1 by the lever scene's actor, in flight.
+        public static Object Build()
+        {
+            s_Scene = new LeverScene(false, 0);
+            GameObject hand = s_Scene.Make(GameNames.GripName, Vector3.zero);
+            hand.transform.parent = s_Scene.actor.transform;
+            hand.transform.localPosition = new Vector3(0, 3, 0);
+            GameObject rope = s_Scene.Make("Rope", new Vector3(-1.5f, 10, 0));
+            for (int i = 0; i < 4; ++i)
+            {
+                GameObject link = s_Scene.Make("Link" + i, Vector3.zero);
+                link.transform.parent = rope.transform;
+                link.transform.position = new Vector3(-1.5f, 5.5f + i, 0);
+                link.AddComponent(typeof(BoxCollider));
+                Rigidbody body = (Rigidbody)link.AddComponent(typeof(Rigidbody));
+                body.isKinematic = true;
+            }
+            s_Rope = (LinkedBodyController)rope.AddComponent(typeof(LinkedBodyController));
+            s_Rope.grabRadius = 1.6f;
+            s_Rope.Begin();
+            s_Scene.physicsActor.Launch();
+            s_Scene.controller.running = true;
+            s_Scene.Buttons(0, 1, 0);
+            s_Rope.Step(s_Scene.hud, true, 0.02f);
+            s_Scene.Buttons(0, 0, 0);
+            s_Link = s_Rope.links[1];
+            s_ActorBody = s_Scene.actor.rigidbody;
+            s_Grip = hand.transform;
+            s_Actor = s_Scene.actor.transform;
+            return s_Rope;
+        }
+
+        public static bool Hanging() { return s_Rope.attached; }
+
+        static Object s_Controller, s_Hud;
+        static float s_Sink;
+
+        // A hanging frame's internal calls: the checks of the session's controller, the display
+        // and the actor's body, the frame time, the body made kinematic, the link's place, the
+        // grip set, the actor's up and place, and the grip set again.
+        public static void Plain()
+        {
+            s_Controller = s_Scene.controller;
+            s_Hud = s_Scene.hud;
+            bool live = s_Controller != null;
+            live &= s_Hud != null;
+            s_Sink += Time.deltaTime;
+            if (s_ActorBody != null)
+                s_ActorBody.isKinematic = live;
+            Vector3 p = s_Link.position;
+            s_Grip.position = p;
+            s_Actor.position = p - s_Actor.up * 3;
+            s_Grip.position = p;
         }
     }
 }
