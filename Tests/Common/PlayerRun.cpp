@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 
 namespace fs = std::filesystem;
 
@@ -116,4 +117,17 @@ std::string FindInOrder(const std::string& text, const std::vector<std::string>&
         at = found + piece.size();
     }
     return std::string();
+}
+
+std::vector<double> NumbersAfter(const std::string& output, const std::string& prefix, int count)
+{
+    std::string pattern = prefix;
+    for (int i = 0; i < count; ++i)
+        pattern += "[a-z ]*(-?[0-9.eE+-]+)";
+    std::smatch match;
+    std::vector<double> numbers;
+    if (std::regex_search(output, match, std::regex(pattern)))
+        for (int i = 0; i < count; ++i)
+            numbers.push_back(std::stod(match[i + 1].str()));
+    return numbers;
 }

@@ -53,3 +53,7 @@ size_t CountOccurrences(const std::string& text, const std::string& piece);
 
 // Empty when the pieces appear in the text in this order; else names the first one missing.
 std::string FindInOrder(const std::string& text, const std::vector<std::string>& pieces);
+
+// The numbers after the first match of the prefix, each after optional lower-case words, in
+// order; empty when the line is not there.
+std::vector<double> NumbersAfter(const std::string& output, const std::string& prefix, int count);

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,20 +15,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// The numbers after the prefix, in order.
-std::vector<double> Numbers(const std::string& output, const std::string& prefix, int count)
-{
-    std::string pattern = prefix;
-    for (int i = 0; i < count; ++i)
-        pattern += "[a-z ]*(-?[0-9.eE+-]+)";
-    std::smatch match;
-    std::vector<double> numbers;
-    if (std::regex_search(output, match, std::regex(pattern)))
-        for (int i = 0; i < count; ++i)
-            numbers.push_back(std::stod(match[i + 1].str()));
-    return numbers;
-}
-
 CommandRun RunScene(const TemporaryFolder& folder, const char* level, const char* name, int frames,
                     const std::string& input = std::string())
 {
@@ -65,17 +50,17 @@ TEST(GameSceneRun, TheResetButtonPutsObjectsBackToTheirStartPoses)
     // Knocked away at frame 5: the box moved and turned, the free body falling and spinning,
     // the kinematic one moved by hand.
     const double turn = 40 * 3.14159265358979323846 / 180;
-    ExpectNear(Numbers(run.output, "SceneResets 19 Box at ", 6), {5, 5, 5, std::sin(turn), 0, std::cos(turn)}, 1e-4,
+    ExpectNear(NumbersAfter(run.output, "SceneResets 19 Box at ", 6), {5, 5, 5, std::sin(turn), 0, std::cos(turn)}, 1e-4,
                "box before");
     // After the button: the box and the free body at their starts facing +z, the free body at
     // rest without gravity, still there at frame 40; the kinematic body left where it was put.
     for (const char* frame : {"21", "40"})
     {
         const std::string at = std::string("SceneResets ") + frame + " ";
-        ExpectNear(Numbers(run.output, at + "Box at ", 6), {1, 2, 3, 0, 0, 1}, 1e-4, at + "box");
-        ExpectNear(Numbers(run.output, at + "Thrown at ", 6), {-2, 5, 0, 0, 0, 1}, 1e-4, at + "thrown");
-        ExpectNear(Numbers(run.output, at + "Held at ", 3), {9, 9, 9}, 1e-4, at + "held");
-        ExpectNear(Numbers(run.output, at + "Thrown moving ", 2), {0, 0}, 1e-4, at + "at rest");
+        ExpectNear(NumbersAfter(run.output, at + "Box at ", 6), {1, 2, 3, 0, 0, 1}, 1e-4, at + "box");
+        ExpectNear(NumbersAfter(run.output, at + "Thrown at ", 6), {-2, 5, 0, 0, 0, 1}, 1e-4, at + "thrown");
+        ExpectNear(NumbersAfter(run.output, at + "Held at ", 3), {9, 9, 9}, 1e-4, at + "held");
+        ExpectNear(NumbersAfter(run.output, at + "Thrown moving ", 2), {0, 0}, 1e-4, at + "at rest");
         EXPECT_NE(run.output.find(at + "Thrown moving 0 0 gravity False"), std::string::npos) << run.output;
     }
 }
@@ -87,14 +72,14 @@ TEST(GameSceneRun, ThePressTweenEasesToMinusATenthAndBackOverASecond)
     const CommandRun run = RunScene(folder, "Press.json", "Press", 100);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
-    const std::vector<double> half = Numbers(run.output, "PressTween frame 25 at ", 3);
+    const std::vector<double> half = NumbersAfter(run.output, "PressTween frame 25 at ", 3);
     ASSERT_EQ(half.size(), 3u) << run.output;
     EXPECT_LT(half[2], 0) << run.output;
     EXPECT_GT(half[2], -0.1) << run.output;
-    ExpectNear(Numbers(run.output, "PressTween frame 45 at ", 3), {1, 2, -0.1}, 1e-6, "pressed");
-    const std::vector<double> back = Numbers(run.output, "PressTween frame 75 at ", 3);
+    ExpectNear(NumbersAfter(run.output, "PressTween frame 45 at ", 3), {1, 2, -0.1}, 1e-6, "pressed");
+    const std::vector<double> back = NumbersAfter(run.output, "PressTween frame 75 at ", 3);
     ASSERT_EQ(back.size(), 3u) << run.output;
     EXPECT_LT(back[2], 0) << run.output;
     EXPECT_GT(back[2], -0.1) << run.output;
-    ExpectNear(Numbers(run.output, "PressTween frame 95 at ", 3), {1, 2, 0}, 1e-6, "released");
+    ExpectNear(NumbersAfter(run.output, "PressTween frame 95 at ", 3), {1, 2, 0}, 1e-6, "released");
 }

@@ -8,23 +8,6 @@
 #include <cmath>
 #include <regex>
 
-namespace
-{
-// The numbers after the line's prefix, in order.
-std::vector<double> Numbers(const std::string& output, const std::string& prefix, int count)
-{
-    std::string pattern = prefix;
-    for (int i = 0; i < count; ++i)
-        pattern += "[a-z ]*(-?[0-9.eE+-]+)";
-    std::smatch match;
-    std::vector<double> numbers;
-    if (std::regex_search(output, match, std::regex(pattern)))
-        for (int i = 0; i < count; ++i)
-            numbers.push_back(std::stod(match[i + 1].str()));
-    return numbers;
-}
-} // namespace
-
 TEST(PlayerRunJoints, AHingedPlankSettlesAtAQuarterTurnAndABrokenJointIsHeardOnce)
 {
     TemporaryFolder folder;
@@ -36,7 +19,7 @@ TEST(PlayerRunJoints, AHingedPlankSettlesAtAQuarterTurnAndABrokenJointIsHeardOnc
     EXPECT_FALSE(std::regex_search(run.output, std::regex("\\b[Ee]rror"))) << run.output;
 
     // The stored anchor and axis, and no angle in the pose the frames were made in.
-    const std::vector<double> start = Numbers(run.output, "JointsPlank start: ", 7);
+    const std::vector<double> start = NumbersAfter(run.output, "JointsPlank start: ", 7);
     ASSERT_EQ(start.size(), 7u) << run.output;
     const double stored[] = {-0.5, 0, 0, 0, 0, 1};
     for (int i = 0; i < 6; ++i)
@@ -45,7 +28,7 @@ TEST(PlayerRunJoints, AHingedPlankSettlesAtAQuarterTurnAndABrokenJointIsHeardOnc
 
     // The plank of length 2 hangs from its left end at (0, 5, 0): stopped by the limit a
     // quarter turn down, its centre 1 below the hinge.
-    const std::vector<double> settled = Numbers(run.output, "JointsPlank settled: ", 4);
+    const std::vector<double> settled = NumbersAfter(run.output, "JointsPlank settled: ", 4);
     ASSERT_EQ(settled.size(), 4u) << run.output;
     EXPECT_NEAR(std::fabs(settled[0]), 90, 3);
     EXPECT_NEAR(settled[1], 0, 5);
@@ -54,7 +37,7 @@ TEST(PlayerRunJoints, AHingedPlankSettlesAtAQuarterTurnAndABrokenJointIsHeardOnc
 
     // 9.81 N pull on the weight, over one step of 0.02 s, breaks the limit of 5 N.
     EXPECT_EQ(CountOccurrences(run.output, "JointsBreak heard: "), 1u) << run.output;
-    const std::vector<double> impulse = Numbers(run.output, "JointsBreak heard: ", 1);
+    const std::vector<double> impulse = NumbersAfter(run.output, "JointsBreak heard: ", 1);
     ASSERT_EQ(impulse.size(), 1u);
     EXPECT_NEAR(impulse[0], 9.81 * 0.02, 0.02);
     EXPECT_EQ(FindInOrder(run.output, {"JointsBreak heard: ", "JointsBreak joint gone"}), "") << run.output;
