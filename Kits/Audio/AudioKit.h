@@ -132,12 +132,61 @@ struct FMOD_VECTOR
     float x, y, z;
 };
 
+// The effect types the kit makes (System::createDSPByType); the README lists their
+// parameters by index.
+enum FMOD_DSP_TYPE : int
+{
+    FMOD_DSP_TYPE_UNKNOWN = 0,
+    FMOD_DSP_TYPE_LOWPASS = 3,
+    FMOD_DSP_TYPE_HIGHPASS = 5,
+    FMOD_DSP_TYPE_ECHO = 6,
+    FMOD_DSP_TYPE_DISTORTION = 8,
+    FMOD_DSP_TYPE_CHORUS = 12,
+    FMOD_DSP_TYPE_REVERB = 18
+};
+
+// A 3D reverb's settings: 31 little-endian 4-byte members (124 bytes), levels in
+// millibels, times in seconds, frequencies in Hz.
+struct FMOD_REVERB_PROPERTIES
+{
+    int instance;                // 0
+    int environment;             // 4
+    float environmentSize;       // 8
+    float environmentDiffusion;  // 12
+    int room;                    // 16
+    int roomHF;                  // 20
+    int roomLF;                  // 24
+    float decayTime;             // 28
+    float decayHFRatio;          // 32
+    float decayLFRatio;          // 36
+    int reflections;             // 40
+    float reflectionsDelay;      // 44
+    float reflectionsPan[3];     // 48
+    int reverb;                  // 60
+    float reverbDelay;           // 64
+    float reverbPan[3];          // 68
+    float echoTime;              // 80
+    float echoDepth;             // 84
+    float modulationTime;        // 88
+    float modulationDepth;       // 92
+    float airAbsorptionHF;       // 96
+    float hfReference;           // 100
+    float lfReference;           // 104
+    float roomRolloffFactor;     // 108
+    float diffusion;             // 112
+    float density;               // 116
+    unsigned int flags;          // 120
+};
+static_assert(sizeof(FMOD_REVERB_PROPERTIES) == 124, "the reverb record is 124 bytes");
+
 namespace FMOD
 {
 class System;
 class Sound;
 class Channel;
 class ChannelGroup;
+class DSP;
+class Reverb;
 }
 
 // Called by System::update on the caller's thread for each playing 3D channel whose mode has
@@ -226,6 +275,10 @@ public:
     FMOD_RESULT createChannelGroup(const char* name, ChannelGroup** channelgroup);
     FMOD_RESULT getMasterChannelGroup(ChannelGroup** channelgroup);
     FMOD_RESULT getChannelsPlaying(int* channels);
+    // An effect unit of the type, in no chain until a group adds it.
+    FMOD_RESULT createDSPByType(FMOD_DSP_TYPE type, DSP** dsp);
+    // A 3D reverb, inactive until setActive; it works on the master group's mix.
+    FMOD_RESULT createReverb(Reverb** reverb);
 
     // The 64-bit count of output sample frames mixed so far.
     FMOD_RESULT getDSPClock(unsigned int* hi, unsigned int* lo);
@@ -317,10 +370,55 @@ public:
     FMOD_RESULT setPaused(bool paused);
     FMOD_RESULT getNumChannels(int* numchannels);
     FMOD_RESULT getName(char* name, int namelen);
+    // Appends the unit to the group's chain (out of any other chain first); the chain runs
+    // over the group's mix in the order the units were added.
+    FMOD_RESULT addDSP(DSP* dsp);
+    FMOD_RESULT getNumDSPs(int* numdsps);
+    FMOD_RESULT getDSP(int index, DSP** dsp);
 
 protected:
     ChannelGroup() = default;
     ~ChannelGroup() = default;
+};
+
+// An effect unit. Parameters are kept within their ranges (a value outside is taken as the
+// nearest end; NaN and infinities are refused).
+class DSP
+{
+public:
+    FMOD_RESULT release();
+    // Out of the chain it is in (nothing when in none).
+    FMOD_RESULT remove();
+    FMOD_RESULT setParameter(int index, float value);
+    FMOD_RESULT getParameter(int index, float* value, char* valuestr, int valuestrlen);
+    FMOD_RESULT getNumParameters(int* numparams);
+    FMOD_RESULT setBypass(bool bypass);
+    FMOD_RESULT getBypass(bool* bypass);
+    FMOD_RESULT getType(FMOD_DSP_TYPE* type);
+    // The group whose chain holds the unit, or null.
+    FMOD_RESULT getChannelGroup(ChannelGroup** group);
+
+protected:
+    DSP() = default;
+    ~DSP() = default;
+};
+
+// A reverb placed in space: heard in full while listener 0 is inside the minimum distance,
+// fading out to nothing at the maximum distance.
+class Reverb
+{
+public:
+    FMOD_RESULT release();
+    FMOD_RESULT set3DAttributes(const FMOD_VECTOR* position, float mindistance, float maxdistance);
+    FMOD_RESULT get3DAttributes(FMOD_VECTOR* position, float* mindistance, float* maxdistance);
+    FMOD_RESULT setProperties(const FMOD_REVERB_PROPERTIES* properties);
+    FMOD_RESULT getProperties(FMOD_REVERB_PROPERTIES* properties);
+    FMOD_RESULT setActive(bool active);
+    FMOD_RESULT getActive(bool* active);
+
+protected:
+    Reverb() = default;
+    ~Reverb() = default;
 };
 }
 

@@ -44,3 +44,12 @@ void FMOD_Kit_FailCall(const std::string& call, FMOD_RESULT result);
 void FMOD_Kit_ClearFailures();
 // Tests: the names of the system operations called since the last call, in order.
 std::vector<std::string> FMOD_Kit_TakeCallTrace();
+
+// Tests: the parameters set on DSP units since the last call, in order (refused ones too).
+struct FMOD_KitParameterCall
+{
+    FMOD::DSP* dsp;
+    int index;
+    float value;
+};
+std::vector<FMOD_KitParameterCall> FMOD_Kit_TakeParameterTrace();

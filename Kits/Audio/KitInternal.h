@@ -3,6 +3,7 @@
 // Kits/Audio.
 #include "Kits/Audio/AudioKit.h"
 #include "Kits/Audio/AudioKitOutput.h"
+#include "Kits/Audio/KitDSP.h"
 
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@ namespace audiokit
 {
 struct KitSystem;
 struct KitGroup;
+struct KitDSP;
 class OutputBackend;
 
 // Records the call in the trace and answers an injected failure, or FMOD_OK.
@@ -47,6 +49,27 @@ struct KitGroup final : FMOD::ChannelGroup
     // The group's own mix of one block (stereo), sized by the system.
     std::vector<float> buffer;
     bool touched = false;  // something was mixed into buffer this block
+    std::vector<KitDSP*> dsps;  // run over buffer in this order
+};
+
+struct KitDSP final : FMOD::DSP
+{
+    KitSystem* system = nullptr;
+    FMOD_DSP_TYPE type = FMOD_DSP_TYPE_UNKNOWN;
+    std::vector<float> values;  // by index, within their ranges
+    bool bypass = false;
+    KitGroup* group = nullptr;  // the chain holding it
+    std::unique_ptr<Processor> processor;
+};
+
+struct KitReverb final : FMOD::Reverb
+{
+    KitSystem* system = nullptr;
+    FMOD_REVERB_PROPERTIES properties;
+    FMOD_VECTOR position = {0, 0, 0};
+    float minDistance = 0, maxDistance = 0;
+    bool active = false;
+    Reverberator reverberator;
 };
 
 // One of the system's channels. A handle names (slot, generation); the generation moves on
@@ -112,6 +135,9 @@ struct KitSystem final : FMOD::System
     KitGroup* master = nullptr;
     std::vector<KitGroup*> groups;  // every group but the master
     std::vector<KitSound*> sounds;
+    std::vector<KitDSP*> dsps;
+    std::vector<KitReverb*> reverbs;
+    std::vector<float> reverbInput = std::vector<float>(2 * 1024, 0.0f);
     uint64_t dspClock = 0;
     std::unique_ptr<OutputBackend> output;
     std::vector<float> memoryOutput;
@@ -121,6 +147,11 @@ struct KitSystem final : FMOD::System
     FMOD::Channel* HandleOf(int slot) const;
     void EndSlot(ChannelSlot& slot);
     void ReleaseGroup(KitGroup* group);
+    void DetachDSP(KitDSP* dsp);
+    // The group's chain over its mix (units that are not bypassed).
+    void RunChain(KitGroup& group, int frames);
+    // The active reverbs over the mix, each weighted by where listener 0 is.
+    void RunReverbs(float* mix, int frames);
     void Update3D();
     int CountDrivers() const;
 };

@@ -123,7 +123,8 @@ bool GroupPaused(const KitGroup* group)
     return false;
 }
 
-// Adds the children's mixes into the group's, each at its volume (post-order).
+// Adds the children's mixes into the group's, each at its volume, then runs the group's
+// chain (post-order). A chain runs on silence too, so echoes and reverbs ring out.
 void Accumulate(KitGroup& group, int frames)
 {
     for (KitGroup* child : group.children)
@@ -138,6 +139,8 @@ void Accumulate(KitGroup& group, int frames)
             dst[i] += src[i] * v;
         group.touched = true;
     }
+    if (!group.dsps.empty())
+        group.system->RunChain(group, frames);
 }
 }
 
@@ -263,6 +266,12 @@ FMOD_RESULT System::release()
     for (KitSound* sound : self->sounds)
         delete sound;
     self->sounds.clear();
+    for (KitDSP* dsp : self->dsps)
+        delete dsp;
+    self->dsps.clear();
+    for (KitReverb* reverb : self->reverbs)
+        delete reverb;
+    self->reverbs.clear();
     {
         std::lock_guard<std::mutex> guard(gSystemsLock);
         gSystems[self->id] = nullptr;
@@ -474,6 +483,11 @@ FMOD_RESULT System::close()
         if (slot.inUse)
             self->EndSlot(slot);
     self->channels.clear();
+    // Units and reverbs outlive the groups (their owners release them); none is in a chain.
+    for (KitDSP* dsp : self->dsps)
+        dsp->group = nullptr;
+    for (KitReverb* reverb : self->reverbs)
+        reverb->active = false;
     for (KitGroup* group : self->groups)
         delete group;
     self->groups.clear();
@@ -833,6 +847,8 @@ void KitSystem::Mix(float* out, int frames)
             EndSlot(slot);
     }
     Accumulate(*master, frames);
+    if (!reverbs.empty())
+        RunReverbs(master->buffer.data(), frames);
     const float masterVolume = master->mute ? 0.0f : master->volume;
     for (int i = 0; i < 2 * frames; ++i)
         out[i] = master->buffer[size_t(i)] * masterVolume;
@@ -862,6 +878,8 @@ void KitSystem::ReleaseGroup(KitGroup* group)
         child->parent = master;
         master->children.push_back(child);
     }
+    for (KitDSP* dsp : group->dsps)
+        dsp->group = nullptr;
     if (group->parent != nullptr)
     {
         auto& siblings = group->parent->children;

@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Kits/Audio/AudioKitOutput.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -179,6 +180,10 @@ void AudioManager::CloseFMOD()
         listener->ReleaseFilters();
     for (AudioReverbZone* zone : AllLoaded<AudioReverbZone>(ClassID(AudioReverbZone)))
         zone->ReleaseReverb();
+    // Filters on objects with neither source nor listener hold units too; none outlives the
+    // system that made it.
+    for (AudioFilter* filter : AllLoaded<AudioFilter>(ClassID(AudioFilter)))
+        filter->ReleaseDSP();
     FMOD::ChannelGroup** groups[] = {&m_IgnoreVolumeGroup, &m_BypassEffectsGroup, &m_EffectsGroup};
     for (FMOD::ChannelGroup** group : groups)
     {

@@ -291,12 +291,7 @@ void AudioSource::Cleanup()
 {
     Stop();
     if (GameObject* gameObject = GetGameObjectPtr())
-        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-        {
-            Component& component = gameObject->GetComponentAtIndex(i);
-            if (::IsDerivedFromClassID(&component, ClassID(AudioFilter)))
-                static_cast<AudioFilter&>(component).ReleaseDSP();
-        }
+        ForEachAudioFilter(*gameObject, [](AudioFilter& filter) { filter.ReleaseDSP(); });
     ReleaseGroups();
 }
 
@@ -341,18 +336,21 @@ void AudioSource::AssignChannelGroup(FMOD::Channel* channel)
 
 void AudioSource::ApplyFilters()
 {
-    if (m_WetGroup == nullptr)
-        return;
     GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr)
+    if (m_WetGroup == nullptr || gameObject == nullptr)
         return;
-    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-    {
-        Component& component = gameObject->GetComponentAtIndex(i);
-        if (!::IsDerivedFromClassID(&component, ClassID(AudioFilter)))
-            continue;
-        static_cast<AudioFilter&>(component).AttachTo(m_WetGroup);
-    }
+    // Every filter of the object ends on the wet group, in component order.
+    ForEachAudioFilter(*gameObject, [&](AudioFilter& filter) {
+        FMOD::DSP* dsp = filter.GetDSP();
+        if (dsp == nullptr)
+            return;
+        FMOD_RESULT result = dsp->remove();
+        if (result != FMOD_OK)
+            ErrorStringObject(FMOD_ErrorString(result), this);
+        result = m_WetGroup->addDSP(dsp);
+        if (result != FMOD_OK)
+            ErrorStringObject(FMOD_ErrorString(result), this);
+    });
 }
 
 // --- Settings -------------------------------------------------------------------------------

@@ -223,3 +223,52 @@ TEST(PlayerRunAudio, AThreeDimensionalSourceAtTenUnitsIsHeardAtATenth)
         EXPECT_NEAR(farLevel / nearLevel, 0.1, 0.001);
     }
 }
+
+namespace
+{
+std::string ListenerWithLowPass(bool enabled)
+{
+    return std::string(R"({"id": "Ear", "class": "GameObject", "fields": {"m_Name": "Ear", "m_IsActive": 1, "m_Component": [[4, {"ref": "Ear/Transform"}], [81, {"ref": "Ear/Listener"}], [169, {"ref": "Ear/LowPass"}]]}},
+    {"id": "Ear/Transform", "class": "Transform", "fields": {"m_GameObject": {"ref": "Ear"}}},
+    {"id": "Ear/Listener", "class": "AudioListener", "fields": {"m_GameObject": {"ref": "Ear"}, "m_Enabled": 1}},
+    {"id": "Ear/LowPass", "class": "AudioLowPassFilter", "fields": {"m_GameObject": {"ref": "Ear"}, "m_Enabled": )") +
+           (enabled ? "1" : "0") + R"(, "m_CutoffFrequency": 2000, "m_LowpassResonanceQ": 1}})";
+}
+
+// The amplitude of one frequency in a stretch of samples (Goertzel).
+double ToneLevel(const std::vector<double>& s, size_t from, size_t to, double frequency)
+{
+    const double w = 2 * kPi * frequency / 44100.0, c = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (size_t i = from; i < to; ++i)
+    {
+        const double v = s[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = v;
+    }
+    return 2 * std::sqrt(std::max(s1 * s1 + s2 * s2 - c * s1 * s2, 0.0)) / double(to - from);
+}
+}
+
+// The listener's 2000 Hz low-pass takes the 8 kHz part of a source's two tones at least
+// 20 dB below the 500 Hz part; disabled, it leaves both at their level.
+TEST(PlayerRunAudio, AListenersLowPassFilterCutsTheHighToneOfEverySource)
+{
+    std::vector<double> tones(44100);
+    for (size_t i = 0; i < tones.size(); ++i)
+        tones[i] = 0.4 * std::sin(2 * kPi * 500 * double(i) / 44100) + 0.4 * std::sin(2 * kPi * 8000 * double(i) / 44100);
+    for (bool enabled : {true, false})
+    {
+        TemporaryFolder folder;
+        const std::vector<unsigned char> wav =
+            RunLevel(folder, {ListenerWithLowPass(enabled), SourceObject("Speaker", "Tones", 0, 1)},
+                     {ClipAsset("Tones", "Tones.wav", false)}, {{"Tones.wav", MonoWav(tones)}}, 20);
+        ASSERT_EQ(wav.size(), 44u + 20u * 1470u * 4u);
+        const std::vector<double> s = Side(wav, 0);
+        const double low = ToneLevel(s, 4410, 4410 + 22050, 500), high = ToneLevel(s, 4410, 4410 + 22050, 8000);
+        if (enabled)
+            EXPECT_LE(20 * std::log10(high / low), -20.0) << low << " " << high;
+        else
+            EXPECT_NEAR(20 * std::log10(high / low), 0.0, 0.5) << low << " " << high;
+    }
+}

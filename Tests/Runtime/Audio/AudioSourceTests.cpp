@@ -73,37 +73,6 @@ FMOD::ChannelGroup* GroupOf(FMOD::Channel* channel)
 class AudioSourceTest : public AudioTest
 {
 protected:
-    void TearDown() override
-    {
-        for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
-            if (Object* object = PPtr<GameObject>::FromInstanceID(*it))
-                DestroyObjectImmediateChecked(object);
-        m_GameObjects.clear();
-        if (m_Time != nullptr)
-        {
-            GetGlobalManagerTable().m_Managers[kTimeManagerIndex] = nullptr;
-            DestroySingleObject(m_Time);
-        }
-        AudioTest::TearDown();
-    }
-
-    GameObject& MakeObject(const char* name, const Vector3f& position = Vector3f(0, 0, 0))
-    {
-        GameObject* gameObject = CreateGameObject(name, "Transform", nullptr);
-        m_GameObjects.push_back(gameObject->GetInstanceID());
-        gameObject->QueryComponent<Transform>()->SetPosition(position);
-        return *gameObject;
-    }
-
-    template<class T>
-    T& Add(GameObject& gameObject)
-    {
-        std::string error;
-        Component* component = AddComponent(gameObject, T::GetClassIDStatic(), nullptr, &error);
-        EXPECT_NE(component, nullptr) << error;
-        return *static_cast<T*>(component);
-    }
-
     // A source on its own object, not playing on awake.
     AudioSource& MakeSourceAt(AudioClip* clip, const Vector3f& position = Vector3f(0, 0, 0))
     {
@@ -117,16 +86,6 @@ protected:
     {
         return Add<AudioListener>(MakeObject("Listener", position));
     }
-
-    TimeManager& MakeTime()
-    {
-        m_Time = static_cast<TimeManager*>(Object::CreateByClassID(ClassID(TimeManager)));
-        GetGlobalManagerTable().m_Managers[kTimeManagerIndex] = m_Time;
-        return *m_Time;
-    }
-
-    std::vector<int> m_GameObjects;
-    TimeManager* m_Time = nullptr;
 };
 
 // A second play before the audio update finds the first channel still paused and resumes it

@@ -6,10 +6,14 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 // The engine's classes and an audio manager at context index 3 over the kit's memory output
@@ -32,6 +36,16 @@ protected:
 
     void TearDown() override
     {
+        for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
+            if (Object* object = PPtr<GameObject>::FromInstanceID(*it))
+                DestroyObjectImmediateChecked(object);
+        m_GameObjects.clear();
+        if (m_Time != nullptr)
+        {
+            GetGlobalManagerTable().m_Managers[kTimeManagerIndex] = nullptr;
+            DestroySingleObject(m_Time);
+            m_Time = nullptr;
+        }
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             if (Object* object = Object::IDToPointerLocked(*it))
                 DestroySingleObject(object);
@@ -97,7 +111,34 @@ protected:
 
     std::vector<float> TakeOutput() { return FMOD_Kit_TakeMemoryOutput(m_Manager->GetFMODSystem()); }
 
+    // A game object with a Transform at the position, destroyed after the test.
+    GameObject& MakeObject(const char* name, const Vector3f& position = Vector3f(0, 0, 0))
+    {
+        GameObject* gameObject = CreateGameObject(name, "Transform", nullptr);
+        m_GameObjects.push_back(gameObject->GetInstanceID());
+        gameObject->QueryComponent<Transform>()->SetPosition(position);
+        return *gameObject;
+    }
+
+    template<class T>
+    T& Add(GameObject& gameObject)
+    {
+        std::string error;
+        Component* component = AddComponent(gameObject, T::GetClassIDStatic(), nullptr, &error);
+        EXPECT_NE(component, nullptr) << error;
+        return *static_cast<T*>(component);
+    }
+
+    TimeManager& MakeTime()
+    {
+        m_Time = static_cast<TimeManager*>(Object::CreateByClassID(ClassID(TimeManager)));
+        GetGlobalManagerTable().m_Managers[kTimeManagerIndex] = m_Time;
+        return *m_Time;
+    }
+
     FMOD_KitOutputSettings m_Settings;
     AudioManager* m_Manager = nullptr;
     std::vector<int> m_Objects;
+    std::vector<int> m_GameObjects;
+    TimeManager* m_Time = nullptr;
 };
