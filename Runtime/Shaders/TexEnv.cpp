@@ -81,6 +81,10 @@ TexEnv::~TexEnv()
 
 void TexEnv::Link(int textureInstanceID)
 {
+    // The same texture again (a GUI draw sets its texture on every call) keeps its entry
+    // rather than taking it out and putting it back, which allocates.
+    if (textureInstanceID == m_TextureInstanceID && textureInstanceID != 0)
+        return;
     Unlink();
     m_TextureInstanceID = textureInstanceID;
     TextureUsers()[textureInstanceID].insert(this);

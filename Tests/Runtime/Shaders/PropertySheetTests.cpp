@@ -190,6 +190,25 @@ TEST_F(PropertySheetTest, TexturesReachTheirEnvironments)
     EXPECT_EQ(env->GetBoundTextureInstanceID(), 0);
 }
 
+// Setting the texture an environment already has (every GUI draw does) keeps its one link:
+// the texture's mip bias still reaches it and its destruction still unbinds it.
+TEST_F(PropertySheetTest, TheSameTextureAgainKeepsItsOneLink)
+{
+    PropertySheet sheet;
+    Texture2D* texture = Make(4, 4);
+    TexEnv* env = sheet.SetTexture(ID("_AgainTex"), texture);
+    EXPECT_EQ(sheet.SetTexture(ID("_AgainTex"), texture), env);
+    EXPECT_EQ(sheet.SetTexture(ID("_AgainTex"), texture), env);
+    const int instanceID = texture->GetInstanceID();
+    EXPECT_EQ(TexEnv::CountUsersOf(instanceID), 1);
+    texture->SetMipMapBias(0.25f);
+    EXPECT_EQ(env->GetMipBias(), 0.25f);
+    made.erase(std::find(made.begin(), made.end(), texture));
+    DestroySingleObject(texture);
+    EXPECT_EQ(TexEnv::CountUsersOf(instanceID), 0);
+    EXPECT_EQ(env->GetBoundTextureInstanceID(), 0);
+}
+
 TEST_F(PropertySheetTest, PlacementWithoutTextureKeepsTheDefaultMatrix)
 {
     PropertySheet sheet;
