@@ -491,7 +491,9 @@ int PvsDataDecoder::CollectVisibleObjects(int cell, int* out) const
     const int32_t* table = GetObjectTable();
     if (uint32_t(cell) >= h.cellCount)
     {
-        std::memcpy(out, table, sizeof(int32_t) * h.objectCount);
+        // An empty table may come with no output array at all.
+        if (h.objectCount != 0)
+            std::memcpy(out, table, sizeof(int32_t) * h.objectCount);
         return int(h.objectCount);
     }
     const int32_t row = GetCellToRow()[cell];
