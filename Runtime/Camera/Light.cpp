@@ -352,6 +352,12 @@ void Light::SetSpotAngle(float angle)
     UpdateManagerEntry();
 }
 
+void Light::SetShadows(int type)
+{
+    m_Shadows.m_Type = type;
+    UpdateManagerEntry();
+}
+
 void Light::SetRenderMode(int mode)
 {
     m_RenderMode = mode;

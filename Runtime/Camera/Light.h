@@ -156,6 +156,8 @@ public:
 
     const ShadowSettings& GetShadows() const { return m_Shadows; }
     void SetShadowType(int type) { m_Shadows.m_Type = type; }
+    // The shadow type, with the light list re-rating the light (the main light may change).
+    void SetShadows(int type);
     void SetShadowStrength(float strength) { m_Shadows.m_Strength = strength; }
     void SetShadowBias(float bias) { m_Shadows.m_Bias = bias; }
     void SetShadowSoftness(float softness) { m_Shadows.m_Softness = softness; }

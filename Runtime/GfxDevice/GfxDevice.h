@@ -198,6 +198,10 @@ public:
     bool UsesOpenGLTextureCoords() const { return m_UsesOpenGLTextureCoords; }
     bool UsesHalfTexelOffset() const { return m_UsesHalfTexelOffset; }
     const DeviceStateGLES& GetState() const { return m_State; }
+    // How many frames the driver may queue ahead: -1 for its own choice, else at most 10. This
+    // device has no control of its queue; the value is kept for scripts.
+    int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
+    void SetMaxBufferedFrames(int frames) { m_MaxBufferedFrames = frames < 0 ? -1 : frames > 10 ? 10 : frames; }
 
 private:
     bool TargetHasColor() const;
@@ -216,6 +220,7 @@ private:
     uint64_t m_Serial;
     bool m_UsesOpenGLTextureCoords;
     bool m_UsesHalfTexelOffset;
+    int m_MaxBufferedFrames = -1;
     const RenderSurfaceGLES* m_ActiveColorSurface = nullptr;
     RenderSurfaceGLES* m_CurrentColorSurface = nullptr;
     RenderSurfaceGLES* m_CurrentDepthSurface = nullptr;
