@@ -2,6 +2,9 @@
 // Support for player runs of the game's scripts (Managed/Game): where an input script must
 // put a touch for scripts to see it at a given screen pixel.
 
+#include <string>
+#include <vector>
+
 struct WindowPoint
 {
     float x = 0, y = 0;
@@ -18,3 +21,21 @@ const int kGameScreenOrientation = 3;
 const int kGameScreenWidth = 480;
 const int kGameScreenHeight = 320;
 WindowPoint GameScreenPixelToWindowPoint(float x, float y);
+
+// One touch event of an input script, at a screen pixel of the game's screen.
+struct ScreenTouch
+{
+    int frame;
+    int finger;
+    const char* phase;
+    float x, y;
+};
+
+class PlayerBundle;
+struct CommandRun;
+
+// Runs the game bundle for the frames with the touches: writes the scene's name into
+// "<file>" in the bundle folder (for a probe of the first scene to go to it) and the touches
+// as an input script beside the bundle.
+CommandRun RunGameScene(const PlayerBundle& bundle, const std::string& folder, const std::string& file,
+                        const std::string& scene, const std::vector<ScreenTouch>& touches, int frames);

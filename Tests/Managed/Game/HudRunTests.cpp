@@ -8,11 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-namespace fs = std::filesystem;
-
 namespace
 {
 class GameHudRun : public testing::Test
@@ -31,27 +26,9 @@ protected:
         delete s_Folder;
     }
 
-    struct Event
+    static CommandRun RunScene(const std::string& scene, const std::vector<ScreenTouch>& touches, int frames)
     {
-        int frame;
-        int finger;
-        const char* phase;
-        float x, y;
-    };
-
-    // Runs the scene with the touches, given in screen pixels.
-    static CommandRun RunScene(const std::string& scene, const std::vector<Event>& events, int frames)
-    {
-        const fs::path root(s_Folder->Path());
-        std::ofstream(root / "bundle" / "HudScene.txt") << scene;
-        std::ostringstream script;
-        for (const Event& e : events)
-        {
-            const WindowPoint point = GameScreenPixelToWindowPoint(e.x, e.y);
-            script << e.frame << " touch " << e.finger << ' ' << e.phase << ' ' << point.x << ' ' << point.y << '\n';
-        }
-        std::ofstream(root / "input.txt") << script.str();
-        return s_Bundle->Run(frames, "--input '" + (root / "input.txt").string() + "'");
+        return RunGameScene(*s_Bundle, s_Folder->Path(), "HudScene.txt", scene, touches, frames);
     }
 
     // The probe's line of the frame, from after the frame number's colon; "" when absent.

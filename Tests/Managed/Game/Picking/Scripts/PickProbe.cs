@@ -1,0 +1,42 @@
+using System.IO;
+using TolvuEngine;
+
+// Logs what the touch buttons did: in a level select the armed level and its delay after every
+// frame, in a numbered level the frame it started in, in the options the option bits 1 and 2.
+// In the first scene, a file "PickScene.txt" beside the data names another scene to go to.
+public class PickProbe : MonoBehaviour
+{
+    public string kind;
+    LevelSelect select;
+
+    // The player's frame number, as input scripts count frames (from 0).
+    static int PlayerFrame
+    {
+        get { return Time.frameCount - 1; }
+    }
+
+    void Start()
+    {
+        string path = Path.Combine(Path.Combine(Application.dataPath, ".."), "PickScene.txt");
+        string wanted = File.Exists(path) ? File.ReadAllText(path).Trim() : "";
+        if (Application.loadedLevel == 0 && wanted != "" && wanted != Application.loadedLevelName)
+        {
+            Application.LoadLevel(wanted);
+            return;
+        }
+        Debug.Log("PickProbe " + PlayerFrame + ": scene " + Application.loadedLevelName);
+        GameObject owner = GameObject.Find(GameNames.LevelSelectName);
+        select = owner != null ? owner.GetComponent<LevelSelect>() : null;
+    }
+
+    void LateUpdate()
+    {
+        if (kind == "select" && select != null)
+            Debug.Log("PickProbe " + PlayerFrame + ": armed " + select.level + " delay " + (select.delay > 0 ? "on" : "off"));
+        else if (kind == "options")
+        {
+            FlagSet flags = GameSession.Instance.flags;
+            Debug.Log("PickProbe " + PlayerFrame + ": bits " + flags.IsSet(1) + " " + flags.IsSet(2));
+        }
+    }
+}
