@@ -3,6 +3,10 @@
 // plain method making its internal calls (each "x_plain" at most 1.2), neither allocating
 // managed memory.
 //
+// The follow camera's flight frame (its LateUpdate thunk) and a bounce pad's stay handler past
+// its log line, each beside one plain method making the same internal calls ("x_plain": at most
+// 1.2); the camera allocates no managed memory per frame.
+//
 // One set-up frame of a level's lever (both handles without input, the actor's timer and
 // force steps, the tilt reader and the trajectory preview placing 20 dots), each behaviour's
 // frame step run through its thunk, beside one plain C# method making the same internal calls
@@ -56,6 +60,7 @@ struct Bench
     MonoImage* game = nullptr;
     MonoClass* movers = nullptr;
     MonoClass* rope = nullptr;
+    MonoClass* cameraAndPad = nullptr;
     TimeManager* time = nullptr;
     std::vector<Step> steps;
     StaticThunk plain = nullptr;
@@ -137,7 +142,8 @@ Bench& GetBench()
         MonoClass* frames = image ? mono_class_from_name(image, "TolvuGameBench", "Frames") : nullptr;
         b.movers = image ? mono_class_from_name(image, "TolvuGameBench", "Movers") : nullptr;
         b.rope = image ? mono_class_from_name(image, "TolvuGameBench", "Rope") : nullptr;
-        if (!frames || !b.movers || !b.rope)
+        b.cameraAndPad = image ? mono_class_from_name(image, "TolvuGameBench", "CameraAndPad") : nullptr;
+        if (!frames || !b.movers || !b.rope || !b.cameraAndPad)
             Fail("cannot load " TOLVU_GAME_BENCH_ASSEMBLY);
         int dots = 20;
         void* args[] = {&dots};
@@ -306,3 +312,46 @@ static void BM_HangingFrameOfTheRope(benchmark::State& state)
     state.counters["managed_allocations_per_frame"] = double(g_ManagedAllocations - before) / double(state.iterations());
 }
 BENCHMARK(BM_HangingFrameOfTheRope);
+
+static void BM_FlightFrameOfTheCameraAndAPadStay(benchmark::State& state)
+{
+    Bench& b = GetBench();
+    MonoObject* exception = nullptr;
+    MonoArray* built = reinterpret_cast<MonoArray*>(
+        mono_runtime_invoke(Method(b.cameraAndPad, "Build", 0), nullptr, nullptr, &exception));
+    if (exception || !built || mono_array_length(built) != 2)
+        Fail("the camera and the pad were not built");
+    mono_gchandle_new(reinterpret_cast<MonoObject*>(built), 1);
+    const std::vector<MonoObject*> cameras(10, mono_array_get(built, MonoObject*, 0));
+    const StepThunk cameraStep = StepOf(b, "FollowCamera", "LateUpdate");
+    const StaticThunk stay = StaticMethod(b.cameraAndPad, "Stay");
+    const StaticThunk plainCamera = StaticMethod(b.cameraAndPad, "PlainCamera");
+    const StaticThunk plainPad = StaticMethod(b.cameraAndPad, "PlainPad");
+    RunSteps(cameraStep, cameras);
+    RunStatic(stay);
+    RunStatic(plainCamera);
+    RunStatic(plainPad);
+    long before = g_ManagedAllocations;
+    for (int i = 0; i < 100; ++i)
+    {
+        b.time->Update();
+        RunSteps(cameraStep, cameras);
+    }
+    state.counters["managed_allocations_per_camera_frame"] = double(g_ManagedAllocations - before) / 1000.0;
+    // Ten of each a run, so that the clock's own cost stays small beside them.
+    RunSideBySide(
+        state, 10,
+        [&] {
+            RunSteps(cameraStep, cameras);
+            for (int i = 0; i < 10; ++i)
+                RunStatic(stay);
+        },
+        {{"plain", [&] {
+              for (int i = 0; i < 10; ++i)
+              {
+                  RunStatic(plainCamera);
+                  RunStatic(plainPad);
+              }
+          }}});
+}
+BENCHMARK(BM_FlightFrameOfTheCameraAndAPadStay);

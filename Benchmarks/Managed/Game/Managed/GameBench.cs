@@ -22,7 +22,9 @@ namespace TolvuGameBench
         // The lever scene goes, so that a later scene's actor is the only one.
         public static void TearDown()
         {
-            s_Scene.Dispose();
+            if (s_Scene != null)
+                s_Scene.Dispose();
+            s_Scene = null;
         }
 
         public static void SetUp()
@@ -205,6 +207,13 @@ namespace TolvuGameBench
 
         public static bool Hanging() { return s_Rope.attached; }
 
+        public static void TearDown()
+        {
+            if (s_Scene != null)
+                s_Scene.Dispose();
+            s_Scene = null;
+        }
+
         static Object s_Controller, s_Hud;
         static float s_Sink;
 
@@ -224,6 +233,101 @@ namespace TolvuGameBench
             s_Grip.position = p;
             s_Actor.position = p - s_Actor.up * 3;
             s_Grip.position = p;
+        }
+    }
+
+    // The follow camera trailing the lever scene's actor in flight, and a bounce pad the
+    // actor stands in, with plain methods making the internal calls of their frame steps.
+    public static class CameraAndPad
+    {
+        static LeverScene s_Scene;
+        static FollowCamera s_Camera;
+        static TriggerZone s_Pad;
+        static Collider s_ActorBox;
+        static Transform s_CameraPlace, s_Actor, s_PadPlace, s_Surface;
+        static Rigidbody s_ActorBody;
+        static PhysicsActor s_PhysicsActor;
+        static Vector3 s_Look, s_Force;
+        static float s_Sink;
+
+        public static Object[] Build()
+        {
+            Frames.TearDown();
+            Rope.TearDown();
+            s_Scene = new LeverScene(false, 0);
+            s_Scene.controller.destination = s_Scene.Make(GameNames.DestinationName, new Vector3(60, 1, 0));
+            GameObject rig = s_Scene.Make(GameNames.CameraRigName, Vector3.zero);
+            s_Camera = (FollowCamera)rig.AddComponent(typeof(FollowCamera));
+            s_Camera.Setup();
+            GameObject pad = s_Scene.Make("Pad", new Vector3(-1.5f, 0, 0));
+            GameObject surface = s_Scene.Make(GameNames.PadSurfaceName, Vector3.zero);
+            surface.transform.parent = pad.transform;
+            surface.transform.localPosition = Vector3.zero;
+            surface.AddComponent(typeof(BoxCollider));
+            s_Pad = (TriggerZone)pad.AddComponent(typeof(TriggerZone));
+            s_Pad.Begin();
+            s_Scene.physicsActor.Launch();
+            s_Scene.controller.running = true;
+            s_Scene.actor.rigidbody.velocity = new Vector3(6, -8, 0);
+            s_ActorBox = s_Scene.actor.collider;
+            s_CameraPlace = rig.transform;
+            s_Actor = s_Scene.actor.transform;
+            s_ActorBody = s_Scene.actor.rigidbody;
+            s_PhysicsActor = s_Scene.physicsActor;
+            s_PadPlace = pad.transform;
+            s_Surface = surface.transform;
+            return new Object[] {s_Camera, s_Pad};
+        }
+
+        // The pad's stay handler past its log line, for the actor's box.
+        public static void Stay()
+        {
+            s_Pad.Measure(s_ActorBox, s_PadPlace.rotation * Vector3.up);
+        }
+
+        // A flight frame of the camera: the session's display and running state, the frame
+        // time, the actor's place and speed, the camera's place set and its look turned.
+        public static void PlainCamera()
+        {
+            GameSession game = GameSession.Instance;
+            HudOverlay hud = game.hud;
+            bool running = game.running;
+            TouchGesture gesture = hud != null ? hud.gesture : null;
+            float dt = Time.deltaTime;
+            if (s_CameraPlace == null)
+                return;
+            Vector3 position = s_CameraPlace.position;
+            // In flight the gestures neither pan nor zoom.
+            if ((running || gesture == null) && s_Actor != null)
+            {
+                Vector3 a = s_Actor.position;
+                float vx = s_ActorBody != null ? s_ActorBody.velocity.x : 0;
+                float lead = Mathf.Clamp(vx * 0.5f, -20, 20);
+                s_CameraPlace.position = Vector3.Lerp(position, new Vector3(a.x + lead, a.y + 10, a.z - 45), dt * 5);
+                s_Look = Vector3.Lerp(s_Look, new Vector3(a.x + lead, a.y + 10, a.z), dt * 2);
+            }
+            s_CameraPlace.LookAt(s_Look, Vector3.up);
+        }
+
+        // The pad's internal calls: its rotation, the actor's and the pad's places, the
+        // surface sunk, the actor's speed and the actor told it stands in the pad.
+        public static void PlainPad()
+        {
+            Vector3 up = s_PadPlace.rotation * Vector3.up;
+            Vector3 pad = s_PadPlace.position;
+            float side = Vector3.Dot(s_ActorBox.transform.position - pad, up);
+            if (side >= 0 && s_Surface != null)
+                s_Surface.position = pad - up * 0.055f;
+            Vector3 v = s_ActorBody != null ? s_ActorBody.velocity : Vector3.zero;
+            float fx = Mathf.Abs(v.x) * 0.85f * up.x * 90;
+            float fy = Mathf.Abs(v.y) * 0.85f * up.y * 90;
+            if (Mathf.Abs(fy) < 400 * up.y)
+                fy = 400 * up.y;
+            if (Mathf.Abs(fx) > 0 || Mathf.Abs(fy) > 0)
+                s_Sink += Mathf.Lerp(0.75f, 1.75f, (fx + fy) / 1350);
+            s_Force = new Vector3(fx, fy, 0);
+            if (s_PhysicsActor != null)
+                s_PhysicsActor.EnterPad(s_Pad);
         }
     }
 }
