@@ -179,6 +179,23 @@ void Animation::DeleteState(int index)
     m_DirtyMask |= kLayersDirty;
 }
 
+const Animation::AnimationStates& Animation::GetSortedStates()
+{
+    BuildAnimationStates();
+    // The update walking the states sorts them when it is done.
+    if (m_InsideUpdate)
+        return m_States;
+    for (AnimationState* state : m_States)
+        if (state->GetDirtyMask() & AnimationState::kLayersDirty)
+        {
+            state->ClearDirty(AnimationState::kLayersDirty);
+            m_DirtyMask |= kLayersDirty;
+        }
+    if (m_DirtyMask & kLayersDirty)
+        SortStates();
+    return m_States;
+}
+
 void Animation::SortStates()
 {
     std::stable_sort(m_States.begin(), m_States.end(), &StateOrder);
@@ -598,6 +615,8 @@ void Animation::SampleInternal()
 {
     if (m_DirtyMask & kLayersDirty)
         SortStates();
+    if (!m_Bindings.ScriptInstancesCurrent())
+        ClearBoundCurves();
     if ((m_DirtyMask & kRebindDirty) || m_Bindings.IsEmpty())
     {
         m_Bindings.Rebuild(GetGameObjectPtr() ? QueryComponent<Transform>() : nullptr, m_States.data(),

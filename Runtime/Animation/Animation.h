@@ -71,6 +71,10 @@ public:
     AnimationState* FindState(AnimationState* state);
     AnimationState* FindStateByClip(AnimationClip* clip);
     const AnimationStates& GetStates() const { return m_States; }
+    // The states built and in their sorted order (descending layer, then descending name),
+    // a layer changed on a state since the last update taken into account (not while the
+    // update walks them).
+    const AnimationStates& GetSortedStates();
     int GetStateCount() const { return int(m_States.size()); }
 
     // --- Playback --------------------------------------------------------------------------
@@ -94,6 +98,7 @@ public:
     bool IsPlaying(const std::string& name);
     bool IsPlayingLayer(int layer);
     void SyncLayer(int layer) { m_SyncedLayers.insert(layer); }
+    const std::set<int>& GetSyncedLayers() const { return m_SyncedLayers; }
     const std::vector<QueuedAnimation>& GetQueue() const { return m_Queue; }
 
     // --- Clips -----------------------------------------------------------------------------

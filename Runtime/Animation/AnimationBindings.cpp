@@ -59,23 +59,6 @@ template<class Visit> void ForEachCurve(AnimationClip& clip, Visit visit)
         visit(FloatCurveID(c), static_cast<const void*>(&c.curve), c.curve.GetKeyCount());
 }
 
-Component* FindTargetComponent(GameObject& gameObject, int classID, int scriptID)
-{
-    if (classID == ClassID(Material))
-        return gameObject.FindComponentOfClass(ClassID(Renderer));
-    if (classID == ClassID(MonoBehaviour) && scriptID != 0)
-    {
-        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-        {
-            Component* component = gameObject.GetComponentPtrAtIndex(i);
-            if (component && IsDerivedFromClassID(component, ClassID(MonoBehaviour)) &&
-                static_cast<MonoBehaviour*>(component)->GetScript().GetInstanceID() == scriptID)
-                return component;
-        }
-        return nullptr;
-    }
-    return gameObject.FindComponentOfClass(classID);
-}
 }
 
 void AnimationBindings::Clear()
@@ -84,7 +67,19 @@ void AnimationBindings::Clear()
     m_Curves.clear();
     m_SlotTransforms.clear();
     m_AffectedTransforms.clear();
+    m_ScriptSlots.clear();
     m_ChannelMask = 0;
+}
+
+bool AnimationBindings::ScriptInstancesCurrent() const
+{
+    for (int slot : m_ScriptSlots)
+    {
+        const BoundCurve& curve = m_Curves[size_t(slot)];
+        if (curve.targetObject->GetCachedScriptObject() != curve.instance)
+            return false;
+    }
+    return true;
 }
 
 int AnimationBindings::SlotOf(const CurveID& id) const
@@ -126,7 +121,7 @@ void AnimationBindings::Rebuild(Transform* root, AnimationState* const* states, 
     {
         Transform* transform = id.path.empty() ? root : root->Find(id.path.c_str());
         GameObject* gameObject = transform ? transform->GetGameObjectPtr() : nullptr;
-        Component* component = gameObject ? FindTargetComponent(*gameObject, id.classID, id.scriptID) : nullptr;
+        Object* component = gameObject ? FindCurveTargetComponent(*gameObject, id.classID, id.scriptID) : nullptr;
         BoundTarget target;
         if (!component || !BindAttribute(id.classID, *component, id.attribute, target))
             continue;
@@ -145,7 +140,10 @@ void AnimationBindings::Rebuild(Transform* root, AnimationState* const* states, 
         curve.type = target.type;
         curve.targetObject = target.targetObject;
         curve.materialIndex = target.materialIndex;
+        curve.instance = target.instance;
         m_IDs.emplace(id, int(m_Curves.size()));
+        if (curve.instance)
+            m_ScriptSlots.push_back(int(m_Curves.size()));
         m_Curves.push_back(curve);
         m_SlotTransforms.push_back(transform);
     }

@@ -42,6 +42,9 @@ public:
     void Clear();
     bool IsEmpty() const { return m_Curves.empty(); }
 
+    // False when a script behaviour written to has a new managed instance since the binding:
+    // its fields moved with it, so the table must be built again before a sample.
+    bool ScriptInstancesCurrent() const;
     // Blends the states into the targets, then tells the topmost animated transforms.
     void Sample(AnimationState* const* states, int count, bool animatePhysics);
 
@@ -60,5 +63,7 @@ private:
     // The transform each slot's path names (null for a dropped slot).
     std::vector<Transform*> m_SlotTransforms;
     std::vector<Transform*> m_AffectedTransforms;
+    // The slots writing script fields.
+    std::vector<int> m_ScriptSlots;
     int m_ChannelMask = 0;
 };

@@ -71,6 +71,7 @@ void WriteFloat(BoundCurve& curve, float value, PendingAwake& awake)
     target.type = curve.type;
     target.targetObject = curve.targetObject;
     target.materialIndex = curve.materialIndex;
+    target.instance = curve.instance;
     WriteBoundFloat(target, value);
     int kind = BoundCurveKindOf(curve.type);
     if (kind == kBindFloat || kind == kBindFloatToBool)

@@ -12,6 +12,8 @@ struct BoundCurve
     UInt32 stateMask = 0;
     Object* targetObject = nullptr;
     int materialIndex = 0;
+    // A script field's managed instance (CurveBinding.h).
+    const void* instance = nullptr;
 };
 
 // At most this many states blend through the fast path's masks.

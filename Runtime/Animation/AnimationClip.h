@@ -84,6 +84,9 @@ struct AnimationEvent
     int messageOptions = 0;
     // The state delivering the event, only while it is delivered; not stored.
     AnimationState* stateSender = nullptr;
+    // While a script handler holds the event: a GC handle of the state's managed object, which
+    // outlives the state should the handler delete it.
+    UInt32 stateSenderHandle = 0;
 };
 
 template<class TransferFunction>

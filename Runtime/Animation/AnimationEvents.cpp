@@ -9,11 +9,62 @@
 #include "Runtime/Utilities/StringUtility.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace
 {
+// A managed AnimationEvent lent to one handler call. It points at a copy of the event that
+// knows the firing state (the clip's own record may move while the handler runs), owns
+// nothing, and is cut off when the call is over, so that a handler keeping it gets the
+// out-of-scope exception instead of a stale event.
+class LentEvent
+{
+public:
+    LentEvent(const AnimationEvent& event, AnimationState& state) : m_Source(event), m_State(state) {}
+    LentEvent(const LentEvent&) = delete;
+    LentEvent& operator=(const LentEvent&) = delete;
+    ~LentEvent()
+    {
+        if (MonoObject* object = m_Handle ? mono_gchandle_get_target(m_Handle) : nullptr)
+            SetNativeEvent(object, nullptr);
+        if (m_Handle)
+            mono_gchandle_free(m_Handle);
+        if (m_Copy && m_Copy->stateSenderHandle)
+            mono_gchandle_free(m_Copy->stateSenderHandle);
+    }
+
+    MonoObject* Make(MonoClass* klass)
+    {
+        const CommonManagedClasses& classes = GetMonoManager().GetCommonClasses();
+        m_Copy.emplace(m_Source);
+        m_Copy->stateSender = &m_State;
+        if (MonoObject* state = GetOrCreateTrackedManagedObject(m_State.GetManagedHandleSlot(), &m_State,
+                                                                classes.animationState))
+            m_Copy->stateSenderHandle = mono_gchandle_new(state, false);
+        MonoObject* object = mono_object_new(mono_domain_get(), klass);
+        if (!object)
+            return nullptr;
+        m_Handle = mono_gchandle_new(object, false);
+        SetNativeEvent(object, &*m_Copy);
+        return object;
+    }
+
+private:
+    static void SetNativeEvent(MonoObject* object, AnimationEvent* event)
+    {
+        if (MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(object), "m_NativeEvent"))
+            mono_field_set_value(object, field, &event);
+    }
+
+    const AnimationEvent& m_Source;
+    std::optional<AnimationEvent> m_Copy;
+    AnimationState& m_State;
+    UInt32 m_Handle = 0;
+};
+
 // The argument the method's one parameter takes, or false for a type events cannot give.
-bool PrepareArgument(MonoType* parameter, AnimationEvent& event, int64_t& integer, float& real, void*& argument)
+bool PrepareArgument(MonoType* parameter, LentEvent& lent, AnimationEvent& event, int64_t& integer, float& real,
+                     void*& argument)
 {
     switch (mono_type_get_type(parameter))
     {
@@ -42,6 +93,12 @@ bool PrepareArgument(MonoType* parameter, AnimationEvent& event, int64_t& intege
     {
         MonoClass* klass = mono_class_from_mono_type(parameter);
         MonoManager* manager = GetMonoManagerPtr();
+        MonoClass* eventClass = manager ? manager->GetCommonClasses().animationEvent : nullptr;
+        if (klass && eventClass && klass == eventClass)
+        {
+            argument = lent.Make(klass);
+            return argument != nullptr;
+        }
         MonoClass* objectClass = manager ? manager->GetCommonClasses().object : nullptr;
         if (!klass || !objectClass || (klass != objectClass && !mono_class_is_subclass_of(klass, objectClass, false)))
             return false;
@@ -53,18 +110,20 @@ bool PrepareArgument(MonoType* parameter, AnimationEvent& event, int64_t& intege
     }
 }
 
-void CallHandler(MonoBehaviour& behaviour, MonoMethod* method, AnimationEvent& event)
+void CallHandler(MonoBehaviour& behaviour, MonoMethod* method, AnimationEvent& event, AnimationState& state)
 {
     MonoMethodSignature* signature = mono_method_signature(method);
     const int count = int(mono_signature_get_param_count(signature));
     int64_t integer = 0;
     float real = 0.0f;
     void* argument = nullptr;
+    LentEvent lent(event, state);
     bool supported = count == 0;
     if (count == 1)
     {
         void* iterator = nullptr;
-        supported = PrepareArgument(mono_signature_get_params(signature, &iterator), event, integer, real, argument);
+        supported =
+            PrepareArgument(mono_signature_get_params(signature, &iterator), lent, event, integer, real, argument);
     }
     if (!supported)
     {
@@ -94,7 +153,6 @@ void CallHandler(MonoBehaviour& behaviour, MonoMethod* method, AnimationEvent& e
 
 void DeliverAnimationEvent(AnimationEvent& event, AnimationState& state, Animation* owner)
 {
-    (void)state;
     if (!owner || !owner->GetGameObjectPtr() || !owner->GetGameObject().IsActive())
         return;
     // The instance ID, not the pointer: a handler may destroy the owner's game object.
@@ -111,6 +169,6 @@ void DeliverAnimationEvent(AnimationEvent& event, AnimationState& state, Animati
             continue;
         MonoMethod* method = behaviour.FindMethod(event.functionName.c_str());
         if (method)
-            CallHandler(behaviour, method, event);
+            CallHandler(behaviour, method, event, state);
     }
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/GameCode/GameClock.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Mono/ScriptingObjectLink.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -56,7 +57,7 @@ void FireAnimationEvent(AnimationEvent& event, AnimationState& state, Animation*
     gEventDispatch(event, state, owner);
 }
 
-float WrapTime(float t, std::pair<float, float> range, int wrapMode)
+float WrapTimeOutsideRange(float t, std::pair<float, float> range, int wrapMode)
 {
     const float start = range.first, end = range.second;
     if (start <= t && t < end)
@@ -75,6 +76,8 @@ AnimationState::AnimationState() : m_ClipUsersNode(this) {}
 
 AnimationState::~AnimationState()
 {
+    // A script keeping the managed state now gets the null reference instead of this state.
+    ReleaseTrackedManagedObject(&m_ManagedHandle);
     m_Clip = nullptr;
     m_MixingTransforms.clear();
     m_Name.clear();
@@ -106,14 +109,6 @@ void AnimationState::Init(const std::string& name, AnimationClip* clip, double g
     SetWrapMode(wrapMode);
     SetTime(0.0);
     m_DirtyMask = kRebindDirty | kLayersDirty;
-}
-
-void AnimationState::SetTime(double t)
-{
-    ++m_TimeChanges;
-    m_Time = t;
-    m_WrappedTime = WrapTime(float(t), m_Range, m_WrapMode);
-    m_EventIndex = kEventSearch;
 }
 
 void AnimationState::SetWrapMode(int mode)

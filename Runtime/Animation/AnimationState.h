@@ -26,7 +26,14 @@ void FireAnimationEvent(AnimationEvent& event, AnimationState& state, Animation*
 
 // A time mapped into a clip's (start, end) by a wrap mode. A range of no length maps every
 // time to its start under Loop and PingPong.
-float WrapTime(float t, std::pair<float, float> range, int wrapMode);
+float WrapTimeOutsideRange(float t, std::pair<float, float> range, int wrapMode);
+inline float WrapTime(float t, std::pair<float, float> range, int wrapMode)
+{
+    // Inline for the common case: scripts set times inside the clip once per call.
+    if (range.first <= t && t < range.second)
+        return t;
+    return WrapTimeOutsideRange(t, range, wrapMode);
+}
 
 // One playing instance of a clip inside an Animation: its time, speed, weight and fades,
 // layer, blend and wrap modes, position in the clip's events and mixing transforms. A plain
@@ -56,12 +63,20 @@ public:
     // Advances the state to the global time; true when it stopped itself in this call.
     bool UpdateAnimation(double globalTime, Animation* owner);
 
-    void SetTime(double t);
+    void SetTime(double t)
+    {
+        ++m_TimeChanges;
+        m_Time = t;
+        m_WrappedTime = WrapTime(float(t), m_Range, m_WrapMode);
+        m_EventIndex = kEventSearch;
+    }
     double GetTime() const { return m_Time; }
     float GetWrappedTime() const { return m_WrappedTime; }
     void SetWrapMode(int mode);
     int GetWrapMode() const { return m_WrapMode; }
     void SetSpeed(float speed);
+    // The speed alone: the stop time and the position in the events stay as they are.
+    void SetSpeedKeepingStopTime(float speed) { m_Speed = m_SyncedSpeed = speed; }
     float GetSpeed() const { return m_Speed; }
     // A layer sync's speed, advancing time while the script's speed is kept.
     void SetSyncedSpeed(float speed) { m_SyncedSpeed = speed; }
@@ -134,9 +149,9 @@ public:
     // The clip-changed hook: refreshes each user's range and event flag (no clip: drops it).
     static void OnClipChanged(AnimationClip* clip, AnimationClipUsers& users);
 
-    // The managed object's handle (0: none made).
+    // The managed object's handle (0: none made); the state's deletion cuts the object off.
     UInt32 GetManagedHandle() const { return m_ManagedHandle; }
-    void SetManagedHandle(UInt32 handle) { m_ManagedHandle = handle; }
+    UInt32* GetManagedHandleSlot() { return &m_ManagedHandle; }
 
 private:
     enum Flag

@@ -1,6 +1,10 @@
 #include "Runtime/Animation/CurveBinding.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -130,20 +134,26 @@ const TypeTreeNode* FindAttributeNode(const TypeTreeNode& root, const std::strin
     return nullptr;
 }
 
+// A float field binds as kind 1, a bool (or a byte used as one) as kind 5.
+bool FieldKind(const TypeTreeNode& node, int& kind, size_t& size)
+{
+    if (node.m_Type == "float")
+        kind = kBindFloat, size = sizeof(float);
+    else if (node.m_Type == "bool" || (node.m_Type == "UInt8" && (node.m_MetaFlag & kTreatIntegerValueAsBoolean)))
+        kind = kBindFloatToBool, size = 1;
+    else
+        return false;
+    return true;
+}
+
 bool BindField(Object& component, const TypeTreeNode& root, const std::string& attribute, BoundTarget& out)
 {
     const TypeTreeNode* node = FindAttributeNode(root, attribute);
-    if (!node || node->m_ByteOffset < 0)
-        return false;
     int kind;
-    if (node->m_Type == "float")
-        kind = kBindFloat;
-    else if (node->m_Type == "bool" || (node->m_Type == "UInt8" && (node->m_MetaFlag & kTreatIntegerValueAsBoolean)))
-        kind = kBindFloatToBool;
-    else
+    size_t size;
+    if (!node || node->m_ByteOffset < 0 || !FieldKind(*node, kind, size))
         return false;
     // The field must lie inside the object the offsets were taken from.
-    const size_t size = kind == kBindFloat ? sizeof(float) : 1;
     const Object::RTTI* rtti = Object::FindRTTIByClassID(component.GetClassID());
     if (!rtti || size_t(node->m_ByteOffset) + size > size_t(rtti->size))
         return false;
@@ -152,6 +162,61 @@ bool BindField(Object& component, const TypeTreeNode& root, const std::string& a
     out.targetObject = &component;
     return true;
 }
+
+// A script behaviour's own fields by offset, its script's fields inside its managed instance.
+bool BindBehaviourField(MonoBehaviour& behaviour, const std::string& attribute, BoundTarget& out)
+{
+    TypeTreeNode tree;
+    GenerateTypeTree(behaviour, &tree);
+    const TypeTreeNode* node = FindAttributeNode(tree, attribute);
+    if (!node)
+        return false;
+    if (node->m_ByteOffset >= 0)
+        return BindField(behaviour, tree, attribute, out);
+    MonoObject* instance = behaviour.GetInstance();
+    MonoClass* klass = instance ? behaviour.GetClass() : nullptr;
+    if (!klass)
+        return false;
+    return BindScriptFieldNode(behaviour, instance, size_t(mono_class_instance_size(klass)), *node, out);
+}
+}
+
+bool BindScriptFieldNode(Object& behaviour, const void* instance, size_t instanceSize, const TypeTreeNode& node,
+                         BoundTarget& out)
+{
+    int kind;
+    size_t size;
+    if (!instance || !node.m_DirectPtr || !FieldKind(node, kind, size))
+        return false;
+    // The collector does not move objects, so the address stays the field's while the instance
+    // lives; it must lie past the object header and end inside the instance.
+    const char* begin = static_cast<const char*>(instance);
+    const char* address = static_cast<const char*>(node.m_DirectPtr);
+    if (address < begin + sizeof(MonoObject) || instanceSize < size || address > begin + (instanceSize - size))
+        return false;
+    out.target = node.m_DirectPtr;
+    out.type = MakeBoundCurveType(kind, 0, 0);
+    out.targetObject = &behaviour;
+    out.instance = instance;
+    return true;
+}
+
+Object* FindCurveTargetComponent(GameObject& gameObject, int classID, int scriptID)
+{
+    if (classID == ClassID(Material))
+        return gameObject.FindComponentOfClass(ClassID(Renderer));
+    if (classID == ClassID(MonoBehaviour) && scriptID != 0)
+    {
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Component* component = gameObject.GetComponentPtrAtIndex(i);
+            if (component && IsDerivedFromClassID(component, ClassID(MonoBehaviour)) &&
+                static_cast<MonoBehaviour*>(component)->GetScript().GetInstanceID() == scriptID)
+                return component;
+        }
+        return nullptr;
+    }
+    return gameObject.FindComponentOfClass(classID);
 }
 
 bool BindAttribute(int classID, Object& component, const std::string& attribute, BoundTarget& out)
@@ -189,11 +254,10 @@ bool BindAttribute(int classID, Object& component, const std::string& attribute,
     }
     if (classID == ClassID(MonoBehaviour))
     {
-        // Script fields live in the managed instance, not the behaviour; only the behaviour's
-        // own fields are bound here.
-        TypeTreeNode tree;
-        GenerateTypeTree(component, &tree);
-        return BindField(component, tree, attribute, out);
+        // Type trees of scripts differ per script: made for each binding, never cached.
+        if (!IsDerivedFromClassID(&component, ClassID(MonoBehaviour)))
+            return false;
+        return BindBehaviourField(static_cast<MonoBehaviour&>(component), attribute, out);
     }
     return BindField(component, GetCurveBindingCache().TreeOf(component), attribute, out);
 }
@@ -203,9 +267,13 @@ void WriteBoundFloat(const BoundTarget& target, float value)
     const UInt32 type = target.type;
     switch (BoundCurveKindOf(type))
     {
-    case kBindFloat: *static_cast<float*>(target.target) = value; return;
+    case kBindFloat:
+        if (!target.instance || target.targetObject->GetCachedScriptObject() == target.instance)
+            *static_cast<float*>(target.target) = value;
+        return;
     case kBindFloatToBool:
-        *static_cast<UInt8*>(target.target) = (value > 0.001f || value < -0.001f) ? 1 : 0;
+        if (!target.instance || target.targetObject->GetCachedScriptObject() == target.instance)
+            *static_cast<UInt8*>(target.target) = (value > 0.001f || value < -0.001f) ? 1 : 0;
         return;
     case kBindMaterialFloat:
     case kBindMaterialColor:
@@ -231,4 +299,57 @@ void WriteBoundFloat(const BoundTarget& target, float value)
     }
     default: return;
     }
+}
+
+namespace
+{
+// Binds one curve's property under the root and writes it through write(target), then wakes
+// the object written.
+template<class Write>
+void SampleProperty(Transform& root, const std::string& path, int classID, int scriptID, const std::string& attribute,
+                    Write write)
+{
+    Transform* transform = path.empty() ? &root : root.Find(path.c_str());
+    GameObject* gameObject = transform ? transform->GetGameObjectPtr() : nullptr;
+    Object* component = gameObject ? FindCurveTargetComponent(*gameObject, classID, scriptID) : nullptr;
+    BoundTarget target;
+    if (!component || !BindAttribute(classID, *component, attribute, target))
+        return;
+    write(target);
+    // Materials are told by their setters.
+    const int kind = BoundCurveKindOf(target.type);
+    if (kind < kBindMaterialFloat || kind > kBindMaterialUVScaleOffset)
+        target.targetObject->Awake(kDefaultAwakeFromLoad);
+}
+}
+
+void SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time, int wrapMode)
+{
+    Transform* root = gameObject.QueryComponent<Transform>();
+    if (!root)
+        return;
+    const float t = WrapTime(time, clip.GetRange(), wrapMode);
+    const int transformClass = ClassID(Transform);
+    for (QuaternionCurve& c : clip.GetRotationCurves())
+        if (c.curve.GetKeyCount() >= 2)
+            SampleProperty(*root, c.path, transformClass, 0, "m_LocalRotation", [&](const BoundTarget& target) {
+                *static_cast<Quaternionf*>(target.target) = NormalizeSafe(c.curve.EvaluateHoldingEnds(t));
+            });
+    for (auto* curves : {&clip.GetPositionCurves(), &clip.GetScaleCurves()})
+    {
+        const char* attribute = curves == &clip.GetPositionCurves() ? "m_LocalPosition" : "m_LocalScale";
+        for (Vector3Curve& c : *curves)
+            if (c.curve.GetKeyCount() >= 2)
+                SampleProperty(*root, c.path, transformClass, 0, attribute, [&](const BoundTarget& target) {
+                    *static_cast<Vector3f*>(target.target) = c.curve.EvaluateHoldingEnds(t);
+                });
+    }
+    for (FloatCurve& c : clip.GetFloatCurves())
+        if (c.curve.GetKeyCount() >= 2)
+        {
+            const int scriptID = c.classID == ClassID(MonoBehaviour) ? c.script.GetInstanceID() : 0;
+            SampleProperty(*root, c.path, c.classID, scriptID, c.attribute, [&](const BoundTarget& target) {
+                WriteBoundFloat(target, c.curve.EvaluateHoldingEnds(t));
+            });
+        }
 }

@@ -64,12 +64,34 @@ struct BoundTarget
     UInt32 type = 0;
     Object* targetObject = nullptr;
     int materialIndex = 0;
+    // For a script field, the managed instance it lies in: a behaviour whose instance was made
+    // anew since the binding is not written through the old address.
+    const void* instance = nullptr;
 };
 
 // Binds an attribute of a component (for class 21, the renderer holding the materials):
 // Transform channels, material properties, and float or bool fields found through the
-// component's type tree. False, silently, when the attribute names nothing writable.
+// component's type tree (for a script behaviour, fields of its managed instance too). False,
+// silently, when the attribute names nothing writable.
 bool BindAttribute(int classID, Object& component, const std::string& attribute, BoundTarget& out);
+
+class TypeTreeNode;
+// Binds a script field's node of a behaviour's type tree to the field's address, which must lie
+// inside the fields of the managed instance (instanceSize bytes from instance, the object
+// header first). False for any other address or a field that is not a float or a bool.
+bool BindScriptFieldNode(Object& behaviour, const void* instance, size_t instanceSize, const TypeTreeNode& node,
+                         BoundTarget& out);
+
+class GameObject;
+// The component of a game object a clip curve of the class (and script, for class 114)
+// animates: for class 21 the renderer holding the materials.
+Object* FindCurveTargetComponent(GameObject& gameObject, int classID, int scriptID);
+
+class AnimationClip;
+// Writes the clip, evaluated at the time mapped by the wrap mode, into the game object and
+// the hierarchy below it once: each curve of two keys or more is bound anew and written, and
+// each object written is woken (mode 0). Curves that bind nothing are skipped silently.
+void SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time, int wrapMode);
 
 // Writes one value through a bound target (kinds 1 to 9); a material index past the
 // renderer's materials writes nothing.

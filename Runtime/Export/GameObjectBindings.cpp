@@ -1,4 +1,6 @@
 // Internal calls of GameObject and Component.
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/CurveBinding.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Export/InternalCallRegistry.h"
@@ -186,12 +188,10 @@ void GameObject_set_isStatic(StrictObject<GameObject>, bool)
 {
 }
 
-void GameObject_SampleAnimation(StrictObject<GameObject>, StrictObject<Object>, float)
+// With the clip's own wrap mode.
+void GameObject_SampleAnimation(StrictObject<GameObject> self, StrictObject<AnimationClip> clip, float time)
 {
-    static bool reported = false;
-    if (!reported)
-        ErrorString("GameObject.SampleAnimation needs the animation system, which this engine does not build yet");
-    reported = true;
+    SampleAnimation(*self, *clip, time, clip->GetWrapMode());
 }
 
 void GameObject_PlayAnimation(MonoObject*, MonoObject*)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 #include <vector>
@@ -76,4 +77,49 @@ TEST(PlayerRunAnimation, TheDefaultClipPlaysAutomaticallyAndItsEventReachesTheSc
         EXPECT_GE(t, due - 1e-4);
         EXPECT_LT(t, due + 1.0 / 30.0 + 1e-4);
     }
+}
+
+namespace
+{
+// The script's curve: 0 at 0 s, 1 at 2 s, flat ends (a smoothstep), held after.
+double ScriptCurve(double t)
+{
+    double s = std::min(std::max(t / 2.0, 0.0), 1.0);
+    return 3 * s * s - 2 * s * s * s;
+}
+} // namespace
+
+TEST(PlayerRunAnimation, AScriptMadeClipMovesTheChildAlongItsCurveAndItsEventHandlerGetsTheState)
+{
+    TemporaryFolder folder;
+    PlayerBundle bundle(folder.Path());
+    ASSERT_EQ(bundle.Build(TOLVU_PLAYER_RUNS_CONTENT "/Animation/Levels", {"Scripted.json"}, TOLVU_PLAYER_RUNS_SCRIPTS),
+              "");
+    const CommandRun run = bundle.Run(40);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(std::regex_search(run.output, std::regex("\\b[Ee]rror"))) << run.output;
+
+    const std::string number = "(-?[0-9.eE+-]+)";
+    std::smatch pose;
+    ASSERT_TRUE(std::regex_search(run.output, pose,
+                                  std::regex("AnimationScripter frame 30 state time " + number + ": " + number + " " +
+                                             number + " " + number)))
+        << run.output;
+    const double t = std::stod(pose[1].str());
+    EXPECT_GT(t, 0.5);
+    EXPECT_LT(t, 2.0);
+    EXPECT_NEAR(std::stod(pose[2].str()), ScriptCurve(t), 1e-5);
+    // A curve of x alone makes the position curve's other components 0.
+    EXPECT_EQ(std::stod(pose[3].str()), 0.0);
+    EXPECT_EQ(std::stod(pose[4].str()), 0.0);
+
+    const std::vector<std::smatch> events =
+        AllMatches(run.output, std::regex("AnimationScripter event ([a-z]+) of state ([a-z]+) at " + number));
+    ASSERT_EQ(events.size(), 1u) << run.output;
+    EXPECT_EQ(events[0][1].str(), "halfway");
+    EXPECT_EQ(events[0][2].str(), "reach");
+    // Delivered in the update that passes 0.5 s: the state has reached it, by less than a frame.
+    const double at = std::stod(events[0][3].str());
+    EXPECT_GE(at, 0.5 - 1e-6);
+    EXPECT_LT(at, 0.5 + 1.0 / 30.0 + 1e-6);
 }

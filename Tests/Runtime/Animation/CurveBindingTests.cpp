@@ -1,4 +1,8 @@
 #include "Runtime/Animation/CurveBinding.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationCurve.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/BaseClasses/GameObjectTestUtility.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
@@ -6,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <string>
 
 namespace
@@ -153,4 +159,116 @@ TEST_F(CurveBindingTest, AMaterialPastTheRenderersMaterialsIsNotWritten)
     EXPECT_EQ(renderer->GetMaterialCount(), 0);
     // Only a renderer holds materials.
     EXPECT_FALSE(BindAttribute(21, *transform, "_Color.a", bound));
+}
+
+// A script field binds to its address only inside the instance's fields; the instance here is
+// a plain block standing for a managed object (header, then a float and a bool field).
+TEST(CurveBindingScriptField, AnAddressOutsideItsInstanceIsRefused)
+{
+    struct FakeInstance
+    {
+        MonoObject header;
+        float speed;
+        UInt8 flag;
+    } instance = {};
+    UInt8 outside[4] = {};
+    Object* behaviour = reinterpret_cast<Object*>(&outside); // only its address is recorded
+    TypeTreeNode floatNode;
+    floatNode.m_Type = "float";
+    TypeTreeNode boolNode;
+    boolNode.m_Type = "UInt8";
+    boolNode.m_MetaFlag = kTreatIntegerValueAsBoolean;
+    const size_t size = sizeof(FakeInstance);
+    struct
+    {
+        TypeTreeNode* node;
+        void* address;
+        size_t instanceSize;
+        bool ok;
+    } cases[] = {
+        {&floatNode, &instance.speed, size, true},
+        {&boolNode, &instance.flag, size, true},
+        {&floatNode, &instance.header, size, false},             // the object header
+        {&floatNode, outside, size, false},                      // another object
+        {&floatNode, reinterpret_cast<char*>(&instance) + size - 2, size, false}, // ends past the instance
+        {&boolNode, reinterpret_cast<char*>(&instance) + size, size, false},      // just past it
+        {&floatNode, &instance.speed, sizeof(MonoObject) + 2, false},             // a smaller instance
+        {&floatNode, nullptr, size, false},                                       // no address at all
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(i);
+        cases[i].node->m_DirectPtr = cases[i].address;
+        BoundTarget bound;
+        ASSERT_EQ(BindScriptFieldNode(*behaviour, &instance, cases[i].instanceSize, *cases[i].node, bound), cases[i].ok);
+        if (!cases[i].ok)
+            continue;
+        EXPECT_EQ(bound.target, cases[i].address);
+        EXPECT_EQ(bound.targetObject, behaviour);
+        EXPECT_EQ(bound.instance, &instance);
+    }
+    // Neither a field of another type nor a missing instance binds.
+    TypeTreeNode intNode;
+    intNode.m_Type = "int";
+    intNode.m_DirectPtr = &instance.speed;
+    BoundTarget bound;
+    EXPECT_FALSE(BindScriptFieldNode(*behaviour, &instance, size, intNode, bound));
+    floatNode.m_DirectPtr = &instance.speed;
+    EXPECT_FALSE(BindScriptFieldNode(*behaviour, nullptr, size, floatNode, bound));
+}
+
+TEST_F(CurveBindingTest, SampleAnimationWritesEachCurveOfTwoKeysOnceAtTheWrappedTime)
+{
+    GameObject* root = MakeGameObject("root");
+    Transform* rootTransform = AddNew<Transform>(*root);
+    Light* light = AddNew<Light>(*root);
+    GameObject* arm = MakeGameObject("arm");
+    Transform* armTransform = AddNew<Transform>(*arm);
+    armTransform->SetParent(rootTransform);
+    rootTransform->SetLocalPosition(Vector3f(7, 8, 9));
+
+    AnimationClip* clip = static_cast<AnimationClip*>(Object::CreateByClassID(ClassID(AnimationClip)));
+    clip->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    // Keys at 0 and 2 s: the range is (0, 2), so 2.5 s loops to 0.5 s, a quarter of the way.
+    QuaternionCurve turn;
+    turn.path = "arm";
+    turn.curve.AddKey(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0, 0, 0, 1)));
+    turn.curve.AddKey(KeyframeTpl<Quaternionf>(2.0f, Quaternionf(0, 1, 0, 0)));
+    clip->GetRotationCurves().push_back(turn);
+    Vector3Curve grow;
+    grow.path = "arm";
+    KeyframeTpl<Vector3f> small(0.0f, Vector3f(1, 1, 1)), large(2.0f, Vector3f(3, 1, 1));
+    small.outSlope = large.inSlope = Vector3f(1, 0, 0);
+    grow.curve.AddKey(small);
+    grow.curve.AddKey(large);
+    clip->GetScaleCurves().push_back(grow);
+    // One key: never written.
+    Vector3Curve still;
+    still.curve.AddKey(KeyframeTpl<Vector3f>(0.0f, Vector3f(0, 0, 0)));
+    clip->GetPositionCurves().push_back(still);
+    AnimationCurve intensity;
+    Keyframe keys[] = {Keyframe(0.0f, 0.0f), Keyframe(2.0f, 2.0f)};
+    keys[0].outSlope = keys[1].inSlope = 1.0f;
+    intensity.Assign(keys, keys + 2);
+    clip->SetCurve("", ClassID(Light), PPtr<MonoScript>(), "m_Intensity", &intensity);
+    // A path naming nothing is skipped.
+    clip->SetCurve("nobody", ClassID(Light), PPtr<MonoScript>(), "m_Intensity", &intensity);
+
+    SampleAnimation(*root, *clip, 2.5f, int(WrapMode::Loop));
+    // The rotation's components by the cubic with flat ends at s = 0.25 (3s² − 2s³ = 0.15625),
+    // normalised: (0, 0.15625, 0, 0.84375) / its length.
+    const float y = 0.15625f, w = 0.84375f, length = std::sqrt(y * y + w * w);
+    const Quaternionf q = armTransform->GetLocalRotation();
+    EXPECT_NEAR(q.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(q.y, y / length, 1e-5f);
+    EXPECT_NEAR(q.z, 0.0f, 1e-6f);
+    EXPECT_NEAR(q.w, w / length, 1e-5f);
+    // Slopes of 1 on a rise of 2 over 2 s: the straight line, 1.5 at 0.5 s.
+    EXPECT_NEAR(armTransform->GetLocalScale().x, 1.5f, 1e-5f);
+    EXPECT_NEAR(light->GetIntensity(), 0.5f, 1e-6f);
+    EXPECT_EQ(rootTransform->GetLocalPosition(), Vector3f(7, 8, 9));
+    // A clamping wrap mode holds the end.
+    SampleAnimation(*root, *clip, 2.5f, int(WrapMode::Once));
+    EXPECT_NEAR(light->GetIntensity(), 2.0f, 1e-6f);
+    DestroySingleObject(clip);
 }

@@ -1,93 +1,25 @@
 // Clip events reach the C# behaviours of the Animation's game object with the parameter their
 // handler's signature asks for.
+#include "AnimationScriptSupport.h"
 #include "Common/LogCapture.h"
-#include "Common/ManagedTestSupport.h"
-#include "Runtime/Animation/ClipTestSupport.h"
 
-#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationEvents.h"
-#include "Runtime/Animation/AnimationManager.h"
-#include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Graphics/Transform/Transform.h"
-#include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Mono/MonoBehaviour.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace
 {
-const char* const kNamespace = "TolvuAnimationEventTests";
-
-class AnimationEventTest : public ::testing::Test
+class AnimationEventTest : public AnimationScriptTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!GetAnimationManagerPtr())
-            GetGlobalManagerTable().m_Managers[kAnimationManagerIndex] =
-                static_cast<GameManager*>(Object::CreateByClassID(ClassID(AnimationManager)));
-        CallStaticMethod(ScriptAssemblyClass(kNamespace, "Probes"), "ClearLog", 0, nullptr);
-        m_GameObject = CreateGameObject("Dancer", "Transform", nullptr);
-        std::string error;
-        m_Animation = static_cast<Animation*>(AddComponent(*m_GameObject, ClassID(Animation), nullptr, &error));
-        ASSERT_NE(m_Animation, nullptr) << error;
-        m_First = AddScript("EventReceiver");
-        m_Second = AddScript("SecondReceiver");
-
-        m_Clip = static_cast<AnimationClip*>(Object::CreateByClassID(ClassID(AnimationClip)));
-        m_Clip->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
-        m_Clip->SetName("dance");
-        m_Clip->SetWrapMode(2);
-        Vector3Curve curve;
-        curve.curve.AddKey(KeyframeTpl<Vector3f>(0.0f, Vector3f(0, 0, 0)));
-        curve.curve.AddKey(KeyframeTpl<Vector3f>(1.0f, Vector3f(1, 0, 0)));
-        m_Clip->GetPositionCurves().push_back(curve);
-        m_Animation->SetClips({PPtr<AnimationClip>(m_Clip)});
-        m_State = m_Animation->GetState("dance");
-        ASSERT_NE(m_State, nullptr);
-    }
-    void TearDown() override
-    {
-        DestroyObjectImmediateChecked(m_GameObject);
-        DestroySingleObject(m_Clip);
-    }
-
-    MonoBehaviour* AddScript(const char* className)
-    {
-        std::string error;
-        Component* component =
-            AddComponent(*m_GameObject, ClassID(MonoBehaviour), ScriptAssemblyScript(kNamespace, className), &error);
-        EXPECT_NE(component, nullptr) << error;
-        return static_cast<MonoBehaviour*>(component);
-    }
-
-    static std::vector<std::string> Log()
-    {
-        std::vector<std::string> lines;
-        std::istringstream text(
-            ManagedText(CallStaticMethod(ScriptAssemblyClass(kNamespace, "Probes"), "Log", 0, nullptr)));
-        for (std::string line; std::getline(text, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
     void Deliver(const char* function, AnimationEvent event = AnimationEvent())
     {
         event.functionName = function;
         DeliverAnimationEvent(event, *m_State, m_Animation);
     }
-
-    GameObject* m_GameObject = nullptr;
-    Animation* m_Animation = nullptr;
-    MonoBehaviour* m_First = nullptr;
-    MonoBehaviour* m_Second = nullptr;
-    AnimationClip* m_Clip = nullptr;
-    AnimationState* m_State = nullptr;
 };
 
 std::string SignatureError(const char* method, const char* className)
@@ -135,10 +67,16 @@ TEST_F(AnimationEventTest, UnsupportedSignaturesAreReportedPerBehaviourAndTheNex
     EXPECT_EQ(log.All()[1].message, SignatureError("OnTwo", "SecondReceiver"));
     EXPECT_EQ(log.All()[1].instanceID, m_Second->GetInstanceID());
     EXPECT_EQ(log.All()[2].message, SignatureError("OnDouble", "EventReceiver"));
-    Deliver("OnEventObject");
-    ASSERT_EQ(log.All().size(), 4u);
-    EXPECT_EQ(log.All()[3].message, SignatureError("OnEventObject", "EventReceiver"));
-    EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(AnimationEventTest, AHandlerTakingTheAnimationEventGetsTheEventWithItsState)
+{
+    LogRecords log;
+    AnimationEvent event;
+    event.intParameter = 6;
+    Deliver("OnEventObject", event);
+    EXPECT_TRUE(log.All().empty());
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Dancer event OnEventObject 6 of dance"}));
 }
 
 TEST_F(AnimationEventTest, AnExceptionIsLoggedAndTheNextBehaviourAndTheStateGoOn)

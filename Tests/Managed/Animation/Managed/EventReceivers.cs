@@ -9,6 +9,9 @@ namespace TolvuAnimationEventTests
     public class EventReceiver : MonoBehaviour
     {
         public static List<string> log = new List<string>();
+        // Script fields clip curves animate.
+        public float speed;
+        public bool flag;
 
         void Note(string text) { log.Add(name + " " + text); }
 
@@ -20,8 +23,10 @@ namespace TolvuAnimationEventTests
         void OnObject(Object value) { Note("object " + (value != null ? value.name : "null")); }
         void OnTwo(int a, float b) { Note("two"); }
         void OnDouble(double value) { Note("double"); }
-        // The managed AnimationEvent is not filled in yet: such a handler is refused.
-        void OnEventObject(AnimationEvent value) { Note("event"); }
+        void OnEventObject(AnimationEvent value)
+        {
+            Note("event " + value.functionName + " " + value.intParameter + " of " + value.animationState.name);
+        }
         void OnThrow() { Note("throws"); throw new System.InvalidOperationException("the handler failed"); }
     }
 
@@ -36,6 +41,11 @@ namespace TolvuAnimationEventTests
     public static class Probes
     {
         public static string Log() { return string.Join("\n", EventReceiver.log.ToArray()); }
-        public static void ClearLog() { EventReceiver.log.Clear(); }
+        public static void ClearLog()
+        {
+            EventReceiver.log.Clear();
+            EventProbe.log.Clear();
+            EventProbe.kept = null;
+        }
     }
 }
