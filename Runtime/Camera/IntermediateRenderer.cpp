@@ -62,6 +62,44 @@ void IntermediateRenderer::operator delete(void* block)
     --pool.inUse;
 }
 
+namespace
+{
+// A frame clears hundreds at once: they are destroyed first, then their blocks go back under
+// one lock instead of one each. A list holding anything else is deleted one by one.
+template<class Pointer>
+void DeleteAll(Pointer const* renderers, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (renderers[i] != nullptr && renderers[i]->GetRendererType() != kRendererIntermediate)
+        {
+            for (size_t k = 0; k < count; ++k)
+                delete renderers[k];
+            return;
+        }
+    for (size_t i = 0; i < count; ++i)
+        if (renderers[i] != nullptr)
+            static_cast<IntermediateRenderer*>(renderers[i])->~IntermediateRenderer();
+    IntermediatePool& pool = GetPool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    for (size_t i = 0; i < count; ++i)
+        if (renderers[i] != nullptr)
+        {
+            pool.pool.Deallocate(static_cast<IntermediateRenderer*>(renderers[i]));
+            --pool.inUse;
+        }
+}
+} // namespace
+
+void DeleteIntermediateRenderers(BaseRenderer* const* renderers, size_t count)
+{
+    DeleteAll(renderers, count);
+}
+
+void DeleteIntermediateRenderers(IntermediateRenderer* const* renderers, size_t count)
+{
+    DeleteAll(renderers, count);
+}
+
 size_t IntermediateRenderer::GetPoolBlocksInUse()
 {
     IntermediatePool& pool = GetPool();

@@ -14,7 +14,7 @@ class MemoryPool;
 // A mesh drawn for one frame only, by one camera or by every camera that renders that
 // frame. It lives from the call that makes it to the end of the frame's rendering (the
 // camera's list after its render, the scene's once a frame), on blocks of a thread-safe pool.
-class IntermediateRenderer : public BaseRenderer
+class IntermediateRenderer final : public BaseRenderer
 {
 public:
     IntermediateRenderer();
@@ -72,14 +72,17 @@ IntermediateRenderer* DrawMeshIntermediate(const Matrix4x4f& matrix, Mesh* mesh,
                                            const MaterialPropertyBlock* properties, Camera* camera);
 // Appends it to the camera's list of one-frame renderers, or without one to the scene's.
 void AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera);
+// Deletes the renderers, giving their blocks back to the pool under one lock.
+void DeleteIntermediateRenderers(BaseRenderer* const* renderers, size_t count);
+void DeleteIntermediateRenderers(IntermediateRenderer* const* renderers, size_t count);
 // Deletes every renderer of the list from the index on and shortens the list to it.
 template<class List>
 void ClearIntermediateRenderers(List& renderers, size_t firstIndex = 0)
 {
-    for (size_t i = firstIndex; i < renderers.size(); ++i)
-        delete renderers[i];
-    if (firstIndex < renderers.size())
-        renderers.resize(firstIndex);
+    if (firstIndex >= renderers.size())
+        return;
+    DeleteIntermediateRenderers(renderers.data() + firstIndex, renderers.size() - firstIndex);
+    renderers.resize(firstIndex);
 }
 
 // The mesh's notice entry (MeshServices::notifyIntermediateRenderer).

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace
@@ -59,19 +61,42 @@ int To565(double v, int bits)
     return int(std::lround(v * double((1 << bits) - 1)));
 }
 
-TEST(PlayerRunMilestone, ALitLevelMatchesItsReferenceFrameAndTheLightingEquation)
+// Whether a file of the folder holds the text.
+bool AFileHolds(const std::filesystem::path& folder, const std::string& text)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// Builds the levels of the folder into a bundle, runs it and loads its frame 2 beside the
+// reference; the bundle must hold the text when one is given.
+void CaptureLitScene(const std::filesystem::path& levels, RGBAImage& frame, RGBAImage& reference,
+                     const char* bundleHolds = nullptr)
 {
     TemporaryFolder folder;
     PlayerBundle bundle(folder.Path());
-    ASSERT_EQ(bundle.Build(TOLVU_PLAYER_RUNS_CONTENT "/Milestone/Levels", {"LitScene.json"}, TOLVU_PLAYER_RUNS_SCRIPTS),
-              "");
+    ASSERT_EQ(bundle.Build(levels, {"LitScene.json"}, TOLVU_PLAYER_RUNS_SCRIPTS), "");
+    if (bundleHolds != nullptr)
+        ASSERT_TRUE(AFileHolds(folder.Path(), bundleHolds)) << bundleHolds;
     const std::string capture = (std::filesystem::path(folder.Path()) / "frame2.png").string();
     const CommandRun run = bundle.Run(4, "--capture 2:" + capture);
     ASSERT_EQ(run.status, 0) << run.output;
-
-    RGBAImage frame, reference;
     ASSERT_NO_FATAL_FAILURE(
         LoadCaptureAndReference(capture, "GfxDevice/player_lit_scene.png", 320, 480, frame, reference));
+}
+
+TEST(PlayerRunMilestone, ALitLevelMatchesItsReferenceFrameAndTheLightingEquation)
+{
+    RGBAImage frame, reference;
+    ASSERT_NO_FATAL_FAILURE(CaptureLitScene(TOLVU_PLAYER_RUNS_CONTENT "/Milestone/Levels", frame, reference));
 
     // The reference against the hand values: within one 5-6-5 step.
     for (const Expected& e : kPixels)
@@ -84,6 +109,28 @@ TEST(PlayerRunMilestone, ALitLevelMatchesItsReferenceFrameAndTheLightingEquation
 
     // Every channel within one 5-6-5 step, at most 0.1% of the pixels beyond.
     ExpectMatchesReference(frame, reference, "player_lit_scene");
+}
+
+// The same level with its ground, cube and sphere in one static batch group: the builder
+// combines them into one world-space mesh, and the frame is the same.
+TEST(PlayerRunMilestone, TheLitLevelAsAStaticBatchGroupGivesTheSameFrame)
+{
+    std::ifstream in(TOLVU_PLAYER_RUNS_CONTENT "/Milestone/Levels/LitScene.json");
+    ASSERT_TRUE(in.good());
+    std::string level((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* name : {"Ground", "Cube", "Sphere"})
+    {
+        const std::string object = std::string("{\"id\": \"") + name + "\", \"class\": \"GameObject\",";
+        const size_t at = level.find(object);
+        ASSERT_NE(at, std::string::npos) << name;
+        level.insert(at + object.size(), " \"staticBatch\": \"Lit\",");
+    }
+    TemporaryFolder levels;
+    std::ofstream(std::filesystem::path(levels.Path()) / "LitScene.json") << level;
+
+    RGBAImage frame, reference;
+    ASSERT_NO_FATAL_FAILURE(CaptureLitScene(levels.Path(), frame, reference, "Combined Mesh (Lit)"));
+    ExpectMatchesReference(frame, reference, "player_lit_scene_static_batch");
 }
 }  // namespace
 
