@@ -8,16 +8,44 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/MemoryPool.h"
 
+#include <emmintrin.h>
+
+#include <atomic>
 #include <mutex>
 #include <new>
+#include <thread>
 
 namespace
 {
+// The pool's lock: held for a few instructions (a free-list push or pop), where a mutex's
+// own cost would be most of a one-frame renderer's making.
+class PoolLock
+{
+public:
+    void lock()
+    {
+        for (int spins = 0; m_Held.exchange(true, std::memory_order_acquire); ++spins)
+        {
+            while (m_Held.load(std::memory_order_relaxed))
+            {
+                if (++spins > 64)
+                    std::this_thread::yield();  // the holder may have lost its core
+                else
+                    _mm_pause();
+            }
+        }
+    }
+    void unlock() { m_Held.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_Held{false};
+};
+
 // Scripts on other threads may make one-frame renderers while the main thread clears them:
 // the pool itself is unlocked, so every use goes through this lock.
 struct IntermediatePool
 {
-    std::mutex lock;
+    PoolLock lock;
     MemoryPool pool{true, "IntermediateRenderer", (sizeof(IntermediateRenderer) + sizeof(void*) - 1) &
                                                       ~(sizeof(void*) - 1),
                     64 * 1024};
@@ -44,7 +72,7 @@ void NotifyIntermediateRenderer(IntermediateRenderer& renderer, Mesh&, MeshNotic
 void* IntermediateRenderer::operator new(size_t size)
 {
     IntermediatePool& pool = GetPool();
-    std::lock_guard<std::mutex> guard(pool.lock);
+    std::lock_guard<PoolLock> guard(pool.lock);
     void* block = pool.pool.Allocate(size);
     if (block == nullptr)
         throw std::bad_alloc();
@@ -57,7 +85,7 @@ void IntermediateRenderer::operator delete(void* block)
     if (block == nullptr)
         return;
     IntermediatePool& pool = GetPool();
-    std::lock_guard<std::mutex> guard(pool.lock);
+    std::lock_guard<PoolLock> guard(pool.lock);
     pool.pool.Deallocate(block);
     --pool.inUse;
 }
@@ -80,7 +108,7 @@ void DeleteAll(Pointer const* renderers, size_t count)
         if (renderers[i] != nullptr)
             static_cast<IntermediateRenderer*>(renderers[i])->~IntermediateRenderer();
     IntermediatePool& pool = GetPool();
-    std::lock_guard<std::mutex> guard(pool.lock);
+    std::lock_guard<PoolLock> guard(pool.lock);
     for (size_t i = 0; i < count; ++i)
         if (renderers[i] != nullptr)
         {
@@ -103,7 +131,7 @@ void DeleteIntermediateRenderers(IntermediateRenderer* const* renderers, size_t 
 size_t IntermediateRenderer::GetPoolBlocksInUse()
 {
     IntermediatePool& pool = GetPool();
-    std::lock_guard<std::mutex> guard(pool.lock);
+    std::lock_guard<PoolLock> guard(pool.lock);
     return pool.inUse;
 }
 
@@ -116,7 +144,7 @@ IntermediateRenderer::IntermediateRenderer()
       m_Layer(0),
       m_SubMeshIndex(0)
 {
-    m_TransformInfo.worldMatrix.SetIdentity();
+    m_TransformInfo.worldMatrix = Matrix4x4f::identity;
     m_TransformInfo.invScale = 1.0f;
     m_TransformInfo.bounds = kZeroBox;
     m_TransformInfo.sceneNode = &m_SceneNode;
@@ -168,11 +196,14 @@ void IntermediateRenderer::Initialize(const Matrix4x4f& matrix, Mesh* mesh, PPtr
     else if (m_SubMeshIndex < 0)
         m_SubMeshIndex = 0;
 
-    GetWorldAABB(m_SceneNode.worldAABB);
+    // As GetWorldAABB and UpdateTransformInfo would, without their virtual calls: the local box
+    // once, for the record and through the matrix for culling.
+    const AABB local = mesh != nullptr ? mesh->GetBounds() : kZeroBox;
+    TransformAABBByMatrix4x4(local, matrix, m_SceneNode.worldAABB);
     m_SceneNode.transformInfo = &m_TransformInfo;
     m_SceneNode.renderer = this;
     m_SceneNode.layer = m_Layer;
-    UpdateTransformInfo(m_TransformInfo, TransformInfo::kRefreshBounds);
+    m_TransformInfo.bounds = local;
 }
 
 void IntermediateRenderer::SetPropertyBlock(const MaterialPropertyBlock& block)
