@@ -104,17 +104,27 @@ void DeleteAll(Pointer const* renderers, size_t count)
                 delete renderers[k];
             return;
         }
-    for (size_t i = 0; i < count; ++i)
-        if (renderers[i] != nullptr)
-            static_cast<IntermediateRenderer*>(renderers[i])->~IntermediateRenderer();
-    IntermediatePool& pool = GetPool();
-    std::lock_guard<PoolLock> guard(pool.lock);
-    for (size_t i = 0; i < count; ++i)
-        if (renderers[i] != nullptr)
+    // The blocks are taken before each destructor runs: a destroyed renderer is no longer
+    // one to cast to.
+    constexpr size_t kChunk = 256;
+    void* blocks[kChunk];
+    for (size_t at = 0; at < count;)
+    {
+        size_t taken = 0;
+        for (; at < count && taken < kChunk; ++at)
         {
-            pool.pool.Deallocate(static_cast<IntermediateRenderer*>(renderers[i]));
-            --pool.inUse;
+            if (renderers[at] == nullptr)
+                continue;
+            IntermediateRenderer* renderer = static_cast<IntermediateRenderer*>(renderers[at]);
+            blocks[taken++] = renderer;
+            renderer->~IntermediateRenderer();
         }
+        IntermediatePool& pool = GetPool();
+        std::lock_guard<PoolLock> guard(pool.lock);
+        for (size_t k = 0; k < taken; ++k)
+            pool.pool.Deallocate(blocks[k]);
+        pool.inUse -= taken;
+    }
 }
 } // namespace
 

@@ -599,38 +599,34 @@ void MeshRenderer::DestroyScaledMesh()
     m_ScaledMesh = nullptr;
 }
 
-Mesh* MeshRenderer::GetMeshUsedForRendering()
+// The scaled copy made, refreshed or dropped for the current scale (the mesh is set and the
+// copy due).
+Mesh* MeshRenderer::RefreshMeshUsedForRendering()
 {
     Mesh* mesh = m_CachedMesh;
-    if (mesh == nullptr)
-        return nullptr;
-    if (m_ScaledMeshDirty && !IsStaticBatched())
+    m_ScaledMeshDirty = false;
+    Matrix4x4f scale;
+    const int kind = GetPlacementTransform().GetScaleMatrixIfNonUniform(scale);
+    if ((kind & kNonUniformScaleTransform) == 0)
     {
-        m_ScaledMeshDirty = false;
-        Matrix4x4f scale;
-        const int kind = GetPlacementTransform().GetScaleMatrixIfNonUniform(scale);
-        if ((kind & kNonUniformScaleTransform) == 0)
-        {
-            DestroyScaledMesh();
-            m_MeshWasModified = false;
-            return mesh;
-        }
-        if (m_ScaledMesh != nullptr && !m_MeshWasModified && NearlyEqual(scale, m_ScaledMesh->matrix))
-            return m_ScaledMesh->mesh;
-        if (m_ScaledMesh == nullptr)
-        {
-            Mesh* copy = static_cast<Mesh*>(Object::CreateByClassID(ClassID(Mesh)));
-            copy->Reset();
-            copy->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
-            copy->SetHideFlags(kScaledMeshHideFlags);
-            m_ScaledMesh = new ScaledMesh{scale, copy};
-        }
+        DestroyScaledMesh();
         m_MeshWasModified = false;
-        m_ScaledMesh->matrix = scale;
-        m_ScaledMesh->mesh->CopyTransformed(*mesh, scale);
-        return m_ScaledMesh->mesh;
+        return mesh;
     }
-    return m_ScaledMesh != nullptr ? m_ScaledMesh->mesh : mesh;
+    if (m_ScaledMesh != nullptr && !m_MeshWasModified && NearlyEqual(scale, m_ScaledMesh->matrix))
+        return m_ScaledMesh->mesh;
+    if (m_ScaledMesh == nullptr)
+    {
+        Mesh* copy = static_cast<Mesh*>(Object::CreateByClassID(ClassID(Mesh)));
+        copy->Reset();
+        copy->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        copy->SetHideFlags(kScaledMeshHideFlags);
+        m_ScaledMesh = new ScaledMesh{scale, copy};
+    }
+    m_MeshWasModified = false;
+    m_ScaledMesh->matrix = scale;
+    m_ScaledMesh->mesh->CopyTransformed(*mesh, scale);
+    return m_ScaledMesh->mesh;
 }
 
 MaterialPropertyBlock& MeshRenderer::GetOrCreatePropertyBlock()
@@ -717,7 +713,9 @@ std::vector<BatchItem>& ResolveItems(const BatchRecord* records, int count, uint
     {
         MeshRenderer& renderer = *static_cast<MeshRenderer*>(records[i].renderer);
         BatchItem& item = items[size_t(i)];
-        item = {&records[i], renderer.GetMeshUsedForRendering(), nullptr, nullptr, 0, renderer.GetStaticBatchMeshID()};
+        // Batched records are mesh renderers (their kind's function): no virtual dispatch.
+        item = {&records[i], renderer.GetMeshUsedForRendering(), nullptr, nullptr, 0,
+                renderer.MeshRenderer::GetStaticBatchMeshID()};
         if (item.mesh != nullptr && item.mesh->GetSubMeshCount() > 0)
         {
             item.sub = &SubMeshClamped(*item.mesh, records[i].subsetIndex);

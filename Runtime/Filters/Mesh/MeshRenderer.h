@@ -33,7 +33,15 @@ public:
     Mesh* GetCachedMesh() const { return m_CachedMesh; }
     // The mesh that is drawn: the scaled copy under a non-uniform scale (made or refreshed
     // here when it is due), else the shared mesh; null without one.
-    Mesh* GetMeshUsedForRendering();
+    Mesh* GetMeshUsedForRendering()
+    {
+        // Inline while nothing is due: batching asks it of every renderer every frame.
+        if (m_CachedMesh == nullptr)
+            return nullptr;
+        if (m_ScaledMeshDirty && !IsStaticBatched())
+            return RefreshMeshUsedForRendering();
+        return m_ScaledMesh != nullptr ? m_ScaledMesh->mesh : m_CachedMesh;
+    }
     // The scaled copy's mesh, or null when there is none.
     Mesh* GetScaledMesh() const { return m_ScaledMesh != nullptr ? m_ScaledMesh->mesh : nullptr; }
     MaterialPropertyBlock& GetOrCreatePropertyBlock();
@@ -82,6 +90,7 @@ private:
     void MeshDeleted() { m_CachedMesh = nullptr; }
     void MeshModified();
     void DestroyScaledMesh();
+    Mesh* RefreshMeshUsedForRendering();
 
     Mesh::UserNode m_MeshNode;
     Mesh* m_CachedMesh;
