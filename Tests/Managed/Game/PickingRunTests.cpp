@@ -32,6 +32,8 @@ protected:
         }
         scenes.push_back({"Overlap.json", "Overlap"});
         scenes.push_back({"BadSelect.json", "BadSelect"});
+        scenes.push_back({"Paused.json", "Paused"});
+        scenes.push_back({"BadPause.json", "BadPause"});
         s_Built = s_Bundle->BuildGame(TOLVU_GAME_RUNS_CONTENT "/Picking/Levels", scenes, TOLVU_GAME_RUNS_SCRIPTS);
     }
     static void TearDownTestSuite()
@@ -124,4 +126,32 @@ TEST_F(GamePickingRun, ALevelSelectWithoutAButtonSaysItsNameAndTheOthersStillWor
     EXPECT_EQ(Count(run.output, "finds no object"), 1u) << run.output;
     EXPECT_TRUE(Logged(run.output, 11, "armed 8 delay on")) << run.output;
     EXPECT_NE(run.output.find(": scene Level08"), std::string::npos) << run.output;
+}
+
+// The menu's items are children of the menu: "Resume" at its centre, so on the camera's axis
+// once the menu stands 15 units before the camera, (0, 0, 5).
+TEST_F(GamePickingRun, ThePauseMenuStandsBeforeTheCameraIgnoresTouchesForTwoAndAHalfSecondsThenResumes)
+{
+    ASSERT_EQ(s_Built, "");
+    const float x = ScreenX(0), y = ScreenY(0);
+    const CommandRun run = RunScene("Paused", {{30, 1, "began", x, y}, {31, 1, "ended", x, y},
+                                               {90, 2, "began", x, y}, {91, 2, "ended", x, y}},
+                                    95);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("no item"), std::string::npos) << run.output;
+    EXPECT_TRUE(Logged(run.output, 31, "halted True menu (0.0, 0.0, 5.0)")) << run.output;
+    EXPECT_TRUE(Logged(run.output, 90, "halted True menu (0.0, 0.0, 5.0)")) << run.output;
+    EXPECT_TRUE(Logged(run.output, 91, "halted False menu gone")) << run.output;
+}
+
+TEST_F(GamePickingRun, APauseMenuWithoutTwoItemsNamesThemAndItsOtherItemsStillWork)
+{
+    ASSERT_EQ(s_Built, "");
+    const float x = ScreenX(0), y = ScreenY(0);
+    const CommandRun run = RunScene("BadPause", {{90, 1, "began", x, y}, {91, 1, "ended", x, y}}, 95);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Count(run.output, "no item \"PauseRetry\""), 1u) << run.output;
+    EXPECT_EQ(Count(run.output, "no item \"PauseQuit\""), 1u) << run.output;
+    EXPECT_EQ(Count(run.output, "no item"), 2u) << run.output;
+    EXPECT_TRUE(Logged(run.output, 91, "halted False menu gone")) << run.output;
 }
