@@ -108,6 +108,7 @@ namespace TolvuEngine
             enabled = true;
             s_Color = s_BackgroundColor = s_ContentColor = Color.white;
             UpdateColors();
+            ClearPassTooltips();
         }
     }
 }

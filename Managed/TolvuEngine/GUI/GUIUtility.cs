@@ -263,6 +263,7 @@ namespace TolvuEngine
             GUI.DoSetSkin(null);
             Event.current = evt;
             GUI.ResetPassState();
+            GUI.BeginPassResults();
             GUIClip.Begin(evt, evt.type);
             UseIDList(list, instanceID, false, evt.type == EventType.Layout, true);
             // The script's layout begins here when useLayout, once the automatic layout exists.

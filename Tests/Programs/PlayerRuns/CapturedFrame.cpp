@@ -26,6 +26,14 @@ void LoadCaptureAndReference(const std::string& capture, const std::string& refe
     ASSERT_EQ(referenceImage.height, height);
 }
 
+void ExpectColor(const RGBAImage& image, int x, int y, int r, int g, int b, const char* what)
+{
+    const uint8_t* p = Pixel(image, x, y);
+    EXPECT_NEAR(p[0], r, 8) << what << " at " << x << " " << y;
+    EXPECT_NEAR(p[1], g, 4) << what << " at " << x << " " << y;
+    EXPECT_NEAR(p[2], b, 8) << what << " at " << x << " " << y;
+}
+
 size_t CountBeyondOne565Step(const RGBAImage& a, const RGBAImage& b)
 {
     size_t beyond = 0;

@@ -15,6 +15,9 @@ const uint8_t* Pixel(const RGBAImage& image, int x, int y);
 void LoadCaptureAndReference(const std::string& capture, const std::string& reference, int width, int height,
                              RGBAImage& frame, RGBAImage& referenceImage);
 
+// Fails unless the pixel is within one 5-6-5 step of (r, g, b); what names it.
+void ExpectColor(const RGBAImage& image, int x, int y, int r, int g, int b, const char* what);
+
 // Pixels with a channel beyond one 5-6-5 step (8 red and blue, 4 green).
 size_t CountBeyondOne565Step(const RGBAImage& a, const RGBAImage& b);
 

@@ -14,15 +14,6 @@
 
 namespace
 {
-// Within one step of a 5-6-5 framebuffer.
-void ExpectColor(const RGBAImage& image, int x, int y, int r, int g, int b, const char* what)
-{
-    const uint8_t* p = Pixel(image, x, y);
-    EXPECT_NEAR(p[0], r, 8) << what << " at " << x << " " << y;
-    EXPECT_NEAR(p[1], g, 4) << what << " at " << x << " " << y;
-    EXPECT_NEAR(p[2], b, 8) << what << " at " << x << " " << y;
-}
-
 int Brightness(const uint8_t* p)
 {
     return p[0] + p[1] + p[2];

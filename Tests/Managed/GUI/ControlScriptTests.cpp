@@ -1,0 +1,228 @@
+// The stand-alone GUI controls through real GUI passes: a behaviour holds one control at
+// (10, 10, 100, 40) and logs what it returned per pass; DrawTexture's placement, the control
+// hints and calls outside a pass.
+#include "GUIScriptSupport.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Lines = std::vector<std::string>;
+
+MonoObject* CallControls(const char* name, int argCount = 0, void** args = nullptr)
+{
+    MonoObject* exception = nullptr;
+    MonoObject* value = CallStaticMethod(ScriptAssemblyClass("TolvuGUITests", "ControlProbes"), name, argCount, args,
+                                         &exception);
+    EXPECT_EQ(exception, nullptr) << name;
+    return value;
+}
+
+class ScriptedControls : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InstallGUIManager();
+        InitGUIManager();
+        CallProbe("ClearLog", 0, nullptr);
+        CallProbe("ResetGUIState", 0, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (Object* object = PPtr<GameObject>::FromInstanceID(m_GameObject))
+            DestroyObjectImmediateChecked(object);
+        CleanupGUIManager();
+        CallProbe("ResetGUIState", 0, nullptr);
+    }
+
+    void Control(const char* kind, bool disabled = false, const char* tip = "")
+    {
+        GameObject* gameObject = CreateGameObject("Control", "Transform", nullptr);
+        m_GameObject = gameObject->GetInstanceID();
+        std::string error;
+        Component* component = AddComponent(*gameObject, ClassID(MonoBehaviour), GUITestScript("ControlProbe"), &error);
+        ASSERT_NE(component, nullptr) << error;
+        MonoBoolean off = disabled;
+        void* args[] = {static_cast<MonoBehaviour*>(component)->GetInstance(), NewManagedStringFromUtf8(kind), &off,
+                        NewManagedStringFromUtf8(tip)};
+        CallControls("Configure", 4, args);
+    }
+
+    static void Send(int type, float x, float y)
+    {
+        InputEvent event;
+        event.type = type;
+        event.mousePosition[0] = x;
+        event.mousePosition[1] = y;
+        event.pressure = 1.0f;
+        event.clickCount = 1;
+        GetGUIManager().QueueEvent(event);
+        GetGUIManager().SendQueuedEvents();
+    }
+    static void Down(float x, float y) { Send(InputEvent::kMouseDown, x, y); }
+    static void Up(float x, float y) { Send(InputEvent::kMouseUp, x, y); }
+    static void Drag(float x, float y) { Send(InputEvent::kMouseDrag, x, y); }
+    static void Paint() { GetGUIManager().Repaint(); }
+
+    static Lines Log()
+    {
+        Lines lines;
+        std::istringstream text(ManagedText(CallProbe("Log", 0, nullptr)));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        CallProbe("ClearLog", 0, nullptr);
+        return lines;
+    }
+
+    int m_GameObject = 0;
+};
+} // namespace
+
+// Pressed inside and released outside: false, and no control stays hot; pressed and released
+// inside: true in that release only.
+TEST_F(ScriptedControls, AButtonIsTrueOnceWhenReleasedOverItAndFalseWhenReleasedOutside)
+{
+    Control("button");
+    Down(50, 30);
+    Up(200, 200);
+    Paint();
+    EXPECT_EQ(Log(), (Lines{"MouseDown False hot 1 changed False", "MouseUp False hot 0 changed False",
+                            "Repaint False hot 0 changed False"}));
+    Down(50, 30);
+    Drag(60, 30);
+    Up(60, 30);
+    Paint();
+    Up(60, 30);
+    EXPECT_EQ(Log(), (Lines{"MouseDown False hot 1 changed False", "MouseDrag False hot 1 changed False",
+                            "MouseUp True hot 0 changed False", "Repaint False hot 0 changed False",
+                            "MouseUp False hot 0 changed False"}));
+}
+
+// A disabled button ignores the press but still draws.
+TEST_F(ScriptedControls, ADisabledButtonIgnoresPressesAndStillDraws)
+{
+    Control("button", true);
+    Down(50, 30);
+    Up(50, 30);
+    Paint();
+    EXPECT_EQ(Log(), (Lines{"MouseDown False hot 0 changed False", "MouseUp False hot 0 changed False",
+                            "Repaint False hot 0 changed False"}));
+}
+
+// Held over it the repeat button is true in every repaint, not while dragged off, and once in
+// the release over it.
+TEST_F(ScriptedControls, ARepeatButtonIsTrueInEachRepaintWhileHeldOverItAndOnceOnRelease)
+{
+    Control("repeat");
+    Paint();
+    Down(50, 30);
+    Paint();
+    Paint();
+    Drag(300, 300);
+    Send(InputEvent::kMouseMove, 300, 300);
+    Paint();
+    Drag(50, 30);
+    Send(InputEvent::kMouseMove, 50, 30);
+    Up(50, 30);
+    Paint();
+    const Lines log = Log();
+    Lines interesting;
+    for (const std::string& line : log)
+        if (line.rfind("MouseDrag", 0) != 0 && line.rfind("MouseMove", 0) != 0)
+            interesting.push_back(line);
+    EXPECT_EQ(interesting, (Lines{"Repaint False hot 0 changed False", "MouseDown False hot 1 changed False",
+                                  "Repaint True hot 1 changed False", "Repaint True hot 1 changed False",
+                                  "Repaint False hot 1 changed False", "MouseUp True hot 0 changed False",
+                                  "Repaint False hot 0 changed False"}));
+}
+
+// The toggle flips only in the release over it, and sets changed in that pass alone; a
+// release outside keeps the value.
+TEST_F(ScriptedControls, AToggleFlipsOnlyInTheReleaseOverItAndSetsChangedThen)
+{
+    Control("toggle");
+    Down(50, 30);
+    Up(50, 30);
+    Paint();
+    Down(50, 30);
+    Up(5, 5);
+    Paint();
+    EXPECT_EQ(Log(), (Lines{"MouseDown False hot 1 changed False", "MouseUp True hot 0 changed True",
+                            "Repaint True hot 0 changed False", "MouseDown True hot 1 changed False",
+                            "MouseUp True hot 0 changed False", "Repaint True hot 0 changed False"}));
+}
+
+// A label's tooltip is GUI.tooltip in the repaint with the mouse over the label, and not with
+// the mouse elsewhere (mouse moves only move the mouse).
+TEST_F(ScriptedControls, ALabelsTooltipUnderTheMouseBecomesTheGUITooltip)
+{
+    Control("label", false, "Your name");
+    Send(InputEvent::kMouseMove, 20, 20);
+    Paint();
+    Send(InputEvent::kMouseMove, 300, 20);
+    Paint();
+    EXPECT_EQ(Log(), (Lines{"Repaint 'Your name' hot 0 changed False", "Repaint '' hot 0 changed False"}));
+}
+
+// A box takes no input.
+TEST_F(ScriptedControls, ABoxTakesNoInput)
+{
+    Control("box");
+    Down(50, 30);
+    Up(50, 30);
+    Paint();
+    EXPECT_EQ(Log(), (Lines{"MouseDown  hot 0 changed False", "MouseUp  hot 0 changed False",
+                            "Repaint  hot 0 changed False"}));
+}
+
+// A 200 x 100 image (aspect 2) in a 100 x 100 rect at (10, 20): Fit draws it 100 x 50 at y
+// 20 + 25; Crop shows its middle half (u 0.25 to 0.75); a 1 x 2 image (aspect 0.5) fits as
+// 50 x 100 at x 10 + 25 and crops to v 0.25 to 0.75; Stretch is the rect; mode 3 draws nothing.
+TEST(ScriptedDrawTexture, TheScaleModesPlaceAndCutTheImageByItsAspect)
+{
+    struct Case
+    {
+        float aspect;
+        int mode;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {2, 2, "(10 45 100 50) (0 0 1 1)"},
+        {2, 1, "(10 20 100 100) (0.25 0 0.5 1)"},
+        {0.5f, 2, "(35 20 50 100) (0 0 1 1)"},
+        {0.5f, 1, "(10 20 100 100) (0 0.25 1 0.5)"},
+        {2, 0, "(10 20 100 100) (0 0 1 1)"},
+        {2, 3, "none"},
+    };
+    for (const Case& c : cases)
+    {
+        float x = 10, y = 20, w = 100, h = 100, aspect = c.aspect;
+        int mode = c.mode;
+        void* args[] = {&x, &y, &w, &h, &aspect, &mode};
+        EXPECT_EQ(ManagedText(CallControls("Fit", 6, args)), c.expected) << c.aspect << " " << c.mode;
+    }
+}
+
+// Eight different hints; "ab" hashes to 31 * 97 + 98 = 3105, the empty name to 0.
+TEST(ScriptedControlHints, TheEightHintsDifferAndAreStringHashes)
+{
+    EXPECT_EQ(ManagedText(CallControls("Hints")), "8 3105 0");
+}
+
+TEST(ScriptedControlHints, AControlOutsideAPassThrowsTheArgumentException)
+{
+    EXPECT_EQ(ManagedText(CallControls("OutsideAPass")), "You can only call GUI functions from inside OnGUI.");
+}
