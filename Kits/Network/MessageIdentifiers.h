@@ -19,8 +19,14 @@ enum KitMessageIdentifier : uint8_t
     kMsgModifiedPacket = 26,
     kMsgTimestamp = 27,
     kMsgPong = 28,
+    // NAT punch-through with a facilitator (NatPunchthrough.h): the request, the target's
+    // readiness, the facilitator's word to both sides and its probe of the target.
+    kMsgNatOpenRequest = 67,
+    kMsgNatProbeReady = 68,
     kMsgNatTargetNotConnected = 69,
+    kMsgNatConnectTo = 70,
     kMsgNatTargetConnectionLost = 71,
+    kMsgNatProbe = 72,
     kMsgNatPunchthroughFailed = 73,
     kMsgNatPunchthroughSucceeded = 74,
     // The lightweight database's requests (LightweightDatabase.h) and answers.

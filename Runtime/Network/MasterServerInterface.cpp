@@ -325,6 +325,14 @@ void MasterServerInterface::DisconnectQueryPeer()
     m_QueryPeer->DetachPlugin(&m_QueryClient);
 }
 
+void MasterServerInterface::Redirected(const SystemAddress& master)
+{
+    SetMasterServerAddress(master);
+    ResetConnectionFlags();
+    m_RowIdentifier = -1;
+    m_LastRegistration = 0;
+}
+
 void MasterServerInterface::ResetConnectionFlags()
 {
     m_Connecting = false;
@@ -429,8 +437,7 @@ void MasterServerInterface::Redirect(Packet& packet)
     if (!ReadMasterServerRedirect(packet, master, facilitator))
         return;
     GetNetworkManager().ChangeFacilitator(facilitator);
-    SetMasterServerAddress(master);
-    ResetConnectionFlags();
+    Redirected(master);
     NetworkLog("Redirecting master server host list queries to %s", master.ToString().c_str());
     NetworkLog("Changing facilitator location to %s", facilitator.ToString().c_str());
     DisconnectQueryPeer();

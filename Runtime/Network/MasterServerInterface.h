@@ -60,6 +60,9 @@ public:
     void SetMasterServerAddress(const SystemAddress& address) { m_MasterServer.SetAddress(address); }
     void ProcessPacket(Packet& packet);
     void ResetConnectionFlags();
+    // A redirect to another master server: the row of the old one is not the new one's, and
+    // the registration resumes there as soon as it is connected.
+    void Redirected(const SystemAddress& master);
     void DisconnectQueryPeer();
     // The network manager's peer is going: the registration client leaves it.
     void DetachRegistrationClient();

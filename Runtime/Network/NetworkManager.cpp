@@ -88,16 +88,19 @@ NetworkManager::~NetworkManager()
         master->DetachRegistrationClient();
     if (m_CurrentPacket != nullptr)
         m_Peer->DeallocatePacket(m_CurrentPacket);
+    AttachNatClient(false);
     RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
 }
 
 void NetworkManager::SetPeerForTests(RakPeerInterface* peer)
 {
+    AttachNatClient(false);
     if (MasterServerInterface* master = GetMasterServerInterfacePtr())
         master->DetachRegistrationClient();
     RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
     m_Peer = peer;
     RegisterEngineRPCs();
+    AttachNatClient(m_UseNat);
     m_Peer->SetOccasionalPing(true);
 }
 
@@ -137,7 +140,7 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
         return kConnectionIncorrectParameters;
     }
     m_MaxConnections = connections;
-    m_UseNat = useNat;
+    SetUseNat(useNat);
     if (StartPeer(unsigned(connections) + 2, listenPort) != kConnectionNoError)
     {
         NetworkError("Failed to initialize network interface. Is the listen port already in use?");
@@ -154,8 +157,7 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
 
     if (m_UseNat && !(m_Facilitator.GetAddress().IsAssigned() && m_Peer->IsConnected(m_Facilitator.GetAddress(), true, false)))
     {
-        const std::string host = ResolveFacilitator(nullptr) ? m_Facilitator.GetAddress().ToString(false) : std::string();
-        if (host.empty() || !m_Peer->Connect(host.c_str(), m_Facilitator.GetAddress().port, nullptr, 0))
+        if (!ResolveFacilitator(nullptr) || !ConnectToFacilitator())
             NetworkError("Failed to connect to NAT facilitator\n");
     }
     SendNetworkMessage(kServerInitialized, 0);
@@ -238,8 +240,62 @@ int NetworkManager::ConnectToHosts(const std::vector<std::string>& hosts, int re
     return kConnectionNoError;
 }
 
+int NetworkManager::ConnectToGuid(const RakNetGUID& server, int localPort, const std::string& password)
+{
+    SetUseNat(true);
+    Disconnect(200, true);
+    if (StartPeer(2, localPort) != kConnectionNoError)
+    {
+        NetworkError("Failed to initialize network connection before connecting.");
+        return kConnectionSocketOrThreadFailure;
+    }
+    AttachNatClient(true);
+    if (!ResolveFacilitator("Cannot resolve facilitator address, make sure you are connected to the internet before "
+                            "connecting to a server with NAT punchthrough enabled"))
+        return kConnectionSocketOrThreadFailure;
+    const std::string facilitator = m_Facilitator.GetAddress().ToString();
+    if (!ConnectToFacilitator())
+    {
+        NetworkError("Failed to connect to NAT facilitator at %s\n", facilitator.c_str());
+        return kConnectionSocketOrThreadFailure;
+    }
+    NetworkLog("Sent connect request to facilitator at %s\n", facilitator.c_str());
+    m_NatTarget = server;
+    m_NatTarget.systemIndex = 0xFFFF;
+    m_ConnectPassword = password;
+    return kConnectionNoError;
+}
+
+bool NetworkManager::ConnectToFacilitator()
+{
+    const SystemAddress& address = m_Facilitator.GetAddress();
+    m_NatPunchthroughClient.SetFacilitator(address);
+    const std::string host = address.ToString(false);
+    return m_Peer->Connect(host.c_str(), address.port, nullptr, 0, 0, 12, 500, 0);
+}
+
+void NetworkManager::SetUseNat(bool useNat)
+{
+    if (useNat == m_UseNat)
+        return;
+    m_UseNat = useNat;
+    AttachNatClient(useNat);
+}
+
+void NetworkManager::AttachNatClient(bool attach)
+{
+    if (attach == m_NatClientAttached)
+        return;
+    if (attach)
+        m_Peer->AttachPlugin(&m_NatPunchthroughClient);
+    else
+        m_Peer->DetachPlugin(&m_NatPunchthroughClient);
+    m_NatClientAttached = attach;
+}
+
 int NetworkManager::ConnectToAddress(const std::string& host, int port, const std::string& password)
 {
+    AttachNatClient(false);
     if (port <= 0 || port > 65535 ||
         !m_Peer->Connect(host.c_str(), uint16_t(port), password.data(), int(password.size()), 0, 12, 500, 0))
     {
@@ -873,9 +929,22 @@ bool NetworkManager::DispatchPacket(Packet& packet, uint8_t identifier)
         if (m_Facilitator.Is(sender))
         {
             if (m_PeerType == kNetworkServer)
+            {
                 NetworkLog("Connected to facilitator at %s\n", sender.ToString().c_str());
+            }
+            else if (m_UseNat && m_NatTarget.IsAssigned())
+            {
+                NetworkLog("Connected to facilitator at %s\n", sender.ToString().c_str());
+                NetworkLog("Doing NAT punch through to %s using %s\n", m_NatTarget.ToString().c_str(),
+                           sender.ToString().c_str());
+                AttachNatClient(true);
+                if (!m_NatPunchthroughClient.OpenNAT(m_NatTarget, sender))
+                    NetworkError("Failed to send the NAT punch-through request to %s", sender.ToString().c_str());
+            }
             else
+            {
                 LogUnhandled(identifier, sender);
+            }
             return true;
         }
         HandleConnectionAccepted(packet);
@@ -920,7 +989,7 @@ bool NetworkManager::DispatchPacket(Packet& packet, uint8_t identifier)
                                              (m_PreviousFacilitator.IsAssigned() && sender == m_PreviousFacilitator)))
             return true;
         if (m_Facilitator.Is(sender))
-            return true;
+            return m_PeerType != kNetworkServer || FacilitatorLost();
         if (m_PeerType == kNetworkServer)
         {
             NetworkLog("A client has disconnected from this server. Player ID %d, IP %s",
@@ -982,12 +1051,95 @@ bool NetworkManager::DispatchPacket(Packet& packet, uint8_t identifier)
             break;
         MsgMasterServerRedirect(packet);
         return true;
+    case kMsgNatTargetNotConnected:
+    case kMsgNatTargetConnectionLost:
+    case kMsgNatPunchthroughFailed:
+    case kMsgNatPunchthroughSucceeded:
+        // The punch-through client took these only from the facilitator.
+        if (!m_NatClientAttached)
+            break;
+        MsgNatResult(packet, identifier);
+        return true;
     default:
         break;
     }
     // NAT, proxy and tester messages land with their subsystems; until then they are unhandled.
     LogUnhandled(identifier, sender);
     return true;
+}
+
+bool NetworkManager::FacilitatorLost()
+{
+    const SystemAddress facilitator = m_Facilitator.GetAddress();
+    if (!ConnectToFacilitator())
+    {
+        NetworkError("Failed to reconnect to NAT facilitator at %s\n", facilitator.ToString().c_str());
+        return false;
+    }
+    NetworkWarning("Connection lost to NAT facilitator, reconnecting.\n");
+    return true;
+}
+
+void NetworkManager::MsgNatResult(Packet& packet, uint8_t identifier)
+{
+    BitStream in(packet.data, packet.length, false);
+    in.IgnoreBits(8);
+    const std::string sender = packet.systemAddress.ToString();
+    if (identifier == kMsgNatTargetNotConnected || identifier == kMsgNatTargetConnectionLost)
+    {
+        uint64_t guid = 0;
+        if (!in.Read(guid))
+        {
+            NetworkError("A malformed NAT punch-through result %d from %s was dropped.", int(identifier), sender.c_str());
+            return;
+        }
+        if (identifier == kMsgNatTargetNotConnected)
+            NetworkError("NAT target %s not connected to NAT facilitator %s\n", RakNetGUID(guid).ToString().c_str(),
+                         sender.c_str());
+        else
+            NetworkError("Connection to target %s lost\n", RakNetGUID(guid).ToString().c_str());
+        SendNetworkMessage(kFailedToConnect, identifier);
+        return;
+    }
+    // 73 carries one bit, 74 a byte: set for the side that asked.
+    bool initiated = false;
+    uint8_t initiatedByte = 0;
+    if (identifier == kMsgNatPunchthroughSucceeded ? !in.Read(initiatedByte) : !in.Read(initiated))
+    {
+        NetworkError("A malformed NAT punch-through result %d from %s was dropped.", int(identifier), sender.c_str());
+        return;
+    }
+    if (identifier == kMsgNatPunchthroughFailed)
+    {
+        if (initiated)
+        {
+            NetworkError("Initiating NAT punchthrough attempt to target %s failed\n", packet.guid.ToString().c_str());
+            SendNetworkMessage(kFailedToConnect, kMsgNatPunchthroughFailed);
+        }
+        else
+        {
+            NetworkError("Receiving NAT punchthrough attempt from target %s failed\n", packet.guid.ToString().c_str());
+        }
+        return;
+    }
+    if (initiatedByte == 0)
+    {
+        NetworkLog("Successfully accepted NAT punchthrough connection from %s\n", sender.c_str());
+        return;
+    }
+    // Only the path to the server this peer asked for is taken.
+    if (m_PeerType != kNetworkDisconnected || packet.guid != m_NatTarget)
+    {
+        NetworkError("A NAT punch-through result for %s, which was not asked for, was dropped.", sender.c_str());
+        return;
+    }
+    NetworkLog("Successfully performed NAT punchthrough to %s\n", sender.c_str());
+    m_ServerAddress = packet.systemAddress;
+    const std::string host = packet.systemAddress.ToString(false);
+    if (!m_Peer->Connect(host.c_str(), packet.systemAddress.port, m_ConnectPassword.data(), int(m_ConnectPassword.size()),
+                         0, 12, 500, 0))
+        NetworkError("Failed to connect. This is caused by an incorrect parameters, internal error or too many "
+                     "existing connections.");
 }
 
 bool NetworkManager::IsFromMasterServer(const SystemAddress& sender) const
@@ -1004,9 +1156,8 @@ void NetworkManager::MsgMasterServerRedirect(Packet& packet)
     ChangeFacilitator(facilitator);
     MasterServerInterface* masterServer = GetMasterServerInterfacePtr();
     m_PreviousMasterServer = masterServer->GetMasterServerAddress();
-    masterServer->SetMasterServerAddress(master);
+    masterServer->Redirected(master);
     m_Peer->CloseConnection(m_PreviousMasterServer, true, 0, kPriorityLow);
-    masterServer->ResetConnectionFlags();
     NetworkLog("Redirecting master server host updates to %s", master.ToString().c_str());
     NetworkLog("Changing facilitator location to %s", facilitator.ToString().c_str());
     masterServer->SendHostUpdate();
@@ -1036,11 +1187,11 @@ void NetworkManager::ChangeFacilitator(const SystemAddress& address)
         m_Peer->CloseConnection(m_Facilitator.GetAddress(), true, 0, kPriorityLow);
     m_PreviousFacilitator = m_Facilitator.GetAddress();
     m_Facilitator.SetAddress(address);
+    m_NatPunchthroughClient.SetFacilitator(address);
     // A peer that is not running has nothing to connect with; a server connects when it starts.
     if (!m_Peer->IsActive() || m_Peer->IsConnected(address, true, false))
         return;
-    const std::string host = address.ToString(false);
-    if (!m_Peer->Connect(host.c_str(), address.port, nullptr, 0, 0, 12, 500, 0))
+    if (!ConnectToFacilitator())
         NetworkError("Internal problem connecting to new facilitator address");
 }
 
@@ -1093,8 +1244,9 @@ void NetworkManager::ResetNetworkState()
 {
     Disconnect(100, true);
     m_MinimumAllocatableViewIDs = 100;
-    m_UseNat = false;
+    SetUseNat(false);
     m_Facilitator.Reset(gDefaultFacilitatorHost, kFacilitatorPort);
+    m_NatTarget = RakNetGUID();
     m_PreviousMasterServer = SystemAddress();
     m_PreviousFacilitator = SystemAddress();
     m_MaxConnections = 0;

@@ -12,6 +12,7 @@
 #include "Runtime/Threads/Thread.h"
 
 #include "Kits/Network/BitStream.h"
+#include "Kits/Network/NatPunchthrough.h"
 #include "Kits/Network/RakPeerInterface.h"
 
 #include <cstdarg>
@@ -95,6 +96,8 @@ public:
     int InitializeServer(int connections, int listenPort, bool useNat);
     int Connect(const std::string& host, int remotePort, int localPort, const std::string& password);
     int ConnectToHosts(const std::vector<std::string>& hosts, int remotePort, int localPort, const std::string& password);
+    // Through the NAT facilitator to the server of that GUID.
+    int ConnectToGuid(const RakNetGUID& server, int localPort, const std::string& password);
     void Disconnect(int timeoutMilliseconds, bool resetParameters);
     void CloseConnection(int player, bool sendDisconnectionNotification);
     void InitializeSecurity();
@@ -115,7 +118,8 @@ public:
     int GetLevelPrefix() const { return m_LevelPrefix; }
     void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
     bool GetUseNat() const { return m_UseNat; }
-    void SetUseNat(bool useNat) { m_UseNat = useNat; }
+    // On, the NAT punch-through client is attached to the peer; off, detached.
+    void SetUseNat(bool useNat);
     // The NAT facilitator: a host name or dotted text and a port, resolved when needed.
     void SetFacilitatorHost(const std::string& host) { m_Facilitator.SetHost(host); }
     const std::string& GetFacilitatorHost() const { return m_Facilitator.GetHost(); }
@@ -244,6 +248,10 @@ private:
     bool ResolveFacilitator(const char* failure);
     void MsgMasterServerRedirect(Packet& packet);
     void RunPing(PingTime* ping);
+    void AttachNatClient(bool attach);
+    bool ConnectToFacilitator();
+    void MsgNatResult(Packet& packet, uint8_t identifier);
+    bool FacilitatorLost();
     void StopPings();
 
     static void RPCRequestViewIDBatch(RPCParameters* parameters);
@@ -277,6 +285,9 @@ private:
     ViewIdAllocator m_ViewIDAllocator;
     uint32_t m_GlobalSendingGroups = 0;
     bool m_UseNat = false;
+    NatPunchthroughClient m_NatPunchthroughClient;
+    bool m_NatClientAttached = false;
+    RakNetGUID m_NatTarget;
     ServiceAddress m_Facilitator;
     SystemAddress m_PreviousMasterServer;
     SystemAddress m_PreviousFacilitator;

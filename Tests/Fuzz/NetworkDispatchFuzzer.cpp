@@ -3,7 +3,8 @@
 // the player loop dispatches them (every engine class registered). Byte 0 chooses the
 // manager's side: even a server that has taken the first packet's sender as its player 1,
 // odd a client connecting to that sender; with bit 1 set that sender is also the master
-// server of a master server interface; a view of scene ID 1 observes a Transform. Then
+// server of a master server interface; with bit 2 it is the NAT facilitator too (a server
+// uses NAT, a client connects to GUID 42 through it); a view of scene ID 1 observes a Transform. Then
 // each packet is a length byte, a sender byte
 // (even: the connected peer, odd: a stranger) and that many bytes.
 //
@@ -147,6 +148,22 @@ int main(int argc, char** argv)
     AddPacket(master, {201, 0x80, 0xFF, 0xFF, 0xFE, 0x12, 0x34, 0x80, 0xFF, 0xFF, 0xFE, 0x43, 0x21});
     AddPacket(master, {20});
     seeds.push_back(master);
+    // NAT punch-through through the facilitator: the word to connect, then the failures.
+    Bytes nat = {5};
+    AddPacket(nat, {14});
+    AddPacket(nat, {70, 1, 0x80, 0xFF, 0xFF, 0xFE, 0x12, 0x34, 0, 0, 0, 0, 0, 0, 0, 42});
+    AddPacket(nat, {69, 0, 0, 0, 0, 0, 0, 0, 42});
+    AddPacket(nat, {71, 0, 0, 0, 0, 0, 0, 0, 42});
+    AddPacket(nat, {73, 0x80, 0, 0, 0, 0, 0, 0, 0x15});
+    AddPacket(nat, {74, 1}, 1);
+    AddPacket(nat, {72, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 7});
+    seeds.push_back(nat);
+    Bytes natServer = {4};
+    AddPacket(natServer, {14});
+    AddPacket(natServer, {70, 0, 0x80, 0xFF, 0xFF, 0xFE, 0x12, 0x34, 0, 0, 0, 0, 0, 0, 0, 9});
+    AddPacket(natServer, {20});
+    AddPacket(natServer, {73, 0x00, 0, 0, 0, 0, 0, 0, 0x15});
+    seeds.push_back(natServer);
     int written = 0;
     for (size_t i = 0; i < seeds.size(); ++i)
     {
@@ -190,15 +207,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     stranger.SetFromString("10.9.9.9:4001");
     if (master != nullptr)
         master->SetMasterServerAddress(connected);
+    const bool nat = (data[0] & 4) != 0;
+    if (nat)
+    {
+        manager->SetFacilitatorHost("10.1.2.3");
+        manager->SetFacilitatorPort(4000);
+    }
     if ((data[0] & 1) == 0)
     {
-        manager->InitializeServer(4, 0, false);
+        manager->InitializeServer(4, 0, nat);
         peer->Queue({131, 0, 0, 0, 1}, connected);
         manager->NetworkUpdate();
     }
     else
     {
-        manager->Connect("10.1.2.3", 4000, 0, "");
+        if (nat)
+            manager->ConnectToGuid(RakNetGUID(42), 0, "");
+        else
+            manager->Connect("10.1.2.3", 4000, 0, "");
         peer->Queue({14}, connected);
         manager->NetworkUpdate();
     }

@@ -18,7 +18,8 @@
 
 // This program is also the client the loopback tests start in a process of its own:
 //   test_Runtime_Network --network-client HOSTS PORT PASSWORD
-// HOSTS is one host, or several separated by commas (ConnectToHosts). It prints what its
+// HOSTS is one host, several separated by commas (ConnectToHosts), or "guid:GUID" to reach
+// the server of that GUID through the NAT facilitator at PORT (ConnectToGuid). It prints what its
 // manager hears, one line each ("message OnConnectedToServer", "player 1", "log ..."),
 // and takes commands on its standard input: "status", "allocate N", "view" (a view of scene
 // ID 1 observing its Transform), "where" (that Transform's position), "rpc MODE VALUE" and
@@ -106,7 +107,16 @@ int RunClient(const std::string& hosts, int port, const std::string& password)
     rpcView->SetViewID(NetworkViewID::Scene(2, 0));
 
     int result;
-    if (hosts.find(',') != std::string::npos)
+    if (hosts.rfind("guid:", 0) == 0)
+    {
+        // Through the facilitator at the port given to the server of that GUID.
+        RakNetGUID server;
+        server.FromString(hosts.c_str() + 5);
+        manager.SetFacilitatorHost("127.0.0.1");
+        manager.SetFacilitatorPort(port);
+        result = manager.ConnectToGuid(server, 0, password);
+    }
+    else if (hosts.find(',') != std::string::npos)
     {
         std::vector<std::string> list;
         std::stringstream split(hosts);

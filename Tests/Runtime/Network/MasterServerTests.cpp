@@ -582,3 +582,27 @@ TEST_F(MasterServerReplyTest, TheNetworkPeerTakesMasterServerRepliesOnlyFromTheM
     EXPECT_EQ(Master().GetRowIdentifier(), 5);
     EXPECT_TRUE(m_Log.Contains("Message from master server: x"));
 }
+
+TEST_F(MasterServerTest, ARedirectOnTheServersPeerMovesTheRegistrationAndTheFacilitator)
+{
+    ServerProcess second("tolvu-master-server");
+    ServerProcess facilitator("tolvu-nat-facilitator");
+    ASSERT_TRUE(second.Started() && facilitator.Started());
+    ServerProcess first("tolvu-master-server", {"--redirect", second.Address(), facilitator.Address()});
+    ASSERT_EQ(Manager().InitializeServer(4, 0, false), 0);
+    Use(first);
+    Master().RegisterHost("tolvu test", "moved game", "");
+    ASSERT_TRUE(second.WaitFor("registered row 1 in \"tolvu test\"", 5000, Pump()))
+        << first.Transcript() << second.Transcript();
+    EXPECT_EQ(first.Count("registered row"), 0u);
+    EXPECT_EQ(Master().GetMasterServerAddress().port, second.Port());
+    EXPECT_EQ(Manager().GetFacilitatorAddress(false).ToString(), facilitator.Address());
+    // The server went to its new facilitator.
+    EXPECT_TRUE(facilitator.WaitFor("guid " + Manager().GetLocalGUID(), 3000, Pump())) << facilitator.Transcript();
+    ASSERT_TRUE(PumpUntilHeard("OnMasterServerEvent 3", 3000));
+    // The old master server's going is not the registration's.
+    first.Stop();
+    Settle(300);
+    EXPECT_FALSE(m_Log.Contains("Lost connection to master server"));
+    EXPECT_TRUE(Master().IsRegistered());
+}
