@@ -76,14 +76,23 @@ const int kPropertyNameStackLength = 255;
 FastPropertyName CachedPropertyName(MonoString* name);
 const int kCachedPropertyNameLength = 32;
 
-// A body's shader property name parameter: the managed string as its interned ID. Any text
-// names a property (a NUL ends it, as the engine's names end there); null is the empty name.
+// A body's shader property name parameter: the managed string as its interned ID; null is the
+// empty name. The engine's names end at a NUL, so a name holding one is refused as every name
+// is (System.ArgumentException, the body does not run) rather than naming another property.
 template <>
 struct ScriptingMarshal<FastPropertyName>
 {
     using Abi = MonoString*;
     static constexpr ScriptingTypeInfo info = ScriptingBindingDetail::Plain<FastPropertyName>(ScriptingKind::kString);
-    static FastPropertyName In(Abi value, bool&) { return CachedPropertyName(value); }
+    static FastPropertyName In(Abi value, bool& failed)
+    {
+        if (value != nullptr && !ScriptingBindingDetail::CheckNameHasNoNul(value))
+        {
+            failed = true;
+            return FastPropertyName();
+        }
+        return CachedPropertyName(value);
+    }
 };
 
 // --- Arrays -----------------------------------------------------------------------------------

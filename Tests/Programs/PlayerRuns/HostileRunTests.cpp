@@ -192,6 +192,8 @@ TEST(PlayerRunHostile, StringsCrossWithTheirLengthAndNamesHoldingANulAreRefused)
                              "HostileStrings rigidbody after = null", "HostileStrings name threw ArgumentException",
                              "HostileStrings Find threw ArgumentException", "HostileStrings tag threw ArgumentException",
                              "HostileStrings SendMessage threw ArgumentException",
-                             "HostileStrings Resources.Load threw ArgumentException"})
+                             "HostileStrings Resources.Load threw ArgumentException",
+                             "HostileStrings PropertyToID threw ArgumentException",
+                             "HostileStrings SetGlobalFloat threw ArgumentException"})
         EXPECT_EQ(CountOccurrences(output, line), 1u) << line << "\n" << output;
 }

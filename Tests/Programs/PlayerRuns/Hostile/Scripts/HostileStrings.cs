@@ -49,6 +49,9 @@ public class HostileStrings : MonoBehaviour
         Try("tag", () => { gameObject.tag = "Untagged\0Junk"; return gameObject.tag; });
         Try("SendMessage", () => { SendMessage("Update\0Junk", SendMessageOptions.DontRequireReceiver); return "sent"; });
         Try("Resources.Load", () => Resources.Load("a\0b"));
+        // A shader property name is a name too: "_Color\0Junk" must not set "_Color".
+        Try("PropertyToID", () => Shader.PropertyToID("_Color\0Junk"));
+        Try("SetGlobalFloat", () => { Shader.SetGlobalFloat("_Hostile\0Junk", 2); return "set"; });
 
     }
 }
