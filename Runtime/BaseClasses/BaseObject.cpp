@@ -527,12 +527,12 @@ void Object::SetScriptObject(MonoObject* wrapper)
     if (m_ScriptHandle != 0 && functions != nullptr)
     {
         // Cut the old wrapper off before the object forgets it.
-        if (m_MonoObject != nullptr)
-            functions->setWrapperObject(m_MonoObject, nullptr);
+        if (MonoObject* old = m_MonoObject.load(std::memory_order_relaxed))
+            functions->setWrapperObject(old, nullptr);
         functions->freeHandle(m_ScriptHandle);
     }
     m_ScriptHandle = 0;
-    m_MonoObject = nullptr;
+    m_MonoObject.store(nullptr, std::memory_order_release);
 
     if (wrapper == nullptr)
         return;
@@ -542,8 +542,9 @@ void Object::SetScriptObject(MonoObject* wrapper)
         return;
     }
     m_ScriptHandle = functions->newPinnedHandle(wrapper);
-    m_MonoObject = wrapper;
+    // The wrapper's link fields first: another thread may take it as soon as it is published.
     functions->setWrapperObject(wrapper, this);
+    m_MonoObject.store(wrapper, std::memory_order_release);
 }
 
 void Object::WeakenScriptObjectHandle()
@@ -565,7 +566,7 @@ bool Object::RecreateScriptObjectHandle()
     MonoObject* target = functions->getHandleTarget(m_ScriptHandle);
     functions->freeHandle(m_ScriptHandle);
     m_ScriptHandle = 0;
-    m_MonoObject = nullptr;
+    m_MonoObject.store(nullptr, std::memory_order_release);
     if (target == nullptr)
         return false;
     SetScriptObject(target);

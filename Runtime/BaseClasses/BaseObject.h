@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/TransferFunctionsFwd.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -190,7 +191,9 @@ public:
     void SetScriptObject(MonoObject* wrapper);
     void WeakenScriptObjectHandle();
     bool RecreateScriptObjectHandle();
-    MonoObject* GetCachedScriptObject() const { return m_MonoObject; }
+    // Read without the object-map mutex by the wrapper look-up on any thread: the acquire
+    // pairs with the release of the link, which publishes a wrapper whose fields are written.
+    MonoObject* GetCachedScriptObject() const { return m_MonoObject.load(std::memory_order_acquire); }
     uint32_t GetScriptHandle() const { return m_ScriptHandle; }
 
 protected:
@@ -216,7 +219,7 @@ private:
     int32_t m_InstanceID;
     uint16_t m_Flags;
     uint32_t m_ScriptHandle;
-    MonoObject* m_MonoObject;
+    std::atomic<MonoObject*> m_MonoObject;
 };
 
 inline bool IsDerivedFromClassID(const Object* object, int classID)
