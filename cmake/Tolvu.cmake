@@ -58,7 +58,11 @@ set(TOLVU_SANITIZER_SUPPRESSIONS_DIR ${CMAKE_SOURCE_DIR}/Tests/Sanitizers)
 # Cached, so that scripts/fuzz runs the fuzz programs with it too.
 set(tolvu_environment "")
 if(TOLVU_SANITIZE)
-  set(tolvu_environment "LSAN_OPTIONS=suppressions=${TOLVU_SANITIZER_SUPPRESSIONS_DIR}/lsan.supp:print_suppressions=0")
+  # The leak checker of this clang crashes walking a GL driver thread's dynamic thread-local
+  # blocks (a bogus block range), in any program that draws: it scans no thread-local storage,
+  # which can only add reports (lsan.supp names the loader's per-thread records), never hide one.
+  set(tolvu_environment
+      "LSAN_OPTIONS=suppressions=${TOLVU_SANITIZER_SUPPRESSIONS_DIR}/lsan.supp:print_suppressions=0:use_tls=0")
 elseif(TOLVU_TSAN)
   set(tolvu_environment "TSAN_OPTIONS=suppressions=${TOLVU_SANITIZER_SUPPRESSIONS_DIR}/tsan.supp:print_suppressions=0")
 endif()

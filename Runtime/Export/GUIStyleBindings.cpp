@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptHeldRecords.h"
 #include "Runtime/Shaders/Material.h"
 
 #include <cstring>
@@ -53,6 +54,11 @@ MonoClassField* StylePointerField(MonoObject* style)
     return s_Field;
 }
 
+void DeleteHeldStyle(void* style)
+{
+    delete static_cast<NativeGUIStyle*>(style);
+}
+
 void GUIStyle_Init(MonoObject* self)
 {
     MonoClassField* field = self ? StylePointerField(self) : nullptr;
@@ -66,7 +72,10 @@ void GUIStyle_Init(MonoObject* self)
     // A second Init keeps the record the style already owns.
     if (existing)
         return;
-    void* style = new NativeGUIStyle();
+    NativeGUIStyle* record = new NativeGUIStyle();
+    // Held for the script: the runtime runs no finalizer once it shuts down.
+    HoldForScripts(record, &DeleteHeldStyle);
+    void* style = record;
     mono_field_set_value(self, field, &style);
 }
 
@@ -78,7 +87,8 @@ void GUIStyle_Cleanup(MonoObject* self)
         return;
     void* style = nullptr;
     mono_field_get_value(self, field, &style);
-    delete static_cast<NativeGUIStyle*>(style);
+    if (style != nullptr && TakeFromScripts(style))
+        delete static_cast<NativeGUIStyle*>(style);
     void* none = nullptr;
     mono_field_set_value(self, field, &none);
 }
