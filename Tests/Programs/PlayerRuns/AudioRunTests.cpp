@@ -272,3 +272,63 @@ TEST(PlayerRunAudio, AListenersLowPassFilterCutsTheHighToneOfEverySource)
             EXPECT_NEAR(20 * std::log10(high / low), 0.0, 0.5) << low << " " << high;
     }
 }
+
+// The audio scripting API from a level's script: its read-backs, its retired members, a
+// one-shot at a quarter volume and half scale (left), and the listener's pause over a
+// looping source (right).
+TEST(PlayerRunAudio, ScriptsSetSourcesFiltersZonesAndTheListener)
+{
+    TemporaryFolder folder;
+    const std::string probe =
+        R"({"id": "Probe", "class": "GameObject", "fields": {"m_Name": "Probe", "m_IsActive": 1, "m_Component": [[4, {"ref": "Probe/Transform"}], [82, {"ref": "Probe/Source"}], [114, {"ref": "Probe/Script"}]]}},
+    {"id": "Probe/Transform", "class": "Transform", "fields": {"m_GameObject": {"ref": "Probe"}}},
+    {"id": "Probe/Source", "class": "AudioSource", "fields": {"m_GameObject": {"ref": "Probe"}, "m_Enabled": 1, "m_audioClip": {"ref": "Tone"}, "m_PlayOnAwake": false}},
+    {"id": "Probe/Script", "class": "MonoBehaviour", "fields": {"m_GameObject": {"ref": "Probe"}, "m_Enabled": 1, "m_Script": {"ref": "Probe Script"}}})";
+    const std::string speaker =
+        R"({"id": "Speaker", "class": "GameObject", "fields": {"m_Name": "Speaker", "m_IsActive": 1, "m_Component": [[4, {"ref": "Speaker/Transform"}], [82, {"ref": "Speaker/Source"}]]}},
+    {"id": "Speaker/Transform", "class": "Transform", "fields": {"m_GameObject": {"ref": "Speaker"}}},
+    {"id": "Speaker/Source", "class": "AudioSource", "fields": {"m_GameObject": {"ref": "Speaker"}, "m_Enabled": 1, "m_audioClip": {"ref": "Tone"}, "m_PlayOnAwake": true, "Loop": true, "Pan2D": 1}})";
+    const std::string script = R"({"id": "Probe Script", "class": "MonoScript", "fields": {"m_Name": "AudioProbe", "m_ClassName": "AudioProbe", "m_Namespace": "", "m_AssemblyName": "Assembly-CSharp.dll"}})";
+    const std::filesystem::path levels = std::filesystem::path(folder.Path()) / "Levels";
+    std::filesystem::create_directories(levels);
+    std::ofstream(levels / "Sound.json") << R"({"objects": [)" << probe << ", " << speaker << R"(], "assets": [)"
+                                         << ClipAsset("Tone", "Tone.wav", false) << ", " << script << "]}";
+    std::ofstream(levels / "Tone.wav", std::ios::binary) << MonoWav(Tone(44100, 0, 44100));
+    PlayerBundle bundle(std::filesystem::path(folder.Path()) / "run");
+    ASSERT_EQ(bundle.Build(levels, {"Sound.json"}, TOLVU_PLAYER_RUNS_SCRIPTS), "");
+    const std::string wavPath = (std::filesystem::path(folder.Path()) / "out.wav").string();
+    const CommandRun run = bundle.Run(45, "--audio-wav " + wavPath);
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* line :
+         {"AudioProbe clip = 1 44100 1 44100 True", "AudioProbe outputSampleRate = 44100", "AudioProbe volume 2 = 1",
+          "AudioProbe volume -1 = 0", "AudioProbe spread 720 = 360", "AudioProbe spread 400 = 360",
+          "AudioProbe spread 90 = 90", "AudioProbe panLevel -1 = 0", "AudioProbe priority 300 = 255",
+          "AudioProbe pitch -10 = -10", "AudioProbe rolloffFactor 3 = 0", "AudioProbe minVolume 1 = 0",
+          "AudioProbe maxVolume 1 = 0", "AudioProbe maxDistance 0.5 = 1", "AudioProbe echo delay 250.9 = 250",
+          "AudioProbe echo delay 10.7 = 10", "AudioProbe echo delay -5 = 0", "AudioProbe cutoff -100 = -100",
+          "AudioProbe reverb room under preset 1 = -1000", "AudioProbe zone decayTime 100 = 20",
+          "AudioProbe zone decayTime 0 = 0.1", "AudioProbe zone room 500 = 0",
+          "AudioProbe zone reflectionsDelay 0.02 = 0.02", "AudioProbe zone reflectionsDelay 1 = 0.3",
+          "AudioProbe zone maxDistance 2 = 8", "AudioProbe zone room after the same preset = -2500",
+          "AudioProbe clip null = True", "AudioProbe PlayOneShot null = nothing",
+          "AudioProbe gone volume = NullReferenceException ''", "AudioProbe PlayClipAtPosition null made = False",
+          "AudioProbe PlayClipAtPosition made = True", "AudioProbe one shot object at frame 20 = True",
+          "AudioProbe one shot object at frame 40 = False"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    for (const char* member : {"rolloffFactor", "minVolume", "maxVolume"})
+        EXPECT_EQ(CountOccurrences(run.output, std::string(member) +
+                                                   " is not supported anymore. Use min-, maxDistance and rolloffMode "
+                                                   "instead."),
+                  2u)
+            << member;
+
+    const std::vector<unsigned char> wav = ReadAll(wavPath);
+    ASSERT_EQ(wav.size(), 44u + 45u * 1470u * 4u);
+    const std::vector<double> left = Side(wav, 0), right = Side(wav, 1);
+    // The one-shot: 0.25 x 0.5 of the full-scale tone.
+    EXPECT_NEAR(Rms(left, 2 * 1470, 8 * 1470), 0.125 / std::sqrt(2.0), 0.01 * 0.125 / std::sqrt(2.0));
+    // The looping source on the right: heard, silent while paused, heard again.
+    EXPECT_NEAR(Rms(right, 2 * 1470, 8 * 1470), 1 / std::sqrt(2.0), 0.01);
+    EXPECT_EQ(Rms(right, 11 * 1470, 14 * 1470), 0.0);
+    EXPECT_NEAR(Rms(right, 17 * 1470, 25 * 1470), 1 / std::sqrt(2.0), 0.01);
+}
