@@ -118,10 +118,6 @@ public partial class TweenComponent
         "Colours of this component cannot be read or written yet: its scripting members are not built, so the colour is left";
     public const string OverlayUnbuiltMessage =
         "The screen-fade overlay's texture and colour are not set: the GUI texture's scripting members are not built yet";
-    public const string DampAudioUnbuiltMessage =
-        "Damped audio changes need the audio scripting API, which is not built yet: nothing is changed";
-    public const string AudioTweensUnbuiltMessage =
-        "Audio tweens need the audio scripting API, which is not built yet: the tween is removed";
 
     // The screen-fade overlay: its object's name and the screen-space texture component it holds.
     public const string ScreenFadeObjectName = "TweenScreenFade";

@@ -166,8 +166,12 @@ public partial class TweenComponent
             Debug.LogError(DampAudioSourceMissingMessage);
             return;
         }
-        // The source's volume and pitch need the audio scripting API.
-        Debug.LogError(DampAudioUnbuiltMessage);
+        float smoothing = DampTime(args);
+        float volume = source.volume, pitch = source.pitch;
+        float aimVolume = args.Contains(VolumeKey) ? (float)args[VolumeKey] : volume;
+        float aimPitch = args.Contains(PitchKey) ? (float)args[PitchKey] : pitch;
+        source.volume = DampAngleStep(volume, aimVolume, smoothing);
+        source.pitch = DampAngleStep(pitch, aimPitch, smoothing);
     }
 
     // ---- rotation, scale and position

@@ -249,8 +249,13 @@ public partial class TweenComponent
             Debug.LogError(AudioFromSourceMissingMessage);
             return;
         }
-        // Reading and setting the source's volume and pitch needs the audio scripting API.
-        Debug.LogError(AudioTweensUnbuiltMessage);
+        float volume = source.volume, pitch = source.pitch;
+        source.volume = args.Contains(VolumeKey) ? (float)args[VolumeKey] : volume;
+        source.pitch = args.Contains(PitchKey) ? (float)args[PitchKey] : pitch;
+        args[VolumeKey] = volume;
+        args[PitchKey] = pitch;
+        DefaultEase(args, EaseType.Linear);
+        Launch(target, args, AudioKind, ToSubKind);
     }
 
     public static void AudioTweenTo(GameObject target, float volume, float pitch, float time)

@@ -96,6 +96,8 @@ public partial class TweenComponent
                 throw;
             }
         }
+        if (tweenKind == AudioPlayKind && audioSource != null)
+            audioSource.PlayOneShot(audioSource.clip);
         // A run that begins after a wait measures real time from here, not from before it.
         realTimeMark = Time.realtimeSinceStartup;
         running = true;

@@ -24,8 +24,8 @@ public partial class TweenComponent
         switch (tweenKind)
         {
             case AudioPlayKind:
-                // The play-once source's clip, volume and pitch need the audio scripting API.
-                RefuseUnbuiltKind(AudioTweensUnbuiltMessage);
+                PrepareAudioPlay();
+                applyStep = new TweenApplyFunction(ApplyAudioPlay);
                 return;
             case ValueKind:
                 switch (tweenMode)
@@ -45,8 +45,8 @@ public partial class TweenComponent
                 }
                 return;
             case AudioKind:
-                if (tweenMode == ToSubKind)
-                    PrepareAudio();
+                if (tweenMode == ToSubKind && PrepareAudio())
+                    applyStep = new TweenApplyFunction(ApplyAudio);
                 return;
             case MoveKind:
                 switch (tweenMode)

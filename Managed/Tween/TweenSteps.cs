@@ -151,6 +151,19 @@ public partial class TweenComponent
         EndPositionStep();
     }
 
+    void ApplyAudio()
+    {
+        vec2Values[2] = EaseVector2(vec2Values[0], vec2Values[1]);
+        Vector2 shown = progress == 1F ? vec2Values[1] : vec2Values[2];
+        audioSource.volume = shown.x;
+        audioSource.pitch = shown.y;
+    }
+
+    // The clip is played when the run begins.
+    void ApplyAudioPlay()
+    {
+    }
+
     void ApplyScale()
     {
         vec3Values[2] = EaseVector3(vec3Values[0], vec3Values[1]);

@@ -159,8 +159,8 @@ public partial class TweenComponent
     static readonly string[] kChannelKeys = { RKey, GKey, BKey, AKey };
 
     // Audio tweens drive the table's audio source, else the object's own; without either the
-    // tween is refused. Volume and pitch need the audio scripting API, not built yet.
-    void PrepareAudio()
+    // tween is refused. Start and end are (volume, pitch).
+    bool PrepareAudio()
     {
         vec2Values = new Vector2[3];
         AudioSource source = argumentTable.Contains(AudioSourceKey) ? (AudioSource)Argument(AudioSourceKey) : audio;
@@ -169,10 +169,34 @@ public partial class TweenComponent
             Debug.LogError(AudioSourceMissingMessage);
             RemoveAndDestroy();
             applyStep = new TweenApplyFunction(ApplyNothing);
-            return;
+            return false;
         }
         audioSource = source;
-        RefuseUnbuiltKind(AudioTweensUnbuiltMessage);
+        vec2Values[0] = vec2Values[1] = new Vector2(source.volume, source.pitch);
+        if (argumentTable.Contains(VolumeKey))
+            vec2Values[1].x = FloatArgument(VolumeKey);
+        if (argumentTable.Contains(PitchKey))
+            vec2Values[1].y = FloatArgument(PitchKey);
+        return true;
+    }
+
+    // The play-once tween's source: the table's, the object's, else a new one that does not
+    // play on awake; it lasts the clip's length at the source's pitch.
+    void PrepareAudioPlay()
+    {
+        AudioSource source = argumentTable.Contains(AudioSourceKey) ? (AudioSource)Argument(AudioSourceKey) : audio;
+        if (source == null)
+        {
+            source = (AudioSource)gameObject.AddComponent(typeof(AudioSource));
+            source.playOnAwake = false;
+        }
+        audioSource = source;
+        source.clip = argumentTable.Contains(AudioClipKey) ? (AudioClip)Argument(AudioClipKey) : null;
+        if (argumentTable.Contains(PitchKey))
+            source.pitch = FloatArgument(PitchKey);
+        if (argumentTable.Contains(VolumeKey))
+            source.volume = FloatArgument(VolumeKey);
+        duration = source.clip.length / source.pitch;
     }
 
     void PreparePositionTo()

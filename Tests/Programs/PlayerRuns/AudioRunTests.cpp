@@ -332,3 +332,43 @@ TEST(PlayerRunAudio, ScriptsSetSourcesFiltersZonesAndTheListener)
     EXPECT_EQ(Rms(right, 11 * 1470, 14 * 1470), 0.0);
     EXPECT_NEAR(Rms(right, 17 * 1470, 25 * 1470), 1 / std::sqrt(2.0), 0.01);
 }
+
+// Audio tweens from a level's script: a play-once clip on an object without a source (a
+// source is added that does not play on awake; a 1 s clip at pitch 2 lasts half a second),
+// and a looping speaker faded to silence over half a second, landing exactly on 0.
+TEST(PlayerRunAudio, AudioTweensPlayOnceAndFadeASource)
+{
+    TemporaryFolder folder;
+    const std::string tweener =
+        R"({"id": "Tweener", "class": "GameObject", "fields": {"m_Name": "Tweener", "m_IsActive": 1, "m_Component": [[4, {"ref": "Tweener/Transform"}], [114, {"ref": "Tweener/Script"}]]}},
+    {"id": "Tweener/Transform", "class": "Transform", "fields": {"m_GameObject": {"ref": "Tweener"}}},
+    {"id": "Tweener/Script", "class": "MonoBehaviour", "fields": {"m_GameObject": {"ref": "Tweener"}, "m_Enabled": 1, "m_Script": {"ref": "Tweener Script"}}})";
+    const std::string speaker =
+        R"({"id": "Speaker", "class": "GameObject", "fields": {"m_Name": "Speaker", "m_IsActive": 1, "m_Component": [[4, {"ref": "Speaker/Transform"}], [82, {"ref": "Speaker/Source"}]]}},
+    {"id": "Speaker/Transform", "class": "Transform", "fields": {"m_GameObject": {"ref": "Speaker"}}},
+    {"id": "Speaker/Source", "class": "AudioSource", "fields": {"m_GameObject": {"ref": "Speaker"}, "m_Enabled": 1, "m_audioClip": {"ref": "Tone"}, "m_PlayOnAwake": true, "Loop": true, "Pan2D": 1}})";
+    const std::string script = R"({"id": "Tweener Script", "class": "MonoScript", "fields": {"m_Name": "AudioTweenProbe", "m_ClassName": "AudioTweenProbe", "m_Namespace": "", "m_AssemblyName": "Assembly-CSharp.dll"}})";
+    const std::filesystem::path levels = std::filesystem::path(folder.Path()) / "Levels";
+    std::filesystem::create_directories(levels);
+    std::ofstream(levels / "Sound.json") << R"({"objects": [)" << tweener << ", " << speaker << R"(], "assets": [)"
+                                         << ClipAsset("Tone", "Tone.wav", false) << ", " << script << "]}";
+    std::ofstream(levels / "Tone.wav", std::ios::binary) << MonoWav(Tone(44100, 0, 44100));
+    PlayerBundle bundle(std::filesystem::path(folder.Path()) / "run");
+    ASSERT_EQ(bundle.Build(levels, {"Sound.json"}, TOLVU_PLAYER_RUNS_SCRIPTS), "");
+    const std::string wavPath = (std::filesystem::path(folder.Path()) / "out.wav").string();
+    const CommandRun run = bundle.Run(30, "--audio-wav " + wavPath);
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* line :
+         {"AudioTweenProbe source added = True", "AudioTweenProbe plays on awake = False", "AudioTweenProbe pitch = 2",
+          "AudioTweenProbe volume = 0.5", "AudioTweenProbe playing at frame 10 = True",
+          "AudioTweenProbe playing at frame 25 = False", "AudioTweenProbe speaker volume at frame 25 = 0"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+
+    const std::vector<unsigned char> wav = ReadAll(wavPath);
+    ASSERT_EQ(wav.size(), 44u + 30u * 1470u * 4u);
+    const std::vector<double> right = Side(wav, 1);
+    // The speaker is heard at first and silent once its fade has ended.
+    EXPECT_GT(Rms(right, 0, 3 * 1470), 0.3);
+    EXPECT_EQ(Rms(right, 22 * 1470, 30 * 1470), 0.0);
+}

@@ -189,10 +189,21 @@ namespace TolvuTweenTests
                 t.Same("an audio tween without a source is reported", log.Count(LogType.Error, TweenComponent.AudioSourceMissingMessage), 1);
                 t.True("and removed", !unheard.enabled);
                 log.Clear();
-                TweenComponent audio = SetUp(objects, a, Table(TweenComponent.AudioPlayKind, null));
-                t.Same("audio tweens are refused until the audio API exists",
-                       log.Count(LogType.Error, TweenComponent.AudioTweensUnbuiltMessage), 1);
-                t.True("and removed", !audio.enabled);
+                GameObject heard = objects.Make("Heard");
+                AudioSource source = (AudioSource)heard.AddComponent(typeof(AudioSource));
+                source.volume = 0.8F;
+                TweenComponent audio = SetUp(objects, heard, Table(TweenComponent.AudioKind, to, TweenComponent.VolumeKey, 0.5F,
+                                                                  TweenComponent.PitchKey, 2F));
+                t.Same("an audio tween eases volume and pitch", StepName(audio), "ApplyAudio");
+                t.Same("from the source's own", audio.vec2Values[0], new Vector2(0.8F, 1F));
+                t.Same("to the table's", audio.vec2Values[1], new Vector2(0.5F, 2F));
+                audio.progress = 1F;
+                audio.applyStep();
+                t.Same("and lands on the end volume", source.volume, 0.5F);
+                t.Same("and pitch", source.pitch, 2F);
+                TweenComponent pitchOnly = SetUp(objects, heard, Table(TweenComponent.AudioKind, to, TweenComponent.PitchKey, 1F));
+                t.Same("a missing volume stays the source's", pitchOnly.vec2Values[1], new Vector2(0.5F, 1F));
+                t.Same("no error on the way", log.Count(LogType.Error, TweenComponent.AudioSourceMissingMessage), 0);
             }
             return t.Report();
         }
