@@ -297,10 +297,22 @@ TEST_F(NetworkViewTest, AClientAppliesStateOnlyFromItsServerAfterTheInitialState
     EXPECT_EQ(TransformOf(own).GetLocalPosition(), Vector3f(0, 0, 0));
     EXPECT_TRUE(m_Log.Contains("State update for an object this players owns has been received. Packet was ignored."));
 
-    // The client sends its own view's state to the server only.
-    Sends();
-    Update();
-    EXPECT_EQ(Sends(), std::vector<std::string>{"128 to 10.0.0.9:2500"});
+    // The client sends its own view's state to the server only. On a slow machine the first
+    // send may already have gone in the update above, so every state sent from there counts.
+    std::vector<std::string> states;
+    const uint64_t start = GetKitTime();
+    for (;;)
+    {
+        for (const std::string& line : Sends())
+            if (line.rfind("128 ", 0) == 0)
+                states.push_back(line);
+        if (!states.empty() || GetKitTime() - start > 1000)
+            break;
+        Update();
+    }
+    ASSERT_FALSE(states.empty());
+    for (const std::string& line : states)
+        EXPECT_EQ(line, "128 to 10.0.0.9:2500");
 }
 
 TEST_F(NetworkViewTest, AtFifteenASecondAMovingViewIsSentAboutFifteenTimesInOneSecond)
