@@ -19,11 +19,22 @@
 
 namespace
 {
-void DisableBehaviours(GameObject& gameObject)
+// OnDisable runs scripts, which may destroy the game object or its other components with
+// DestroyImmediate: the walk re-checks the game object after every call and stops once it is gone.
+// Answers whether the game object is still alive.
+bool DisableBehaviours(GameObject& gameObject)
 {
+    ObjectLifetimeWatch watch(gameObject);
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
         if (Behaviour* behaviour = dynamic_pptr_cast<Behaviour>(gameObject.GetComponentPtrAtIndex(i)))
+        {
             behaviour->SetEnabled(false);
+            if (!watch.Alive())
+                return false;
+        }
+    }
+    return true;
 }
 
 bool IsSceneObjectInUse(Object& object)
@@ -52,16 +63,29 @@ void DestroyObjectFromScript(int instanceID, float delay)
         return;
     if (delay <= 0.0f)
     {
+        ObjectLifetimeWatch watch(*object);
         if (Behaviour* behaviour = dynamic_pptr_cast<Behaviour>(object))
             behaviour->SetEnabled(false);
         else if (GameObject* gameObject = dynamic_pptr_cast<GameObject>(object))
         {
-            DisableBehaviours(*gameObject);
-            if (Transform* transform = gameObject->QueryComponent<Transform>())
-                for (int i = 0; i < transform->GetChildrenCount(); ++i)
-                    if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
+            if (DisableBehaviours(*gameObject))
+            {
+                // Children by ID: a child's OnDisable may destroy a sibling, the parent or itself.
+                std::vector<int> children;
+                if (Transform* transform = gameObject->QueryComponent<Transform>())
+                    for (int i = 0; i < transform->GetChildrenCount(); ++i)
+                        children.push_back(transform->GetChild(i).GetGameObjectInstanceID());
+                for (int childID : children)
+                {
+                    if (GameObject* child = PPtr<GameObject>::FromInstanceID(childID))
                         DisableBehaviours(*child);
+                    if (!watch.Alive())
+                        return;
+                }
+            }
         }
+        if (!watch.Alive())
+            return;
     }
     DestroyObjectDelayed(object, delay);
 }

@@ -65,7 +65,8 @@ TEST(PlayerRunHostile, ScriptsThatDestroyWhatTheEngineIsCallingThemForGetNullAnd
     // Each engine call that ran a script which destroyed its object hands back null (or a
     // destroyed object, equal to null) and goes on.
     for (const char* line : {"HostileDestruction activate/Awake True", "HostileDestruction activate/OnEnable True",
-                             "HostileDestruction deactivate/OnDisable True", "HostileDestruction AddComponent True True",
+                             "HostileDestruction deactivate/OnDisable True", "HostileDestruction Destroy/OnDisable True",
+                             "HostileDestruction Destroy child/OnDisable True", "HostileDestruction AddComponent True True",
                              "HostileDestruction enabled True", "HostileDestruction Instantiate True True",
                              "HostileDestruction Instantiate at True", "HostileDestruction SendMessage True",
                              "HostileDestruction start True", "HostileDestruction coroutine True"})

@@ -80,6 +80,26 @@ public class HostileDestruction : MonoBehaviour
         disabled.active = false;
         Debug.Log("HostileDestruction deactivate/OnDisable " + (disabled == null));
 
+        // Destroy, which disables the behaviours first: one's OnDisable destroys the game object
+        // (two behaviours, so the walk would go on past it); then a parent whose child does so.
+        HostileSelfDestroyer.mode = "";
+        GameObject destroyed = new GameObject("Destroyed");
+        destroyed.AddComponent<HostileSelfDestroyer>();
+        destroyed.AddComponent<HostileSelfDestroyer>();
+        HostileSelfDestroyer.mode = "OnDisable";
+        Destroy(destroyed);
+        Debug.Log("HostileDestruction Destroy/OnDisable " + (destroyed == null));
+        HostileSelfDestroyer.mode = "";
+        GameObject parent = new GameObject("Parent");
+        GameObject child = new GameObject("Child");
+        child.AddComponent<HostileSelfDestroyer>();
+        child.AddComponent<HostileSelfDestroyer>();
+        child.transform.parent = parent.transform;
+        HostileSelfDestroyer.mode = "OnDisable";
+        Destroy(parent);
+        Debug.Log("HostileDestruction Destroy child/OnDisable " + (child == null));
+        HostileSelfDestroyer.mode = "";
+
         // AddComponent on an active game object whose new behaviour's Awake destroys it.
         GameObject added = new GameObject("Added");
         HostileSelfDestroyer.mode = "Awake";
