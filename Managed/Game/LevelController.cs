@@ -188,11 +188,19 @@ public class LevelController : MonoBehaviour
         return Application.loadedLevelName == GameNames.UnnumberedScene ? GameNames.UnnumberedLabel : null;
     }
 
-    // Where the caption is drawn, in screen pixels: the immediate-mode GUI's label draws it
-    // there once the GUI has its controls.
+    // Where the caption is drawn, in screen pixels, by the immediate-mode GUI's label.
     public static Rect CaptionRect
     {
         get { return captionRect; }
+    }
+
+    void OnGUI()
+    {
+        if (game == null)
+            return;
+        string text = Caption();
+        if (text != null)
+            GUI.Label(captionRect, text);
     }
 
     public void EndAttempt(bool immediate, bool success)

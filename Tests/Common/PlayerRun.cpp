@@ -71,8 +71,11 @@ std::string PlayerBundle::BuildFrom(const fs::path& contentFolder, const std::ve
     std::string list;
     for (const BundleLevel& level : levels)
     {
-        fs::copy_file(contentFolder / level.file, content / "Levels" / level.file, fs::copy_options::overwrite_existing);
-        const std::string source = "\"Levels/" + level.file + "\"";
+        // An absolute path names a source of another folder (the game's own scenes).
+        const fs::path from = contentFolder / level.file;
+        const std::string file = from.filename().string();
+        fs::copy_file(from, content / "Levels" / file, fs::copy_options::overwrite_existing);
+        const std::string source = "\"Levels/" + file + "\"";
         list += (list.empty() ? "" : ", ") +
                 (level.name.empty() ? source : "{\"source\": " + source + ", \"name\": \"" + level.name + "\"}");
     }

@@ -13,8 +13,8 @@ struct CommandRun
 
 CommandRun RunCommand(const std::string& command);
 
-// A level of a bundle: its source in the test's content folder, and its scene name ("" for
-// the default, its data file's).
+// A level of a bundle: its source in the test's content folder (or an absolute path), and its
+// scene name ("" for the default, its data file's).
 struct BundleLevel
 {
     std::string file;

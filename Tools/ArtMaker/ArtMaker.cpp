@@ -171,6 +171,13 @@ void Plate(Canvas& c, float hw, float hh, float radius)
     }, {0.2f, 0.25f, 0.35f, 1});
 }
 
+// A menu plate with a word at its centre.
+void LabelledPlate(Canvas& c, const Fonts& f, const char* word)
+{
+    Plate(c, 126, 30, 14);
+    f.medium.Draw(c, word, c.Width() * 0.5f, c.Height() * 0.5f, kInk);
+}
+
 struct ImageRecipe
 {
     const char* name;
@@ -222,6 +229,13 @@ const std::vector<ImageRecipe>& Recipes()
                     kWhite);
          }},
         {"Menu/LevelItem.png", 64, 64, [](Canvas& c, const Fonts&) { Plate(c, 30, 30, 12); }},
+        // The pause menu's items carry their words on their faces: it stands in the level's
+        // world, where the screen's text cannot follow it.
+        {"Pause/Retry.png", 256, 64, [](Canvas& c, const Fonts& f) { LabelledPlate(c, f, "Retry"); }},
+        {"Pause/Resume.png", 256, 64, [](Canvas& c, const Fonts& f) { LabelledPlate(c, f, "Resume"); }},
+        {"Pause/Menu.png", 256, 64, [](Canvas& c, const Fonts& f) { LabelledPlate(c, f, "Menu"); }},
+        {"Pause/Options.png", 256, 64, [](Canvas& c, const Fonts& f) { LabelledPlate(c, f, "Options"); }},
+        {"Pause/Quit.png", 256, 64, [](Canvas& c, const Fonts& f) { LabelledPlate(c, f, "Quit"); }},
         {"Menu/Title.png", 512, 128,
          [](Canvas& c, const Fonts& f) {
              // A dark outline: the text set around its place, then the text itself.
