@@ -96,6 +96,7 @@ TEXTURES = {
     "textfield hover": (11026, 16, 16, framed((32, 32, 32, 255), (150, 150, 150, 255))),
 }
 SKIN_LOCAL_ID = 11000
+SKIN_SAMPLING = {"m_FilterMode": 0, "m_Aniso": 1, "m_MipBias": 0, "m_WrapMode": 1}
 SCRIPT_LOCAL_ID = 12001
 
 LIGHT = {"r": 0.9, "g": 0.9, "b": 0.9, "a": 1}
@@ -191,8 +192,12 @@ def main():
     entries = []
     for name, (local_id, width, height, pixel) in TEXTURES.items():
         write_png(name + ".png", width, height, pixel)
+        # Sampled texel by texel and clamped: a nine-slice stretches its middle texels, and a
+        # filtered or wrapped look would blend the neighbouring slice (or the far edge) into
+        # them, such as the check box's edge into the transparent texels beside it.
         entries.append({"id": "GameSkin/" + name + ".png", "class": "Texture2D", "localID": local_id,
-                        "image": "GUISkin/" + name + ".png", "fields": {"m_Name": name}})
+                        "image": "GUISkin/" + name + ".png",
+                        "fields": {"m_Name": name, "m_TextureSettings": SKIN_SAMPLING}})
     entries.append({"id": "GameSkin/GUISkin", "class": "MonoScript", "localID": SCRIPT_LOCAL_ID,
                     "fields": {"m_Name": "GUISkin", "m_ClassName": "GUISkin", "m_Namespace": "TolvuEngine",
                                "m_AssemblyName": "TolvuEngine.dll"}})

@@ -112,6 +112,28 @@ bool ParseLine(const std::vector<std::string>& words, InputScriptEvent& event, s
         event.down = words.back() == "down";
         return true;
     }
+    if (command == "type")
+    {
+        event.kind = InputScriptEvent::kType;
+        if (words.size() < 3)
+        {
+            reason = "type needs the text to type";
+            return false;
+        }
+        for (size_t i = 2; i < words.size(); ++i)
+            event.text += (i > 2 ? " " : "") + words[i];
+        return true;
+    }
+    if (command == "return")
+    {
+        event.kind = InputScriptEvent::kReturn;
+        if (words.size() != 2)
+        {
+            reason = "return takes nothing more";
+            return false;
+        }
+        return true;
+    }
     if (command == "touch")
     {
         event.kind = InputScriptEvent::kTouch;

@@ -11,6 +11,8 @@
 //   <frame> touch <id> began|moved|ended|cancelled <x> <y> [<tap count>]
 //   <frame> accelerate <x> <y> <z>
 //   <frame> key <name> down|up
+//   <frame> type <text>   (into the focused text input)
+//   <frame> return        (presses return in it)
 //   <frame> resign-active | become-active | enter-background | enter-foreground
 //   <frame> memory-warning | terminate
 // '#' starts a comment; blank lines are skipped.
@@ -21,6 +23,8 @@ struct InputScriptEvent
         kTouch,
         kAccelerate,
         kKey,
+        kType,
+        kReturn,
         kResignActive,
         kBecomeActive,
         kEnterBackground,
@@ -42,6 +46,8 @@ struct InputScriptEvent
     // kKey: the engine's name of the key ("escape", "left shift"), and whether it goes down
     std::string key;
     bool down = false;
+    // kType: the text, its words joined by single blanks
+    std::string text;
 };
 
 class InputScript

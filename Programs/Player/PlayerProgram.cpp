@@ -3,6 +3,7 @@
 #include "Host/HostAccelerometer.h"
 #include "Host/HostBundle.h"
 #include "Host/HostClock.h"
+#include "Host/HostKeyboard.h"
 #include "Host/HostKeys.h"
 #include "Host/HostRunLoop.h"
 #include "Host/HostTouches.h"
@@ -107,6 +108,18 @@ void PlayerFrameDriver::FrameWillRun(int frame)
             break;
         case InputScriptEvent::kKey:
             HostDeliverKey(event.key.c_str(), event.down);
+            break;
+        case InputScriptEvent::kType:
+            if (HostTextInput* input = HostGetFirstResponder())
+                input->InsertText(event.text);
+            else
+                WarningString("Input script line " + std::to_string(event.line) + ": no text input has the focus to type into");
+            break;
+        case InputScriptEvent::kReturn:
+            if (HostTextInput* input = HostGetFirstResponder())
+                input->PressReturn();
+            else
+                WarningString("Input script line " + std::to_string(event.line) + ": no text input has the focus to press return in");
             break;
         case InputScriptEvent::kResignActive:
             m_Delegate.ApplicationWillResignActive();

@@ -219,6 +219,8 @@ void GUIClip_SetGUIClipRect(Rectf* rect) { SetGUIClipRect(*rect); }
 void GUI_InitializeGUIClipTexture() { InitializeGUIClipTexture(); }
 Material* GUI_get_blitMaterial() { return GetGUIBlitMaterial(); }
 Material* GUI_get_blendMaterial() { return GetGUIClipMaterial(); }
+// Scrollbars page by a trough press on every platform this engine runs on.
+bool GUI_get_usePageScrollbars() { return true; }
 void GUI_Internal_SetEnabled(bool enabled) { SetGUIEnabled(enabled); }
 void GUI_Internal_UpdateColors(ColorRGBA* color, ColorRGBA* background, ColorRGBA* content)
 {
@@ -376,6 +378,8 @@ const InternalCallEntry kEntries[] = {
                         GUI_InitializeGUIClipTexture),
     TOLVU_INTERNAL_CALL("get_blitMaterial", "internal static extern Material blitMaterial", GUI_get_blitMaterial),
     TOLVU_INTERNAL_CALL("get_blendMaterial", "internal static extern Material blendMaterial", GUI_get_blendMaterial),
+    TOLVU_INTERNAL_CALL("get_usePageScrollbars", "public static extern bool usePageScrollbars",
+                        GUI_get_usePageScrollbars),
     TOLVU_RAW_INTERNAL_CALL("Internal_SetEnabled", "private static extern void Internal_SetEnabled(bool enabled)",
                             GUI_Internal_SetEnabled),
     TOLVU_RAW_INTERNAL_CALL("INTERNAL_CALL_Internal_UpdateColors",

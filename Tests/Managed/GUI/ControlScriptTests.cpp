@@ -3,6 +3,11 @@
 // hints and calls outside a pass.
 #include "GUIScriptSupport.h"
 
+#include "Common/HostTestSupport.h"
+#include "Host/HostWindow.h"
+#include "PlatformDependent/iPhonePlayer/PlatformHelpers.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneKeyboard.h"
+#include "Runtime/Export/DeviceBindings.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Input/InputEvent.h"
@@ -88,6 +93,43 @@ protected:
     }
 
     int m_GameObject = 0;
+};
+
+// Text fields open the on-screen keyboard, which needs a main window.
+class ScriptedTextFields : public ScriptedControls
+{
+protected:
+    void SetUp() override
+    {
+        ScriptedControls::SetUp();
+        StartVirtualHostTime();
+        m_Window.AddSubview(&m_Game);
+        SetMainWindow(&m_Window);
+        CreateKeyboardViewController();
+    }
+    void TearDown() override
+    {
+        ScriptedControls::TearDown();
+        ReleasePendingKeyboardRecords();
+        SetMainWindow(nullptr);
+        ReleaseKeyboardLayer();
+    }
+    void Field(const char* kind, const char* text, int maxLength = -1)
+    {
+        Control(kind);
+        GameObject* gameObject = PPtr<GameObject>::FromInstanceID(m_GameObject);
+        MonoBehaviour* behaviour = gameObject->QueryComponent<MonoBehaviour>();
+        void* args[] = {behaviour->GetInstance(), NewManagedStringFromUtf8(text), &maxLength};
+        CallControls("SetText", 3, args);
+    }
+    static HostTextInput& Input()
+    {
+        RunHostLoop();
+        return *GetKeyboardLayer().GetTextField();
+    }
+
+    HostWindow m_Window;
+    HostView m_Game{HostLayerKind::kGLSurface};
 };
 } // namespace
 
@@ -186,6 +228,99 @@ TEST_F(ScriptedControls, ABoxTakesNoInput)
     Paint();
     EXPECT_EQ(Log(), (Lines{"MouseDown  hot 0 changed False", "MouseUp  hot 0 changed False",
                             "Repaint  hot 0 changed False"}));
+}
+
+// A toolbar of A, B, C (selected B) at (10, 10, 100, 40) in the skin's button style (margins 4):
+// buttons [10, 40.7), [44.7, 75.3), [79.3, 110). Released far right of the pressed grid it selects
+// the nearest button, C, and sets changed; a press outside the grid does nothing.
+TEST_F(ScriptedControls, AToolbarReleasedOutsideSelectsTheNearestButtonAndAPressOutsideDoesNothing)
+{
+    Control("toolbar");
+    Down(50, 30);
+    Up(300, 30);
+    Paint();
+    Down(5, 5);
+    Up(5, 5);
+    EXPECT_EQ(Log(), (Lines{"MouseDown 1 hot 1 changed False", "MouseUp 2 hot 0 changed True",
+                            "Repaint 2 hot 0 changed False", "MouseDown 2 hot 0 changed False",
+                            "MouseUp 2 hot 0 changed False"}));
+    Down(42, 30); // the gap between A and B: the nearest, A
+    Up(42, 30);
+    EXPECT_EQ(Log(), (Lines{"MouseDown 2 hot 1 changed False", "MouseUp 0 hot 0 changed True"}));
+}
+
+// Buttons as (x y w h). Three segments whose facing margins are first right 3 | middle left 5,
+// middle right 2 | last left 4 leave gaps of 5 and 4: in 301 px each is 292 / 3 = 97.33 wide,
+// at 10, 112.33, 213.67, snapped to 10-107, 112-210, 214-311 (97 + 98 + 97 = 292). From 10.5 in
+// 300 px each is 97: edges 10.5, 107.5 | 112.5, 209.5 | 213.5, 310.5 go to the even neighbour.
+// Five in two columns of one style (margins 4): 3 rows of (100 - 8) / 3 high, 48 wide.
+TEST(ScriptedButtonGrids, ButtonsShareTheRectLessTheMarginGapsSnappedWithHalvesToEven)
+{
+    struct Case
+    {
+        float x, width, height;
+        int count, columns;
+        bool segmented;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {10, 301, 40, 3, 3, true, "(10 0 97 40) (112 0 98 40) (214 0 97 40)"},
+        {10.5f, 300, 40, 3, 3, true, "(10 0 98 40) (112 0 98 40) (214 0 96 40)"},
+        {0, 100, 100, 5, 2, false,
+         "(0 0 48 30.67) (52 0 48 30.67) (0 34.67 48 30.67) (52 34.67 48 30.67) (0 69.33 48 30.67)"},
+        {0, 100, 40, 1, 1, true, "(0 0 100 40)"},
+    };
+    for (const Case& c : cases)
+    {
+        float x = c.x, width = c.width, height = c.height;
+        int count = c.count, columns = c.columns, firstRight = 3, middleLeft = 5, middleRight = 2, lastLeft = 4;
+        MonoBoolean segmented = c.segmented;
+        void* args[] = {&x, &width, &height, &count, &columns, &segmented, &firstRight, &middleLeft, &middleRight,
+                        &lastLeft};
+        EXPECT_EQ(ManagedText(CallControls("GridRects", 10, args)), c.expected) << c.x << " " << c.count;
+    }
+}
+
+// The password field shows "***" for "abc" in the repaint, opens a secure keyboard on the real
+// password, and gives the typed password only once the keyboard is done.
+TEST_F(ScriptedTextFields, APasswordFieldShowsTheMaskAndHandsTheKeyboardTheRealPassword)
+{
+    Field("password", "abc");
+    Paint();
+    Down(50, 30);
+    Up(50, 30);
+    HostTextInput& input = Input();
+    EXPECT_TRUE(input.GetTraits().secureTextEntry);
+    EXPECT_EQ(input.GetText(), "abc");
+    input.InsertText("de");
+    Paint();
+    input.PressReturn();
+    Paint();
+    Paint();
+    EXPECT_EQ(Log(), (Lines{"Repaint abc shown - hot 0 changed False", "MouseDown abc shown *** hot 1 changed False",
+                            "MouseUp abc shown abc hot 0 changed False", "Repaint abc shown *** hot 0 changed False",
+                            "Repaint abcde shown *** hot 0 changed True",
+                            "Repaint abcde shown ***** hot 0 changed False"}));
+}
+
+// A text field of at most 5 characters takes the keyboard's text cut to 5 while typing, and sets
+// changed once, when the keyboard is done; then the field keeps the text.
+TEST_F(ScriptedTextFields, ATextFieldTakesTheKeyboardsTextCutToItsMaximumAndChangesWhenDone)
+{
+    Field("textfield", "hi", 5);
+    Down(50, 30);
+    Up(50, 30);
+    HostTextInput& input = Input();
+    EXPECT_FALSE(input.GetTraits().secureTextEntry);
+    EXPECT_EQ(input.GetText(), "hi");
+    input.InsertText(" there");
+    Paint();
+    input.PressReturn();
+    Paint();
+    Paint();
+    EXPECT_EQ(Log(), (Lines{"MouseDown hi hot 1 changed False", "MouseUp hi hot 0 changed False",
+                            "Repaint hi th hot 0 changed False", "Repaint hi th hot 0 changed True",
+                            "Repaint hi th hot 0 changed False"}));
 }
 
 // A 200 x 100 image (aspect 2) in a 100 x 100 rect at (10, 20): Fit draws it 100 x 50 at y

@@ -70,10 +70,55 @@ TEST(PlayerRunGUIControls, TapsPressTheButtonOnceAndFlipTheToggleAsTheSkinShows)
     ExpectColor(reference[2], 31, 91, 70, 70, 70, "toggle box fill on");
     ExpectColor(reference[2], 26, 86, 140, 220, 140, "toggle mark on");
     ExpectColor(reference[2], 185, 86, 0, 0, 0, "right of the toggle");
+    // The rest of the rect stretches the box texture's two transparent texels: nothing shows
+    // beside the box, below it, or at the rect's far edge (the texels next to them are drawn
+    // texel by texel and clamped, never blended in).
+    for (int i : {0, 2})
+    {
+        ExpectColor(reference[i], 35, 86, 0, 0, 0, "just right of the toggle's box");
+        ExpectColor(reference[i], 26, 95, 0, 0, 0, "just below the toggle's box");
+        ExpectColor(reference[i], 175, 88, 0, 0, 0, "the toggle rect's far edge");
+        ExpectColor(reference[i], 26, 108, 0, 0, 0, "the toggle rect's bottom edge");
+    }
     // The box (20, 180, 200, 100): edge 160 and fill 56 as in the skin's own run.
     ExpectColor(reference[0], 20, 180, 160, 160, 160, "box corner");
     ExpectColor(reference[0], 120, 260, 56, 56, 56, "box fill");
 
     for (int i = 0; i < 3; ++i)
         ExpectMatchesReference(frame[i], reference[i], names[i]);
+}
+
+// A tap on the name field opens the keyboard; the typed name, cut to the field's 12 characters,
+// reaches the script once, when return closes the keyboard.
+TEST(PlayerRunGUIControls, ATappedTextFieldGetsTheTypedTextWhenTheKeyboardIsDone)
+{
+    TemporaryFolder folder;
+    PlayerBundle bundle(folder.Path());
+    ASSERT_EQ(bundle.Build(TOLVU_PLAYER_RUNS_CONTENT "/GUIControls/Levels", {"TextField.json"}, TOLVU_PLAYER_RUNS_SCRIPTS),
+              "");
+    const std::filesystem::path input = bundle.Root() / "input.txt";
+    std::ofstream(input) << "5 touch 1 began 60 35\n6 touch 1 ended 60 35\n8 type Rowan Ashgrove\n"
+                            "10 return\n";
+    const CommandRun run = bundle.Run(14, "--input '" + input.string() + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(std::regex_search(run.output, std::regex("\\b[Ee]rror|Exception|[Ww]arning"))) << run.output;
+    EXPECT_EQ(Count(run.output, "GUITextFieldShowcase name 'Rowan Ashgro' in frame"), 1u) << run.output;
+    EXPECT_EQ(Count(run.output, "GUITextFieldShowcase name"), 1u) << run.output;
+
+    // The editor's drawing: the skin's text field pads 4 each side, so 60 px leave 52 inside. A
+    // text narrower than that keeps its scroll at 0; at the end of a longer one the caret sits
+    // at the inner right edge: scroll = caret x - 52.
+    std::smatch m;
+    const std::string number = "(-?[0-9.]+)";
+    ASSERT_TRUE(std::regex_search(run.output, m, std::regex("short scroll " + number + " caret " + number + " inner " +
+                                                            number + " width " + number)))
+        << run.output;
+    EXPECT_EQ(std::stof(m[1]), 0.0f);
+    EXPECT_EQ(std::stof(m[3]), 52.0f);
+    EXPECT_LT(std::stof(m[4]), 52.0f);
+    ASSERT_TRUE(std::regex_search(run.output, m, std::regex("long scroll " + number + " caret " + number + " inner " +
+                                                            number + " width " + number)))
+        << run.output;
+    EXPECT_GT(std::stof(m[2]), 52.0f);
+    EXPECT_NEAR(std::stof(m[1]), std::stof(m[2]) - 52.0f, 1e-3f);
 }

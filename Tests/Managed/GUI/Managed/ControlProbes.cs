@@ -12,6 +12,9 @@ namespace TolvuGUITests
         public bool value;
         public bool disabled;
         public string tip = "";
+        public int selected = 1;
+        public string text = "";
+        public int maxLength = -1;
 
         void OnGUI()
         {
@@ -33,6 +36,20 @@ namespace TolvuGUITests
                     result = "'" + GUI.tooltip + "'";
                     break;
                 case "box": GUI.Box(rect, "Box"); break;
+                case "toolbar":
+                    selected = GUI.Toolbar(rect, selected, new string[] { "A", "B", "C" });
+                    result = selected.ToString();
+                    break;
+                case "textfield":
+                    text = GUI.TextField(rect, text, maxLength);
+                    result = text;
+                    break;
+                case "password":
+                    text = GUI.PasswordField(rect, text, '*');
+                    TextFieldEditor editor =
+                        GUIUtility.ExistingStateObject(typeof(TextFieldEditor), GUIUtility.keyboardControl) as TextFieldEditor;
+                    result = text + " shown " + (editor != null ? editor.content.text : "-");
+                    break;
             }
             if (type != EventType.Layout)
                 Probes.Add(string.Format("{0} {1} hot {2} changed {3}", type, result, GUIUtility.hotControl != 0 ? 1 : 0,
@@ -47,6 +64,39 @@ namespace TolvuGUITests
             probe.kind = kind;
             probe.disabled = disabled;
             probe.tip = tip;
+        }
+
+        public static void SetText(ControlProbe probe, string text, int maxLength)
+        {
+            probe.text = text;
+            probe.maxLength = maxLength;
+        }
+
+        // A style of its own name with the given margins.
+        static GUIStyle Margins(string name, int left, int right, int top, int bottom)
+        {
+            GUIStyle style = new GUIStyle();
+            style.name = name;
+            style.margin = new EdgeOffsets(left, right, top, bottom);
+            return style;
+        }
+
+        // The buttons of a grid as "x y w h" each; the first, middle and last styles have the
+        // given margins when segmented, else all the grid's own style, 4 all round.
+        public static string GridRects(float x, float width, float height, int count, int columns, bool segmented,
+                                       int firstRight, int middleLeft, int middleRight, int lastLeft)
+        {
+            GUIStyle style = Margins("grid", 4, 4, 4, 4);
+            GUIStyle first = Margins("first", 0, firstRight, 0, 0);
+            GUIStyle middle = Margins("middle", middleLeft, middleRight, 0, 0);
+            GUIStyle last = Margins("last", lastLeft, 0, 0, 0);
+            if (!segmented)
+                first = middle = last = style;
+            Rect[] rects = GUI.LayOutButtonGrid(new Rect(x, 0, width, height), count, columns, style, first, middle, last);
+            StringBuilder text = new StringBuilder();
+            foreach (Rect r in rects)
+                text.AppendFormat("({0} {1:0.##} {2} {3:0.##}) ", r.x, r.y, r.width, r.height);
+            return text.ToString().TrimEnd();
         }
 
         static string R(Rect r) { return string.Format("({0} {1} {2} {3})", r.x, r.y, r.width, r.height); }
