@@ -36,6 +36,10 @@ enum KitMessageIdentifier : uint8_t
     kMsgDatabaseQueryReply = 78,
     kMsgDatabaseUnknownTable = 79,
     kMsgDatabaseIncorrectPassword = 80,
+    // NAT type detection with a connection tester (NatTypeDetection.h): the request and the
+    // tester's answer, the NAT type at byte 1.
+    kMsgNatTypeDetectionRequest = 107,
+    kMsgNatTypeDetectionResult = 108,
     kMsgFirstUserMessage = 127
 };
 

@@ -19,7 +19,12 @@ namespace
 constexpr int kViewIDBatchSize = 50;
 constexpr double kPongWaitSeconds = 5.0;
 constexpr uint16_t kFacilitatorPort = 50005;
+constexpr uint16_t kProxyPort = 10746;
+constexpr uint16_t kConnectionTesterPort = 10737;
+constexpr int32_t kProxyProtocolVersion = 1;
 std::string gDefaultFacilitatorHost = "127.0.0.1";
+std::string gDefaultProxyHost = "127.0.0.1";
+std::string gDefaultConnectionTesterHost = "127.0.0.1";
 
 void KitLogToEngine(const char* message)
 {
@@ -58,6 +63,26 @@ const std::string& GetDefaultFacilitatorHost()
     return gDefaultFacilitatorHost;
 }
 
+void SetDefaultProxyHost(const std::string& host)
+{
+    gDefaultProxyHost = host;
+}
+
+const std::string& GetDefaultProxyHost()
+{
+    return gDefaultProxyHost;
+}
+
+void SetDefaultConnectionTesterHost(const std::string& host)
+{
+    gDefaultConnectionTesterHost = host;
+}
+
+const std::string& GetDefaultConnectionTesterHost()
+{
+    return gDefaultConnectionTesterHost;
+}
+
 NetworkManager& GetNetworkManager()
 {
     return GetManagerFromContext<NetworkManager>(kNetworkManagerIndex);
@@ -71,7 +96,10 @@ NetworkManager* GetNetworkManagerPtr()
 }
 
 NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode)
-    : Super(allocator, mode), m_Facilitator(gDefaultFacilitatorHost, kFacilitatorPort)
+    : Super(allocator, mode),
+      m_Facilitator(gDefaultFacilitatorHost, kFacilitatorPort),
+      m_Proxy(gDefaultProxyHost, kProxyPort),
+      m_ConnectionTesterAddress(gDefaultConnectionTesterHost, kConnectionTesterPort)
 {
     SetKitLogHandler(&KitLogToEngine);
     m_Peer = RakNetworkFactory::GetRakPeerInterface();
@@ -84,6 +112,7 @@ NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode
 NetworkManager::~NetworkManager()
 {
     StopPings();
+    m_ConnectionTester.reset();
     if (MasterServerInterface* master = GetMasterServerInterfacePtr())
         master->DetachRegistrationClient();
     if (m_CurrentPacket != nullptr)
@@ -160,7 +189,20 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
         if (!ResolveFacilitator(nullptr) || !ConnectToFacilitator())
             NetworkError("Failed to connect to NAT facilitator\n");
     }
-    SendNetworkMessage(kServerInitialized, 0);
+    if (!m_UseProxy)
+    {
+        SendNetworkMessage(kServerInitialized, 0);
+        return kConnectionNoError;
+    }
+    // "OnServerInitialized" waits for the proxy's answer.
+    if (ResolveProxyAddress())
+    {
+        const SystemAddress& proxy = m_Proxy.GetAddress();
+        const std::string host = proxy.ToString(false);
+        if (m_Peer->Connect(host.c_str(), proxy.port, m_ProxyPassword.data(), int(m_ProxyPassword.size()), 0, 12, 500, 0))
+            return kConnectionNoError;
+    }
+    NetworkError("Failed to connect to proxy server at %s.", m_Proxy.GetAddress().ToString().c_str());
     return kConnectionNoError;
 }
 
@@ -296,6 +338,31 @@ void NetworkManager::AttachNatClient(bool attach)
 int NetworkManager::ConnectToAddress(const std::string& host, int port, const std::string& password)
 {
     AttachNatClient(false);
+    if (m_UseProxy)
+    {
+        SystemAddress server;
+        const std::string resolved = ResolveHostName(host.c_str());
+        if (port <= 0 || port > 65535 || !server.SetFromString(resolved.c_str(), uint16_t(port)))
+        {
+            NetworkError("Failed to connect. This is caused by an incorrect parameters, internal error or too many "
+                         "existing connections.");
+            return kConnectionIncorrectParameters;
+        }
+        const SystemAddress& proxy = m_Proxy.GetAddress();
+        if (!ResolveProxyAddress() ||
+            !m_Peer->Connect(proxy.ToString(false).c_str(), proxy.port, m_ProxyPassword.data(),
+                             int(m_ProxyPassword.size()), 0, 12, 500, 0))
+        {
+            NetworkError("Failed to connect to proxy server at %s\n", proxy.ToString().c_str());
+            return kConnectionSocketOrThreadFailure;
+        }
+        NetworkLog("Sent connect request to proxy at %s\n", proxy.ToString().c_str());
+        m_ServerAddress = server;
+        if (!password.empty())
+            m_ConnectPassword = password;
+        NetworkLog("Running as client. No player ID set yet.");
+        return kConnectionNoError;
+    }
     if (port <= 0 || port > 65535 ||
         !m_Peer->Connect(host.c_str(), uint16_t(port), password.data(), int(password.size()), 0, 12, 500, 0))
     {
@@ -346,6 +413,7 @@ void NetworkManager::ResetBetweenConnections()
     m_LastStateSend = -1.0;
     m_AwaitingPong = false;
     m_UsedPlayerSlots.clear();
+    m_RelayPort = 0;
     for (NetworkView* view : m_AllViews)
         view->ForgetConnectionState();
 }
@@ -446,6 +514,8 @@ std::vector<int> NetworkManager::GetConnectedPlayers() const
 
 std::string NetworkManager::GetPlayerIP(int player) const
 {
+    if (player == kProxyPseudoPlayer && m_PeerType == kNetworkServer && m_UseProxy)
+        return m_Proxy.GetAddress().ToString(false);
     for (const NetworkPlayerEntry& entry : m_Players)
         if (entry.playerIndex == player)
             return entry.address.ToString(false);
@@ -454,6 +524,8 @@ std::string NetworkManager::GetPlayerIP(int player) const
 
 int NetworkManager::GetPlayerPort(int player) const
 {
+    if (player == kProxyPseudoPlayer && m_PeerType == kNetworkServer && m_UseProxy)
+        return m_RelayPort;
     for (const NetworkPlayerEntry& entry : m_Players)
         if (entry.playerIndex == player)
             return entry.address.port;
@@ -462,6 +534,8 @@ int NetworkManager::GetPlayerPort(int player) const
 
 std::string NetworkManager::GetPlayerGUID(int player) const
 {
+    if (player == kProxyPseudoPlayer && m_PeerType == kNetworkServer && m_UseProxy)
+        return m_Peer->GetGuidFromSystemAddress(m_Proxy.GetAddress()).ToString();
     for (const NetworkPlayerEntry& entry : m_Players)
         if (entry.playerIndex == player)
             return entry.guid;
@@ -625,10 +699,10 @@ void NetworkManager::SendStateUpdates()
     }
 }
 
-void NetworkManager::MsgStateUpdate(Packet& packet)
+void NetworkManager::MsgStateUpdate(const unsigned char* data, size_t length, const SystemAddress& senderAddress)
 {
     m_Scratch.Reset();
-    m_Scratch.WriteAlignedBytes(packet.data, packet.length);
+    m_Scratch.WriteAlignedBytes(data, length);
     uint8_t identifier = 0;
     NetworkMessageInfo info;
     m_Scratch.Read(identifier);
@@ -636,17 +710,17 @@ void NetworkManager::MsgStateUpdate(Packet& packet)
     {
         uint64_t time = 0;
         if (!m_Scratch.Read(time) || !m_Scratch.Read(identifier))
-            return LogUnhandled(identifier, packet.systemAddress);
+            return LogUnhandled(identifier, senderAddress);
         info.timestamp = double(time) / 1000.0;
     }
     NetworkViewID id;
     if (!id.Read(m_Scratch))
     {
         NetworkError("A state update from %s without a readable view ID was refused.",
-                     packet.systemAddress.ToString().c_str());
+                     senderAddress.ToString().c_str());
         return;
     }
-    NetworkPlayerEntry* sender = FindPlayer(packet.systemAddress);
+    NetworkPlayerEntry* sender = FindPlayer(senderAddress);
     info.sender = sender != nullptr ? sender->playerIndex : -1;
     info.viewID = id;
     NetworkView* view = ViewIDToNetworkView(id);
@@ -668,16 +742,16 @@ void NetworkManager::MsgStateUpdate(Packet& packet)
             NetworkError("State update for an object this players owns has been received. Packet was ignored.");
             return;
         }
-        if (packet.systemAddress != m_ServerAddress)
+        if (senderAddress != m_ServerAddress && !(m_UseProxy && IsFromProxy(senderAddress)))
         {
             NetworkError("State update was received from someone else than the server. Packet was ignored. Sender was %s",
-                         packet.systemAddress.ToString().c_str());
+                         senderAddress.ToString().c_str());
             return;
         }
     }
     else if (m_PeerType == kNetworkServer)
     {
-        if (packet.systemAddress != view->GetOwnerAddress())
+        if (senderAddress != view->GetOwnerAddress())
             return;
     }
     else
@@ -733,15 +807,20 @@ void NetworkManager::MsgNewConnection(Packet& packet)
         return LogUnhandled(packet.data[0], packet.systemAddress);
     BitStream in(packet.data, packet.length, false);
     in.IgnoreBits(8);
+    NewConnection(in, packet.systemAddress, packet.guid, false);
+}
+
+void NetworkManager::NewConnection(BitStream& in, const SystemAddress& address, const RakNetGUID& guid, bool proxied)
+{
     int32_t version = 0;
     if (!in.Read(version))
     {
-        NetworkError("A client hello from %s was too short and was dropped.", packet.systemAddress.ToString().c_str());
+        NetworkError("A client hello from %s was too short and was dropped.", address.ToString().c_str());
         return;
     }
-    if (FindPlayer(packet.systemAddress) != nullptr)
+    if (FindPlayer(address) != nullptr)
     {
-        NetworkError("A second client hello from %s was dropped.", packet.systemAddress.ToString().c_str());
+        NetworkError("A second client hello from %s was dropped.", address.ToString().c_str());
         return;
     }
     NetworkLogFull("Network protocol version %d connected", version);
@@ -749,11 +828,18 @@ void NetworkManager::MsgNewConnection(Packet& packet)
     NetworkPlayerEntry entry;
     entry.playerIndex = ++m_HighestPlayerIndex;
     entry.slotIndex = AllocatePlayerSlot();
-    entry.address = packet.systemAddress;
-    entry.guid = packet.guid.ToString();
+    entry.address = address;
+    entry.guid = guid.ToString();
+    entry.proxied = proxied;
     m_Players.push_back(entry);
 
     m_Scratch.Reset();
+    if (proxied)
+    {
+        NetworkLog("Registering new proxied client %s", address.ToString().c_str());
+        m_Scratch.Write(uint8_t(kMsgRelayToClient));
+        WriteSystemAddress(m_Scratch, address);
+    }
     m_Scratch.Write(uint8_t(kMsgClientInit));
     m_Scratch.Write(kNetworkProtocolVersion);
     m_Scratch.Write(int32_t(m_PlayerIndex));
@@ -765,7 +851,7 @@ void NetworkManager::MsgNewConnection(Packet& packet)
     for (uint32_t i = 0; i < batchCount; ++i)
         m_Scratch.Write(uint32_t(m_ViewIDAllocator.AllocateBatch(entry.playerIndex)));
     NetworkLogFull("Allocated %d batches of size %d for player %d", int(batchCount), batchSize, entry.playerIndex);
-    if (SendMessageTo(m_Scratch, packet.systemAddress))
+    if (SendMessageTo(m_Scratch, proxied ? m_Proxy.GetAddress() : address))
         NetworkLog("Sent initalization to player %d", entry.playerIndex);
     else
         NetworkError("Failed to send initialization message to new client");
@@ -776,7 +862,9 @@ void NetworkManager::MsgNewConnection(Packet& packet)
 void NetworkManager::MsgClientInit(Packet& packet)
 {
     // Only a connecting client takes it, and only from the server it connected to.
-    if (m_PeerType != kNetworkDisconnected || !m_ServerAddress.IsAssigned() || packet.systemAddress != m_ServerAddress)
+    const bool relayed = m_UseProxy && IsFromProxy(packet.systemAddress);
+    if (m_PeerType != kNetworkDisconnected || !m_ServerAddress.IsAssigned() ||
+        (packet.systemAddress != m_ServerAddress && !relayed))
     {
         NetworkError("A client initialisation from %s was not expected and was dropped.",
                      packet.systemAddress.ToString().c_str());
@@ -808,6 +896,9 @@ void NetworkManager::MsgClientInit(Packet& packet)
     m_Players.push_back(server);
     m_PeerType = kNetworkClient;
     m_GlobalSendingGroups = 0xFFFFFFFFu;
+    // Through the proxy, the proxy stands in for the server from now on.
+    if (relayed)
+        m_ServerAddress = packet.systemAddress;
     SendNetworkMessage(kConnectedToServer);
     NetworkLog("Set player ID to %d\n", ownPlayer);
 }
@@ -860,6 +951,9 @@ void NetworkManager::NetworkUpdate()
         NetworkError("Unable to connect internally to NAT target(s), no response.");
         SendNetworkMessage(kFailedToConnect, kConnectionInternalDirectConnectFailed);
     }
+
+    if (m_ConnectionTester)
+        m_LastTestResult = m_ConnectionTester->Update();
 
     if (!m_PingQueue.empty() && !m_PingThread.IsRunning())
     {
@@ -947,6 +1041,8 @@ bool NetworkManager::DispatchPacket(Packet& packet, uint8_t identifier)
             }
             return true;
         }
+        if (IsFromProxy(sender) && (m_PeerType == kNetworkServer || m_UseProxy))
+            return ProxyAccepted(packet);
         HandleConnectionAccepted(packet);
         return true;
     case kMsgConnectionAttemptFailed:
@@ -963,6 +1059,16 @@ bool NetworkManager::DispatchPacket(Packet& packet, uint8_t identifier)
         SendNetworkMessage(kFailedToConnect, kMsgConnectionAttemptFailed);
         return true;
     case kMsgNewIncomingConnection:
+        if (m_ConnectionTesterAddress.Is(sender))
+        {
+            // The tester reached this server through its public address.
+            if (m_ConnectionTester)
+            {
+                m_LastTestResult = kTestPublicIPIsConnectable;
+                m_ConnectionTester->ReportPublicConnectable();
+            }
+            return false;
+        }
         if (m_PeerType == kNetworkServer)
         {
             NetworkLog("New connection established (%s)", sender.ToString().c_str());
@@ -988,6 +1094,21 @@ bool NetworkManager::DispatchPacket(Packet& packet, uint8_t identifier)
         if (m_PeerType == kNetworkServer && ((m_PreviousMasterServer.IsAssigned() && sender == m_PreviousMasterServer) ||
                                              (m_PreviousFacilitator.IsAssigned() && sender == m_PreviousFacilitator)))
             return true;
+        if (m_ConnectionTesterAddress.Is(sender))
+            return true;
+        if (IsFromProxy(sender))
+        {
+            NetworkLogFull("Lost connection to proxy server at %s", sender.ToString().c_str());
+            ProxyLost(identifier);
+            return true;
+        }
+        // The proxy checks a client's password by a connection of its own, which ends at once.
+        if (m_PeerType == kNetworkServer && m_UseProxy && m_Proxy.GetAddress().IsAssigned() &&
+            sender.binaryAddress == m_Proxy.GetAddress().binaryAddress && FindPlayer(sender) == nullptr)
+        {
+            NetworkLogFull("The proxy's connection check from %s has ended", sender.ToString().c_str());
+            return true;
+        }
         if (m_Facilitator.Is(sender))
             return m_PeerType != kNetworkServer || FacilitatorLost();
         if (m_PeerType == kNetworkServer)
@@ -1011,8 +1132,13 @@ bool NetworkManager::DispatchPacket(Packet& packet, uint8_t identifier)
         SendNetworkMessage(kFailedToConnect, kMsgConnectionBanned);
         return true;
     case kMsgInvalidPassword:
-        NetworkError("The remote system is using a password and has refused our connection because we did not set the "
-                     "correct password.");
+        // The proxy's own refusal comes before its connection; a server's refusal comes through it.
+        if (IsFromProxy(sender) && m_UseProxy && !m_Peer->IsConnected(sender))
+            NetworkError("The proxy server is using a password and has refused our connection because we did not set it "
+                         "correctly.");
+        else
+            NetworkError("The remote system is using a password and has refused our connection because we did not set "
+                         "the correct password.");
         SendNetworkMessage(kFailedToConnect, kMsgInvalidPassword);
         return true;
     case kMsgModifiedPacket:
@@ -1025,7 +1151,7 @@ bool NetworkManager::DispatchPacket(Packet& packet, uint8_t identifier)
         return true;
     case kMsgStateUpdate:
     case kMsgStateInitial:
-        MsgStateUpdate(packet);
+        MsgStateUpdate(packet.data, packet.length, sender);
         return true;
     case kMsgClientInit:
         MsgClientInit(packet);
@@ -1046,6 +1172,24 @@ bool NetworkManager::DispatchPacket(Packet& packet, uint8_t identifier)
             break;
         GetMasterServerInterfacePtr()->ProcessPacket(packet);
         return true;
+    case kMsgProxyInitialization:
+        if (m_PeerType != kNetworkServer || !m_UseProxy || !IsFromProxy(sender))
+        {
+            NetworkError("A proxy initialisation from %s, which is not this server's proxy, was dropped.",
+                         sender.ToString().c_str());
+            return true;
+        }
+        MsgProxyInitialization(packet);
+        return true;
+    case kMsgRelayedMessage:
+        if (m_PeerType != kNetworkServer || !m_UseProxy || !IsFromProxy(sender))
+        {
+            NetworkError("A relayed message from %s, which is not this server's proxy, was dropped.",
+                         sender.ToString().c_str());
+            return true;
+        }
+        MsgRelayedMessage(packet);
+        return true;
     case kMsgMasterServerRedirect:
         if (!IsFromMasterServer(sender))
             break;
@@ -1063,7 +1207,6 @@ bool NetworkManager::DispatchPacket(Packet& packet, uint8_t identifier)
     default:
         break;
     }
-    // NAT, proxy and tester messages land with their subsystems; until then they are unhandled.
     LogUnhandled(identifier, sender);
     return true;
 }
@@ -1163,6 +1306,198 @@ void NetworkManager::MsgMasterServerRedirect(Packet& packet)
     masterServer->SendHostUpdate();
 }
 
+// --- proxy --------------------------------------------------------------------------------
+
+bool NetworkManager::ResolveProxyAddress()
+{
+    return m_Proxy.Resolve("Cannot resolve proxy address, make sure you are connected to the internet before connecting "
+                           "through the proxy or set the address to something accessible to you.");
+}
+
+SystemAddress NetworkManager::GetProxyAddress(bool resolve)
+{
+    if (resolve)
+        ResolveProxyAddress();
+    return m_Proxy.GetAddress();
+}
+
+bool NetworkManager::ProxyAccepted(Packet& packet)
+{
+    const std::string proxy = packet.systemAddress.ToString();
+    m_Scratch.Reset();
+    if (m_PeerType == kNetworkServer)
+    {
+        if (!m_UseProxy)
+        {
+            NetworkError("Connected to proxy server but proxy support not enabled.");
+            return false;
+        }
+        m_Scratch.Write(uint8_t(kMsgProxyInitialization));
+        m_Scratch.Write(kProxyProtocolVersion);
+        if (!SendMessageTo(m_Scratch, packet.systemAddress))
+            NetworkError("Failed to send server init to proxy server.");
+        NetworkLog("Sending init req. to proxy server at %s", proxy.c_str());
+        return true;
+    }
+    // A client asks the proxy for its server; the password travels for the proxy to try.
+    m_Scratch.Write(uint8_t(kMsgProxyConnectRequest));
+    m_Scratch.Write(kProxyProtocolVersion);
+    WriteSystemAddress(m_Scratch, m_ServerAddress);
+    m_Scratch.Write(!m_ConnectPassword.empty());
+    if (!m_ConnectPassword.empty())
+    {
+        m_Scratch.Write(uint32_t(m_ConnectPassword.size()));
+        m_Scratch.Write(m_ConnectPassword.data(), m_ConnectPassword.size());
+    }
+    m_Scratch.Write(m_UseNat);
+    m_Scratch.Write(kNetworkProtocolVersion);
+    if (!SendMessageTo(m_Scratch, packet.systemAddress))
+        NetworkError("Failed to send client init to server.");
+    NetworkLog("Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str());
+    return true;
+}
+
+void NetworkManager::MsgProxyInitialization(Packet& packet)
+{
+    BitStream in(packet.data, packet.length, false);
+    in.IgnoreBits(8);
+    int32_t version = 0;
+    uint16_t port = 0;
+    if (!in.Read(version) || !in.Read(port))
+    {
+        NetworkError("A malformed proxy initialisation from %s was dropped.", packet.systemAddress.ToString().c_str());
+        return;
+    }
+    NetworkLogFull("Proxy version %d", int(version));
+    if (port != 0)
+    {
+        m_RelayPort = port;
+        NetworkLogFull("Successfully initialized relay service from proxy server. Using port %u.", unsigned(port));
+        SendNetworkMessage(kServerInitialized, kProxyPseudoPlayer);
+    }
+    else
+    {
+        NetworkLogFull("Failed to initialize relay service from proxy server. No available ports reported.");
+        SendNetworkMessage(kServerInitialized, -1);
+    }
+}
+
+void NetworkManager::MsgRelayedMessage(Packet& packet)
+{
+    constexpr unsigned kInner = 7;
+    BitStream in(packet.data, packet.length, false);
+    in.IgnoreBits(8);
+    SystemAddress client;
+    unsigned inner = kInner;
+    if (!ReadSystemAddress(in, client) || packet.length <= kInner ||
+        (packet.data[kInner] == kMsgTimestamp && packet.length <= kInner + kTimestampedIdentifierOffset))
+    {
+        NetworkError("A malformed relayed message from %s was dropped.", packet.systemAddress.ToString().c_str());
+        return;
+    }
+    const uint8_t identifier =
+        packet.data[kInner] == kMsgTimestamp ? packet.data[kInner + kTimestampedIdentifierOffset] : packet.data[kInner];
+    const std::string from = client.ToString();
+    const NetworkPlayerEntry* entry = FindPlayer(client);
+    // Only the proxy's own clients speak through it (their hello makes them so).
+    if (identifier != kMsgClientHello && (entry == nullptr || !entry->proxied))
+    {
+        NetworkError("A relayed message %d for %s, which is no proxied player, was dropped.", int(identifier),
+                     from.c_str());
+        return;
+    }
+    switch (identifier)
+    {
+    case kMsgRemoteProcedureCall:
+        if (const char* error = m_Peer->HandleRPCPacket(packet.data + inner, packet.length - inner, client))
+            NetworkError("Error receiving proxy RPC: %s", error);
+        return;
+    case kMsgDisconnectionNotification:
+        NetworkLog("A proxied client has disconnected from this server. Player ID %d, IP %s",
+                   GetPlayerIndexForAddress(client), from.c_str());
+        PlayerDisconnected(client);
+        return;
+    case kMsgStateUpdate:
+    case kMsgStateInitial:
+        NetworkLogFull("State update from client %s, through proxy", from.c_str());
+        MsgStateUpdate(packet.data + inner, packet.length - inner, client);
+        return;
+    case kMsgClientHello:
+    {
+        if (packet.data[kInner] == kMsgTimestamp)
+            break;
+        in.IgnoreBits(8);
+        int32_t proxyVersion = 0;
+        if (!in.Read(proxyVersion))
+        {
+            NetworkError("A relayed client hello from %s was too short and was dropped.", from.c_str());
+            return;
+        }
+        NetworkLogFull("Proxy version %d", int(proxyVersion));
+        NewConnection(in, client, packet.guid, true);
+        return;
+    }
+    default:
+        break;
+    }
+    NetworkError("Unhandled relayed message %d from %s", int(identifier), from.c_str());
+}
+
+void NetworkManager::ProxyLost(uint8_t identifier)
+{
+    if (m_PeerType == kNetworkClient)
+    {
+        ServerDisconnected(identifier);
+        return;
+    }
+    if (m_PeerType != kNetworkServer)
+        return;
+    // The proxied players went with the proxy.
+    m_RelayPort = 0;
+    std::vector<SystemAddress> proxied;
+    for (const NetworkPlayerEntry& entry : m_Players)
+        if (entry.proxied)
+            proxied.push_back(entry.address);
+    for (const SystemAddress& address : proxied)
+        PlayerDisconnected(address);
+}
+
+// --- connection tester ------------------------------------------------------------------
+
+SystemAddress NetworkManager::GetConnectionTesterAddress(bool resolve)
+{
+    if (resolve)
+        m_ConnectionTesterAddress.Resolve("Cannot resolve connection tester address, you must be connected to the "
+                                          "internet before performing this or set the address to something accessible "
+                                          "to you.");
+    return m_ConnectionTesterAddress.GetAddress();
+}
+
+void NetworkManager::SetConnectionTesterAddress(const SystemAddress& address)
+{
+    m_ConnectionTesterAddress.SetAddress(address);
+    if (m_ConnectionTester)
+        m_ConnectionTester->SetAddress(address);
+    else
+        m_ConnectionTester = std::make_unique<ConnectionTester>(*this, address);
+    m_LastTestResult = kTestUndetermined;
+}
+
+int NetworkManager::TestConnection(bool forceNATTest, bool forceTest)
+{
+    if (m_LastTestResult != kTestUndetermined && !forceTest)
+        return m_LastTestResult;
+    if (!m_ConnectionTester)
+    {
+        const SystemAddress tester = GetConnectionTesterAddress(true);
+        if (!tester.IsAssigned())
+            return m_LastTestResult = kTestError;
+        m_ConnectionTester = std::make_unique<ConnectionTester>(*this, tester);
+    }
+    m_LastTestResult = m_ConnectionTester->RunTest(forceNATTest);
+    return m_LastTestResult;
+}
+
 // --- facilitator --------------------------------------------------------------------------
 
 bool NetworkManager::ResolveFacilitator(const char* failure)
@@ -1247,6 +1582,12 @@ void NetworkManager::ResetNetworkState()
     SetUseNat(false);
     m_Facilitator.Reset(gDefaultFacilitatorHost, kFacilitatorPort);
     m_NatTarget = RakNetGUID();
+    m_ConnectionTester.reset();
+    m_ConnectionTesterAddress.Reset(gDefaultConnectionTesterHost, kConnectionTesterPort);
+    m_LastTestResult = kTestUndetermined;
+    m_Proxy.Reset(gDefaultProxyHost, kProxyPort);
+    m_UseProxy = false;
+    m_ProxyPassword.clear();
     m_PreviousMasterServer = SystemAddress();
     m_PreviousFacilitator = SystemAddress();
     m_MaxConnections = 0;

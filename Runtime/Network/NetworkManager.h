@@ -1,6 +1,7 @@
 #pragma once
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Network/NetworkTypes.h"
@@ -18,6 +19,7 @@
 #include <cstdarg>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,27 @@ public:
     SystemAddress GetFacilitatorAddress(bool resolve);
     // Leaves the current facilitator for the one given and connects to it.
     void ChangeFacilitator(const SystemAddress& address);
+    // The relay proxy: whether this peer goes through it, its host and port (resolved when
+    // needed), the password it asks for, and the relay port it gave this server.
+    bool GetUseProxy() const { return m_UseProxy; }
+    void SetUseProxy(bool useProxy) { m_UseProxy = useProxy; }
+    void SetProxyHost(const std::string& host) { m_Proxy.SetHost(host); }
+    const std::string& GetProxyHost() const { return m_Proxy.GetHost(); }
+    void SetProxyPort(int port) { m_Proxy.SetPort(port, "proxy"); }
+    int GetProxyPort() const { return m_Proxy.GetPort(); }
+    void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+    const std::string& GetProxyPassword() const { return m_ProxyPassword; }
+    int GetRelayPort() const { return m_RelayPort; }
+    // The resolved proxy address; with resolve, an unresolved one is resolved first (logged on failure).
+    SystemAddress GetProxyAddress(bool resolve);
+    bool ResolveProxyAddress();
+    // The connection tester: its address (the default host and port 10737 until set), and a
+    // test run through it (results are TestResult values).
+    SystemAddress GetConnectionTesterAddress(bool resolve);
+    void SetConnectionTesterAddress(const SystemAddress& address);
+    int TestConnection(bool forceNATTest, bool forceTest);
+    int GetLastTestResult() const { return m_LastTestResult; }
+    ConnectionTester* GetConnectionTester() { return m_ConnectionTester.get(); }
     void SetSendingGlobal(int group, bool enabled);
     void SetSendingEnabled(int player, int group, bool enabled);
     void SetReceivingEnabled(int player, int group, bool enabled);
@@ -236,9 +259,18 @@ private:
     bool DispatchPacket(Packet& packet, uint8_t identifier);
     void HandleConnectionAccepted(Packet& packet);
     void MsgNewConnection(Packet& packet);
+    // The hello (the stream stands at the client's protocol version) of a client at address,
+    // direct or relayed by the proxy.
+    void NewConnection(BitStream& in, const SystemAddress& address, const RakNetGUID& guid, bool proxied);
     void MsgClientInit(Packet& packet);
     void PlayerDisconnected(const SystemAddress& address);
-    void MsgStateUpdate(Packet& packet);
+    void MsgStateUpdate(const unsigned char* data, size_t length, const SystemAddress& sender);
+    // The proxy accepted this peer's connection; false ends the frame's packets.
+    bool ProxyAccepted(Packet& packet);
+    void MsgProxyInitialization(Packet& packet);
+    void MsgRelayedMessage(Packet& packet);
+    bool IsFromProxy(const SystemAddress& sender) const { return m_Proxy.Is(sender); }
+    void ProxyLost(uint8_t identifier);
     void SendStateUpdates();
     void ServerDisconnected(int code);
     int AllocatePlayerSlot();
@@ -301,7 +333,12 @@ private:
     std::map<int, NetworkAssetGUID> m_PrefabToAsset;
     std::vector<BufferedRPC> m_RPCBuffer;
     bool m_UseProxy = false;
-    SystemAddress m_ProxyAddress;
+    ServiceAddress m_Proxy;
+    std::string m_ProxyPassword;
+    uint16_t m_RelayPort = 0;
+    ServiceAddress m_ConnectionTesterAddress;
+    std::unique_ptr<ConnectionTester> m_ConnectionTester;
+    int m_LastTestResult = kTestUndetermined;
 };
 
 NetworkManager& GetNetworkManager();
@@ -309,6 +346,11 @@ NetworkManager* GetNetworkManagerPtr();
 // The facilitator host a new network manager starts with (127.0.0.1 unless set).
 void SetDefaultFacilitatorHost(const std::string& host);
 const std::string& GetDefaultFacilitatorHost();
+// Likewise the relay proxy's and the connection tester's hosts.
+void SetDefaultProxyHost(const std::string& host);
+const std::string& GetDefaultProxyHost();
+void SetDefaultConnectionTesterHost(const std::string& host);
+const std::string& GetDefaultConnectionTesterHost();
 
 // The manager's log lines: informational above debug level 0, full above 1 (both as
 // warnings), errors at 0 and above.

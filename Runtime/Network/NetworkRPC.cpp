@@ -254,7 +254,7 @@ void NetworkView::ReceiveRPC(RPCParameters* parameters)
 void NetworkManager::SetProxy(bool useProxy, const SystemAddress& proxyAddress)
 {
     m_UseProxy = useProxy;
-    m_ProxyAddress = proxyAddress;
+    m_Proxy.SetAddress(proxyAddress);
 }
 
 bool NetworkManager::CallRPC(const char* name, const BitStream& stream, const SystemAddress& target,
@@ -275,7 +275,7 @@ void NetworkManager::SendRPC(const char* name, int mode, BitStream& stream, cons
             if (server == nullptr || (server->sendingGroups & (1u << group)) == 0)
                 return;
             NetworkLogFull("Performing proxied RPC '%s' to server %s", name, m_ServerAddress.ToString().c_str());
-            if (!CallRPC(name, stream, m_ProxyAddress, &now, kMsgRelayToServer, m_ServerAddress))
+            if (!CallRPC(name, stream, m_Proxy.GetAddress(), &now, kMsgRelayToServer, m_ServerAddress))
                 NetworkError("Couldn't send proxied RPC function '%s' to proxy server\n", name);
         }
         else if (!CallRPC(name, stream, m_ServerAddress, &now))
@@ -301,7 +301,7 @@ void NetworkManager::RelayRPCToOthers(const char* name, BitStream& stream, const
             continue;
         if (entry.proxied)
         {
-            if (!CallRPC(name, stream, m_ProxyAddress, timestamp, kMsgRelayToClient, entry.address))
+            if (!CallRPC(name, stream, m_Proxy.GetAddress(), timestamp, kMsgRelayToClient, entry.address))
                 NetworkError("Couldn't send RPC function '%s' through proxy\n", name);
         }
         else if (!CallRPC(name, stream, entry.address, timestamp))
@@ -327,12 +327,12 @@ void NetworkManager::SendRPCToPlayer(const char* name, const NetworkPlayerEntry&
     if (m_PeerType == kNetworkClient && m_UseProxy)
     {
         NetworkLogFull("Client sending specific target RPC '%s' to %s", name, entry->address.ToString().c_str());
-        sent = CallRPC(name, stream, m_ProxyAddress, &now, kMsgRelayToServer, entry->address);
+        sent = CallRPC(name, stream, m_Proxy.GetAddress(), &now, kMsgRelayToServer, entry->address);
     }
     else if (m_PeerType == kNetworkServer && entry->proxied)
     {
         NetworkLogFull("Server sending specific target RPC '%s' to %s", name, entry->address.ToString().c_str());
-        sent = CallRPC(name, stream, m_ProxyAddress, &now, kMsgRelayToClient, entry->address);
+        sent = CallRPC(name, stream, m_Proxy.GetAddress(), &now, kMsgRelayToClient, entry->address);
     }
     else
     {
@@ -356,7 +356,7 @@ void NetworkManager::RelayRPCToPlayer(const char* name, BitStream& stream, int p
     {
         NetworkLogFull("Server sending proxied relay specific target RPC '%s' to %s", name,
                        entry->address.ToString().c_str());
-        sent = CallRPC(name, stream, m_ProxyAddress, &now, kMsgRelayToClient, entry->address);
+        sent = CallRPC(name, stream, m_Proxy.GetAddress(), &now, kMsgRelayToClient, entry->address);
     }
     else
     {
@@ -401,7 +401,7 @@ void NetworkManager::SendBufferedRPCs(const NetworkPlayerEntry& entry)
         stream.SetWriteOffset(call.bits);
         if (entry.proxied)
         {
-            if (!CallRPC(call.name.c_str(), stream, m_ProxyAddress, &now, kMsgRelayToClient, entry.address))
+            if (!CallRPC(call.name.c_str(), stream, m_Proxy.GetAddress(), &now, kMsgRelayToClient, entry.address))
                 NetworkError("Couldn't send buffered RPCs to proxied client");
         }
         else if (!CallRPC(call.name.c_str(), stream, entry.address, &now))

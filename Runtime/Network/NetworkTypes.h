@@ -48,6 +48,10 @@ inline constexpr const char* kRPCReceiveViewIDBatch = "__RPCReceiveViewIDBatch";
 inline constexpr const char* kRPCRequestViewIDBatch = "__RPCRequestViewIDBatch";
 inline constexpr const char* kRPCNetworkDestroy = "__RPCNetworkDestroy";
 
+// On a server that uses the relay proxy, the player that stands for the proxy's public
+// endpoint in the address, port and GUID queries.
+constexpr int kProxyPseudoPlayer = -2;
+
 // The protocol version of the hello and the client initialisation.
 constexpr int32_t kNetworkProtocolVersion = 1;
 

@@ -13,6 +13,8 @@
 #include "Kits/Network/BitStream.h"
 #include "Kits/Network/MessageIdentifiers.h"
 
+#include <cstring>
+
 namespace
 {
 constexpr float kPositionTolerance = 0.00001f;
@@ -254,6 +256,9 @@ bool NetworkView::PackState(BitStream& stream, const uint8_t* previous, int prev
                             uint8_t messageID)
 {
     stream.Reset();
+    const NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager != nullptr && manager->IsClient() && manager->GetUseProxy())
+        stream.Write(uint8_t(kMsgRelayToServer));
     stream.Write(uint8_t(kMsgTimestamp));
     stream.Write(GetKitTime());
     stream.Write(messageID);
@@ -264,6 +269,26 @@ bool NetworkView::PackState(BitStream& stream, const uint8_t* previous, int prev
     SerializeObserved(packer, info, false);
     m_NewRecordLength = packer.GetNewStateLength();
     return packer.IsWritten();
+}
+
+namespace
+{
+// A state message for a proxied player: 134, the player's address as held (4 address bytes,
+// the port low byte first), then the message, to the proxy.
+bool SendRelayed(NetworkManager& manager, const BitStream& message, const SystemAddress& player,
+                 PacketReliability reliability)
+{
+    static BitStream relayed;
+    relayed.Reset();
+    relayed.Write(uint8_t(kMsgRelayToClient));
+    unsigned char held[6];
+    std::memcpy(held, &player.binaryAddress, 4);
+    held[4] = uint8_t(player.port & 0xFF);
+    held[5] = uint8_t(player.port >> 8);
+    relayed.WriteAlignedBytes(held, sizeof held);
+    relayed.WriteAlignedBytes(message.GetData(), message.GetNumberOfBytesUsed());
+    return manager.GetPeer().Send(&relayed, kPriorityHigh, reliability, 0, manager.GetProxyAddress(false), false);
+}
 }
 
 void NetworkView::SendState(const SystemAddress& target, bool broadcast)
@@ -307,9 +332,20 @@ void NetworkView::SendState(const SystemAddress& target, bool broadcast)
                       delta ? &m_NewRecord : nullptr, kMsgStateUpdate))
         {
             for (const NetworkPlayerEntry* entry : regular)
-                if (!peer.Send(&stream, kPriorityHigh, delta ? kReliableOrdered : kUnreliableSequenced, 0, entry->address,
-                               false))
+            {
+                if (entry->proxied)
+                {
+                    NetworkLogFull("Sending state update relay message through proxy, destination is %s",
+                                   entry->address.ToString().c_str());
+                    if (!SendRelayed(*manager, stream, entry->address, delta ? kReliableOrdered : kUnreliableSequenced))
+                        NetworkError("Failed to send relayed state update");
+                }
+                else if (!peer.Send(&stream, kPriorityHigh, delta ? kReliableOrdered : kUnreliableSequenced, 0,
+                                    entry->address, false))
+                {
                     NetworkError("Failed to send state update");
+                }
+            }
             NetworkLogFull("Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
                            m_ViewID.ToString().c_str());
             if (delta)
@@ -323,8 +359,19 @@ void NetworkView::SendState(const SystemAddress& target, bool broadcast)
     {
         PackState(stream, nullptr, 0, delta ? &m_NewRecord : nullptr, kMsgStateInitial);
         for (const NetworkPlayerEntry* entry : initial)
-            if (!peer.Send(&stream, kPriorityHigh, kReliableOrdered, 0, entry->address, false))
+        {
+            if (entry->proxied)
+            {
+                NetworkLogFull("Sending initial state relay message through proxy, destination is %s",
+                               entry->address.ToString().c_str());
+                if (!SendRelayed(*manager, stream, entry->address, kReliableOrdered))
+                    NetworkError("Failed to send relayed initial update");
+            }
+            else if (!peer.Send(&stream, kPriorityHigh, kReliableOrdered, 0, entry->address, false))
+            {
                 NetworkError("Failed to send initial update");
+            }
+        }
         NetworkLogFull("Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
                        m_ViewID.ToString().c_str());
         if (delta)

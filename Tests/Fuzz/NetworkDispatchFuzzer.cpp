@@ -4,7 +4,9 @@
 // manager's side: even a server that has taken the first packet's sender as its player 1,
 // odd a client connecting to that sender; with bit 1 set that sender is also the master
 // server of a master server interface; with bit 2 it is the NAT facilitator too (a server
-// uses NAT, a client connects to GUID 42 through it); a view of scene ID 1 observes a Transform. Then
+// uses NAT, a client connects to GUID 42 through it); with bit 3 it is the relay proxy (the
+// manager goes through it) and the stranger is the connection tester; a view
+// of scene ID 1 observes a Transform. Then
 // each packet is a length byte, a sender byte
 // (even: the connected peer, odd: a stranger) and that many bytes.
 //
@@ -158,6 +160,44 @@ int main(int argc, char** argv)
     AddPacket(nat, {74, 1}, 1);
     AddPacket(nat, {72, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 7});
     seeds.push_back(nat);
+    // Through the relay proxy: its answer with a relay port, a relayed hello, call, state and
+    // goodbye, then cut and malformed ones, and words of the proxy from the stranger.
+    auto relayed = [](const Bytes& inner) {
+        Bytes bytes = {135, 0x80, 0xFF, 0xFF, 0xFE, 0x13, 0x88};
+        bytes.insert(bytes.end(), inner.begin(), inner.end());
+        return bytes;
+    };
+    Bytes proxyServer = {8};
+    AddPacket(proxyServer, {14});
+    AddPacket(proxyServer, {136, 0, 0, 0, 1, 0xA0, 0x28});
+    AddPacket(proxyServer, relayed({131, 0, 0, 0, 1, 0, 0, 0, 1}));
+    AddPacket(proxyServer, relayed(Rpc("Hit", {0x00, 0x04, 0x20, 0, 0, 0, 0}, 16 + 3 + 32)));
+    AddPacket(proxyServer, relayed(regularState));
+    AddPacket(proxyServer, relayed(initialState));
+    AddPacket(proxyServer, relayed({19}));
+    AddPacket(proxyServer, {136, 0, 0});
+    AddPacket(proxyServer, {135, 0x80, 0xFF, 0xFF});
+    AddPacket(proxyServer, relayed({27, 0, 0, 0}));
+    AddPacket(proxyServer, relayed({131, 0}));
+    AddPacket(proxyServer, relayed({200}));
+    AddPacket(proxyServer, {136, 0, 0, 0, 1, 0, 0}, 1);
+    AddPacket(proxyServer, relayed({131, 0, 0, 0, 1, 0, 0, 0, 1}), 1);
+    AddPacket(proxyServer, {17}, 1);
+    AddPacket(proxyServer, {20});
+    seeds.push_back(proxyServer);
+    Bytes proxyClient = {9};
+    AddPacket(proxyClient, {14});
+    Bytes relayedInit = {134, 0x80, 0xFF, 0xFF, 0xFE, 0x13, 0x88};
+    relayedInit.insert(relayedInit.end(), init.begin(), init.end());
+    AddPacket(proxyClient, init);
+    AddPacket(proxyClient, relayedInit);
+    AddPacket(proxyClient, {23});
+    AddPacket(proxyClient, {108, 3});
+    AddPacket(proxyClient, {108});
+    AddPacket(proxyClient, {254}, 1);
+    AddPacket(proxyClient, {201, 0x80, 0xFF});
+    AddPacket(proxyClient, {19});
+    seeds.push_back(proxyClient);
     Bytes natServer = {4};
     AddPacket(natServer, {14});
     AddPacket(natServer, {70, 0, 0x80, 0xFF, 0xFF, 0xFE, 0x12, 0x34, 0, 0, 0, 0, 0, 0, 0, 9});
@@ -212,6 +252,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         manager->SetFacilitatorHost("10.1.2.3");
         manager->SetFacilitatorPort(4000);
+    }
+    const bool proxy = (data[0] & 8) != 0;
+    if (proxy)
+    {
+        manager->SetUseProxy(true);
+        manager->SetProxyHost("10.1.2.3");
+        manager->SetProxyPort(4000);
+        // The tester's own peer is never started here: it would send to the stranger's address.
+        manager->SetConnectionTesterAddress(stranger);
     }
     if ((data[0] & 1) == 0)
     {

@@ -56,11 +56,13 @@ TEST_F(NetworkDispatchTest, WithTheQueueStoppedNoPacketIsTakenUntilItRunsAgain)
 TEST_F(NetworkDispatchTest, ShortTimestampsUnknownIdentifiersAndRowsNotBuiltYetAreUnhandled)
 {
     ASSERT_EQ(Manager().InitializeServer(4, 0, false), 0);
-    const std::vector<int> unhandled = {99, 132, 133, 134, 135, 136, 200, 201, 202,
-                                        69, 71,  73,  74,  78,  79,  80,  253, 254};
+    const std::vector<int> unhandled = {99, 132, 133, 134, 200, 201, 202, 69, 71, 73, 74, 78, 79, 80, 253, 254};
     m_Peer->Queue({27, 1, 2, 3, 4, 5, 6, 7, 8}, m_Client);
     for (int identifier : unhandled)
         m_Peer->Queue({uint8_t(identifier), 0, 0}, m_Client);
+    // The proxy's words from a server's client, which is no proxy.
+    m_Peer->Queue({135, 0, 0}, m_Client);
+    m_Peer->Queue({136, 0, 0}, m_Client);
     // A long enough time stamp is dispatched by its byte 9.
     m_Peer->Queue({27, 0, 0, 0, 0, 0, 0, 0, 1, 26}, m_Client);
     m_Peer->Queue({1}, m_Client);
@@ -70,7 +72,8 @@ TEST_F(NetworkDispatchTest, ShortTimestampsUnknownIdentifiersAndRowsNotBuiltYetA
     for (int identifier : unhandled)
         EXPECT_EQ(m_Log.CountContaining(Format("Unhandled message %d from 10.0.0.1:5", identifier)), 1u) << identifier;
     EXPECT_TRUE(m_Log.Contains("A packet has been tampered with in transit."));
-    EXPECT_EQ(m_Log.Count(), unhandled.size() + 2);
+    EXPECT_EQ(m_Log.CountContaining("from 10.0.0.1:5, which is not this server's proxy, was dropped."), 2u);
+    EXPECT_EQ(m_Log.Count(), unhandled.size() + 4);
 }
 
 TEST_F(NetworkDispatchTest, TheServerAnswersAHelloWithTheClientInitialisationOncePerConnection)

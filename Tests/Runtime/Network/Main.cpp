@@ -19,13 +19,15 @@
 // This program is also the client the loopback tests start in a process of its own:
 //   test_Runtime_Network --network-client HOSTS PORT PASSWORD
 // HOSTS is one host, several separated by commas (ConnectToHosts), or "guid:GUID" to reach
-// the server of that GUID through the NAT facilitator at PORT (ConnectToGuid). It prints what its
+// the server of that GUID through the NAT facilitator at PORT (ConnectToGuid), or
+// "proxy:PROXYPORT:HOST" to reach HOST through the relay proxy on 127.0.0.1 at PROXYPORT. It prints what its
 // manager hears, one line each ("message OnConnectedToServer", "player 1", "log ..."),
 // and takes commands on its standard input: "status", "allocate N", "view" (a view of scene
 // ID 1 observing its Transform), "where" (that Transform's position), "rpc MODE VALUE" and
 // "rpcto PLAYER VALUE" (calls of "Hit" with one int through the view of scene ID 2, which
 // every client has from its start and whose received calls print as "rpc Hit 5 from 0"),
-// "quit".
+// "own X Y Z" (a view of a newly allocated ID observing a Transform at that position,
+// printed as "own ID"), "port" (its local port, "port N"), "quit".
 namespace
 {
 void Print(const std::string& line)
@@ -107,7 +109,16 @@ int RunClient(const std::string& hosts, int port, const std::string& password)
     rpcView->SetViewID(NetworkViewID::Scene(2, 0));
 
     int result;
-    if (hosts.rfind("guid:", 0) == 0)
+    if (hosts.rfind("proxy:", 0) == 0)
+    {
+        // proxy:PROXYPORT:HOST, the server's port being PORT.
+        const size_t colon = hosts.find(':', 6);
+        manager.SetUseProxy(true);
+        manager.SetProxyHost("127.0.0.1");
+        manager.SetProxyPort(std::atoi(hosts.substr(6, colon - 6).c_str()));
+        result = manager.Connect(hosts.substr(colon + 1), port, 0, password);
+    }
+    else if (hosts.rfind("guid:", 0) == 0)
     {
         // Through the facilitator at the port given to the server of that GUID.
         RakNetGUID server;
@@ -131,6 +142,7 @@ int RunClient(const std::string& hosts, int port, const std::string& password)
     Print(Format("connect %d", result));
 
     GameObject* viewObject = nullptr;
+    GameObject* ownObject = nullptr;
     int lastPlayer = manager.GetPlayerIndex();
     std::string pending, command;
     const uint64_t end = GetKitTime() + 60000;
@@ -147,8 +159,9 @@ int RunClient(const std::string& hosts, int port, const std::string& password)
             if (command == "quit")
             {
                 manager.Disconnect(200, true);
-                if (viewObject != nullptr)
-                    DestroyObjectImmediateChecked(viewObject);
+                for (GameObject* object : {viewObject, ownObject})
+                    if (object != nullptr)
+                        DestroyObjectImmediateChecked(object);
                 DestroyObjectImmediateChecked(rpcObject);
                 SetRPCInvoker(nullptr);
                 Print("bye");
@@ -180,6 +193,22 @@ int RunClient(const std::string& hosts, int port, const std::string& password)
                 IntArgument argument(value);
                 const bool sent = to ? rpcView->RPCToPlayer("Hit", first, argument) : rpcView->RPC("Hit", first, argument);
                 Print(Format("called %d", sent ? 1 : 0));
+            }
+            else if (command == "port")
+            {
+                Print(Format("port %d", manager.GetLocalPort()));
+            }
+            else if (command.rfind("own ", 0) == 0 && ownObject == nullptr)
+            {
+                Vector3f p;
+                std::sscanf(command.c_str() + 4, "%f %f %f", &p.x, &p.y, &p.z);
+                ownObject = CreateGameObject("mine", "Transform", nullptr);
+                ownObject->QueryComponent<Transform>()->SetLocalPosition(p);
+                std::string error;
+                auto* view = static_cast<NetworkView*>(AddComponent(*ownObject, ClassID(NetworkView), nullptr, &error));
+                const NetworkViewID id = manager.AllocateViewID();
+                view->SetViewID(id);
+                Print(Format("own %d", id.id));
             }
             else if (command == "where" && viewObject != nullptr)
             {
