@@ -273,33 +273,6 @@ TEST_F(NetworkLoopbackTest, AClientsCopyFollowsTheServersMovingTransformAndEndsW
 
 namespace
 {
-class ServerIntArgument : public RPCArguments
-{
-public:
-    explicit ServerIntArgument(int32_t value) : m_Value(value) {}
-    bool Pack(NetworkView&, const char*, BitStream& stream) override
-    {
-        stream.Write(m_Value);
-        return true;
-    }
-    int32_t m_Value;
-};
-
-std::vector<std::string>& ServerCalls()
-{
-    static std::vector<std::string> calls;
-    return calls;
-}
-
-bool RecordServerCall(NetworkView&, const char* name, BitStream& arguments, const NetworkMessageInfo& info)
-{
-    int32_t value = 0;
-    if (!arguments.Read(value))
-        return false;
-    ServerCalls().push_back(Format("rpc %s %d from %d", name, value, info.sender));
-    return true;
-}
-
 std::vector<std::string> CallLines(ClientProcess& client)
 {
     std::vector<std::string> lines;

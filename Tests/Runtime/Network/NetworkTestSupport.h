@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Utilities/StringUtility.h"
 
 #include <string>
@@ -95,3 +96,32 @@ public:
     NetworkManager* manager = nullptr;
     GameObject* listener = nullptr;
 };
+
+// A call's one int argument as the server writes it.
+class ServerIntArgument : public RPCArguments
+{
+public:
+    explicit ServerIntArgument(int32_t value) : m_Value(value) {}
+    bool Pack(NetworkView&, const char*, BitStream& stream) override
+    {
+        stream.Write(m_Value);
+        return true;
+    }
+    int32_t m_Value;
+};
+
+// The calls the server ran, as "rpc Hit 5 from 1" (the invoker RecordServerCall writes them).
+inline std::vector<std::string>& ServerCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+inline bool RecordServerCall(NetworkView&, const char* name, BitStream& arguments, const NetworkMessageInfo& info)
+{
+    int32_t value = 0;
+    if (!arguments.Read(value))
+        return false;
+    ServerCalls().push_back(Format("rpc %s %d from %d", name, value, info.sender));
+    return true;
+}

@@ -16,33 +16,6 @@
 // through the proxy, and what a server takes only from its proxy.
 namespace
 {
-class ServerIntArgument : public RPCArguments
-{
-public:
-    explicit ServerIntArgument(int32_t value) : m_Value(value) {}
-    bool Pack(NetworkView&, const char*, BitStream& stream) override
-    {
-        stream.Write(m_Value);
-        return true;
-    }
-    int32_t m_Value;
-};
-
-std::vector<std::string>& ServerCalls()
-{
-    static std::vector<std::string> calls;
-    return calls;
-}
-
-bool RecordServerCall(NetworkView&, const char* name, BitStream& arguments, const NetworkMessageInfo& info)
-{
-    int32_t value = 0;
-    if (!arguments.Read(value))
-        return false;
-    ServerCalls().push_back(Format("rpc %s %d from %d", name, value, info.sender));
-    return true;
-}
-
 // The text after "key " in a reported line ("... relay port 41000 proxy guid 123").
 std::string Field(const std::string& line, const std::string& key)
 {
