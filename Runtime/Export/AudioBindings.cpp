@@ -259,7 +259,10 @@ const InternalCallEntry kEntries[] = {
                         AudioListener_GetSpectrumDataHelper),
 
     TOLVU_BINDING_TYPE("TolvuEngine.AudioSource", "public sealed partial class AudioSource"),
-    TOLVU_SOURCE_ROWS(float, volume),
+    // Called every frame by fades: raw, as the bodies only clamp and set the kit's channels
+    // under the mixer's short lock.
+    TOLVU_RAW_INTERNAL_CALL("get_volume", "public extern float volume", AudioSource_get_volume),
+    TOLVU_RAW_INTERNAL_CALL("set_volume", "public extern float volume", AudioSource_set_volume),
     TOLVU_SOURCE_ROWS(float, pitch),
     TOLVU_SOURCE_ROWS(float, time),
     TOLVU_SOURCE_ROWS(int, timeSamples),

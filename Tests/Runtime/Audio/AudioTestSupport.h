@@ -16,6 +16,17 @@
 #include <string>
 #include <vector>
 
+// Gives the clip mono raw float samples at the rate and loads its sound.
+inline void LoadRawFloatClip(AudioClip& clip, const std::vector<float>& samples, bool is3D = false, int rate = 44100)
+{
+    clip.SetType(FMOD_SOUND_TYPE_RAW);
+    clip.SetFormat(FMOD_SOUND_FORMAT_PCMFLOAT);
+    clip.Set3D(is3D);
+    clip.SetRawLayout(1, rate);
+    clip.SetAudioData(samples.data(), samples.size() * sizeof(float));
+    EXPECT_TRUE(clip.LoadSound());
+}
+
 // The engine's classes and an audio manager at context index 3 over the kit's memory output
 // (drivers as the test sets them before SetUpManager). Objects made by a test go after it.
 class AudioTest : public ::testing::Test
@@ -93,12 +104,7 @@ protected:
     AudioClip& MakeClip(const std::vector<float>& samples, bool is3D = false, int rate = 44100)
     {
         AudioClip& clip = Make<AudioClip>();
-        clip.SetType(FMOD_SOUND_TYPE_RAW);
-        clip.SetFormat(FMOD_SOUND_FORMAT_PCMFLOAT);
-        clip.Set3D(is3D);
-        clip.SetRawLayout(1, rate);
-        clip.SetAudioData(samples.data(), samples.size() * sizeof(float));
-        EXPECT_TRUE(clip.LoadSound());
+        LoadRawFloatClip(clip, samples, is3D, rate);
         return clip;
     }
 
