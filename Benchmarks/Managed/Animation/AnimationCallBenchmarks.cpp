@@ -6,21 +6,16 @@
 // must be none.
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Export/BindingTableList.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingObjectLink.h"
 
 #include "Common/AllocationCounter.h"
-#include "Common/LinkedClasses.h"
 #include "Common/PairedTiming.h"
 #include "Common/RunRecorder.h"
+#include "Common/ScriptCallBench.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace
@@ -38,54 +33,18 @@ void RawSet(MonoObject*, float value)
     g_Stored = value;
 }
 
-typedef float (*Loop)(MonoException**);
-
 struct Loops
 {
-    Loop evaluate = nullptr;
-    Loop setStateTime = nullptr;
-    Loop rawGet = nullptr;
-    Loop rawSet = nullptr;
+    CallLoop evaluate = nullptr;
+    CallLoop setStateTime = nullptr;
+    CallLoop rawGet = nullptr;
+    CallLoop rawSet = nullptr;
 };
-
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::exit(1);
-}
-
-void RunLoop(Loop loop)
-{
-    MonoException* exception = nullptr;
-    benchmark::DoNotOptimize(loop(&exception));
-    if (exception)
-        Fail("a loop threw");
-}
 
 const Loops& GetLoops()
 {
     static Loops loops = [] {
-        if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR, GetAllBindingTables()))
-            Fail("the script runtime did not start");
-        Object::ClearClassRegistry();
-        RegisterLinkedClasses();
-        Object::InitializeClasses();
-        CreateBehaviourManagers();
-        GameObject::InitializeMessageIdentifiers();
-        GameObject::BuildMessageHandlerTable();
-        // The script manager reads the scripting API from Managed/ below the current folder.
-        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolvu-animation-bench";
-        std::filesystem::create_directories(folder / "Managed");
-        std::filesystem::copy_file(TOLVU_MANAGED_DIR "/TolvuEngine.dll", folder / "Managed/TolvuEngine.dll",
-                                   std::filesystem::copy_options::overwrite_existing);
-        const std::filesystem::path previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
-        MonoManager* manager = static_cast<MonoManager*>(Object::CreateByClassID(ClassID(MonoManager)));
-        GetGlobalManagerTable().m_Managers[kMonoManagerIndex] = manager;
-        manager->SetAssemblyNames({"TolvuEngine.dll"});
-        if (manager->ReloadAssemblies(manager->GetAvailableAssemblies()) != kAssembliesLoaded)
-            Fail("the scripting API did not load");
-        std::filesystem::current_path(previous);
+        LoadScriptingAPIForBenchmark(TOLVU_MANAGED_DIR, "tolvu-animation-bench");
         mono_dangerous_add_raw_internal_call("TolvuAnimationBench.Loops::RawGet", reinterpret_cast<const void*>(&RawGet));
         mono_dangerous_add_raw_internal_call("TolvuAnimationBench.Loops::RawSet", reinterpret_cast<const void*>(&RawSet));
 
@@ -94,7 +53,7 @@ const Loops& GetLoops()
         Animation* animation = static_cast<Animation*>(AddComponent(*walker, ClassID(Animation), nullptr, &error));
         AnimationClip* clip = static_cast<AnimationClip*>(Object::CreateByClassID(ClassID(AnimationClip)));
         if (!animation || !clip)
-            Fail("no Animation or clip");
+            FailBenchmark("no Animation or clip");
         clip->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
         clip->SetName("walk");
         Vector3Curve curve;
@@ -103,43 +62,30 @@ const Loops& GetLoops()
         clip->GetPositionCurves().push_back(curve);
         animation->SetClips({PPtr<AnimationClip>(clip)});
 
-        MonoAssembly* bench = mono_domain_assembly_open(mono_domain_get(), TOLVU_ANIMATION_BENCH_ASSEMBLY);
-        MonoClass* klass = bench ? mono_class_from_name(mono_assembly_get_image(bench), "TolvuAnimationBench", "Loops")
-                                 : nullptr;
-        if (!klass)
-            Fail("cannot load " TOLVU_ANIMATION_BENCH_ASSEMBLY);
+        MonoClass* klass = BenchmarkClass(TOLVU_ANIMATION_BENCH_ASSEMBLY, "TolvuAnimationBench", "Loops");
         void* args[] = {NativeObjectToManaged(animation)};
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(mono_class_get_method_from_name(klass, "Setup", 1), nullptr, args, &exception);
-        if (exception)
-            Fail("the set-up threw");
-        auto thunk = [klass](const char* name) {
-            return reinterpret_cast<Loop>(mono_method_get_unmanaged_thunk(mono_class_get_method_from_name(klass, name, 0)));
-        };
-        Loops l;
-        l.evaluate = thunk("Evaluate");
-        l.setStateTime = thunk("SetStateTime");
-        l.rawGet = thunk("RawGetCalls");
-        l.rawSet = thunk("RawSetCalls");
+        CallBenchmarkSetup(klass, "Setup", 1, args);
+        Loops l = {CallLoopOf(klass, "Evaluate"), CallLoopOf(klass, "SetStateTime"), CallLoopOf(klass, "RawGetCalls"),
+                   CallLoopOf(klass, "RawSetCalls")};
         // Once each before any timing: the first call compiles the loop.
-        for (Loop loop : {l.evaluate, l.setStateTime, l.rawGet, l.rawSet})
-            RunLoop(loop);
+        for (CallLoop loop : {l.evaluate, l.setStateTime, l.rawGet, l.rawSet})
+            RunCallLoop(loop);
         return l;
     }();
     return loops;
 }
 
-void Timed(benchmark::State& state, Loop loop, Loop raw, bool countAllocations)
+void Timed(benchmark::State& state, CallLoop loop, CallLoop raw, bool countAllocations)
 {
     long allocations = 0;
     RunSideBySide(
         state, double(kCalls),
         [&] {
             const long before = AllocationCount();
-            RunLoop(loop);
+            RunCallLoop(loop);
             allocations += AllocationCount() - before;
         },
-        {{"raw", [&] { RunLoop(raw); }}});
+        {{"raw", [&] { RunCallLoop(raw); }}});
     if (countAllocations)
     {
         state.counters["allocations_per_call"] = double(allocations) / (double(state.iterations()) * kCalls);

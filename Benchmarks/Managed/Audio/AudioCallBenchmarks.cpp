@@ -8,20 +8,15 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Export/BindingTableList.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingObjectLink.h"
 
-#include "Common/LinkedClasses.h"
 #include "Common/PairedTiming.h"
 #include "Common/RunRecorder.h"
+#include "Common/ScriptCallBench.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,55 +35,13 @@ void RawSet(MonoObject*, float value)
     g_Value = value;
 }
 
-typedef float (*Loop)(MonoException**);
-
 struct Loops
 {
-    Loop get = nullptr;
-    Loop set = nullptr;
-    Loop rawGet = nullptr;
-    Loop rawSet = nullptr;
+    CallLoop get = nullptr;
+    CallLoop set = nullptr;
+    CallLoop rawGet = nullptr;
+    CallLoop rawSet = nullptr;
 };
-
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::exit(1);
-}
-
-void RunLoop(Loop loop)
-{
-    MonoException* exception = nullptr;
-    benchmark::DoNotOptimize(loop(&exception));
-    if (exception)
-        Fail("a loop threw");
-}
-
-// The scripting API loaded by a script manager, as the player has it.
-void LoadScriptingAPI()
-{
-    if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR, GetAllBindingTables()))
-        Fail("the script runtime did not start");
-    Object::ClearClassRegistry();
-    RegisterLinkedClasses();
-    Object::InitializeClasses();
-    CreateBehaviourManagers();
-    GameObject::InitializeMessageIdentifiers();
-    GameObject::BuildMessageHandlerTable();
-    // The script manager reads the scripting API from Managed/ below the current folder.
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolvu-audio-bench";
-    std::filesystem::create_directories(folder / "Managed");
-    std::filesystem::copy_file(TOLVU_MANAGED_DIR "/TolvuEngine.dll", folder / "Managed/TolvuEngine.dll",
-                               std::filesystem::copy_options::overwrite_existing);
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
-    MonoManager* manager = static_cast<MonoManager*>(Object::CreateByClassID(ClassID(MonoManager)));
-    GetGlobalManagerTable().m_Managers[kMonoManagerIndex] = manager;
-    manager->SetAssemblyNames({"TolvuEngine.dll"});
-    if (manager->ReloadAssemblies(manager->GetAvailableAssemblies()) != kAssembliesLoaded)
-        Fail("the scripting API did not load");
-    std::filesystem::current_path(previous);
-}
 
 // A source playing a looping second of sound over the kit's memory output.
 AudioSource* MakePlayingSource()
@@ -108,58 +61,45 @@ AudioSource* MakePlayingSource()
     const std::vector<float> samples(44100, 0.5f);
     clip->SetAudioData(samples.data(), samples.size() * sizeof(float));
     if (!clip->LoadSound())
-        Fail("the clip did not load");
+        FailBenchmark("the clip did not load");
     GameObject* speaker = CreateGameObject("Speaker", "Transform", nullptr);
     std::string error;
     AudioSource* source = static_cast<AudioSource*>(AddComponent(*speaker, ClassID(AudioSource), nullptr, &error));
     if (!source)
-        Fail("no AudioSource");
+        FailBenchmark("no AudioSource");
     source->SetPlayOnAwake(false);
     source->SetAudioClip(clip);
     source->SetLoop(true);
     source->Play(0);
     audio->Update();
     if (source->GetChannel() == nullptr)
-        Fail("the source does not play");
+        FailBenchmark("the source does not play");
     return source;
 }
 
 const Loops& GetLoops()
 {
     static Loops loops = [] {
-        LoadScriptingAPI();
+        LoadScriptingAPIForBenchmark(TOLVU_MANAGED_DIR, "tolvu-audio-bench");
         mono_dangerous_add_raw_internal_call("TolvuAudioBench.Loops::RawGet", reinterpret_cast<const void*>(&RawGet));
         mono_dangerous_add_raw_internal_call("TolvuAudioBench.Loops::RawSet", reinterpret_cast<const void*>(&RawSet));
         AudioSource* source = MakePlayingSource();
-        MonoAssembly* bench = mono_domain_assembly_open(mono_domain_get(), TOLVU_AUDIO_BENCH_ASSEMBLY);
-        MonoClass* klass =
-            bench ? mono_class_from_name(mono_assembly_get_image(bench), "TolvuAudioBench", "Loops") : nullptr;
-        if (!klass)
-            Fail("cannot load " TOLVU_AUDIO_BENCH_ASSEMBLY);
+        MonoClass* klass = BenchmarkClass(TOLVU_AUDIO_BENCH_ASSEMBLY, "TolvuAudioBench", "Loops");
         void* args[] = {NativeObjectToManaged(source)};
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(mono_class_get_method_from_name(klass, "Setup", 1), nullptr, args, &exception);
-        if (exception)
-            Fail("the set-up threw");
-        auto thunk = [klass](const char* name) {
-            return reinterpret_cast<Loop>(mono_method_get_unmanaged_thunk(mono_class_get_method_from_name(klass, name, 0)));
-        };
-        Loops l;
-        l.get = thunk("GetVolume");
-        l.set = thunk("SetVolume");
-        l.rawGet = thunk("RawGetCalls");
-        l.rawSet = thunk("RawSetCalls");
+        CallBenchmarkSetup(klass, "Setup", 1, args);
+        Loops l = {CallLoopOf(klass, "GetVolume"), CallLoopOf(klass, "SetVolume"), CallLoopOf(klass, "RawGetCalls"),
+                   CallLoopOf(klass, "RawSetCalls")};
         // Once each before any timing: the first call compiles the loop.
-        for (Loop loop : {l.get, l.set, l.rawGet, l.rawSet})
-            RunLoop(loop);
+        for (CallLoop loop : {l.get, l.set, l.rawGet, l.rawSet})
+            RunCallLoop(loop);
         return l;
     }();
     return loops;
 }
 
-void Timed(benchmark::State& state, Loop loop, Loop raw)
+void Timed(benchmark::State& state, CallLoop loop, CallLoop raw)
 {
-    RunSideBySide(state, double(kCalls), [&] { RunLoop(loop); }, {{"raw", [&] { RunLoop(raw); }}});
+    RunSideBySide(state, double(kCalls), [&] { RunCallLoop(loop); }, {{"raw", [&] { RunCallLoop(raw); }}});
 }
 
 void VolumeGet(benchmark::State& state)
