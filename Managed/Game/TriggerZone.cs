@@ -23,6 +23,8 @@ public class TriggerZone : MonoBehaviour
     Collider m_SurfaceBox;
     Rigidbody m_ActorBody;
     float m_AnimationSpeed;
+    Animation m_Clips;
+    AnimationState m_Bounce;
     bool m_Started;
 
     void Start() { Begin(); }
@@ -43,11 +45,14 @@ public class TriggerZone : MonoBehaviour
             Debug.LogError("The pad " + name + " has no " + GameNames.PadSurfaceName + " child; it throws without a surface", this);
         else
             m_SurfaceBox = m_Surface.collider;
+        // The pad's own clip, played at the speed of each hit; a pad without it only throws.
+        m_Clips = animation;
+        m_Bounce = m_Clips != null ? m_Clips[GameNames.PadAnimationName] : null;
     }
 
     public bool IsInside() { return inside; }
 
-    // What the pad's clip would play at: from animSlow to animFast with the force.
+    // What the pad's clip plays at: from animSlow to animFast with the force.
     public float animationSpeed { get { return m_AnimationSpeed; } }
 
     static bool IsActor(Collider other) { return other != null && other.gameObject.name == GameNames.ActorName; }
@@ -107,7 +112,14 @@ public class TriggerZone : MonoBehaviour
         if (Mathf.Abs(fy) < minLift * dir.y)
             fy = minLift * dir.y;
         if (Mathf.Abs(fx) > 0 || Mathf.Abs(fy) > 0)
+        {
             m_AnimationSpeed = Mathf.Lerp(animSlow, animFast, (fx + fy) / animSpan);
+            if (m_Bounce != null)
+            {
+                m_Bounce.speed = m_AnimationSpeed;
+                m_Clips.Play(GameNames.PadAnimationName);
+            }
+        }
         force = new Vector3(fx, fy, 0);
         if (actor != null)
             actor.EnterPad(this);

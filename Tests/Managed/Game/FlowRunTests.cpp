@@ -2,6 +2,7 @@
 // the level controller's attempt cycle at 30 frames per second. A driver in every scene runs
 // a program of session calls and display bits by scene, visit and frame, and logs the flow's
 // state after every frame (Flow/Scripts/FlowDriver.cs).
+#include "CapturedFrame.h"
 #include "Common/GameRun.h"
 #include "Common/PlayerRun.h"
 #include "Common/TemporaryFolder.h"
@@ -288,4 +289,62 @@ TEST_F(GameFlowRun, ALevelWithoutItsDisplayOrDestinationSaysSoOnceAndStaysStill)
               1u)
         << run.output;
     EXPECT_NE(State(run.output, "NoDestination:1", 20).find("started False"), std::string::npos) << run.output;
+}
+
+// The caption: "Chapter c Level l" in the numbered levels, the practice level's own label, none
+// in a level scene past the chapter's ten. The immediate-mode label draws it at (70, 5, 200,
+// 40) of the GUI's screen (origin top left), and nothing else is drawn over the clear colour.
+TEST_F(GameFlowRun, TheCaptionNamesTheChapterAndLevelOrThePracticeAndIsDrawnInItsPlace)
+{
+    ASSERT_EQ(s_Built, "");
+    const fs::path root(s_Folder->Path());
+    struct Case
+    {
+        const char* program;
+        const char* caption;
+        const char* reference;
+    };
+    const Case cases[] = {{"Menu:1 2 load 3 1\nLevel03:1 3 caption\n", "\"Chapter 1 Level 3\"", "Game/caption_level_3.png"},
+                          {"Menu:1 2 practice\nPractice:1 3 caption\n", "\"Practice\"", "Game/caption_practice.png"},
+                          {"Menu:1 2 load 16 1\nNoHud:1 3 caption\n", "none", "Game/caption_none.png"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.reference);
+        const std::string capture = (root / "caption.png").string();
+        const fs::path programFile = root / "bundle" / "FlowProgram.txt";
+        std::ofstream(programFile) << c.program;
+        const CommandRun run = s_Bundle->Run(12, "--capture 10:'" + capture + "'");
+        ExpectCleanRun(run);
+        EXPECT_NE(run.output.find(std::string("FlowDriver caption ") + c.caption + "\n"), std::string::npos) << run.output;
+        RGBAImage frame, reference;
+        ASSERT_NO_FATAL_FAILURE(LoadCaptureAndReference(capture, c.reference, 320, 480, frame, reference));
+        ExpectMatchesReference(frame, reference, fs::path(c.reference).stem().string());
+        // The portrait surface holds the landscape screen turned: the screen pixel (x, y)
+        // (origin bottom left, GUI row 319 - y) is the capture's column y, row x. Beyond the
+        // caption's box and the rig's pause button (408, 248, 64, 64) every pixel keeps the clear
+        // colour; inside the box the label's white text is drawn when there is a caption.
+        // A camera's clear colour as it is reset: (49, 77, 121), with no skybox in the level.
+        ExpectColor(frame, 160, 240, 49, 77, 121, "the clear colour");
+        const uint8_t* clear = Pixel(frame, 160, 240);
+        size_t outside = 0, lit = 0;
+        for (int y = 0; y < 320; ++y)
+            for (int x = 0; x < 480; ++x)
+            {
+                const uint8_t* p = Pixel(frame, y, x);
+                const bool differs =
+                    std::abs(p[0] - clear[0]) > 8 || std::abs(p[1] - clear[1]) > 4 || std::abs(p[2] - clear[2]) > 8;
+                const int guiY = 319 - y;
+                const bool caption = x >= 70 && x < 270 && guiY >= 5 && guiY < 45;
+                const bool pause = x >= 408 && x < 472 && y >= 248 && y < 312;
+                if (caption)
+                    lit += p[0] > 200 && p[1] > 200 && p[2] > 200;
+                else if (!pause)
+                    outside += differs;
+            }
+        EXPECT_EQ(outside, 0u);
+        if (std::string(c.caption) == "none")
+            EXPECT_EQ(lit, 0u);
+        else
+            EXPECT_GT(lit, 20u);
+    }
 }

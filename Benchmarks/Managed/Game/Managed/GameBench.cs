@@ -248,7 +248,8 @@ namespace TolvuGameBench
         static Rigidbody s_ActorBody;
         static PhysicsActor s_PhysicsActor;
         static Vector3 s_Look, s_Force;
-        static float s_Sink;
+        static Animation s_PadClips;
+        static AnimationState s_PadBounce;
 
         public static Object[] Build()
         {
@@ -264,6 +265,13 @@ namespace TolvuGameBench
             surface.transform.parent = pad.transform;
             surface.transform.localPosition = Vector3.zero;
             surface.AddComponent(typeof(BoxCollider));
+            // The pad's clip, which each hit plays at the hit's speed.
+            s_PadClips = (Animation)pad.AddComponent(typeof(Animation));
+            AnimationClip bounce = new AnimationClip();
+            bounce.SetCurve(GameNames.PadSurfaceName, typeof(Transform), "localPosition.y",
+                            AnimationCurve.LinearRamp(0, 0, 0.25f, 0.1f));
+            s_PadClips.AddClip(bounce, GameNames.PadAnimationName);
+            s_PadBounce = s_PadClips[GameNames.PadAnimationName];
             s_Pad = (TriggerZone)pad.AddComponent(typeof(TriggerZone));
             s_Pad.Begin();
             s_Scene.physicsActor.Launch();
@@ -324,7 +332,10 @@ namespace TolvuGameBench
             if (Mathf.Abs(fy) < 400 * up.y)
                 fy = 400 * up.y;
             if (Mathf.Abs(fx) > 0 || Mathf.Abs(fy) > 0)
-                s_Sink += Mathf.Lerp(0.75f, 1.75f, (fx + fy) / 1350);
+            {
+                s_PadBounce.speed = Mathf.Lerp(0.75f, 1.75f, (fx + fy) / 1350);
+                s_PadClips.Play(GameNames.PadAnimationName);
+            }
             s_Force = new Vector3(fx, fy, 0);
             if (s_PhysicsActor != null)
                 s_PhysicsActor.EnterPad(s_Pad);

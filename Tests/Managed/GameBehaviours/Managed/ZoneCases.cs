@@ -15,6 +15,12 @@ namespace TolvuGameTests
             surface.transform.parent = pad.transform;
             surface.transform.localPosition = Vector3.zero;
             surface.AddComponent(typeof(BoxCollider));
+            // The pad's clip: its surface bobs.
+            Animation clips = (Animation)pad.AddComponent(typeof(Animation));
+            AnimationClip bounce = new AnimationClip();
+            bounce.SetCurve(GameNames.PadSurfaceName, typeof(Transform), "localPosition.y",
+                            AnimationCurve.LinearRamp(0, 0, 0.25f, 0.1f));
+            clips.AddClip(bounce, GameNames.PadAnimationName);
             TriggerZone zone = (TriggerZone)pad.AddComponent(typeof(TriggerZone));
             zone.twoSided = twoSided;
             zone.Begin();
@@ -38,6 +44,9 @@ namespace TolvuGameTests
                 upright.Stayed(actor);
                 checks.Near("slow hit: least lift", upright.force, new Vector3(0, 400, 0), 1e-3);
                 checks.Near("animation speed lerp(0.75, 1.75, 400 / 1350)", upright.animationSpeed, 0.75 + 400.0 / 1350, 1e-5);
+                AnimationState bob = upright.animation[GameNames.PadAnimationName];
+                checks.Near("the pad's clip plays at that speed", bob.speed, 0.75 + 400.0 / 1350, 1e-5);
+                checks.True("the pad's clip plays", upright.animation.IsPlaying(GameNames.PadAnimationName));
                 checks.True("the actor stands in the pad", a.IsOnPad() && a.pad == upright);
                 checks.Near("the surface sinks by 0.055", upright.transform.Find(GameNames.PadSurfaceName).position,
                             new Vector3(-1.5f, -0.055f, 0), 1e-6);
@@ -45,6 +54,7 @@ namespace TolvuGameTests
                 upright.Stayed(actor);
                 checks.Near("fast hit: fy = 30 × 0.85 × 90", upright.force, new Vector3(0, 2295, 0), 1e-2);
                 checks.Near("animation speed clamped at 1.75", upright.animationSpeed, 1.75, 1e-6);
+                checks.Near("the clip's speed clamped at 1.75", bob.speed, 1.75, 1e-6);
 
                 // Tilted 30° about z: dir = (-0.5, cos 30°); fx = 10 × 0.85 × -0.5 × 90 = -382.5;
                 // fy = 5 × 0.85 × 0.8660254 × 90 = 331.27, below 400 × 0.8660254 = 346.41.

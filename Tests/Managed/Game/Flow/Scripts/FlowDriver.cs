@@ -80,6 +80,10 @@ public class FlowDriver : MonoBehaviour
         case "halt": controller.Halt(); break;
         case "resume": controller.halted = false; break;
         case "running": game.running = line[3] == "true"; break;
+        case "caption":
+            string caption = controller.Caption();
+            Debug.Log("FlowDriver caption " + (caption != null ? "\"" + caption + "\"" : "none"));
+            break;
         case "sceneIndex":
             Debug.Log("FlowDriver sceneIndex " + line[3] + " " + line[4] + " = " +
                       game.SceneIndex(int.Parse(line[3]), int.Parse(line[4])));
