@@ -7,6 +7,14 @@ public class LevelButton : MonoBehaviour
     public int level = 1;
     public LevelSelect select;
 
+    // Its own box, kept from its wake-up: ten buttons pick every frame.
+    Collider m_Box;
+
+    void Awake()
+    {
+        m_Box = collider;
+    }
+
     void Start()
     {
         GameObject owner = TouchRelease.Find(GameNames.LevelSelectName, this);
@@ -16,7 +24,7 @@ public class LevelButton : MonoBehaviour
     void Update()
     {
         Vector2 position;
-        if (select != null && TouchRelease.FirstEnded(out position) && TouchRelease.Hits(position, gameObject))
+        if (TouchRelease.FirstEnded(out position) && select != null && PickTouch.Hit(position, m_Box, 1))
             select.Arm(chapter, level);
     }
 }

@@ -7,13 +7,27 @@
 // its log line, each beside one plain method making the same internal calls ("x_plain": at most
 // 1.2); the camera allocates no managed memory per frame.
 //
+// The heads-up display's frame (its Update thunk: the display's step of six buttons in
+// button mode against two stationary touches held on two of them, then the gesture reader's)
+// beside one plain method making the same touch reads, hit tests and colour sets ("x_plain":
+// the goal is at most 1.3), allocating no managed memory; and ten level buttons' frames on a
+// release of the first touch over one of them (each LevelButton's Update thunk: the touch, the
+// main camera's ray, the collider's bounds) beside ten raw ray-and-box tests from C# ("x_raw":
+// the goal is at most 1.2).
+//
 // One set-up frame of a level's lever (both handles without input, the actor's timer and
 // force steps, the tilt reader and the trajectory preview placing 20 dots), each behaviour's
 // frame step run through its thunk, beside one plain C# method making the same internal calls
 // ("x_plain": the goal is at most 1.2), timed side by side (Common/PairedTiming). Set-up frames
 // without input and flight frames (the actor steered by tilt) allocate no managed memory: the
 // runtime's allocation callback counts them.
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Export/BindingTableList.h"
 #include "Runtime/GameCode/Behaviour.h"
@@ -355,3 +369,122 @@ static void BM_FlightFrameOfTheCameraAndAPadStay(benchmark::State& state)
           }}});
 }
 BENCHMARK(BM_FlightFrameOfTheCameraAndAPadStay);
+
+namespace
+{
+// The screen the host has (the iPhone screen manager's), drawn whole by the render manager,
+// with the main camera 10 before the level select's middle row: "3" at (0, 1.5) lies under
+// the screen's centre.
+void MakeScreenAndCamera()
+{
+    static bool made = [] {
+        SetScreenManager(new ScreenManagerIPhone());
+        RenderManager* render = static_cast<RenderManager*>(Object::CreateByClassID(ClassID(RenderManager)));
+        GetGlobalManagerTable().m_Managers[kRenderManagerIndex] = render;
+        render->SetWindowRect(Rectf(0, 0, float(GetScreenManager().GetWidth()), float(GetScreenManager().GetHeight())));
+        GameObject* eye = CreateGameObject("Eye", "Transform", "Camera", nullptr);
+        eye->SetTag(5); // "MainCamera"
+        eye->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0, 1.5f, -10));
+        eye->QueryComponent<Camera>()->SetFov(60);
+        InitializePlatformInput();
+        return true;
+    }();
+    (void)made;
+}
+
+// The host's touches at window points, each through its began event into the frame after it.
+void HoldTouches(std::initializer_list<std::pair<float, float>> points, bool end)
+{
+    std::vector<PlatformTouch> touches;
+    std::vector<PlatformTouchID> ids;
+    PlatformTouchID id = 1;
+    for (const auto& point : points)
+    {
+        touches.push_back({id, kTouchBegan, {point.first, point.second}, {point.first, point.second}, 1, 0.0});
+        ids.push_back(id++);
+    }
+    ResetTouchSlots();
+    ProcessTouches(touches, ids);
+    BeginInputFrame();
+    if (end)
+    {
+        for (PlatformTouch& touch : touches)
+            touch.phase = kTouchEnded;
+        ProcessTouches(touches, ids);
+    }
+    BeginInputFrame();
+}
+
+int StaticInt(MonoClass* klass, const char* name)
+{
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(Method(klass, name, 0), nullptr, nullptr, &exception);
+    if (exception || !result)
+        Fail(name);
+    return *static_cast<int*>(mono_object_unbox(result));
+}
+} // namespace
+
+static void BM_HudFrameOfSixButtonsAndTwoTouches(benchmark::State& state)
+{
+    Bench& b = GetBench();
+    MakeScreenAndCamera();
+    // Two fingers held a third of the way across the window and at its centre.
+    const float w = float(GetScreenManager().GetWidth()), h = float(GetScreenManager().GetHeight());
+    HoldTouches({{w / 3, h / 3}, {w / 2, h / 2}}, false);
+    MonoClass* hud = mono_class_from_name(mono_class_get_image(b.movers), "TolvuGameBench", "Hud");
+    MonoObject* exception = nullptr;
+    MonoObject* display = mono_runtime_invoke(Method(hud, "Build", 0), nullptr, nullptr, &exception);
+    if (exception || !display)
+        Fail("the display was not built");
+    mono_gchandle_new(display, 1);
+    const std::vector<MonoObject*> displays(10, display);
+    const StepThunk update = StepOf(b, "HudOverlay", "Update");
+    const StaticThunk plain = StaticMethod(hud, "Plain");
+    RunSteps(update, displays);
+    RunStatic(plain);
+    // Both held buttons, 0 and 3, by both ways.
+    if (StaticInt(hud, "HeldBits") != 9 || StaticInt(hud, "PlainHeld") != 9)
+        Fail("the display did not hold buttons 0 and 3");
+    const long before = g_ManagedAllocations;
+    for (int i = 0; i < 100; ++i)
+        RunSteps(update, displays);
+    state.counters["managed_allocations_per_frame"] = double(g_ManagedAllocations - before) / 1000.0;
+    // Ten frames a run, so that the clock's own cost stays small beside them.
+    RunSideBySide(
+        state, 10, [&] { RunSteps(update, displays); },
+        {{"plain", [&] {
+              for (int i = 0; i < 10; ++i)
+                  RunStatic(plain);
+          }}});
+    RunStatic(StaticMethod(hud, "TearDown"));
+}
+BENCHMARK(BM_HudFrameOfSixButtonsAndTwoTouches);
+
+static void BM_PickingTenLevelButtons(benchmark::State& state)
+{
+    Bench& b = GetBench();
+    MakeScreenAndCamera();
+    const float w = float(GetScreenManager().GetWidth()), h = float(GetScreenManager().GetHeight());
+    HoldTouches({{w / 2, h / 2}}, true);
+    MonoClass* picking = mono_class_from_name(mono_class_get_image(b.movers), "TolvuGameBench", "Picking");
+    MonoObject* exception = nullptr;
+    MonoArray* built =
+        reinterpret_cast<MonoArray*>(mono_runtime_invoke(Method(picking, "Build", 0), nullptr, nullptr, &exception));
+    if (exception || !built || mono_array_length(built) != 10)
+        Fail("the level buttons were not built");
+    mono_gchandle_new(reinterpret_cast<MonoObject*>(built), 1);
+    std::vector<MonoObject*> buttons;
+    for (int i = 0; i < 10; ++i)
+        buttons.push_back(mono_array_get(built, MonoObject*, i));
+    const StepThunk update = StepOf(b, "LevelButton", "Update");
+    const StaticThunk plain = StaticMethod(picking, "Plain");
+    RunSteps(update, buttons);
+    RunStatic(plain);
+    // The release over "3" armed the select with it, and the raw tests found that one box.
+    if (StaticInt(picking, "Armed") != 3 || StaticInt(picking, "PlainHits") != 1)
+        Fail("the release did not pick level 3 alone");
+    RunSideBySide(state, 10, [&] { RunSteps(update, buttons); }, {{"raw", [&] { RunStatic(plain); }}});
+    RunStatic(StaticMethod(picking, "TearDown"));
+}
+BENCHMARK(BM_PickingTenLevelButtons);

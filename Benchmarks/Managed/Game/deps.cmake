@@ -3,6 +3,7 @@
 set(game_bench_managed ${CMAKE_BINARY_DIR}/benchmarks/ManagedGame)
 tolvu_add_managed_assembly(tolvu_game_bench_assembly OUTPUT ${game_bench_managed}/GameBench.dll
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Managed/Game/Managed/GameBench.cs
+          ${CMAKE_CURRENT_SOURCE_DIR}/Managed/Game/Managed/MenuBench.cs
           ${CMAKE_SOURCE_DIR}/Tests/Managed/GameBehaviours/Managed/LeverScene.cs
   REFERENCES ${TOLVU_ENGINE_DLL} ${TOLVU_SCRIPTS_DLL} DEPENDS tolvu_managed_engine tolvu_managed_scripts)
 add_dependencies(${name} tolvu_managed tolvu_game_bench_assembly)
