@@ -4,7 +4,7 @@ namespace TolvuEngine
     public partial class GUI
     {
         private static bool s_Enabled = true;
-        private static int s_FocusedWindow = -1;
+        internal static int s_FocusedWindow = -1;
         private static Color s_Color = Color.white;
         private static Color s_BackgroundColor = Color.white;
         private static Color s_ContentColor = Color.white;
@@ -90,9 +90,11 @@ namespace TolvuEngine
             set { GUIClip.matrix = value; }
         }
 
-        // The window whose function runs; -1 outside window functions (there are no in-game
-        // windows yet).
-        internal static int currentWindowID { get { return -1; } }
+        // The window whose function runs; -1 outside window functions.
+        internal static int currentWindowID
+        {
+            get { return GUIWindowRecord.current != null ? GUIWindowRecord.current.id : -1; }
+        }
 
         internal static int focusedWindow { get { return s_FocusedWindow; } }
 

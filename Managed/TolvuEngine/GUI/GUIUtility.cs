@@ -265,6 +265,7 @@ namespace TolvuEngine
             GUI.ResetPassState();
             GUI.BeginPassResults();
             GUIClip.Begin(evt, evt.type);
+            GUI.ClearScrollViews();
             UseIDList(list, instanceID, false, evt.type == EventType.Layout, true);
             // The script's layout begins here when useLayout, once the automatic layout exists.
         }
@@ -274,8 +275,9 @@ namespace TolvuEngine
             try
             {
                 s_CurrentIDList = list;
-                // With endLayout in a layout event the script's layout is computed here, and with
-                // hostsWindows the in-game windows end here, once both exist.
+                // With endLayout in a layout event the script's layout is computed here.
+                if (hostsWindows)
+                    GUI.EndWindows(GetInGameWindowsIDList());
                 UseIDList(list, s_ScriptInstanceID, false, false, true);
                 Event current = Event.current;
                 GUIClip.End(current != null ? current.type : EventType.Ignore);
