@@ -23,13 +23,14 @@ bool ParseCount(const std::string& text, int& value)
 
 const char* PlayerUsage()
 {
-    return "usage: tolvu-player [--bundle DIR] [--headless] [--frames N] [--input FILE] [--capture N:FILE.png]... [--audio-wav FILE]\n"
+    return "usage: tolvu-player [--bundle DIR] [--headless] [--frames N] [--input FILE] [--capture N:FILE.png]... [--audio-wav FILE] [--report-levels]\n"
            "  --bundle DIR          the folder that holds Data/ (default: the program's folder)\n"
            "  --headless            no window; time runs on a virtual clock, frame k at k/30 s\n"
            "  --frames N            stop after N frames, then terminate as the system would\n"
            "  --input FILE          touches, accelerometer samples and life-cycle events by frame\n"
            "  --capture N:FILE.png  write what frame N drew as a PNG file (repeatable)\n"
-           "  --audio-wav FILE      write the sound to a WAV file (16-bit stereo), one frame's worth per frame\n";
+           "  --audio-wav FILE      write the sound to a WAV file (16-bit stereo), one frame's worth per frame\n"
+           "  --report-levels       print a line for each level switch: the frame, the build index and the name\n";
 }
 
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error)
@@ -51,6 +52,8 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
             options.help = true;
         else if (option == "--headless")
             options.headless = true;
+        else if (option == "--report-levels")
+            options.reportLevels = true;
         else if (option == "--bundle")
         {
             if (!value(options.bundle))

@@ -17,6 +17,7 @@ struct PlayerOptions
     std::string inputScript;  // empty: none
     std::vector<Capture> captures;
     std::string audioWav;     // empty: sound goes to the device (none when headless)
+    bool reportLevels = false; // a line for each level switch: frame, build index, name
     bool help = false;
 };
 

@@ -185,6 +185,12 @@ void PlayerFrameDriver::FrameDidRun(int frame)
             fprintf(stderr, "tolvu-player: frame %d was not captured to %s: %s\n", frame, capture.path.c_str(),
                     error.c_str());
     }
+    // A level switch completes inside a frame: the line names the frame after which it is loaded.
+    if (m_Options.reportLevels && GetLoadedLevel() != m_ReportedLevel)
+    {
+        m_ReportedLevel = GetLoadedLevel();
+        fprintf(stderr, "level %d \"%s\" at frame %d\n", m_ReportedLevel, GetLoadedLevelName().c_str(), frame);
+    }
     if ((m_Options.frames > 0 && m_FramesRun >= m_Options.frames) || m_Script.TerminatesAfter(frame))
         m_Stop = true;
 }

@@ -39,6 +39,7 @@ private:
     bool m_VirtualClock;
     bool m_Stop = false;
     int m_FramesRun = 0;
+    int m_ReportedLevel = -1;
     std::vector<bool> m_Captured;
     std::vector<ActiveTouch> m_Touches;
 };

@@ -23,6 +23,13 @@ CommandRun RunCommand(const std::string& command)
     return run;
 }
 
+std::string BuildDemoBundle(const std::string& folder)
+{
+    const CommandRun run = RunCommand("'" TOLVU_BINARY_DIR "/bin/tolvu-build-data' --managed '" TOLVU_STAGED_MANAGED_DIR
+                                      "' '" TOLVU_DEFAULT_CONTENT_DIR "' '" + folder + "'");
+    return run.status == 0 ? std::string() : "tolvu-build-data failed:\n" + run.output;
+}
+
 std::string PlayerBundle::Build(const fs::path& contentFolder, const std::vector<std::string>& levels,
                                 const fs::path& scripts) const
 {

@@ -13,6 +13,11 @@ struct CommandRun
 
 CommandRun RunCommand(const std::string& command);
 
+// Builds the engine's demo content (Content/Bundle.json: a lit level with a falling box and the
+// Heartbeat script) with the staged script assemblies into the bundle folder; "" on success,
+// else the builder's output. The default bundle, build/bin, is the game.
+std::string BuildDemoBundle(const std::string& folder);
+
 // A level of a bundle: its source in the test's content folder (or an absolute path), and its
 // scene name ("" for the default, its data file's).
 struct BundleLevel

@@ -16,7 +16,8 @@ std::string CopyContentWithoutScriptFields(const std::string& content, const std
     {
         if (!entry.is_regular_file() || entry.path().extension() != ".json")
             continue;
-        nlohmann::json source = nlohmann::json::parse(std::ifstream(entry.path()));
+        // Sources may carry comments, as the builder allows.
+        nlohmann::json source = nlohmann::json::parse(std::ifstream(entry.path()), nullptr, true, true);
         bool changed = false;
         for (const char* list : {"objects", "assets"})
         {

@@ -91,7 +91,8 @@ std::string ContentWithoutScriptFields(const std::string& content)
     {
         if (!entry.is_regular_file() || entry.path().extension() != ".json")
             continue;
-        nlohmann::json source = nlohmann::json::parse(std::ifstream(entry.path()));
+        // Sources may carry comments, as the builder allows.
+        nlohmann::json source = nlohmann::json::parse(std::ifstream(entry.path()), nullptr, true, true);
         for (const char* list : {"objects", "assets"})
             if (source.is_object() && source.contains(list))
                 for (nlohmann::json& object : source[list])

@@ -257,6 +257,24 @@ TEST_F(DataBuilderTest, TheSameSourcesGiveTheSameBytes)
     EXPECT_EQ(1, std::distance(fs::directory_iterator(one.Path()), fs::directory_iterator()));
 }
 
+// Comments in the sources ("//" lines and "/* */") are skipped: the bundle is the same.
+TEST_F(DataBuilderTest, CommentsInTheSourcesChangeNothing)
+{
+    TemporaryFolder plain, commented, one, two;
+    TestContent().WriteTo(ContentFolder(plain.Path()));
+    TestContent().WriteTo(ContentFolder(commented.Path()));
+    for (const char* name : {"Bundle.json", "GlobalManagers.json", "Levels/First.json", "Levels/Second.json",
+                             "DefaultResources.json"})
+    {
+        std::string text;
+        ASSERT_TRUE(ReadFileBytes(commented / name, text));
+        ASSERT_TRUE(WriteFileBytes(commented / name, "// Why this source is as it is.\n/* and more */ " + text));
+    }
+    ASSERT_TRUE(Build(plain.Path(), one.Path()));
+    ASSERT_TRUE(Build(commented.Path(), two.Path()));
+    EXPECT_EQ(ReadFolder(one / "Data"), ReadFolder(two / "Data"));
+}
+
 TEST_F(DataBuilderTest, CopiesTheManagedFolderIntoTheData)
 {
     TemporaryFolder source, bundle, managed;

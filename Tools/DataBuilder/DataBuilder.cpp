@@ -173,13 +173,14 @@ private:
     size_t m_Depth = 0;
 };
 
-// Parses JSON text, refusing an object that gives one key twice.
+// Parses JSON text, refusing an object that gives one key twice. Comments ("//" to the end of
+// the line, "/* */") are skipped, so that a source can say why it is as it is.
 bool ParseJson(const std::string& text, json& out, std::string& error)
 {
     CheckedDomParser parser(out);
     try
     {
-        json::sax_parse(text, &parser);
+        json::sax_parse(text, &parser, json::input_format_t::json, true, true);
     }
     catch (const json::parse_error& e)
     {

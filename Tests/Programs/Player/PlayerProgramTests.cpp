@@ -17,8 +17,10 @@ CommandRun RunPlayer(const std::string& bundle, const std::string& home, int fra
     return RunCommand("TOLVU_HOME='" + home + "' " + prefix + " '" TOLVU_BINARY_DIR "/bin/tolvu-player' --bundle '" +
                       bundle + "'" + (headless ? " --headless" : "") + " --frames " + std::to_string(frames));
 }
+
 } // namespace
 
+// The default data is the game (Content/Game), whose first scene is its menu.
 TEST(PlayerProgram, RunsTheDefaultDataHeadlessAndQuitsCleanly)
 {
     TemporaryFolder home;
@@ -113,10 +115,12 @@ TEST(PlayerProgram, OpensAWindowUnderXvfbRunsFramesAndClosesOnRequest)
     EXPECT_FALSE(std::regex_search(run.output, std::regex("\\b[Ee]rror"))) << run.output;
 }
 
-TEST(PlayerProgram, TheDefaultContentsScriptRunsItsLifeCycleInOrder)
+TEST(PlayerProgram, TheDemoContentsScriptRunsItsLifeCycleInOrder)
 {
     TemporaryFolder home;
-    const CommandRun run = RunPlayer(TOLVU_BINARY_DIR "/bin", home.Path(), 60);
+    TemporaryFolder bundle;
+    ASSERT_EQ(BuildDemoBundle(bundle.Path()), "");
+    const CommandRun run = RunPlayer(bundle.Path(), home.Path(), 60);
     EXPECT_EQ(run.status, 0) << run.output;
 
     // Awake and OnEnable at once on loading, Start before the first Update, the updates while
@@ -150,10 +154,12 @@ TEST(PlayerProgram, TheDefaultContentsScriptRunsItsLifeCycleInOrder)
     EXPECT_GT(std::stoi(counts[3].str()), 0);
 }
 
-TEST(PlayerProgram, TheDefaultContentsScriptFieldsArriveAsTheLevelSetsThem)
+TEST(PlayerProgram, TheDemoContentsScriptFieldsArriveAsTheLevelSetsThem)
 {
     TemporaryFolder home;
-    const CommandRun run = RunPlayer(TOLVU_BINARY_DIR "/bin", home.Path(), 1);
+    TemporaryFolder bundle;
+    ASSERT_EQ(BuildDemoBundle(bundle.Path()), "");
+    const CommandRun run = RunPlayer(bundle.Path(), home.Path(), 1);
     EXPECT_EQ(run.status, 0) << run.output;
     // Content/Levels/First.json sets every field but none to the script's own initial value;
     // "watched" is the main camera's transform, at (0, 1, -10) without a parent.

@@ -146,15 +146,17 @@ size_t CountDifferent(const RGBAImage& a, const RGBAImage& b, int x0, int x1)
 }
 }
 
-// What scripts/play shows: the default level's ground, cube and falling box lit by its sun.
-// The box falls on the right (x = 2) between the captures; the cube on the left stays put.
-TEST(PlayerRunMilestone, TheDefaultLevelShowsItsLitMeshesAndTheFallingBoxMoves)
+// The engine's demo level: its ground, cube and falling box lit by its sun. The box falls on the
+// right (x = 2) between the captures; the cube on the left stays put.
+TEST(PlayerRunMilestone, TheDemoLevelShowsItsLitMeshesAndTheFallingBoxMoves)
 {
     TemporaryFolder home;
+    TemporaryFolder bundle;
+    ASSERT_EQ(BuildDemoBundle(bundle.Path()), "");
     const std::string first = (std::filesystem::path(home.Path()) / "frame10.png").string();
     const std::string second = (std::filesystem::path(home.Path()) / "frame40.png").string();
     const CommandRun run = RunCommand("TOLVU_HOME='" + home.Path() + "' '" TOLVU_BINARY_DIR
-                                      "/bin/tolvu-player' --headless --frames 41 --capture 10:'" +
+                                      "/bin/tolvu-player' --bundle '" + bundle.Path() + "' --headless --frames 41 --capture 10:'" +
                                       first + "' --capture 40:'" + second + "'");
     ASSERT_EQ(run.status, 0) << run.output;
     RGBAImage a, b;

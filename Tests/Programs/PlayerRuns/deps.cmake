@@ -19,3 +19,6 @@ target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/GfxDevice/Ref
 target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/GfxDevice)
 find_package(PNG REQUIRED)
 target_link_libraries(${name} PRIVATE PNG::PNG)
+# The chapter's runs play the default bundle, the game that scripts/play runs.
+add_dependencies(${name} tolvu_bundle_data)
+target_compile_definitions(${name} PRIVATE TOLVU_DEFAULT_BUNDLE="${TOLVU_BUNDLE_DIR}")

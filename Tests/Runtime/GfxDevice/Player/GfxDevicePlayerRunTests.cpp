@@ -1,3 +1,4 @@
+#include "Common/PlayerRun.h"
 #include "Common/TemporaryFolder.h"
 #include "Programs/Player/FrameCapture.h"
 
@@ -10,17 +11,19 @@
 #include <string>
 #include <vector>
 
-// The player program with the default data, headless: its graphics device is made at
+// The player program with the engine's demo data, headless: its graphics device is made at
 // start-up, and a captured frame shows what the level's camera draws.
-// The default level's camera clears to its background colour (0.25, 0.375, 0.5) and draws
-// the scene over it; the top rows show only the background.
+// The demo level's camera clears to its background colour (0.25, 0.375, 0.5) and draws the
+// scene over it; the top rows show only the background.
 TEST(GfxDevicePlayerRun, HeadlessCaptureShowsTheCamerasBackgroundAboveTheScene)
 {
     TemporaryFolder home;
     TemporaryFolder output;
+    TemporaryFolder bundle;
+    ASSERT_EQ(BuildDemoBundle(bundle.Path()), "");
     const std::string frame = output / "frame.png";
-    const std::string command = "TOLVU_HOME='" + home.Path() + "' '" TOLVU_BINARY_DIR "/bin/tolvu-player' --bundle '"
-                                TOLVU_BINARY_DIR "/bin' --headless --frames 4 --capture 3:'" + frame + "' 2>&1";
+    const std::string command = "TOLVU_HOME='" + home.Path() + "' '" TOLVU_BINARY_DIR "/bin/tolvu-player' --bundle '" +
+                                bundle.Path() + "' --headless --frames 4 --capture 3:'" + frame + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string log;
