@@ -29,6 +29,8 @@ public:
     void ResetWritePointer() { m_WriteOffset = 0; }
 
     // --- writing ---
+    // Room for bitsToAdd more bits, so that writing them does not grow the storage again.
+    void Reserve(size_t bitsToAdd);
     void Write0();
     void Write1();
     void Write(bool value) { value ? Write1() : Write0(); }
@@ -127,7 +129,6 @@ private:
 #endif
         return value;
     }
-    void Reserve(size_t bitsToAdd);
     void MakeWritable();
 
     unsigned char* m_Data;

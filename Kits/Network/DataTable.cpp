@@ -150,7 +150,7 @@ void DataTable::Serialize(BitStream& out) const
     }
 }
 
-bool DataTable::Deserialize(BitStream& in)
+bool DataTable::ReadColumns(BitStream& in, uint32_t& rowCount)
 {
     Clear();
     uint16_t columnCount = 0;
@@ -168,7 +168,7 @@ bool DataTable::Deserialize(BitStream& in)
         column.type = ColumnType(type);
         m_Columns.push_back(std::move(column));
     }
-    uint32_t rowCount = 0;
+    rowCount = 0;
     const size_t maskBytes = (size_t(columnCount) + 7) / 8;
     // Every row takes its identifier and its presence bytes at least: a count the stream
     // cannot hold is refused before anything is reserved.
@@ -177,23 +177,60 @@ bool DataTable::Deserialize(BitStream& in)
         Clear();
         return false;
     }
+    return true;
+}
+
+bool DataTable::ReadRow(BitStream& in, Row& row) const
+{
+    const size_t maskBytes = (m_Columns.size() + 7) / 8;
+    uint8_t mask[kMaxColumns / 8] = {};
+    if (!in.Read(row.rowID) || !in.ReadAlignedBytes(mask, maskBytes))
+        return false;
+    row.cells.resize(m_Columns.size());
+    for (size_t c = 0; c < m_Columns.size(); ++c)
+    {
+        if ((mask[c / 8] & (0x80u >> (c % 8))) != 0)
+        {
+            if (!ReadCellValue(in, m_Columns[c].type, row.cells[c]))
+                return false;
+        }
+        else
+            row.cells[c] = Cell();
+    }
+    return true;
+}
+
+bool DataTable::Deserialize(BitStream& in)
+{
+    uint32_t rowCount = 0;
+    if (!ReadColumns(in, rowCount))
+        return false;
     m_Rows.reserve(rowCount);
     for (uint32_t r = 0; r < rowCount; ++r)
     {
-        uint32_t rowID = 0;
-        uint8_t mask[kMaxColumns / 8] = {};
-        if (!in.Read(rowID) || !in.ReadAlignedBytes(mask, maskBytes))
+        m_Rows.emplace_back();
+        if (!ReadRow(in, m_Rows.back()))
         {
             Clear();
             return false;
         }
-        Row& row = AddRow(rowID);
-        for (size_t c = 0; c < m_Columns.size(); ++c)
-            if ((mask[c / 8] & (0x80u >> (c % 8))) != 0 && !ReadCellValue(in, m_Columns[c].type, row.cells[c]))
-            {
-                Clear();
-                return false;
-            }
+    }
+    return true;
+}
+
+bool DataTable::DeserializeRows(BitStream& in, const std::function<bool(Row&)>& visit)
+{
+    uint32_t rowCount = 0;
+    if (!ReadColumns(in, rowCount))
+        return false;
+    Row row;
+    for (uint32_t r = 0; r < rowCount; ++r)
+    {
+        if (!ReadRow(in, row) || !visit(row))
+        {
+            Clear();
+            return false;
+        }
     }
     return true;
 }

@@ -2,6 +2,7 @@
 #include "Kits/Network/BitStream.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,16 @@ public:
     // False (and the table empty) on anything malformed: counts past the limits or past the
     // stream's end, an unknown column type, a truncated cell.
     bool Deserialize(BitStream& in);
+    // The same reading, keeping the columns but no rows: each row is handed to `visit` in
+    // turn (one Row, refilled for each; its cells may be moved from) until it answers false.
+    // False on what Deserialize refuses, or when `visit` stopped.
+    bool DeserializeRows(BitStream& in, const std::function<bool(Row&)>& visit);
 
 private:
+    // The columns, and the row count once checked against what the stream can hold.
+    bool ReadColumns(BitStream& in, uint32_t& rowCount);
+    bool ReadRow(BitStream& in, Row& row) const;
+
     std::vector<Column> m_Columns;
     std::vector<Row> m_Rows;
 };

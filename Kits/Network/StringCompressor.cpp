@@ -39,6 +39,14 @@ bool StringCompressor::DecodeString(std::string* text, size_t maxBytes, BitStrea
         input->SetReadOffset(start);
         return false;
     }
+    if ((input->GetReadOffset() & 7) == 0)
+    {
+        // At a byte boundary the text is the stream's bytes as they stand.
+        const BitStream& stream = *input;
+        text->assign(reinterpret_cast<const char*>(stream.GetData()) + (stream.GetReadOffset() >> 3), count);
+        input->IgnoreBytes(count);
+        return true;
+    }
     text->resize(count);
     input->Read(text->data(), count);
     return true;

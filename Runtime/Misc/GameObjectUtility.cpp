@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
-#include <set>
 
 namespace
 {
@@ -611,16 +610,25 @@ Component* FindComponentOfClassOrScript(GameObject& gameObject, int classID, Mon
     return nullptr;
 }
 
+void CollectActiveGameObjectIDs(std::vector<int>& instanceIDs)
+{
+    instanceIDs.clear();
+    const ActiveGameObjectLists& lists = GetActiveGameObjectLists();
+    for (const GameObjectList* list : {&lists.tagged, &lists.untagged})
+    {
+        for (const GameObjectList::Node& node : *list)
+        {
+            if (node.GetData()->IsActive())
+                instanceIDs.push_back(node.GetData()->GetInstanceID());
+        }
+    }
+    std::sort(instanceIDs.begin(), instanceIDs.end());
+}
+
 void SendMessageToAllActiveGameObjects(const MessageIdentifier& message, MessageData& data)
 {
-    std::vector<Object*> gameObjects;
-    Object::FindAllDerivedObjects(ClassID(GameObject), &gameObjects);
-    std::set<int> active;
-    for (Object* object : gameObjects)
-    {
-        if (static_cast<GameObject*>(object)->IsActive())
-            active.insert(object->GetInstanceID());
-    }
+    std::vector<int> active;
+    CollectActiveGameObjectIDs(active);
     for (int instanceID : active)
     {
         GameObject* gameObject = static_cast<GameObject*>(FindLoadedObjectByInstanceID(instanceID));

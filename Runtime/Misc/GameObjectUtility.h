@@ -50,6 +50,9 @@ GameObject* FindGameObjectWithTag(int tag);
 void FindGameObjectsWithTag(int tag, std::vector<GameObject*>& gameObjects);
 // For ClassID 114, the first script behaviour whose instance is of the script's class.
 Component* FindComponentOfClassOrScript(GameObject& gameObject, int classID, MonoScript* script);
+// The instance IDs of the active game objects, ascending; from the lists of active game
+// objects, not a walk over every live object.
+void CollectActiveGameObjectIDs(std::vector<int>& instanceIDs);
 // Sends to every active game object, in ascending instance-ID order; a receiver may
 // activate, deactivate or destroy others meanwhile.
 void SendMessageToAllActiveGameObjects(const MessageIdentifier& message, MessageData& data);

@@ -449,60 +449,74 @@ void MasterServerInterface::ReadHostList(Packet& packet)
     if (GetNetworkManager().GetDebugLevel() > 0)
         NetworkWarning("Incoming host list query response from master server.");
     BitStream in(packet.data + 1, packet.length - 1, false);
-    DataTable table;
     m_HostList.clear();
-    if (!table.Deserialize(in))
-    {
-        NetworkError("Received malformed data in the host list from the master server\n");
-        return;
-    }
     // The rows carry the eight host columns in order, then the GUID.
-    const std::vector<DataTable::Column>& columns = table.GetColumns();
-    bool layout = columns.size() > size_t(kColumnGuid) && columns[kColumnGuid].type == DataTable::kString;
-    for (int i = 0; layout && i < kHostColumnCount; ++i)
-        layout = columns[size_t(i)].type == kHostColumns[i].type;
-    if (!layout)
-    {
-        NetworkError("Received malformed data in the host list from the master server\n");
-        return;
-    }
-    for (const DataTable::Row& row : table.GetRows())
-    {
-        const std::vector<DataTable::Cell>& cells = row.cells;
+    DataTable table;
+    auto hostLayout = [&table] {
+        const std::vector<DataTable::Column>& columns = table.GetColumns();
+        bool layout = columns.size() > size_t(kColumnGuid) && columns[kColumnGuid].type == DataTable::kString;
+        for (int i = 0; layout && i < kHostColumnCount; ++i)
+            layout = columns[size_t(i)].type == kHostColumns[i].type;
+        return layout;
+    };
+    // Each row becomes a host as it is read, its texts moved rather than copied; the rows
+    // and address cells refused are reported, in order, once the whole table has read well,
+    // as nothing is delivered from a table that does not. A refused address cell is its
+    // size; a refused row, -1.
+    std::vector<int> refusals;
+    bool layoutChecked = false;
+    const bool read = table.DeserializeRows(in, [&](DataTable::Row& row) {
+        if (!layoutChecked && !hostLayout())
+            return false;
+        layoutChecked = true;
+        std::vector<DataTable::Cell>& cells = row.cells;
         if (cells[kColumnGameName].isEmpty || cells[kColumnIPAddress].isEmpty || cells[kColumnIPAddress].bytes.empty() ||
             cells[kColumnPort].isEmpty || cells[kColumnPort].number == 0 || cells[kColumnGuid].isEmpty)
         {
-            NetworkError("Received malformed data in the host list from the master server\n");
-            continue;
+            refusals.push_back(-1);
+            return true;
         }
-        HostData host;
+        HostData& host = m_HostList.emplace_back();
         host.useNat = int(cells[kColumnNat].number);
         host.gameType = m_GameType;
-        host.gameName = cells[kColumnGameName].bytes;
+        host.gameName = std::move(cells[kColumnGameName].bytes);
         host.connectedPlayers = int(cells[kColumnConnectedPlayers].number);
         host.playerLimit = int(cells[kColumnPlayerLimit].number);
         host.passwordProtected = cells[kColumnPasswordProtected].number != 0;
         host.port = int(cells[kColumnPort].number);
-        host.comment = cells[kColumnComment].isEmpty ? std::string() : cells[kColumnComment].bytes;
-        host.guid = cells[kColumnGuid].bytes;
+        if (!cells[kColumnComment].isEmpty)
+            host.comment = std::move(cells[kColumnComment].bytes);
+        host.guid = std::move(cells[kColumnGuid].bytes);
         const std::string& addresses = cells[kColumnIPAddress].bytes;
         if (addresses.size() % kAddressSlotBytes != 0)
         {
-            NetworkError("Malformed data inside IP information packet. Size was %d", int(addresses.size()));
+            refusals.push_back(int(addresses.size()));
+            return true;
         }
-        else
+        host.IP.reserve(addresses.size() / kAddressSlotBytes);
+        for (size_t offset = 0; offset < addresses.size(); offset += kAddressSlotBytes)
         {
-            for (size_t offset = 0; offset < addresses.size(); offset += kAddressSlotBytes)
-            {
-                // A slot without its NUL is its 16 bytes, never more.
-                const char* slot = addresses.data() + offset;
-                const size_t length = strnlen(slot, kAddressSlotBytes);
-                if (length == 0)
-                    break;
-                host.IP.emplace_back(slot, length);
-            }
+            // A slot without its NUL is its 16 bytes, never more.
+            const char* slot = addresses.data() + offset;
+            const size_t length = strnlen(slot, kAddressSlotBytes);
+            if (length == 0)
+                break;
+            host.IP.emplace_back(slot, length);
         }
-        m_HostList.push_back(std::move(host));
+        return true;
+    });
+    if (!read || !hostLayout())
+    {
+        m_HostList.clear();
+        NetworkError("Received malformed data in the host list from the master server\n");
+        return;
+    }
+    for (int refusal : refusals)
+    {
+        if (refusal < 0)
+            NetworkError("Received malformed data in the host list from the master server\n");
+        else
+            NetworkError("Malformed data inside IP information packet. Size was %d", refusal);
     }
     // Once per host, after the list is complete.
     SendNetworkMessageRepeated(kMasterServerEvent, 4, m_HostList.size());

@@ -40,7 +40,7 @@ public:
     void SendHostUpdate();
     void QueryHostList(const std::string& gameType);
     void RefreshHostList() { QueryHostList(m_GameType); }
-    std::vector<HostData> GetHostList() const { return m_HostList; }
+    const std::vector<HostData>& GetHostList() const { return m_HostList; }
     void ClearHostList() { m_HostList.clear(); }
 
     // --- settings ---

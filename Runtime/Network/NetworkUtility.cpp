@@ -20,7 +20,6 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <set>
 
 namespace
 {
@@ -508,12 +507,8 @@ void SendNetworkMessageRepeated(const MessageIdentifier& message, int value, siz
 {
     if (times == 0)
         return;
-    std::vector<Object*> gameObjects;
-    Object::FindAllDerivedObjects(ClassID(GameObject), &gameObjects);
-    std::set<int> active;
-    for (Object* object : gameObjects)
-        if (static_cast<GameObject*>(object)->IsActive())
-            active.insert(object->GetInstanceID());
+    std::vector<int> active;
+    CollectActiveGameObjectIDs(active);
     for (size_t i = 0; i < times; ++i)
         for (int instanceID : active)
         {

@@ -97,6 +97,8 @@ void MasterServer::Send(const BitStream& out, const SystemAddress& target)
 MasterServer::GameTable& MasterServer::TableOf(const std::string& name)
 {
     GameTable& table = m_Tables[name];
+    // Every caller may change the rows.
+    table.replyCurrent = false;
     if (table.rows.GetColumns().empty())
     {
         for (const DataTable::Column& column : kHostColumns)
@@ -174,6 +176,7 @@ void MasterServer::RemoveRow(Packet& packet)
         {
             table->second.owners.erase(owner);
             table->second.rows.RemoveRow(request.rowID);
+            table->second.replyCurrent = false;
             Report("removed row %u in \"%s\"", request.rowID, request.table.c_str());
             return;
         }
@@ -192,6 +195,7 @@ void MasterServer::RemoveRowsOf(const SystemAddress& address)
                 continue;
             }
             table.rows.RemoveRow(it->first);
+            table.replyCurrent = false;
             Report("removed row %u in \"%s\"", it->first, name.c_str());
             it = table.owners.erase(it);
         }
@@ -205,8 +209,18 @@ void MasterServer::WriteQueryReply(const std::string& table, BitStream& out)
         out.Write(uint8_t(kMsgDatabaseUnknownTable));
         return;
     }
+    GameTable& rows = found->second;
+    if (!rows.replyCurrent)
+    {
+        BitStream serialized;
+        rows.rows.Serialize(serialized);
+        rows.reply.assign(serialized.GetData(), serialized.GetData() + serialized.GetNumberOfBytesUsed());
+        rows.replyBits = serialized.GetNumberOfBitsUsed();
+        rows.replyCurrent = true;
+    }
+    out.Reserve(8 + rows.replyBits);
     out.Write(uint8_t(kMsgDatabaseQueryReply));
-    found->second.rows.Serialize(out);
+    out.WriteBits(rows.reply.data(), rows.replyBits, false);
 }
 
 void MasterServer::Query(Packet& packet)

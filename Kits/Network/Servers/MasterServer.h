@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 // The master server's work on each packet of its peer: hosts register rows under a game
 // type, keep them current and remove them; any peer queries a game type's rows. A row
@@ -35,6 +36,11 @@ private:
     {
         DataTable rows;
         std::map<uint32_t, SystemAddress> owners;
+        // The serialized rows, made again by the first query after a change: a table is
+        // queried far more often than it changes.
+        std::vector<unsigned char> reply;
+        size_t replyBits = 0;
+        bool replyCurrent = false;
     };
 
     void Send(const BitStream& out, const SystemAddress& target);

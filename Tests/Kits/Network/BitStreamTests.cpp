@@ -1,4 +1,5 @@
 #include "Kits/Network/BitStream.h"
+#include "Kits/Network/DataTable.h"
 #include "Kits/Network/RakPeerInterface.h"
 #include "Kits/Network/StringCompressor.h"
 
@@ -7,8 +8,8 @@
 #include <string>
 #include <vector>
 
-// The bit stream's order of bits, typed and raw writes, bounded reads, strings and the
-// address encoding, against bit strings written out by hand.
+// The bit stream's order of bits, typed and raw writes, bounded reads, strings, tables and
+// the address encoding, against bit strings written out by hand.
 namespace
 {
 std::string Bits(const BitStream& stream)
@@ -146,6 +147,20 @@ TEST(StringCompressor, StringsAreAByteCountAndTheirBytesWithinTheLimit)
     EXPECT_EQ(text, std::string(4095, 'a'));
 }
 
+TEST(StringCompressor, AStringOffAByteBoundaryReadsBackTheSame)
+{
+    BitStream stream;
+    stream.Write1();
+    StringCompressor::Instance()->EncodeString(std::string("hi"), 0, &stream);
+    EXPECT_EQ(Bits(stream), "1" "0000000000000010" "01101000" "01101001");
+    bool first = false;
+    ASSERT_TRUE(stream.Read(first));
+    std::string text;
+    EXPECT_TRUE(StringCompressor::Instance()->DecodeString(&text, 0, &stream));
+    EXPECT_EQ(text, "hi");
+    EXPECT_EQ(stream.GetNumberOfUnreadBits(), 0u);
+}
+
 TEST(StringCompressor, ACountPastTheLimitOrTheEndIsRefusedWithoutReading)
 {
     const struct
@@ -207,4 +222,57 @@ TEST(RPCMessage, NameBitCountAndBitsAfterTheTimestampAndRelayHeader)
                              "0000000000000001" "01100110" +                          // "f"
                              "00000000000000000000000000000011" +                     // 3 bits
                              "101");
+}
+
+// Rows read one at a time into one row: a cell absent from a row reads empty even where the
+// row before had it, and the visitor can stop the reading.
+TEST(DataTable, RowsReadOneAtATimeHoldOnlyTheirOwnCells)
+{
+    DataTable table;
+    table.AddColumn("name", DataTable::kString);
+    table.AddColumn("port", DataTable::kNumeric);
+    table.AddRow(7).cells = {DataTable::Cell::Text("first"), DataTable::Cell::Number(4000)};
+    table.AddRow(9).cells = {DataTable::Cell(), DataTable::Cell::Number(4001)};
+    table.AddRow(11).cells = {DataTable::Cell::Text("third"), DataTable::Cell()};
+    BitStream stream;
+    table.Serialize(stream);
+
+    struct Seen
+    {
+        uint32_t rowID;
+        std::string name; // "-" for an empty cell
+        double port;      // -1 for an empty cell
+    };
+    std::vector<Seen> seen;
+    DataTable read;
+    const bool all = read.DeserializeRows(stream, [&](DataTable::Row& row) {
+        seen.push_back({row.rowID, row.cells[0].isEmpty ? "-" : row.cells[0].bytes,
+                        row.cells[1].isEmpty ? -1.0 : row.cells[1].number});
+        // Taking the text leaves the next row's reading unaffected.
+        std::string taken = std::move(row.cells[0].bytes);
+        return true;
+    });
+    ASSERT_TRUE(all);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].rowID, 7u);
+    EXPECT_EQ(seen[0].name, "first");
+    EXPECT_EQ(seen[0].port, 4000.0);
+    EXPECT_EQ(seen[1].rowID, 9u);
+    EXPECT_EQ(seen[1].name, "-");
+    EXPECT_EQ(seen[1].port, 4001.0);
+    EXPECT_EQ(seen[2].name, "third");
+    EXPECT_EQ(seen[2].port, -1.0);
+    EXPECT_EQ(read.GetColumns().size(), 2u);
+    EXPECT_TRUE(read.GetRows().empty());
+
+    stream.ResetReadPointer();
+    int visits = 0;
+    EXPECT_FALSE(read.DeserializeRows(stream, [&](DataTable::Row&) { return ++visits < 2; }));
+    EXPECT_EQ(visits, 2);
+
+    // A table cut inside its last row is refused after the rows before it.
+    BitStream cut(stream.GetData(), stream.GetNumberOfBytesUsed() - 2, true);
+    visits = 0;
+    EXPECT_FALSE(read.DeserializeRows(cut, [&](DataTable::Row&) { return ++visits > 0; }));
+    EXPECT_EQ(visits, 2);
 }

@@ -309,6 +309,44 @@ TEST_F(MasterServerTest, FiveHostsGiveFiveEventsAndFiveHostsInOrder)
     EXPECT_EQ(m_Log.Count(), 0u) << m_Log.Entries()[0].message;
 }
 
+// The server keeps its reply between queries: each query must still see the rows added,
+// updated and removed since the last.
+TEST_F(MasterServerTest, EachQueryAnswersTheRowsAsTheyAreNow)
+{
+    ServerProcess server("tolvu-master-server");
+    StartAndRegister(server, 8);
+    size_t events = 0;
+    auto query = [&](size_t hosts) {
+        events += hosts;
+        Master().QueryHostList("tolvu test");
+        EXPECT_TRUE(PumpUntilHeard("OnMasterServerEvent 4", 3000, events)) << server.Transcript();
+        return Master().GetHostList();
+    };
+    std::vector<HostData> hosts = query(1);
+    ASSERT_EQ(hosts.size(), 1u);
+    EXPECT_EQ(hosts[0].playerLimit, 9);
+
+    AddKitHost(server.Port()).Register("tolvu test", HostCells("second", Slots({"10.0.0.2"}), 4002));
+    ASSERT_TRUE(server.WaitFor("registered row 2", 3000, Pump())) << server.Transcript();
+    hosts = query(2);
+    ASSERT_EQ(hosts.size(), 2u);
+    EXPECT_EQ(hosts[0].gameName, "first game");
+    EXPECT_EQ(hosts[1].gameName, "second");
+
+    Manager().SetMaxConnections(9);
+    gSeconds += 11;
+    ASSERT_TRUE(server.WaitFor("updated row 1", 3000, Pump())) << server.Transcript();
+    hosts = query(2);
+    ASSERT_EQ(hosts.size(), 2u);
+    EXPECT_EQ(hosts[0].playerLimit, 10);
+
+    m_KitHosts.clear();
+    ASSERT_TRUE(server.WaitFor("removed row 2", 3000, Pump())) << server.Transcript();
+    hosts = query(1);
+    ASSERT_EQ(hosts.size(), 1u);
+    EXPECT_EQ(hosts[0].gameName, "first game");
+}
+
 TEST_F(MasterServerTest, AQueryWhileOneIsPendingIsIgnoredButMovesTheLastQueryTime)
 {
     ServerProcess server("tolvu-master-server");
