@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -57,81 +58,132 @@ Matrix4x4f UnitColumns(const Matrix4x4f& m)
     return r;
 }
 
-template<class T>
-void Fill(T* out, size_t count, const T& value)
-{
-    for (size_t i = 0; i < count; ++i)
-        out[i] = value;
-}
-
-// Appends the source's elements; the mesh's arrays construct element by element through
-// their allocator, so the bytes are moved in one block instead.
+// Appends the source's elements, each written once: a resize would zero them first.
 template<class T>
 void AppendCopy(Mesh::Array<T>& destination, const Mesh::Array<T>& source)
 {
-    const size_t at = destination.size();
-    destination.resize(at + source.size());
-    if (!source.empty())
-        std::memcpy(destination.data() + at, source.data(), source.size() * sizeof(T));
+    destination.insert(destination.end(), source.begin(), source.end());
+}
+
+// Appends count elements that make(first, block, n) writes a block at a time into a small
+// buffer (first: the index of the block's first element), copied on from there while in the
+// cache, so the array's memory is written once.
+template<class T, class Make>
+void AppendMade(Mesh::Array<T>& destination, size_t count, Make&& make)
+{
+    constexpr size_t kBlock = 256;
+    alignas(T) unsigned char storage[kBlock * sizeof(T)];
+    T* block = reinterpret_cast<T*>(storage);
+    for (size_t at = 0; at < count; at += kBlock)
+    {
+        const size_t n = std::min(kBlock, count - at);
+        make(at, block, n);
+        destination.insert(destination.end(), block, block + n);
+    }
+}
+
+inline __m128 LoadPoint(const Vector3f& p)
+{
+    return _mm_movelh_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p.GetPtr()))),
+                         _mm_load_ss(p.GetPtr() + 2));
+}
+
+// The box of four points at a time, in four boxes, one a point: min and max wait on the one
+// before in their box, so four boxes keep four of each in flight. Plain locals (not an
+// array), so they stay in registers.
+struct Boxes
+{
+    __m128 lo0 = _mm_set1_ps(INFINITY), lo1 = lo0, lo2 = lo0, lo3 = lo0;
+    __m128 hi0 = _mm_set1_ps(-INFINITY), hi1 = hi0, hi2 = hi0, hi3 = hi0;
+    void Add4(__m128 a, __m128 b, __m128 c, __m128 d)
+    {
+        lo0 = _mm_min_ps(lo0, a);
+        hi0 = _mm_max_ps(hi0, a);
+        lo1 = _mm_min_ps(lo1, b);
+        hi1 = _mm_max_ps(hi1, b);
+        lo2 = _mm_min_ps(lo2, c);
+        hi2 = _mm_max_ps(hi2, c);
+        lo3 = _mm_min_ps(lo3, d);
+        hi3 = _mm_max_ps(hi3, d);
+    }
+    void Add(__m128 a)
+    {
+        lo0 = _mm_min_ps(lo0, a);
+        hi0 = _mm_max_ps(hi0, a);
+    }
+    void Merge(__m128& low, __m128& high) const
+    {
+        low = _mm_min_ps(low, _mm_min_ps(_mm_min_ps(lo0, lo1), _mm_min_ps(lo2, lo3)));
+        high = _mm_max_ps(high, _mm_max_ps(_mm_max_ps(hi0, hi1), _mm_max_ps(hi2, hi3)));
+    }
+};
+
+AABB ToAABB(__m128 low, __m128 high)
+{
+    float a[4], b[4];
+    _mm_storeu_ps(a, low);
+    _mm_storeu_ps(b, high);
+    return AABB(MinMaxAABB(Vector3f(a[0], a[1], a[2]), Vector3f(b[0], b[1], b[2])));
 }
 
 // The box of the positions added, or a zero box for none: the mesh's own bounds rule.
 struct Box
 {
-    MinMaxAABB box{Vector3f(INFINITY, INFINITY, INFINITY), Vector3f(-INFINITY, -INFINITY, -INFINITY)};
+    __m128 low = _mm_set1_ps(INFINITY), high = _mm_set1_ps(-INFINITY);
     bool any = false;
-    void Add(const Vector3f& p)
+    void Add(const Vector3f* points, size_t count)
     {
-        box.Encapsulate(p);
-        any = true;
+        Boxes boxes;
+        size_t i = 0;
+        for (; i + 4 <= count; i += 4)
+            boxes.Add4(LoadPoint(points[i]), LoadPoint(points[i + 1]), LoadPoint(points[i + 2]),
+                       LoadPoint(points[i + 3]));
+        for (; i < count; ++i)
+            boxes.Add(LoadPoint(points[i]));
+        boxes.Merge(low, high);
+        any |= count != 0;
     }
-    AABB ToAABB() const { return any ? AABB(box) : AABB(Vector3f::zero, Vector3f::zero); }
+    void Add(const Box& other)
+    {
+        low = _mm_min_ps(low, other.low);
+        high = _mm_max_ps(high, other.high);
+        any |= other.any;
+    }
+    AABB ToAABB() const { return any ? ::ToAABB(low, high) : AABB(Vector3f::zero, Vector3f::zero); }
 };
 // The box of the positions the indices name (those past the vertices skipped); a zero box
 // for none. Two boxes in turn shorten the min/max dependency chains.
 AABB BoxOfIndexed(const Vector3f* positions, size_t vertexCount, const uint16_t* indices, size_t count)
 {
-    auto load = [positions](uint16_t i) {
-        const float* p = positions[i].GetPtr();
-        return _mm_movelh_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))), _mm_load_ss(p + 2));
-    };
-    const __m128 inf = _mm_set1_ps(INFINITY), ninf = _mm_set1_ps(-INFINITY);
-    __m128 lo0 = inf, lo1 = inf, hi0 = ninf, hi1 = ninf;
+    Boxes boxes;
     bool any = false;
     if (vertexCount >= 65536)
         vertexCount = 65536;
     size_t i = 0;
-    // Unchecked pairs while every index is in range (the usual case), checked ones after.
-    for (; i + 2 <= count; i += 2)
+    // Unchecked fours while every index is in range (the usual case), checked ones after.
+    for (; i + 4 <= count; i += 4)
     {
-        const uint16_t a = indices[i], b = indices[i + 1];
-        if (a >= vertexCount || b >= vertexCount)
+        const uint16_t a = indices[i], b = indices[i + 1], c = indices[i + 2], d = indices[i + 3];
+        if (a >= vertexCount || b >= vertexCount || c >= vertexCount || d >= vertexCount)
             break;
-        const __m128 p = load(a), q = load(b);
-        lo0 = _mm_min_ps(lo0, p);
-        hi0 = _mm_max_ps(hi0, p);
-        lo1 = _mm_min_ps(lo1, q);
-        hi1 = _mm_max_ps(hi1, q);
+        boxes.Add4(LoadPoint(positions[a]), LoadPoint(positions[b]), LoadPoint(positions[c]),
+                   LoadPoint(positions[d]));
         any = true;
     }
     for (; i < count; ++i)
     {
         if (indices[i] >= vertexCount)
             continue;
-        const __m128 p = load(indices[i]);
-        lo0 = _mm_min_ps(lo0, p);
-        hi0 = _mm_max_ps(hi0, p);
+        boxes.Add(LoadPoint(positions[indices[i]]));
         any = true;
     }
     if (!any)
         return AABB(Vector3f::zero, Vector3f::zero);
-    const __m128 l = _mm_min_ps(lo0, lo1);
-    const __m128 h = _mm_max_ps(hi0, hi1);
-    float a[4], b[4];
-    _mm_storeu_ps(a, l);
-    _mm_storeu_ps(b, h);
-    return AABB(MinMaxAABB(Vector3f(a[0], a[1], a[2]), Vector3f(b[0], b[1], b[2])));
+    __m128 low = _mm_set1_ps(INFINITY), high = _mm_set1_ps(-INFINITY);
+    boxes.Merge(low, high);
+    return ToAABB(low, high);
 }
+
 } // namespace
 
 struct MeshCombiner
@@ -263,7 +315,9 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
     }
     output.ClearBoneInfluenceCaches();
 
-    // Per-vertex channels: every source advances each channel by its vertex count.
+    // Per-vertex channels: every source advances each channel by its vertex count. The box of
+    // every vertex is taken as they pass.
+    Box all;
     size_t at = 0;
     for (size_t r = 0; r < count; ++r)
     {
@@ -272,13 +326,19 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
             continue;
         const size_t n = mesh->m_Vertices.size();
         const Matrix4x4f& matrix = instances[r].transform;
+        const Vector3f* positions = mesh->m_Vertices.data();
+        Box box;
         if (useMatrices)
-        {
-            output.m_Vertices.resize(at + n);
-            TransformPoints3x4(matrix, mesh->m_Vertices.data(), output.m_Vertices.data() + at, int(n));
-        }
+            AppendMade(output.m_Vertices, n, [&](size_t first, Vector3f* block, size_t k) {
+                TransformPoints3x4(matrix, positions + first, block, int(k));
+                box.Add(block, k);
+            });
         else
+        {
             AppendCopy(output.m_Vertices, mesh->m_Vertices);
+            box.Add(positions, n);
+        }
+        all.Add(box);
 
         const bool turnDirections = useMatrices && ((hasNormals && !mesh->m_Normals.empty()) ||
                                                     (hasTangents && !mesh->m_Tangents.empty()));
@@ -290,8 +350,10 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
                 out.insert(out.end(), n, kDefaultNormal);
             else if (useMatrices)
             {
-                out.resize(at + n);
-                TransformDirections3x3(directions, mesh->m_Normals.data(), out.data() + at, int(n));
+                const Vector3f* normals = mesh->m_Normals.data();
+                AppendMade(out, n, [&](size_t first, Vector3f* block, size_t k) {
+                    TransformDirections3x3(directions, normals + first, block, int(k));
+                });
             }
             else
                 AppendCopy(out, mesh->m_Normals);
@@ -444,9 +506,6 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
     // The bounds, as the mesh recomputes them: the box of every vertex, and each sub-mesh's
     // box of the vertices its indices name.
     const Vector3f* positions = output.m_Vertices.data();
-    Box all;
-    for (size_t i = 0; i < vertexTotal; ++i)
-        all.Add(positions[i]);
     output.m_LocalAABB = all.ToAABB();
     for (SubMesh& sub : output.m_SubMeshes)
     {

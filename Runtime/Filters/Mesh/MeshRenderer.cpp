@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <memory>
 #include <vector>
 
@@ -90,18 +91,19 @@ std::vector<BatchItem>& ScratchItems()
     return items;
 }
 
-// The indices of one static-batch run, 16-bit, made on first use and kept until exit.
-std::vector<uint16_t>& StaticBatchIndices()
+// The indices of one static-batch run, 16-bit, made on first use and kept until exit. A run
+// stops before its indices could pass the capacity (ExtendStaticRun), so they are written
+// straight in, each once.
+uint16_t* StaticBatchIndices()
 {
-    static std::vector<uint16_t> buffer;
-    if (buffer.capacity() < size_t(MeshRenderer::kStaticBatchIndexCapacity))
-        buffer.reserve(size_t(MeshRenderer::kStaticBatchIndexCapacity));
+    static uint16_t* const buffer = new uint16_t[size_t(MeshRenderer::kStaticBatchIndexCapacity)];
     return buffer;
 }
 
-// Appends a sub-mesh's indices to the run's, joining strips with a degenerate pair and
-// evening out odd strips so the next keeps its winding. Answers the sub-mesh's vertex count.
-int AppendSubMeshIndices(std::vector<uint16_t>& buffer, const Mesh& mesh, const SubMesh& sub)
+// Writes a sub-mesh's indices at out, after the run's first `written` ones, joining strips
+// with a degenerate pair and evening out odd strips so the next keeps its winding. Answers
+// the end of what it wrote.
+uint16_t* AppendSubMeshIndices(uint16_t* out, size_t written, const Mesh& mesh, const SubMesh& sub)
 {
     const uint8_t* data = static_cast<const uint8_t*>(static_cast<const void*>(mesh.GetIndexBuffer().data())) +
                           sub.firstByte;
@@ -109,26 +111,39 @@ int AppendSubMeshIndices(std::vector<uint16_t>& buffer, const Mesh& mesh, const 
     const size_t n = sub.indexCount;
     const bool strip = sub.isTriStrip != 0;
     if (n == 0)
-        return int(sub.vertexCount);
-    if (strip && !buffer.empty())
+        return out;
+    if (strip && written != 0)
     {
-        const uint16_t last = buffer.back();
-        buffer.push_back(last);
-        buffer.push_back(uint16_t(ReadIndex(data, size, 0)));
+        const uint16_t last = out[-1];
+        *out++ = last;
+        *out++ = uint16_t(ReadIndex(data, size, 0));
     }
-    if (size == 2)
+    if (size == 2 && n >= 8)
     {
-        const uint16_t* in = reinterpret_cast<const uint16_t*>(data);
-        buffer.insert(buffer.end(), in, in + n);
+        // Eight at a time, the last eight overlapping: a sub-mesh's few dozen indices cost a
+        // handful of moves rather than a call.
+        for (size_t i = 0; i + 8 <= n; i += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 2 * i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 8),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 2 * (n - 8))));
+        out += n;
+    }
+    else if (size == 2)
+    {
+        std::memcpy(out, data, n * 2);
+        out += n;
     }
     else
     {
         for (size_t i = 0; i < n; ++i)
-            buffer.push_back(uint16_t(ReadIndex(data, size, i)));
+            *out++ = uint16_t(ReadIndex(data, size, i));
     }
     if (strip && (n & 1))
-        buffer.push_back(buffer.back());
-    return int(sub.vertexCount);
+    {
+        *out = out[-1];
+        ++out;
+    }
+    return out;
 }
 
 struct ChunkWriter
@@ -397,18 +412,22 @@ struct StaticRunTotals
     int triangles = 0;
 };
 
-StaticRunTotals BuildStaticRunIndices(const BatchItem* items, int count, std::vector<uint16_t>& indices)
+// Writes the run's indices at out; answers their count in the totals.
+StaticRunTotals BuildStaticRunIndices(const BatchItem* items, int count, uint16_t* out, int& indexCount)
 {
     StaticRunTotals totals;
-    indices.clear();
+    uint16_t* const start = out;
+    const Mesh& mesh = *items[0].mesh;
     for (int i = 0; i < count; ++i)
     {
         const SubMesh& sub = *items[i].sub;
-        totals.vertices += AppendSubMeshIndices(indices, *items[0].mesh, sub);
+        out = AppendSubMeshIndices(out, size_t(out - start), mesh, sub);
+        totals.vertices += int(sub.vertexCount);
         totals.firstVertex = std::min(totals.firstVertex, int(sub.firstVertex));
         totals.endVertex = std::max(totals.endVertex, int(sub.firstVertex + sub.vertexCount));
         totals.triangles += int(sub.triangleCount);
     }
+    indexCount = int(out - start);
     return totals;
 }
 
@@ -425,14 +444,15 @@ int RenderStaticRun(const BatchItem* items, int count, const ChannelBindingsView
     const BatchItem& head = items[0];
     const bool strip = head.sub->isTriStrip != 0;
     const uint64_t start = HostAbsoluteTime();
-    std::vector<uint16_t>& indices = StaticBatchIndices();
-    const StaticRunTotals totals = BuildStaticRunIndices(items, end, indices);
+    uint16_t* indices = StaticBatchIndices();
+    int indexCount = 0;
+    const StaticRunTotals totals = BuildStaticRunIndices(items, end, indices, indexCount);
     const uint64_t buildTicks = HostAbsoluteTime() - start;
     const BatchRecord& last = *items[end - 1].record;
     ApplyObjectMatrix(last.worldMatrix, last.transformType);
-    head.vbo->DrawCustomIndexed(view, indices.data(), int(indices.size()), strip, totals.triangles,
-                                totals.firstVertex, totals.endVertex, totals.vertices, head.missing);
-    GetGfxDevice().GetFrameStats().AddBatch(GetPrimitiveCount(int(indices.size()), strip), totals.vertices, end,
+    head.vbo->DrawCustomIndexed(view, indices, indexCount, strip, totals.triangles, totals.firstVertex,
+                                totals.endVertex, totals.vertices, head.missing);
+    GetGfxDevice().GetFrameStats().AddBatch(GetPrimitiveCount(indexCount, strip), totals.vertices, end,
                                             buildTicks);
     return end;
 }
@@ -689,13 +709,6 @@ void MeshRenderer::GetLocalAABB(AABB& box)
     box = AABB(bounds);
 }
 
-int MeshRenderer::GetStaticBatchMeshID() const
-{
-    if (!IsStaticBatched() || m_CachedMesh == nullptr)
-        return 0;
-    return m_CachedMesh->GetInstanceID();
-}
-
 namespace
 {
 // Every record's mesh, sub-mesh and buffer, in the scratch array; a record without a mesh or
@@ -703,7 +716,9 @@ namespace
 std::vector<BatchItem>& ResolveItems(const BatchRecord* records, int count, uint32_t mask)
 {
     std::vector<BatchItem>& items = ScratchItems();
-    items.resize(size_t(std::max(count, 0)));
+    // Grown only: every item up to the count is written below.
+    if (items.size() < size_t(std::max(count, 0)))
+        items.resize(size_t(count));
     // A buffer just brought up to date for the mask stays so: records of the mesh before
     // take its answer.
     Mesh* previous = nullptr;
@@ -715,7 +730,7 @@ std::vector<BatchItem>& ResolveItems(const BatchRecord* records, int count, uint
         BatchItem& item = items[size_t(i)];
         // Batched records are mesh renderers (their kind's function): no virtual dispatch.
         item = {&records[i], renderer.GetMeshUsedForRendering(), nullptr, nullptr, 0,
-                renderer.MeshRenderer::GetStaticBatchMeshID()};
+                renderer.StaticBatchMeshID()};
         if (item.mesh != nullptr && item.mesh->GetSubMeshCount() > 0)
         {
             item.sub = &SubMeshClamped(*item.mesh, records[i].subsetIndex);
@@ -741,23 +756,26 @@ void MeshRenderer::WriteDynamicBatch(const BatchRecord* records, int count, uint
     ChunkWriter chunk = {static_cast<uint8_t*>(vertices), indices, 0, 0};
     const int stride = GetVertexStrideForMask(mask);
     MappedStreams mapped;
-    for (const BatchItem& item : items)
-        if (IsDrawable(item))
-            AppendTransformedSubMesh(chunk, item, mask, stride, mapped);
+    for (int i = 0; i < count; ++i)
+        if (IsDrawable(items[size_t(i)]))
+            AppendTransformedSubMesh(chunk, items[size_t(i)], mask, stride, mapped);
     vertexCount = chunk.verticesWritten;
     indexCount = chunk.indicesWritten;
 }
 
-int MeshRenderer::WriteStaticRunIndices(const BatchRecord* records, int count, uint32_t mask,
-                                        std::vector<uint16_t>& indices)
+int MeshRenderer::WriteStaticRunIndices(const BatchRecord* records, int count, uint32_t mask, uint16_t* indices,
+                                        int& indexCount)
 {
+    indexCount = 0;
+    if (count <= 0)
+        return 0;
     std::vector<BatchItem>& items = ResolveItems(records, count, mask);
-    indices.clear();
-    if (count <= 0 || items[0].staticID == 0)
+    if (items[0].staticID == 0)
         return 0;
     const int end = ExtendStaticRun(items.data(), count);
-    if (IsDrawable(items[0]))
-        BuildStaticRunIndices(items.data(), end, indices);
+    // A head alone may be too long for the memory; a longer run never is.
+    if (IsDrawable(items[0]) && size_t(items[0].sub->indexCount) + 1 < size_t(kStaticBatchIndexCapacity))
+        BuildStaticRunIndices(items.data(), end, indices, indexCount);
     return end;
 }
 

@@ -51,7 +51,12 @@ public:
     void Render(int subsetIndex, const VertexChannelBindings& channels) override;
     bool ApplyCustomProperties(int materialIndex) override;
     void GetLocalAABB(AABB& box) override;
-    int GetStaticBatchMeshID() const override;
+    int GetStaticBatchMeshID() const override { return StaticBatchMeshID(); }
+    // The same without a virtual call, for the batcher.
+    int StaticBatchMeshID() const
+    {
+        return IsStaticBatched() && m_CachedMesh != nullptr ? m_CachedMesh->GetInstanceID() : 0;
+    }
     RenderMultipleFunction* GetRenderMultiple() const override { return &RenderMultiple; }
 
     // Two or more records of mesh renderers of one pass: runs of statically batched
@@ -60,12 +65,13 @@ public:
     static void RenderMultiple(const BatchRecord* records, int count, const VertexChannelBindings& channels);
     // The building alone, without drawing (for measuring it): the records' sub-meshes moved
     // into vertex and index memory with room for them all, as a dynamic batch writes them;
-    // and the indices of the static run the first record starts, answering its length (0
-    // when the first record is not statically batched).
+    // and the indices of the static run the first record starts, into memory of
+    // kStaticBatchIndexCapacity indices, answering the run's length (0 when the first record
+    // is not statically batched).
     static void WriteDynamicBatch(const BatchRecord* records, int count, uint32_t mask, void* vertices,
                                   uint16_t* indices, int& vertexCount, int& indexCount);
-    static int WriteStaticRunIndices(const BatchRecord* records, int count, uint32_t mask,
-                                     std::vector<uint16_t>& indices);
+    static int WriteStaticRunIndices(const BatchRecord* records, int count, uint32_t mask, uint16_t* indices,
+                                     int& indexCount);
 
     // Limits of a dynamic batch: channels x vertices of each mesh, and indices with joins.
     enum

@@ -29,36 +29,50 @@ inline __m128 LoadPoint(const Vector3f& p)
     return _mm_movelh_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&p.x))), _mm_load_ss(&p.z));
 }
 
-// The matrix's columns: the same sums in the same order as MultiplyPoint3, four lanes at once.
-struct Columns
+inline ColorRGBA32 SwapRedBlue(const ColorRGBA32& c)
 {
-    __m128 c0, c1, c2, c3;
-    explicit Columns(const Matrix4x4f& m)
-        : c0(_mm_loadu_ps(m.GetPtr())), c1(_mm_loadu_ps(m.GetPtr() + 4)), c2(_mm_loadu_ps(m.GetPtr() + 8)),
-          c3(_mm_loadu_ps(m.GetPtr() + 12))
+    return ColorRGBA32(c.b, c.g, c.r, c.a);
+}
+
+inline uint32_t Bits(const ColorRGBA32& c)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &c, 4);
+    return bits;
+}
+
+// The camera matrix's first three rows, each entry in all four lanes: four points at a time,
+// the same sums in the same order as MultiplyPoint3.
+struct Rows
+{
+    __m128 m[3][4];
+    explicit Rows(const Matrix4x4f& matrix)
     {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                m[r][c] = _mm_set1_ps(matrix.Get(r, c));
     }
-    __m128 Point(const Vector3f& p) const
+    __m128 Row(int r, __m128 x, __m128 y, __m128 z) const
     {
-        return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p.x)), _mm_mul_ps(c1, _mm_set1_ps(p.y))),
-                                     _mm_mul_ps(c2, _mm_set1_ps(p.z))),
-                          c3);
+        return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m[r][0], x), _mm_mul_ps(m[r][1], y)), _mm_mul_ps(m[r][2], z)),
+                          m[r][3]);
     }
 };
 
-// NormalizedToByte on four lanes: the clamp sends NaN to 0 as the scalar form does.
-inline uint32_t PackNormalized(__m128 v)
+// A block of the strip as rows of four: the camera-space centres (one more for the next
+// point's direction) and what each point's two vertices take.
+constexpr int kBlock = 64;
+struct Block
 {
-    const __m128 clamped = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
-    const __m128i bytes = _mm_cvttps_epi32(_mm_add_ps(_mm_set1_ps(0.5f), _mm_mul_ps(clamped, _mm_set1_ps(255.0f))));
-    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bytes, bytes), _mm_setzero_si128());
-    return uint32_t(_mm_cvtsi128_si32(packed));
-}
+    alignas(16) float cx[kBlock + 4], cy[kBlock + 4], cz[kBlock + 4];
+    alignas(16) float sx[kBlock + 4], sy[kBlock + 4], t[kBlock + 4];
+    alignas(16) uint32_t color[kBlock + 4];
+};
 
-inline void StoreVertex(StripVertex& v, __m128 position, uint32_t color, float u, float w)
+// One vertex: position, colour and texture coordinate.
+inline void StoreVertex(StripVertex& v, float x, float y, float z, uint32_t color, float u, float w)
 {
-    // The fourth lane lands on the colour, which is written over it.
-    _mm_storeu_ps(&v.position.x, position);
+    v.position = Vector3f(x, y, z);
     std::memcpy(&v.color, &color, 4);
     v.uv = Vector2f(u, w);
 }
@@ -69,14 +83,27 @@ void BuildLineStrip(const StripBuildParameters& parameters, const Vector3f* poin
     if (count < 2 || points == nullptr || parameters.outVertices == nullptr)
         return;
     // Locals, not the parameters: the vertex stores could alias them, reloading every point.
-    const Columns m(parameters.cameraMatrix);
-    const float startWidth = parameters.startWidth, endWidth = parameters.endWidth;
+    const Rows rows(parameters.cameraMatrix);
+    const __m128 startWidth = _mm_set1_ps(parameters.startWidth), endWidth = _mm_set1_ps(parameters.endWidth);
+    // Red and blue are exchanged once here, in the colours the strip blends, rather than in
+    // every vertex: each channel blends on its own.
     const bool swapColors = GetGraphicsCaps().swapColorBytes;
-    const ColorRGBA start(parameters.startColor), end(parameters.endColor);
-    const __m128 startColor = _mm_setr_ps(start.r, start.g, start.b, start.a);
-    const __m128 endColor = _mm_setr_ps(end.r, end.g, end.b, end.a);
-    const ColorRGBA32* table = parameters.colorTable;
+    const ColorRGBA32 startBytes = swapColors ? SwapRedBlue(parameters.startColor) : parameters.startColor;
+    const ColorRGBA32 endBytes = swapColors ? SwapRedBlue(parameters.endColor) : parameters.endColor;
+    const ColorRGBA start(startBytes), end(endBytes);
+    const __m128 startChannel[4] = {_mm_set1_ps(start.r), _mm_set1_ps(start.g), _mm_set1_ps(start.b),
+                                    _mm_set1_ps(start.a)};
+    const __m128 endChannel[4] = {_mm_set1_ps(end.r), _mm_set1_ps(end.g), _mm_set1_ps(end.b), _mm_set1_ps(end.a)};
+    ColorRGBA32 table[5];
+    const bool hasTable = parameters.colorTable != nullptr;
+    if (hasTable)
+        for (int k = 0; k < 5; ++k)
+            table[k] = swapColors ? SwapRedBlue(parameters.colorTable[k]) : parameters.colorTable[k];
     MinMaxAABB* bounds = parameters.outBounds;
+    // The box of the input points: four lanes of x, y and z, and one point at a time for the
+    // few left over.
+    const __m128 inf = _mm_set1_ps(INFINITY), negInf = _mm_set1_ps(-INFINITY);
+    __m128 lowX = inf, lowY = inf, lowZ = inf, highX = negInf, highY = negInf, highZ = negInf;
     __m128 low = LoadPoint(points[0]), high = low;
     if (bounds != nullptr)
     {
@@ -86,82 +113,174 @@ void BuildLineStrip(const StripBuildParameters& parameters, const Vector3f* poin
     StripVertex* out = parameters.outVertices;
     // A multiply, not a divide, per point; the last point is exactly 1.
     const float step = 1.0f / float(count - 1);
+    const __m128 steps = _mm_set1_ps(step);
+    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
+    const __m128 byteScale = _mm_set1_ps(255.0f);
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3), last = _mm_set1_epi32(count - 1);
 
-    // In blocks, each in three passes: the camera-space points and their screen-space cross
-    // products; the side vectors' square roots and divides four at a time, where one at a time
-    // they would be a long dependent chain per point; then the vertices.
-    constexpr int kBlock = 64;
-    __m128 centres[kBlock];
-    alignas(16) float crossX[kBlock], crossY[kBlock], halfWidths[kBlock], ts[kBlock];
-    __m128 next = m.Point(points[0]);
-    __m128 d = _mm_sub_ps(next, m.Point(points[1]));
+    Block b;
+    // The centre of the block before's last point: the last point of all, when it is first
+    // in its block, takes its direction from it.
+    float previous[3] = {0.0f, 0.0f, 0.0f};
     for (int blockStart = 0; blockStart < count; blockStart += kBlock)
     {
         const int n = count - blockStart < kBlock ? count - blockStart : kBlock;
-        for (int j = 0; j < n; ++j)
+        // The centres, with the next block's first point when there is one.
+        const int m = blockStart + n < count ? n + 1 : n;
+        const Vector3f* p = points + blockStart;
+        int k = 0;
+        for (; k + 4 <= m; k += 4)
         {
-            const int i = blockStart + j;
-            const __m128 c = next;
-            if (i < count - 1)
-            {
-                next = m.Point(points[i + 1]);
-                d = _mm_sub_ps(c, next);
-            }
-            const float t = i < count - 1 ? float(i) * step : 1.0f;
-            ts[j] = t;
-            halfWidths[j] = ((1.0f - t) * startWidth + t * endWidth) * 0.5f;
-            centres[j] = c;
-            // The x and y of c x d.
-            const __m128 cross =
-                _mm_sub_ps(_mm_mul_ps(_mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 0, 2, 1)), _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 1, 0, 2))),
-                           _mm_mul_ps(_mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 1, 0, 2)), _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 0, 2, 1))));
-            crossX[j] = _mm_cvtss_f32(cross);
-            crossY[j] = _mm_cvtss_f32(_mm_shuffle_ps(cross, cross, _MM_SHUFFLE(1, 1, 1, 1)));
+            // Four points of x, y, z in three loads, turned into a row each of x, y and z.
+            const float* f = &p[k].x;
+            const __m128 a = _mm_loadu_ps(f), c = _mm_loadu_ps(f + 4), e = _mm_loadu_ps(f + 8);
+            const __m128 x = _mm_shuffle_ps(a, _mm_shuffle_ps(c, e, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+            const __m128 y = _mm_shuffle_ps(_mm_shuffle_ps(a, c, _MM_SHUFFLE(0, 0, 1, 1)),
+                                            _mm_shuffle_ps(c, e, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 z = _mm_shuffle_ps(_mm_shuffle_ps(a, c, _MM_SHUFFLE(1, 1, 2, 2)),
+                                            _mm_shuffle_ps(e, e, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+            lowX = _mm_min_ps(lowX, x);
+            lowY = _mm_min_ps(lowY, y);
+            lowZ = _mm_min_ps(lowZ, z);
+            highX = _mm_max_ps(highX, x);
+            highY = _mm_max_ps(highY, y);
+            highZ = _mm_max_ps(highZ, z);
+            _mm_store_ps(b.cx + k, rows.Row(0, x, y, z));
+            _mm_store_ps(b.cy + k, rows.Row(1, x, y, z));
+            _mm_store_ps(b.cz + k, rows.Row(2, x, y, z));
         }
-        for (int j = n; j < ((n + 3) & ~3); ++j)
-            crossX[j] = crossY[j] = halfWidths[j] = 0.0f;
-        // The cross product made unit length on screen (zero when it is zero there), times the
-        // half width: the direction across the line.
+        for (; k < m; ++k)
+        {
+            const __m128 q = LoadPoint(p[k]);
+            low = _mm_min_ps(low, q);
+            high = _mm_max_ps(high, q);
+            const __m128 x = _mm_set1_ps(p[k].x), y = _mm_set1_ps(p[k].y), z = _mm_set1_ps(p[k].z);
+            b.cx[k] = _mm_cvtss_f32(rows.Row(0, x, y, z));
+            b.cy[k] = _mm_cvtss_f32(rows.Row(1, x, y, z));
+            b.cz[k] = _mm_cvtss_f32(rows.Row(2, x, y, z));
+        }
+        for (; k < kBlock + 4; ++k)
+            b.cx[k] = b.cy[k] = b.cz[k] = 0.0f;
+
+        // The x and y of c x d made unit length on screen (zero when they are zero there),
+        // times the half width: the direction across the line. And t and the colour.
         for (int j = 0; j < n; j += 4)
         {
-            const __m128 x = _mm_load_ps(crossX + j), y = _mm_load_ps(crossY + j);
-            const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)));
-            const __m128 k = _mm_andnot_ps(_mm_cmpeq_ps(length, _mm_setzero_ps()),
-                                           _mm_div_ps(_mm_load_ps(halfWidths + j), length));
-            _mm_store_ps(crossX + j, _mm_mul_ps(x, k));
-            _mm_store_ps(crossY + j, _mm_mul_ps(y, k));
-        }
-        for (int j = 0; j < n; ++j)
-        {
-            const float t = ts[j];
-            uint32_t color;
-            if (table != nullptr)
+            const __m128 cx = _mm_load_ps(b.cx + j), cy = _mm_load_ps(b.cy + j), cz = _mm_load_ps(b.cz + j);
+            // d = c - the next centre (the last point of all is mended below).
+            const __m128 dx = _mm_sub_ps(cx, _mm_loadu_ps(b.cx + j + 1));
+            const __m128 dy = _mm_sub_ps(cy, _mm_loadu_ps(b.cy + j + 1));
+            const __m128 dz = _mm_sub_ps(cz, _mm_loadu_ps(b.cz + j + 1));
+            const __m128 crossX = _mm_sub_ps(_mm_mul_ps(cy, dz), _mm_mul_ps(cz, dy));
+            const __m128 crossY = _mm_sub_ps(_mm_mul_ps(cz, dx), _mm_mul_ps(cx, dz));
+            const __m128i index = _mm_add_epi32(_mm_set1_epi32(blockStart + j), lanes);
+            const __m128 isLast = _mm_castsi128_ps(_mm_cmpeq_epi32(index, last));
+            const __m128 t = _mm_or_ps(_mm_andnot_ps(isLast, _mm_mul_ps(_mm_cvtepi32_ps(index), steps)),
+                                       _mm_and_ps(isLast, one));
+            _mm_store_ps(b.t + j, t);
+            const __m128 oneMinusT = _mm_sub_ps(one, t);
+            const __m128 halfWidth =
+                _mm_mul_ps(_mm_add_ps(_mm_mul_ps(oneMinusT, startWidth), _mm_mul_ps(t, endWidth)), half);
+            const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(crossX, crossX), _mm_mul_ps(crossY, crossY)));
+            const __m128 scale = _mm_andnot_ps(_mm_cmpeq_ps(length, zero), _mm_div_ps(halfWidth, length));
+            _mm_store_ps(b.sx + j, _mm_mul_ps(crossX, scale));
+            _mm_store_ps(b.sy + j, _mm_mul_ps(crossY, scale));
+            if (!hasTable)
             {
-                const uint32_t a = uint32_t(t * 262143.0f);
-                const uint32_t e = a >> 16;
-                const ColorRGBA32 blended = LerpColor32(table[e], table[e + 1], int((a >> 8) & 255));
-                std::memcpy(&color, &blended, 4);
+                // ConvertColorToRGBA32 without its clamp: a blend of two colours in 0..1 stays
+                // there, but for a rounding above 1 that the truncation takes back to 255.
+                __m128i rgba = _mm_setzero_si128();
+                for (int channel = 0; channel < 4; ++channel)
+                {
+                    const __m128 blend =
+                        _mm_add_ps(_mm_mul_ps(oneMinusT, startChannel[channel]), _mm_mul_ps(t, endChannel[channel]));
+                    const __m128i byte = _mm_cvttps_epi32(_mm_add_ps(half, _mm_mul_ps(blend, byteScale)));
+                    rgba = _mm_or_si128(rgba, _mm_slli_epi32(byte, 8 * channel));
+                }
+                _mm_store_si128(reinterpret_cast<__m128i*>(b.color + j), rgba);
             }
-            else
-                color = PackNormalized(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.0f - t), startColor),
-                                                  _mm_mul_ps(_mm_set1_ps(t), endColor)));
-            if (swapColors)
-                color = (color & 0xFF00FF00u) | ((color & 0xFFu) << 16) | ((color >> 16) & 0xFFu);
-
-            const __m128 side = _mm_setr_ps(crossX[j], crossY[j], 0.0f, 0.0f);
-            StoreVertex(out[0], _mm_sub_ps(centres[j], side), color, t, 1.0f);
-            StoreVertex(out[1], _mm_add_ps(centres[j], side), color, t, 0.0f);
-            out += 2;
-            const __m128 p = LoadPoint(points[blockStart + j]);
-            low = _mm_min_ps(low, p);
-            high = _mm_max_ps(high, p);
         }
+        if (m == n)
+        {
+            // The last point of all keeps the direction of the segment before it: the same
+            // sums as above, for its one lane.
+            const int j = n - 1;
+            const float px = j > 0 ? b.cx[j - 1] : previous[0], py = j > 0 ? b.cy[j - 1] : previous[1],
+                        pz = j > 0 ? b.cz[j - 1] : previous[2];
+            const float dx = px - b.cx[j], dy = py - b.cy[j], dz = pz - b.cz[j];
+            const float crossX = b.cy[j] * dz - b.cz[j] * dy, crossY = b.cz[j] * dx - b.cx[j] * dz;
+            const float halfWidth = ((1.0f - 1.0f) * parameters.startWidth + 1.0f * parameters.endWidth) * 0.5f;
+            const float length = std::sqrt(crossX * crossX + crossY * crossY);
+            const float scale = length == 0.0f ? 0.0f : halfWidth / length;
+            b.sx[j] = crossX * scale;
+            b.sy[j] = crossY * scale;
+        }
+        previous[0] = b.cx[n - 1];
+        previous[1] = b.cy[n - 1];
+        previous[2] = b.cz[n - 1];
+        if (hasTable)
+            for (int j = 0; j < n; ++j)
+            {
+                const uint32_t a = uint32_t(b.t[j] * 262143.0f);
+                const uint32_t e = a >> 16;
+                b.color[j] = Bits(LerpColor32(table[e], table[e + 1], int((a >> 8) & 255)));
+            }
+
+        // The vertices, four points at a time: each point's two made as rows and turned into
+        // their 16 bytes of position and colour.
+        int j = 0;
+        for (; j + 4 <= n; j += 4)
+        {
+            const __m128 cx = _mm_load_ps(b.cx + j), cy = _mm_load_ps(b.cy + j), cz = _mm_load_ps(b.cz + j);
+            const __m128 sx = _mm_load_ps(b.sx + j), sy = _mm_load_ps(b.sy + j), t = _mm_load_ps(b.t + j);
+            const __m128 color = _mm_load_ps(reinterpret_cast<const float*>(b.color + j));
+            __m128 x0 = _mm_sub_ps(cx, sx), y0 = _mm_sub_ps(cy, sy), z0 = _mm_sub_ps(cz, zero), c0 = color;
+            __m128 x1 = _mm_add_ps(cx, sx), y1 = _mm_add_ps(cy, sy), z1 = _mm_add_ps(cz, zero), c1 = color;
+            _MM_TRANSPOSE4_PS(x0, y0, z0, c0);
+            _MM_TRANSPOSE4_PS(x1, y1, z1, c1);
+            // A point's two vertices are 48 bytes: (x0 y0 z0 c), (u 1 x1 y1), (z1 c u 0).
+            const __m128 uv0Low = _mm_unpacklo_ps(t, one), uv0High = _mm_unpackhi_ps(t, one);
+            const __m128 uv1Low = _mm_unpacklo_ps(t, zero), uv1High = _mm_unpackhi_ps(t, zero);
+            float* v = &out[2 * j].position.x;
+            _mm_storeu_ps(v, x0);
+            _mm_storeu_ps(v + 4, _mm_shuffle_ps(uv0Low, x1, _MM_SHUFFLE(1, 0, 1, 0)));
+            _mm_storeu_ps(v + 8, _mm_shuffle_ps(x1, uv1Low, _MM_SHUFFLE(1, 0, 3, 2)));
+            _mm_storeu_ps(v + 12, y0);
+            _mm_storeu_ps(v + 16, _mm_shuffle_ps(uv0Low, y1, _MM_SHUFFLE(1, 0, 3, 2)));
+            _mm_storeu_ps(v + 20, _mm_shuffle_ps(y1, uv1Low, _MM_SHUFFLE(3, 2, 3, 2)));
+            _mm_storeu_ps(v + 24, z0);
+            _mm_storeu_ps(v + 28, _mm_shuffle_ps(uv0High, z1, _MM_SHUFFLE(1, 0, 1, 0)));
+            _mm_storeu_ps(v + 32, _mm_shuffle_ps(z1, uv1High, _MM_SHUFFLE(1, 0, 3, 2)));
+            _mm_storeu_ps(v + 36, c0);
+            _mm_storeu_ps(v + 40, _mm_shuffle_ps(uv0High, c1, _MM_SHUFFLE(1, 0, 3, 2)));
+            _mm_storeu_ps(v + 44, _mm_shuffle_ps(c1, uv1High, _MM_SHUFFLE(3, 2, 3, 2)));
+        }
+        for (; j < n; ++j)
+        {
+            StripVertex* v = out + 2 * j;
+            StoreVertex(v[0], b.cx[j] - b.sx[j], b.cy[j] - b.sy[j], b.cz[j] - 0.0f, b.color[j], b.t[j], 1.0f);
+            StoreVertex(v[1], b.cx[j] + b.sx[j], b.cy[j] + b.sy[j], b.cz[j] + 0.0f, b.color[j], b.t[j], 0.0f);
+        }
+        out += 2 * n;
+    }
+    // The rows' lanes folded into the one box.
+    float lx[4], ly[4], lz[4], hx[4], hy[4], hz[4];
+    _mm_storeu_ps(lx, lowX);
+    _mm_storeu_ps(ly, lowY);
+    _mm_storeu_ps(lz, lowZ);
+    _mm_storeu_ps(hx, highX);
+    _mm_storeu_ps(hy, highY);
+    _mm_storeu_ps(hz, highZ);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        low = _mm_min_ps(low, _mm_setr_ps(lx[lane], ly[lane], lz[lane], 0.0f));
+        high = _mm_max_ps(high, _mm_setr_ps(hx[lane], hy[lane], hz[lane], 0.0f));
     }
     if (bounds != nullptr)
     {
-        float a[4], b[4];
-        _mm_storeu_ps(a, low);
-        _mm_storeu_ps(b, high);
-        *bounds = MinMaxAABB(Vector3f(a[0], a[1], a[2]), Vector3f(b[0], b[1], b[2]));
+        float l[4], h[4];
+        _mm_storeu_ps(l, low);
+        _mm_storeu_ps(h, high);
+        *bounds = MinMaxAABB(Vector3f(l[0], l[1], l[2]), Vector3f(h[0], h[1], h[2]));
     }
 }

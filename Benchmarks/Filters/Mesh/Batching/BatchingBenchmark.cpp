@@ -250,18 +250,18 @@ void StaticRunIndices(benchmark::State& state)
         state.SkipWithError("no OpenGL ES context");
         return;
     }
-    std::vector<uint16_t> copy(w.cubeIndices.size()), built;
-    int taken = 0;
+    std::vector<uint16_t> copy(w.cubeIndices.size()), built(MeshRenderer::kStaticBatchIndexCapacity);
+    int taken = 0, indexCount = 0;
     RunSideBySide(
         state, kCubes * kCubeIndices,
         [&] {
             taken = MeshRenderer::WriteStaticRunIndices(w.staticRecords.data(), kCubes, w.bindings.GetSourceMask(),
-                                                        built);
+                                                        built.data(), indexCount);
             benchmark::DoNotOptimize(built.data());
             benchmark::ClobberMemory();
         },
         {{"memcpy", [&] { Copy(copy, w.cubeIndices); }}});
-    if (taken != kCubes || built.size() != size_t(kCubes * kCubeIndices))
+    if (taken != kCubes || indexCount != kCubes * kCubeIndices)
         state.SkipWithError("the run did not take every renderer");
 }
 

@@ -145,3 +145,36 @@ TEST(LineBuilder, BoundsCoverTheCentreLineOnlyEvenForAWideLine)
     EXPECT_EQ(strip.bounds.m_Min, Vector3f(-1, 0, 3));
     EXPECT_EQ(strip.bounds.m_Max, Vector3f(1, 4, 5));
 }
+
+// Long lines of any length: every vertex, the last point's (which takes the segment before
+// it) included, and the bounds. A line along camera x at depth 5 has c x d = (0, 5, 0): the
+// side is camera y, half the width of 2, and t = i / (n - 1).
+TEST(LineBuilder, LongLinesOfAnyLengthGiveEveryPointItsVertices)
+{
+    Matrix4x4f camera;
+    camera.SetIdentity();
+    camera.Get(2, 3) = -5;
+    for (int n : {2, 3, 4, 5, 63, 64, 65, 66, 128, 129, 131, 1000})
+    {
+        Strip strip(camera);
+        strip.parameters.startWidth = strip.parameters.endWidth = 2;
+        std::vector<Vector3f> points;
+        for (int i = 0; i < n; ++i)
+            points.push_back(Vector3f(float(i), 0, 0));
+        strip.Build(points);
+        for (int i = 0; i < n; ++i)
+        {
+            const float t = float(i) / float(n - 1);
+            SCOPED_TRACE(testing::Message() << n << " points, point " << i);
+            EXPECT_EQ(strip.vertices[size_t(2 * i)].position, Vector3f(float(i), -1, -5));
+            EXPECT_EQ(strip.vertices[size_t(2 * i + 1)].position, Vector3f(float(i), 1, -5));
+            EXPECT_NEAR(strip.vertices[size_t(2 * i)].uv.x, t, 1e-6f);
+            EXPECT_EQ(strip.vertices[size_t(2 * i)].uv.y, 1.0f);
+            EXPECT_EQ(strip.vertices[size_t(2 * i + 1)].uv.y, 0.0f);
+            EXPECT_EQ(strip.vertices[size_t(2 * i + 1)].color, ColorRGBA32(255, 255, 255, 255));
+        }
+        EXPECT_EQ(strip.vertices[size_t(2 * n - 1)].uv.x, 1.0f) << n;
+        EXPECT_EQ(strip.bounds.m_Min, Vector3f(0, 0, 0)) << n;
+        EXPECT_EQ(strip.bounds.m_Max, Vector3f(float(n - 1), 0, 0)) << n;
+    }
+}
