@@ -13,6 +13,19 @@ public partial class TweenComponent
         Light
     }
 
+    // The material property names by MaterialColorName value, made once so that steps do not
+    // make the text anew every frame.
+    static readonly string[] s_MaterialColorNames = MaterialColorNames();
+
+    static string[] MaterialColorNames()
+    {
+        System.Array values = System.Enum.GetValues(typeof(MaterialColorName));
+        string[] names = new string[values.Length];
+        foreach (MaterialColorName value in values)
+            names[(int)value] = value.ToString();
+        return names;
+    }
+
     internal static ColorTarget FindColorTarget(GameObject target)
     {
         if (target.guiTexture != null)
@@ -26,38 +39,90 @@ public partial class TweenComponent
         return ColorTarget.None;
     }
 
-    // The colour members of the four components come with the graphics and GUI scripting API.
-    // Until a component has them, what would read or write its colour is refused with an error
-    // naming it, never run as if it had worked.
-    internal static bool ColorTargetUsable(ColorTarget target)
-    {
-        if (target == ColorTarget.None)
-            return true;
-        Debug.LogError(ColorTargetUnbuiltMessage + ": " + target);
-        return false;
-    }
-
-    // The colour the target shows now; an object with none of the four shows (0, 0, 0, 0).
-    // Only usable targets reach here.
+    // The colour the target shows now: a renderer's is the main colour of its material; an
+    // object with none of the four (or a GUI text without a material) shows (0, 0, 0, 0).
     internal static Color ReadShownColor(GameObject target, ColorTarget kind)
     {
+        switch (kind)
+        {
+            case ColorTarget.GUITexture:
+                return target.guiTexture.color;
+            case ColorTarget.GUIText:
+            {
+                Material material = target.guiText.material;
+                return material != null ? material.color : new Color(0F, 0F, 0F, 0F);
+            }
+            case ColorTarget.Renderer:
+            {
+                Material material = target.renderer.material;
+                return material != null ? material.color : new Color(0F, 0F, 0F, 0F);
+            }
+            case ColorTarget.Light:
+                return target.light.color;
+        }
         return new Color(0F, 0F, 0F, 0F);
     }
 
     // Shows the colour on the target; nothing for an object with none of the four.
     internal static void WriteShownColor(GameObject target, ColorTarget kind, Color color)
     {
+        switch (kind)
+        {
+            case ColorTarget.GUITexture:
+                target.guiTexture.color = color;
+                break;
+            case ColorTarget.GUIText:
+            {
+                Material material = target.guiText.material;
+                if (material != null)
+                    material.color = color;
+                break;
+            }
+            case ColorTarget.Renderer:
+            {
+                Material material = target.renderer.material;
+                if (material != null)
+                    material.color = color;
+                break;
+            }
+            case ColorTarget.Light:
+                target.light.color = color;
+                break;
+        }
     }
 
-    // The colour rows of a colour tween: one per material of a renderer, else one.
+    // The colour rows of a colour tween, start colours in column 0: one per material of a
+    // renderer (its named colour), else one.
     internal static Color[,] ReadColorRows(GameObject target, ColorTarget kind, MaterialColorName property)
     {
-        return new Color[1, 3];
+        if (kind != ColorTarget.Renderer)
+        {
+            Color[,] single = new Color[1, 3];
+            single[0, 0] = ReadShownColor(target, kind);
+            return single;
+        }
+        Material[] materials = target.renderer.materials;
+        string name = s_MaterialColorNames[(int)property];
+        Color[,] rows = new Color[materials.Length, 3];
+        for (int i = 0; i < materials.Length; ++i)
+            rows[i, 0] = materials[i].GetColor(name);
+        return rows;
     }
 
-    // Writes column `column` of every row to the target.
+    // Writes column `column` of every row to the target: row i to a renderer's material i.
     internal static void WriteColorRows(GameObject target, ColorTarget kind, MaterialColorName property,
                                         Color[,] rows, int column)
     {
+        if (kind != ColorTarget.Renderer)
+        {
+            if (rows.GetLength(0) > 0)
+                WriteShownColor(target, kind, rows[0, column]);
+            return;
+        }
+        Material[] materials = target.renderer.materials;
+        string name = s_MaterialColorNames[(int)property];
+        int count = System.Math.Min(materials.Length, rows.GetLength(0));
+        for (int i = 0; i < count; ++i)
+            materials[i].SetColor(name, rows[i, column]);
     }
 }

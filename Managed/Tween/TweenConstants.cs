@@ -114,10 +114,6 @@ public partial class TweenComponent
         "An audio tween from a volume and pitch needs an audio source: nothing is launched";
     public const string DampAudioSourceMissingMessage = "A damped audio change needs an audio source: nothing is changed";
     public const string DampAlphaMissingMessage = "A damped alpha change needs an alpha: nothing is changed";
-    public const string ColorTargetUnbuiltMessage =
-        "Colours of this component cannot be read or written yet: its scripting members are not built, so the colour is left";
-    public const string OverlayUnbuiltMessage =
-        "The screen-fade overlay's texture and colour are not set: the GUI texture's scripting members are not built yet";
 
     // The screen-fade overlay: its object's name and the screen-space texture component it holds.
     public const string ScreenFadeObjectName = "TweenScreenFade";

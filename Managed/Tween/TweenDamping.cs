@@ -131,8 +131,6 @@ public partial class TweenComponent
         }
         float smoothing = DampTime(args);
         ColorTarget shownOn = FindColorTarget(target);
-        if (!ColorTargetUsable(shownOn))
-            return;
         Color present = ReadShownColor(target, shownOn);
         Color aim;
         if (args.Contains(ColorKey))

@@ -191,8 +191,6 @@ public partial class TweenComponent
         LaunchOnChildren(target, args, ColorTweenFrom);
         DefaultEase(args, EaseType.Linear);
         ColorTarget shownOn = FindColorTarget(target);
-        if (!ColorTargetUsable(shownOn))
-            return;
         Color found = ReadShownColor(target, shownOn);
         Color shown;
         if (args.Contains(ColorKey))

@@ -32,10 +32,11 @@ public partial class TweenComponent
         return overlay;
     }
 
-    // The overlay's texture and tint go through the GUI texture's scripting members.
     static void SetOverlayLook(GameObject overlay, Texture texture, Color tint)
     {
-        Debug.LogError(OverlayUnbuiltMessage);
+        GUITexture shown = overlay.guiTexture;
+        shown.texture = texture;
+        shown.color = tint;
     }
 
     public static void ScreenFadeSetDepth(int depth)
@@ -52,7 +53,7 @@ public partial class TweenComponent
     {
         if (!screenFadeOverlay)
             return;
-        Debug.LogError(OverlayUnbuiltMessage);
+        screenFadeOverlay.guiTexture.texture = texture;
     }
 
     // Destroyed at the end of the frame, as the engine destroys objects.

@@ -40,8 +40,8 @@ public partial class TweenComponent
             case ColorKind:
                 if (tweenMode == ToSubKind)
                 {
-                    if (PrepareColor())
-                        applyStep = new TweenApplyFunction(ApplyColor);
+                    PrepareColor();
+                    applyStep = new TweenApplyFunction(ApplyColor);
                 }
                 return;
             case AudioKind:

@@ -110,16 +110,10 @@ public partial class TweenComponent
 
     // Colour tweens start from the colours the object shows: one row per material of a renderer,
     // else one (zeros when the object shows none). The end takes ColorKey, else the channel
-    // keys; AmountKey, else AlphaKey, then sets every end alpha. False when refused.
-    bool PrepareColor()
+    // keys; AmountKey, else AlphaKey, then sets every end alpha.
+    void PrepareColor()
     {
         ColorTarget target = FindColorTarget(gameObject);
-        if (!ColorTargetUsable(target))
-        {
-            RemoveAndDestroy();
-            applyStep = new TweenApplyFunction(ApplyNothing);
-            return false;
-        }
         colorValues = ReadColorRows(gameObject, target, materialColorName);
         int rows = colorValues.GetLength(0);
         for (int i = 0; i < rows; ++i)
@@ -153,7 +147,6 @@ public partial class TweenComponent
             for (int i = 0; i < rows; ++i)
                 colorValues[i, 1].a = alpha;
         }
-        return true;
     }
 
     static readonly string[] kChannelKeys = { RKey, GKey, BKey, AKey };

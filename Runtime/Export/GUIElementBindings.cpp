@@ -10,6 +10,7 @@
 #include "Runtime/Export/InternalCallRegistry.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Shaders/Material.h"
 
 #include <string>
 
@@ -46,6 +47,27 @@ void GUIText_INTERNAL_CALL_Internal_SetPixelOffset(StrictObject<GUIText> self, V
 
 Font* GUIText_get_font(StrictObject<GUIText> self) { return self->GetFont(); }
 void GUIText_set_font(StrictObject<GUIText> self, LenientObject<Font> font) { self->SetFont(font.native); }
+// The material the text is drawn with: its own, else a copy of its font's that becomes its own,
+// so that a script changing its colour changes this text only; null when there is none.
+Material* GUIText_get_material(StrictObject<GUIText> self)
+{
+    if (Material* own = self->GetMaterial())
+        return own;
+    Font* font = nullptr;
+    Material* drawnWith = nullptr;
+    self->GetFontAndMaterial(font, drawnWith);
+    if (drawnWith == nullptr)
+        return nullptr;
+    Material* copy = Material::GetInstantiatedMaterial(drawnWith, self->GetInstanceID());
+    self->SetMaterial(copy);
+    return copy;
+}
+
+void GUIText_set_material(StrictObject<GUIText> self, LenientObject<Material> material)
+{
+    self->SetMaterial(material.native);
+}
+
 int GUIText_get_alignment(StrictObject<GUIText> self) { return self->GetAlignment(); }
 void GUIText_set_alignment(StrictObject<GUIText> self, int value) { self->SetAlignment(value); }
 int GUIText_get_anchor(StrictObject<GUIText> self) { return self->GetAnchor(); }
@@ -96,6 +118,7 @@ const InternalCallEntry kEntries[] = {
                         "private static extern void INTERNAL_CALL_Internal_SetPixelOffset(GUIText self, ref Vector2 p)",
                         GUIText_INTERNAL_CALL_Internal_SetPixelOffset),
     GUITEXT_PROPERTY(font, "Font"),
+    GUITEXT_PROPERTY(material, "Material"),
     GUITEXT_PROPERTY(alignment, "TextAlignment"),
     GUITEXT_PROPERTY(anchor, "TextAnchor"),
     GUITEXT_PROPERTY(lineSpacing, "float"),

@@ -21,6 +21,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptingObjectLink.h"
+#include "Runtime/Shaders/Material.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@ struct Scene
     GUIText* text = nullptr;
     Texture2D* image = nullptr;
     Font* font = nullptr;
+    Material* material = nullptr;
 };
 
 enum Target
@@ -52,7 +54,8 @@ enum Argument
     kNone,
     kCamera,
     kImage,
-    kFont
+    kFont,
+    kMaterial
 };
 
 struct Case
@@ -115,6 +118,29 @@ const Case kCases[] = {
      [](Scene& s, MonoObject*) { EXPECT_EQ(s.text->GetFont(), s.font); }},
     {"font", {"GUIText::get_font"}, kText, kNone, [](Scene& s) { s.text->SetFont(s.font); },
      [](Scene& s, MonoObject* r) { EXPECT_EQ(ManagedEngineObjectToObject(r), s.font); }},
+    {"material=", {"GUIText::set_material"}, kText, kMaterial, Nothing,
+     [](Scene& s, MonoObject*) { EXPECT_EQ(s.text->GetMaterial(), s.material); }},
+    // A material of its own is the text's; the one it is drawn with otherwise (its font's)
+    // becomes a copy of its own, so that changing it leaves the font's alone.
+    {"material", {"GUIText::get_material"}, kText, kNone,
+     [](Scene& s) {
+         s.text->SetFont(s.font);
+         s.text->SetMaterial(s.material);
+     },
+     [](Scene& s, MonoObject* r) { EXPECT_EQ(ManagedEngineObjectToObject(r), static_cast<Object*>(s.material)); }},
+    {"material", {"GUIText::get_material"}, kText, kNone,
+     [](Scene& s) {
+         s.font->SetMaterial(s.material);
+         s.text->SetFont(s.font);
+     },
+     [](Scene& s, MonoObject* r) {
+         Object* own = ManagedEngineObjectToObject(r);
+         EXPECT_NE(own, nullptr);
+         EXPECT_NE(own, static_cast<Object*>(s.material));
+         EXPECT_EQ(own, static_cast<Object*>(s.text->GetMaterial()));
+         EXPECT_EQ(s.font->GetMaterial(), PPtr<Material>(s.material));
+         DestroySingleObject(own);
+     }},
     {"alignment=", {"GUIText::set_alignment"}, kText, kNone, Nothing,
      [](Scene& s, MonoObject*) { EXPECT_EQ(s.text->GetAlignment(), 2); }},
     {"alignment", {"GUIText::get_alignment"}, kText, kNone, [](Scene& s) { s.text->SetAlignment(1); },
@@ -202,6 +228,7 @@ public:
         m_Scene.text = Add<GUIText>(label);
         m_Scene.image = MakeAsset<Texture2D>();
         m_Scene.font = MakeAsset<Font>();
+        m_Scene.material = MakeAsset<Material>();
     }
 
     void DestroyScene()
@@ -215,6 +242,7 @@ public:
         Object* argument = c.argument == kCamera ? static_cast<Object*>(m_Scene.camera)
                            : c.argument == kImage ? static_cast<Object*>(m_Scene.image)
                            : c.argument == kFont  ? static_cast<Object*>(m_Scene.font)
+                           : c.argument == kMaterial ? static_cast<Object*>(m_Scene.material)
                                                   : nullptr;
         void* args[] = {NewManagedStringFromUtf8(c.name), target, NativeObjectToManaged(argument)};
         return CallProbe("RunGUI", 3, args, exception);
@@ -261,7 +289,7 @@ TEST_F(ScriptedGUIElements, TheCasesCoverEveryRegisteredCallOfTheScreenElements)
     std::map<std::string, int> perClass = ExpectCasesCoverTheRegisteredCalls(
         {"TolvuEngine.GUIElement", "TolvuEngine.GUILayer", "TolvuEngine.GUIText", "TolvuEngine.GUITexture"}, calls);
     EXPECT_EQ(perClass["TolvuEngine.GUITexture"], 6);
-    EXPECT_EQ(perClass["TolvuEngine.GUIText"], 18);
+    EXPECT_EQ(perClass["TolvuEngine.GUIText"], 20);
     EXPECT_EQ(perClass["TolvuEngine.GUIElement"], 2);
     EXPECT_EQ(perClass["TolvuEngine.GUILayer"], 1);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <regex>
@@ -422,4 +423,117 @@ TEST(PlayerRunTweensRegistry, LoopsPausedWhileRestingOrRunningKeepTheirDelayBetw
     ASSERT_FALSE(runnerCompletes.empty());
     EXPECT_LT(runnerStarts[0], paused);
     EXPECT_NEAR(runnerCompletes[0] - runnerStarts[0], 16 + (resumed - paused), 2);
+}
+
+namespace
+{
+struct ColourFrame
+{
+    int frame = 0;
+    std::vector<std::array<double, 4>> textures, materials, lights;
+    double progress = NAN;  // NAN once the tween is gone
+};
+
+std::array<double, 4> ParseColour(const std::string& text)
+{
+    std::array<double, 4> c{};
+    std::istringstream in(text);
+    for (double& channel : c)
+    {
+        std::string part;
+        std::getline(in, part, ',');
+        channel = std::stod(part);
+    }
+    return c;
+}
+
+std::map<std::string, std::vector<ColourFrame>> ReadColourFrames(const std::string& output)
+{
+    std::map<std::string, std::vector<ColourFrame>> frames;
+    const std::regex line(R"((Painted|Lamp|Both) frame (\d+) (.*))");
+    std::istringstream text(output);
+    for (std::string row; std::getline(text, row);)
+    {
+        std::smatch m;
+        if (!std::regex_search(row, m, line))
+            continue;
+        ColourFrame f;
+        f.frame = std::stoi(m[2]);
+        std::istringstream words(m[3].str());
+        for (std::string word, value; words >> word;)
+        {
+            if (word == "done")
+                continue;
+            words >> value;
+            if (word == "texture")
+                f.textures.push_back(ParseColour(value));
+            else if (word == "material")
+                f.materials.push_back(ParseColour(value));
+            else if (word == "light")
+                f.lights.push_back(ParseColour(value));
+            else if (word == "progress")
+                f.progress = std::stod(value);
+        }
+        frames[m[1]].push_back(f);
+    }
+    return frames;
+}
+
+using Colour = std::array<double, 4>;
+using Shown = std::vector<Colour> ColourFrame::*;
+
+// Each frame shows ExpoOut(start, end, the progress of the previous frame) per channel; the
+// frame after the progress reaches 1 shows the end exactly, and so do the frames after it.
+void ExpectExpoOutColours(const std::vector<ColourFrame>& frames, Shown shown, const std::vector<Colour>& start,
+                          const std::vector<Colour>& end)
+{
+    double previous = 0;
+    size_t finished = 0;
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        const ColourFrame& f = frames[i];
+        const bool atEnd = previous >= 1;
+        if (atEnd && !finished)
+            finished = i;
+        ASSERT_EQ((f.*shown).size(), start.size()) << "frame " << f.frame;
+        for (size_t row = 0; row < start.size(); ++row)
+            for (int channel = 0; channel < 4; ++channel)
+                if (atEnd)
+                    EXPECT_EQ(float((f.*shown)[row][channel]), float(end[row][channel]))
+                        << "frame " << f.frame << " row " << row << " channel " << channel;
+                else
+                    EXPECT_NEAR((f.*shown)[row][channel], ExpoOut(start[row][channel], end[row][channel], previous), 5e-6)
+                        << "frame " << f.frame << " row " << row << " channel " << channel;
+        if (!atEnd)
+            previous = f.progress;
+    }
+    EXPECT_NE(finished, 0u) << "the tween never finished";
+}
+}
+
+// Colour tweens with ExpoOut: each material of a renderer eases from its own colour to the
+// end (every alpha from AmountKey, not AlphaKey), a light's colour likewise, and an object
+// with a GUI texture and a renderer changes only the texture; each lands exactly on its end.
+TEST(PlayerRunTweenColours, RenderersMaterialsLightsAndGUITexturesEaseToTheirEnds)
+{
+    TemporaryFolder folder;
+    PlayerBundle bundle(folder.Path());
+    ASSERT_EQ(bundle.Build(TOLVU_PLAYER_RUNS_CONTENT "/Tweens/Levels", {"TweenColours.json"}, TOLVU_PLAYER_RUNS_SCRIPTS),
+              "");
+    const CommandRun run = bundle.Run(45);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+    const std::map<std::string, std::vector<ColourFrame>> frames = ReadColourFrames(run.output);
+    ASSERT_EQ(frames.count("Painted"), 1u) << run.output;
+    ASSERT_GE(frames.at("Painted").size(), 40u);
+    const Colour blue = {0, 0, 1, 0.5};
+    ExpectExpoOutColours(frames.at("Painted"), &ColourFrame::materials, {{1, 0, 0, 1}, {0, 1, 0, 1}, {0.5, 0.5, 0.5, 1}},
+                         {blue, blue, blue});
+    ExpectExpoOutColours(frames.at("Lamp"), &ColourFrame::lights, {{1, 0.5, 0.25, 1}}, {{0, 1, 0.5, 1}});
+    ExpectExpoOutColours(frames.at("Both"), &ColourFrame::textures, {{0.5, 0.5, 0.5, 0.5}}, {{0, 0, 0, 1}});
+    for (const ColourFrame& f : frames.at("Both"))
+    {
+        ASSERT_EQ(f.materials.size(), 1u);
+        EXPECT_EQ(f.materials[0], (Colour{0.5, 0.5, 0.5, 1})) << "frame " << f.frame;
+    }
 }

@@ -151,6 +151,8 @@ namespace TolvuGraphicsTests
                 case "pixelOffset": return text.pixelOffset;
                 case "font=": text.font = (Font)other; return null;
                 case "font": return text.font;
+                case "material=": text.material = (Material)other; return null;
+                case "material": return text.material;
                 case "alignment=": text.alignment = TextAlignment.Right; return null;
                 case "alignment": return (int)text.alignment;
                 case "anchor=": text.anchor = TextAnchor.MiddleCenter; return null;

@@ -35,6 +35,7 @@ namespace TolvuTweenTests
         }
 
         public static string Show(Vector3 v) { return "(" + Show(v.x) + ", " + Show(v.y) + ", " + Show(v.z) + ")"; }
+        public static string Show(Color c) { return "(" + Show(c.r) + ", " + Show(c.g) + ", " + Show(c.b) + ", " + Show(c.a) + ")"; }
 
         public void Fail(string name, string detail)
         {
@@ -66,6 +67,17 @@ namespace TolvuTweenTests
         {
             bool ok = Math.Abs(actual.x - expected.x) <= tolerance && Math.Abs(actual.y - expected.y) <= tolerance &&
                       Math.Abs(actual.z - expected.z) <= tolerance;
+            if (ok)
+                Pass();
+            else
+                Fail(name, "got " + Show(actual) + ", expected " + Show(expected) + " within " + Show(tolerance));
+        }
+
+        public void Near(string name, Color actual, Color expected, double tolerance)
+        {
+            bool ok = true;
+            for (int channel = 0; channel < 4; ++channel)
+                ok &= Math.Abs(actual[channel] - expected[channel]) <= tolerance;
             if (ok)
                 Pass();
             else

@@ -183,16 +183,14 @@ namespace TolvuTweenTests
                 t.Same("an alpha to is a colour to", KindAndMode(TweenObjects.Newest), TweenComponent.ColorKind + "/" + TweenComponent.ToSubKind);
                 t.Same("with the alpha", TweenObjects.Newest[TweenComponent.AlphaKey], 0.25F);
 
-                // Components whose colour members are not built are refused by name, not
-                // treated as showing nothing.
+                // A "from" form on a light shows the colour at once and runs back to the light's.
                 GameObject lit = objects.Make("Lit");
-                lit.AddComponent(typeof(Light));
-                log.Clear();
-                before = TweenComponent.registry.Count;
+                Light lamp = (Light)lit.AddComponent(typeof(Light));
+                lamp.color = new Color(1F, 0.5F, 0.25F, 1F);
                 TweenComponent.ColorTweenFrom(lit, Color.blue, 1F);
-                t.Same("a colour from a light is refused while lights have no colour members",
-                       log.Count(LogType.Error, TweenComponent.ColorTargetUnbuiltMessage + ": Light"), 1);
-                t.Same("and launches nothing", TweenComponent.registry.Count, before);
+                t.Same("a colour from shows its colour on a light at once", lamp.color, Color.blue);
+                t.Same("and runs back to the light's own", TweenObjects.Newest[TweenComponent.ColorKey],
+                       new Color(1F, 0.5F, 0.25F, 1F));
             }
             return t.Report();
         }
@@ -409,14 +407,23 @@ namespace TolvuTweenTests
                 TolvuEngine.Object.DestroyImmediate(again);
                 TweenComponent.screenFadeOverlay = null;
 
-                // Without a texture the overlay gets a black one the size of the screen; its
-                // texture and tint wait for the GUI texture's scripting members, which is said.
+                // Without a texture the overlay gets a black one the size of the screen, tinted
+                // grey at alpha 0; a swap changes only the texture.
                 log.Clear();
                 GameObject plain = TweenComponent.ScreenFadeCreate();
                 t.True("the overlay is made without a texture given", plain != null);
                 t.Same("at the default depth", plain.transform.position, new Vector3(0.5F, 0.5F, (float)TweenDefaults.DefaultScreenFadeDepth));
-                t.Same("its unset look is reported", log.Count(LogType.Error, TweenComponent.OverlayUnbuiltMessage), 1);
+                Texture2D black = (Texture2D)plain.guiTexture.texture;
+                t.True("its texture is a screen texture", black != null && black.width == Screen.width);
+                t.Same("of black", black.GetPixel(0, 0), Color.black);
+                t.Same("tinted grey, invisible", plain.guiTexture.color, new Color(0.5F, 0.5F, 0.5F, 0F));
+                t.Same("and logs nothing", log.Total, 0);
+                TweenComponent.ScreenFadeSwapTexture(texture);
+                t.True("a swap gives it the new texture", plain.guiTexture.texture == texture);
+                t.Same("and keeps its tint", plain.guiTexture.color, new Color(0.5F, 0.5F, 0.5F, 0F));
                 t.True("and a second is not made", TweenComponent.ScreenFadeCreate() == null);
+                t.True("which leaves the texture", plain.guiTexture.texture == texture);
+                TolvuEngine.Object.DestroyImmediate(black);
                 TolvuEngine.Object.DestroyImmediate(plain);
                 TweenComponent.screenFadeOverlay = null;
 

@@ -241,19 +241,25 @@ namespace TolvuTweenTests
                 TweenComponent.DampRotate(body, new Vector3(0F, 90F, 0F), 1F);
                 t.Near("a damped rotation too", body.transform.eulerAngles, Vector3.zero, 1e-4);
 
-                // Colours reach the whole hierarchy: the lights here have no colour members
-                // yet, so each is refused by name.
+                // Colours reach the whole hierarchy: every light takes one damped step from white
+                // toward red.
                 GameObject lit = objects.Make("Lit");
-                lit.AddComponent(typeof(Light));
-                for (int i = 0; i < 3; ++i)
-                    objects.MakeChild("Child", lit).AddComponent(typeof(Light));
-                log.Clear();
+                Light[] lights = new Light[4];
+                lights[0] = (Light)lit.AddComponent(typeof(Light));
+                for (int i = 1; i < 4; ++i)
+                    lights[i] = (Light)objects.MakeChild("Child", lit).AddComponent(typeof(Light));
+                foreach (Light each in lights)
+                    each.color = Color.white;
                 TweenComponent.DampColor(lit, Color.red, 1F);
-                t.Same("a damped colour drives the object and its three children",
-                       log.Count(LogType.Error, TweenComponent.ColorTargetUnbuiltMessage + ": Light"), 4);
-                log.Clear();
+                float toward = (float)Damped(1, 0, 0.05, kFrame);
+                for (int i = 0; i < 4; ++i)
+                    t.Near("a damped colour drives the object and its three children: light " + i, lights[i].color,
+                           new Color(1F, toward, toward, 1F), 1e-4);
+                foreach (Light each in lights)
+                    each.color = Color.white;
                 TweenComponent.DampColor(lit, Table(TweenComponent.ColorKey, Color.red, TweenComponent.IncludeChildrenKey, false));
-                t.Same("without the children only the object", log.Count(LogType.Error, TweenComponent.ColorTargetUnbuiltMessage + ": Light"), 1);
+                t.Near("without the children only the object", lights[0].color, new Color(1F, toward, toward, 1F), 1e-4);
+                t.Same("its children keep their colour", lights[1].color, Color.white);
                 Hashtable alpha = Table(TweenComponent.AlphaKey, 0.5F);
                 TweenComponent.DampAlpha(objects.Make("Plain"), alpha);
                 t.Same("a damped alpha is the alpha channel of a damped colour", alpha[TweenComponent.AKey], 0.5F);

@@ -179,11 +179,20 @@ namespace TolvuTweenTests
                 t.True("and its tween removed", !empty.enabled);
                 log.Clear();
                 GameObject lit = objects.Make("Lit");
-                lit.AddComponent(typeof(Light));
+                Light lamp = (Light)lit.AddComponent(typeof(Light));
+                lamp.color = new Color(1F, 0.5F, 0.25F, 1F);
                 TweenComponent colour = SetUp(objects, lit, Table(TweenComponent.ColorKind, to, TweenComponent.ColorKey, Color.black));
-                t.Same("colour tweens of a light are refused until lights have colour members",
-                       log.Count(LogType.Error, TweenComponent.ColorTargetUnbuiltMessage + ": Light"), 1);
-                t.True("and removed", !colour.enabled);
+                t.Same("a light's colour tween has one row", colour.colorValues.GetLength(0), 1);
+                t.Same("from the light's colour", colour.colorValues[0, 0], new Color(1F, 0.5F, 0.25F, 1F));
+                t.Same("to the table's", colour.colorValues[0, 1], Color.black);
+                colour.progress = 0.5F;
+                colour.applyStep();
+                // ExpoOut at one half: 1 - 2^-5 of the way.
+                t.Near("its step eases the light's colour", lamp.color,
+                       new Color(1F / 32F, 0.5F / 32F, 0.25F / 32F, 1F), 1e-6);
+                colour.progress = 1F;
+                colour.applyStep();
+                t.Same("and lands on the end", lamp.color, Color.black);
                 log.Clear();
                 TweenComponent unheard = SetUp(objects, a, Table(TweenComponent.AudioKind, to, TweenComponent.VolumeKey, 0.5F));
                 t.Same("an audio tween without a source is reported", log.Count(LogType.Error, TweenComponent.AudioSourceMissingMessage), 1);
