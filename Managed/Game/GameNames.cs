@@ -74,5 +74,6 @@ public static class GameNames
     public const string ChapterLabel = "Chapter ";
     public const string LevelLabel = " Level ";
     public const string UnnumberedLabel = "Practice";
-    public const string TriesLabel = "Tries: ";
+    // Follows the number of tries left; short enough to end before the level's caption.
+    public const string TriesLabel = " tries";
 }

@@ -68,6 +68,17 @@ public class HudOverlay : MonoBehaviour
     // mode, where the arrows' screen textures are destroyed.
     public void Layout()
     {
+        LayOut();
+        // A button gone with the new mode keeps none of its bits, so a held arrow does not
+        // go on climbing or steering once touch mode has removed it.
+        int kept = (1 << buttonCount) - 1;
+        heldBits &= kept;
+        pressedBits &= kept;
+        releasedBits &= kept;
+    }
+
+    void LayOut()
+    {
         Debug.Log("HudOverlay: screen width " + Screen.width);
         Debug.Log("HudOverlay: screen height " + Screen.height);
         GUITexture action = Child(GameNames.ActionButtonName);

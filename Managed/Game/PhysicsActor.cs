@@ -190,6 +190,39 @@ public class PhysicsActor : MonoBehaviour
 
     void Update() { StepTimers(Time.deltaTime, GameSession.Instance.running); }
 
+    // The tries left, in the numbered levels; the text is made again only when the count moves.
+    static readonly Rect s_TriesRect = new Rect(10, 5, 100, 40);
+    string m_TriesText;
+    int m_TriesShown = int.MinValue;
+
+    public string TriesCaption()
+    {
+        GameSession game = GameSession.Instance;
+        int index = Application.loadedLevel;
+        SessionKeeper keeper = game.keeper;
+        if (index <= 0 || index > game.levelsPerChapter || keeper == null)
+            return null;
+        int tries = keeper.tries;
+        if (tries != m_TriesShown)
+        {
+            m_TriesShown = tries;
+            m_TriesText = tries + GameNames.TriesLabel;
+        }
+        return m_TriesText;
+    }
+
+    public static Rect TriesRect
+    {
+        get { return s_TriesRect; }
+    }
+
+    void OnGUI()
+    {
+        string text = TriesCaption();
+        if (text != null)
+            GUI.Label(s_TriesRect, text);
+    }
+
     // After the heads-up display has read the frame's touches.
     void LateUpdate()
     {

@@ -291,10 +291,11 @@ TEST_F(GameFlowRun, ALevelWithoutItsDisplayOrDestinationSaysSoOnceAndStaysStill)
     EXPECT_NE(State(run.output, "NoDestination:1", 20).find("started False"), std::string::npos) << run.output;
 }
 
-// The caption: "Chapter c Level l" in the numbered levels, the practice level's own label, none
-// in a level scene past the chapter's ten. The immediate-mode label draws it at (70, 5, 200,
-// 40) of the GUI's screen (origin top left), and nothing else is drawn over the clear colour.
-TEST_F(GameFlowRun, TheCaptionNamesTheChapterAndLevelOrThePracticeAndIsDrawnInItsPlace)
+// The captions: "Chapter c Level l" in the numbered levels, the practice level's own label, none
+// in a level scene past the chapter's ten; the tries left ("3 tries") in the numbered levels
+// only. The immediate-mode labels draw them at (70, 5, 200, 40) and (10, 5, 100, 40) of the GUI's
+// screen (origin top left), and nothing else is drawn over the clear colour.
+TEST_F(GameFlowRun, TheCaptionsNameTheLevelAndTheTriesLeftAndAreDrawnInTheirPlaces)
 {
     ASSERT_EQ(s_Built, "");
     const fs::path root(s_Folder->Path());
@@ -302,49 +303,54 @@ TEST_F(GameFlowRun, TheCaptionNamesTheChapterAndLevelOrThePracticeAndIsDrawnInIt
     {
         const char* program;
         const char* caption;
+        const char* tries;
         const char* reference;
     };
-    const Case cases[] = {{"Menu:1 2 load 3 1\nLevel03:1 3 caption\n", "\"Chapter 1 Level 3\"", "Game/caption_level_3.png"},
-                          {"Menu:1 2 practice\nPractice:1 3 caption\n", "\"Practice\"", "Game/caption_practice.png"},
-                          {"Menu:1 2 load 16 1\nNoHud:1 3 caption\n", "none", "Game/caption_none.png"}};
+    const Case cases[] = {
+        {"Menu:1 2 load 3 1\nLevel03:1 3 caption\n", "\"Chapter 1 Level 3\"", "\"3 tries\"", "Game/caption_level_3.png"},
+        {"Menu:1 2 practice\nPractice:1 3 caption\n", "\"Practice\"", "none", "Game/caption_practice.png"},
+        {"Menu:1 2 load 16 1\nNoHud:1 3 caption\n", "none", "none", "Game/caption_none.png"}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.reference);
         const std::string capture = (root / "caption.png").string();
-        const fs::path programFile = root / "bundle" / "FlowProgram.txt";
-        std::ofstream(programFile) << c.program;
+        std::ofstream(root / "bundle" / "FlowProgram.txt") << c.program;
         const CommandRun run = s_Bundle->Run(12, "--capture 10:'" + capture + "'");
         ExpectCleanRun(run);
-        EXPECT_NE(run.output.find(std::string("FlowDriver caption ") + c.caption + "\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(std::string("FlowDriver caption ") + c.caption + " tries " + c.tries + "\n"),
+                  std::string::npos)
+            << run.output;
         RGBAImage frame, reference;
         ASSERT_NO_FATAL_FAILURE(LoadCaptureAndReference(capture, c.reference, 320, 480, frame, reference));
         ExpectMatchesReference(frame, reference, fs::path(c.reference).stem().string());
-        // The portrait surface holds the landscape screen turned: the screen pixel (x, y)
-        // (origin bottom left, GUI row 319 - y) is the capture's column y, row x. Beyond the
-        // caption's box and the rig's pause button (408, 248, 64, 64) every pixel keeps the clear
-        // colour; inside the box the label's white text is drawn when there is a caption.
         // A camera's clear colour as it is reset: (49, 77, 121), with no skybox in the level.
         ExpectColor(frame, 160, 240, 49, 77, 121, "the clear colour");
+        // The portrait surface holds the landscape screen turned: the screen pixel (x, y)
+        // (origin bottom left, GUI row 319 - y) is the capture's column y, row x. Beyond the
+        // two labels' boxes and the rig's pause button (408, 248, 64, 64) every pixel keeps the
+        // clear colour; white text lies left of the caption's box only for the tries, right of
+        // the tries' box only for the caption.
         const uint8_t* clear = Pixel(frame, 160, 240);
-        size_t outside = 0, lit = 0;
+        size_t outside = 0, triesLit = 0, captionLit = 0;
         for (int y = 0; y < 320; ++y)
             for (int x = 0; x < 480; ++x)
             {
                 const uint8_t* p = Pixel(frame, y, x);
                 const bool differs =
                     std::abs(p[0] - clear[0]) > 8 || std::abs(p[1] - clear[1]) > 4 || std::abs(p[2] - clear[2]) > 8;
+                const bool white = p[0] > 200 && p[1] > 200 && p[2] > 200;
                 const int guiY = 319 - y;
-                const bool caption = x >= 70 && x < 270 && guiY >= 5 && guiY < 45;
+                const bool row = guiY >= 5 && guiY < 45;
                 const bool pause = x >= 408 && x < 472 && y >= 248 && y < 312;
-                if (caption)
-                    lit += p[0] > 200 && p[1] > 200 && p[2] > 200;
-                else if (!pause)
+                if (row && x >= 10 && x < 70)
+                    triesLit += white;
+                else if (row && x >= 110 && x < 270)
+                    captionLit += white;
+                else if (!(row && x >= 10 && x < 270) && !pause)
                     outside += differs;
             }
         EXPECT_EQ(outside, 0u);
-        if (std::string(c.caption) == "none")
-            EXPECT_EQ(lit, 0u);
-        else
-            EXPECT_GT(lit, 20u);
+        EXPECT_EQ(triesLit > 20, std::string(c.tries) != "none") << triesLit;
+        EXPECT_EQ(captionLit > 20, std::string(c.caption) != "none") << captionLit;
     }
 }

@@ -140,6 +140,21 @@ TEST_F(GameHudRun, TheLayoutFollowsTheControlModeAndIsMadeAgainWhenItToggles)
         EXPECT_NE(after.find(": " + button + " " + rect + "\n"), std::string::npos) << button << run.output;
 }
 
+// A finger holding the up arrow (420, 80, 48, 48) while the options switch to touch mode: the
+// arrow is gone and so is its held bit, so a hanging actor climbs no further.
+TEST_F(GameHudRun, AnArrowHeldWhenTouchModeRemovesItHoldsNothingMore)
+{
+    ASSERT_EQ(s_Built, "");
+    const CommandRun run = RunScene("Buttons", {{90, 1, "began", 440, 100}, {92, 1, "moved", 441, 100},
+                                                {106, 1, "ended", 441, 100}},
+                                    108);
+    ExpectCleanRun(run);
+    for (int frame : {93, 99})
+        EXPECT_EQ(Bits(run.output, frame), "16 pressed 0 released 0") << frame << run.output;
+    for (int frame : {101, 105, 106, 107})
+        EXPECT_EQ(Bits(run.output, frame), "0 pressed 0 released 0") << frame << run.output;
+}
+
 // Touch mode: button 0 at (0, 0, 64, 64), button 1 at (360, 0, 64, 64).
 TEST_F(GameHudRun, DragsAndPinchesFollowTheFingersAndBlockTheButtons)
 {

@@ -82,7 +82,10 @@ public class FlowDriver : MonoBehaviour
         case "running": game.running = line[3] == "true"; break;
         case "caption":
             string caption = controller.Caption();
-            Debug.Log("FlowDriver caption " + (caption != null ? "\"" + caption + "\"" : "none"));
+            GameObject actorObject = GameObject.Find(GameNames.ActorName);
+            string tries = actorObject != null ? actorObject.GetComponent<PhysicsActor>().TriesCaption() : null;
+            Debug.Log("FlowDriver caption " + (caption != null ? "\"" + caption + "\"" : "none") + " tries " +
+                      (tries != null ? "\"" + tries + "\"" : "none"));
             break;
         case "sceneIndex":
             Debug.Log("FlowDriver sceneIndex " + line[3] + " " + line[4] + " = " +
