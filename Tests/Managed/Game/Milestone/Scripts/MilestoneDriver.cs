@@ -8,7 +8,9 @@ using TolvuEngine;
 // scene it starts in.
 public class MilestoneDriver : MonoBehaviour
 {
-    const int SettleFrames = 10;
+    // Frames the lever settles before each throw; a file "MilestoneSettle.txt" beside the data
+    // may give more, for a still frame of the follow view.
+    int SettleFrames = 10;
 
     HudOverlay m_Hud;
     LevelController m_Controller;
@@ -20,6 +22,9 @@ public class MilestoneDriver : MonoBehaviour
 
     void Start()
     {
+        string settle = System.IO.Path.Combine(System.IO.Path.Combine(Application.dataPath, ".."), "MilestoneSettle.txt");
+        if (System.IO.File.Exists(settle))
+            SettleFrames = int.Parse(System.IO.File.ReadAllText(settle).Trim());
         Debug.Log("MilestoneDriver in " + Application.loadedLevelName);
         GameObject hud = GameObject.Find(GameNames.HudName);
         m_Hud = hud != null ? hud.GetComponent<HudOverlay>() : null;
