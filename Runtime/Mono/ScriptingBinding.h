@@ -280,6 +280,16 @@ struct ScriptingMarshal<std::string>
     static Abi Out(const std::string& value) { return ScriptingBindingDetail::StringValueOut(value); }
 };
 
+// A string variable by reference (ref string): the body reads it and may store a new string
+// into it (through the collector's write barrier).
+template <>
+struct ScriptingMarshal<MonoString**>
+{
+    using Abi = MonoString**;
+    static constexpr ScriptingTypeInfo info = {ScriptingKind::kString, true, nullptr, 0};
+    static MonoString** In(Abi value, bool&) { return value; }
+};
+
 // A value type of the scripting API by pointer (ref, out, or the INTERNAL_ forms' copies).
 template <class T>
 struct ScriptingMarshal<T*, std::enable_if_t<ScriptingBindingDetail::IsManagedStruct<std::remove_cv_t<T>>::value>>

@@ -116,7 +116,12 @@ public:
     int GetDebugLevel() const { return m_DebugLevel; }
     void SetDebugLevel(int level) { m_DebugLevel = level; }
     int GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
-    void SetMinimumAllocatableViewIDs(int count) { m_MinimumAllocatableViewIDs = count; }
+    // Also the allocator's minimum, so that the next request tops up to it.
+    void SetMinimumAllocatableViewIDs(int count)
+    {
+        m_MinimumAllocatableViewIDs = count;
+        m_ViewIDAllocator.SetMinimumAvailable(count);
+    }
     int GetLevelPrefix() const { return m_LevelPrefix; }
     void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
     bool GetUseNat() const { return m_UseNat; }
@@ -138,6 +143,8 @@ public:
     void SetProxyHost(const std::string& host) { m_Proxy.SetHost(host); }
     const std::string& GetProxyHost() const { return m_Proxy.GetHost(); }
     void SetProxyPort(int port) { m_Proxy.SetPort(port, "proxy"); }
+    // An address given as it is (a script's text, resolved): host and port follow it.
+    void SetProxyAddress(const SystemAddress& address) { m_Proxy.SetAddress(address); }
     int GetProxyPort() const { return m_Proxy.GetPort(); }
     void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
     const std::string& GetProxyPassword() const { return m_ProxyPassword; }
@@ -149,6 +156,7 @@ public:
     // test run through it (results are TestResult values).
     SystemAddress GetConnectionTesterAddress(bool resolve);
     void SetConnectionTesterAddress(const SystemAddress& address);
+    int GetConnectionTesterPort() const { return m_ConnectionTesterAddress.GetPort(); }
     int TestConnection(bool forceNATTest, bool forceTest);
     int GetLastTestResult() const { return m_LastTestResult; }
     ConnectionTester* GetConnectionTester() { return m_ConnectionTester.get(); }

@@ -351,6 +351,57 @@ bool InvokeFromView(NetworkView& view, const char* name, BitStream& arguments, c
 }
 }
 
+namespace
+{
+// The engine's one managed BitStream, kept alive by a handle and bound to a packer only
+// during a script's serialization call, so that a call allocates nothing managed.
+struct ScriptStream
+{
+    uint32_t handle = 0;
+    MonoObject* object = nullptr;
+    DeltaStatePacker** pointer = nullptr;
+};
+
+ScriptStream* TheScriptStream()
+{
+    static ScriptStream stream;
+    if (stream.object == nullptr)
+    {
+        MonoClass* klass = Common().bitStream;
+        MonoClassField* field = klass != nullptr ? mono_class_get_field_from_name(klass, "m_Ptr") : nullptr;
+        if (field == nullptr)
+            return nullptr;
+        stream.object = mono_object_new(mono_domain_get(), klass);
+        stream.handle = mono_gchandle_new(stream.object, true);
+        stream.pointer =
+            reinterpret_cast<DeltaStatePacker**>(reinterpret_cast<char*>(stream.object) + mono_field_get_offset(field));
+    }
+    return &stream;
+}
+}
+
+bool SerializeScriptState(MonoBehaviour& behaviour, DeltaStatePacker& packer, const NetworkMessageInfo& info)
+{
+    MonoMethod* method = behaviour.GetMethod(kSerializeNetView);
+    ScriptStream* stream = method != nullptr && behaviour.GetInstance() != nullptr ? TheScriptStream() : nullptr;
+    if (stream == nullptr)
+        return false;
+    NetworkMessageInfo copy = info;
+    void* arguments[2] = {stream->object, &copy};
+    // A serialization inside another one (a script packing a second view) binds its own packer.
+    DeltaStatePacker* outer = *stream->pointer;
+    *stream->pointer = &packer;
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, behaviour.GetInstance(), arguments, &exception);
+    *stream->pointer = outer;
+    if (exception != nullptr)
+    {
+        LogManagedException(reinterpret_cast<MonoException*>(exception), behaviour.GetInstanceID());
+        return false;
+    }
+    return true;
+}
+
 void NotifyNetworkInstantiate(MonoBehaviour& behaviour, const NetworkMessageInfo& info)
 {
     MonoMethod* method = behaviour.FindMethod("OnNetworkInstantiate");

@@ -3,6 +3,7 @@
 #include "Runtime/Network/NetworkView.h"
 
 class BitStream;
+class DeltaStatePacker;
 class GameObject;
 class MonoBehaviour;
 
@@ -39,6 +40,11 @@ private:
 // Calls the script's OnNetworkInstantiate (none or one NetworkMessageInfo parameter) when it
 // has one; a thrown exception is logged.
 void NotifyNetworkInstantiate(MonoBehaviour& behaviour, const NetworkMessageInfo& info);
+
+// Runs the script's OnSerializeNetworkView (a BitStream, and optionally the message info)
+// over the packer: the one managed BitStream the engine keeps is bound to the packer for the
+// call only. False when the script has no such method or it threw (logged).
+bool SerializeScriptState(MonoBehaviour& behaviour, DeltaStatePacker& packer, const NetworkMessageInfo& info);
 
 // Installs the script layer as the views' receiver of calls and the instantiation notifier.
 void InstallScriptRPCLayer();

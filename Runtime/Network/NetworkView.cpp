@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Network/DeltaStatePacker.h"
 #include "Runtime/Network/NetworkManager.h"
@@ -228,7 +229,7 @@ void NetworkView::ForgetConnectionState()
     m_OwnerAddress = SystemAddress();
 }
 
-bool NetworkView::SerializeObserved(DeltaStatePacker& packer, const NetworkMessageInfo&, bool receiving)
+bool NetworkView::SerializeObserved(DeltaStatePacker& packer, const NetworkMessageInfo& info, bool receiving)
 {
     Component* observed = GetObserved();
     if (observed == nullptr)
@@ -242,6 +243,8 @@ bool NetworkView::SerializeObserved(DeltaStatePacker& packer, const NetworkMessa
         return SerializeRigidbody(*body, packer);
     if (Transform* transform = dynamic_pptr_cast<Transform>(observed))
         return SerializeTransform(*transform, packer);
+    if (MonoBehaviour* script = dynamic_pptr_cast<MonoBehaviour>(observed))
+        return SerializeScriptState(*script, packer, info) && Result(packer);
     if (receiving)
         NetworkError("Network View synchronization error. Received packet but the observed class is not supported as a "
                      "synchronization type");

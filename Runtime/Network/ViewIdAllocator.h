@@ -28,6 +28,7 @@ public:
     int GetPendingRequests() const { return m_PendingRequests; }
     int GetBatchSize() const { return m_BatchSize; }
     int GetMinimumAvailable() const { return m_MinimumAvailable; }
+    void SetMinimumAvailable(int minimum) { m_MinimumAvailable = minimum; }
     // IDs in hand (the sum of the ranges).
     int GetAvailableCount() const;
 

@@ -27,7 +27,7 @@ namespace TolvuRPCTests
         void WithInfo(int value, NetworkMessageInfo info)
         {
             Calls.Add("WithInfo " + value + " sender " + info.sender.Index + " time " +
-                      info.timestamp.ToString("R", CultureInfo.InvariantCulture) + " view " + info.networkView.ID);
+                      info.timestamp.ToString("R", CultureInfo.InvariantCulture) + " view " + info.viewID.ID);
         }
 
         [RPC]
@@ -83,7 +83,7 @@ namespace TolvuRPCTests
         void OnNetworkInstantiate(NetworkMessageInfo info)
         {
             Calls.Add("Spawned sender " + info.sender.Index + " time " +
-                      info.timestamp.ToString("R", CultureInfo.InvariantCulture) + " view " + info.networkView.ID);
+                      info.timestamp.ToString("R", CultureInfo.InvariantCulture) + " view " + info.viewID.ID);
         }
     }
 
