@@ -1,0 +1,179 @@
+// The game's other paths through the default bundle, played headless from its menu at 30
+// frames per second with touches at the landscape screen's pixels (the window point of the
+// pixel (x, y) is (y, x)): game over and retry, practice, the pause menu and the back button.
+// The player reports each level it switches to.
+#include "Common/PlayerRun.h"
+#include "Common/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Where the menus' items and the display's buttons are on the 480 x 320 screen: the menus'
+// cameras stand 10 before their items with a vertical view of 60 degrees (27.71 pixels a unit).
+struct Pixel
+{
+    float x, y;
+};
+const float kUnit = 160.0f / 5.7735027f;
+const Pixel kPlay = {240, 160 + 1.2f * kUnit}, kPractice = {240, 160 - 0.4f * kUnit};
+Pixel LevelItem(int level) { return {240 + (-5 + 2.5f * float((level - 1) % 5)) * kUnit, 160 + (level <= 5 ? 1.5f : -1.0f) * kUnit}; }
+// Game over's retry, above its menu item.
+const Pixel kRetry = {240, 160 + 0.8f * kUnit};
+// The display in touch mode: the start button (0.84, 0.03) of the screen, 64 pixels square; the
+// pause button 56 in from the top right corner, 48 square.
+const Pixel kStart = {0.84f * 480 + 32, 0.03f * 320 + 32}, kPause = {480 - 56 + 24, 320 - 56 + 24};
+// The pause menu's resume item, 2.25 right of and 1.4 above its middle, which stands 15 before
+// the camera (here looking straight ahead in the follow view).
+const Pixel kResume = {240 + 2.25f * 160.0f / (15 * 0.57735027f), 160 + 1.4f * 160.0f / (15 * 0.57735027f)};
+
+class Script
+{
+public:
+    Script& Tap(int frame, Pixel at)
+    {
+        Line(frame, "began", at);
+        Line(frame + 1, "ended", at);
+        return *this;
+    }
+    Script& Press(int frame, Pixel at, int held)
+    {
+        Line(frame, "began", at);
+        Line(frame + 1, "moved", at);
+        Line(frame + held, "ended", at);
+        return *this;
+    }
+    // The device tilted fully right (the tilt is the negated y of the accelerometer).
+    Script& TiltRight(int first, int last)
+    {
+        for (int frame = first; frame < last; ++frame)
+            m_Text << frame << " accelerate 0 -0.9 -0.9\n";
+        return *this;
+    }
+    Script& Key(int frame, const char* key)
+    {
+        m_Text << frame << " key " << key << " down\n" << frame + 2 << " key " << key << " up\n";
+        return *this;
+    }
+    std::string Text() const { return m_Text.str(); }
+
+private:
+    // One finger at a time: the taps never overlap.
+    void Line(int frame, const char* phase, Pixel at)
+    {
+        m_Text << frame << " touch 1 " << phase << ' ' << at.y << ' ' << at.x << '\n';
+    }
+    std::ostringstream m_Text;
+};
+
+CommandRun RunGame(const Script& script, int frames)
+{
+    TemporaryFolder folder;
+    const std::string input = folder.Path() + "/input.txt";
+    std::ofstream(input) << script.Text();
+    return RunCommand("TOLVU_HOME='" + folder.Path() + "' '" TOLVU_BINARY_DIR "/bin/tolvu-player' --bundle '" TOLVU_DEFAULT_BUNDLE
+                      "' --headless --report-levels --frames " + std::to_string(frames) + " --input '" + input + "'");
+}
+
+std::vector<std::string> ReportedLevels(const std::string& output)
+{
+    std::vector<std::string> names;
+    const std::regex line("level -?[0-9]+ \"([^\"]*)\" at frame [0-9]+\n");
+    for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it)
+        names.push_back((*it)[1].str());
+    return names;
+}
+
+// The output from the report of the visit'th switch to the level on, up to the next switch.
+std::string Visit(const std::string& output, const std::string& level, int visit)
+{
+    size_t at = 0;
+    for (int i = 0; i < visit; ++i)
+    {
+        at = output.find("\"" + level + "\" at frame", at);
+        if (at == std::string::npos)
+            return "";
+        ++at;
+    }
+    const size_t end = output.find("\" at frame", output.find('\n', at));
+    return output.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+void ExpectCleanRun(const CommandRun& run)
+{
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(std::regex_search(run.output, std::regex("\\b[Ee]rror|Exception"))) << run.output;
+}
+
+// Play, then a level's item: the level loads 1.25 s after the release in frame 31.
+Script FromTheMenu(int level)
+{
+    Script script;
+    script.Tap(10, kPlay).Tap(30, LevelItem(level));
+    return script;
+}
+} // namespace
+
+// Level 3's throw without its set-up, steered right, falls into the pit's hazard. Three falls
+// end the game; retry brings the level back with three tries: two falls restart it and the
+// third ends it again. Start is tapped every 2 s (ignored in flight and while an attempt
+// ends), and retry's place 1 s after each (nothing there in the level).
+TEST(GamePathsRun, ThreeFallsEndTheGameAndRetryBringsTheLevelBackWithThreeTries)
+{
+    Script script = FromTheMenu(3);
+    for (int frame = 189; frame < 1500; frame += 60)
+        script.Tap(frame, kStart).Tap(frame + 30, kRetry);
+    script.TiltRight(160, 1500);
+    const CommandRun run = RunGame(script, 1500);
+    ExpectCleanRun(run);
+    const std::vector<std::string> levels = ReportedLevels(run.output);
+    ASSERT_GE(levels.size(), 6u) << run.output;
+    EXPECT_EQ(std::vector<std::string>(levels.begin(), levels.begin() + 6),
+              (std::vector<std::string>{"Menu", "LevelSelect", "Level03", "GameOver", "Level03", "GameOver"}))
+        << run.output;
+    for (int visit : {1, 2})
+        EXPECT_EQ(CountOccurrences(Visit(run.output, "Level03", visit), "LevelController: the attempt failed"), 2u)
+            << visit << run.output;
+}
+
+// Practice's exit restarts the attempt in place: two throws into it, no level switch.
+TEST(GamePathsRun, PracticesExitRestartsTheAttemptWithoutLeavingTheLevel)
+{
+    Script script;
+    script.Tap(10, kPractice);
+    for (int frame = 130; frame < 600; frame += 60)
+        script.Tap(frame, kStart);
+    const CommandRun run = RunGame(script, 600);
+    ExpectCleanRun(run);
+    EXPECT_EQ(ReportedLevels(run.output), (std::vector<std::string>{"Menu", "Practice"})) << run.output;
+    EXPECT_GE(CountOccurrences(run.output, "LevelController: the attempt failed"), 2u) << run.output;
+}
+
+// The pause button halts level 1 under one pause menu; resume after its 2.5 s of deafness, and
+// the level goes on: start throws the actor into the exit.
+TEST(GamePathsRun, ThePauseMenuResumesTheLevelWhichGoesOnToItsExit)
+{
+    Script script = FromTheMenu(1);
+    script.Press(250, kPause, 3).Tap(340, kResume).Tap(380, kStart);
+    const CommandRun run = RunGame(script, 700);
+    ExpectCleanRun(run);
+    EXPECT_EQ(ReportedLevels(run.output), (std::vector<std::string>{"Menu", "LevelSelect", "Level01", "LevelDone"}))
+        << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "PauseMenu: the level is paused"), 1u) << run.output;
+}
+
+TEST(GamePathsRun, TheBackButtonReturnsToTheMenu)
+{
+    Script script = FromTheMenu(1);
+    script.Key(200, "escape");
+    const CommandRun run = RunGame(script, 230);
+    ExpectCleanRun(run);
+    EXPECT_EQ(ReportedLevels(run.output), (std::vector<std::string>{"Menu", "LevelSelect", "Level01", "Menu"}))
+        << run.output;
+}
