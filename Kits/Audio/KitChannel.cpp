@@ -360,6 +360,7 @@ FMOD_RESULT Channel::set3DSpread(float angle)
     if (!Finite(angle))
         return FMOD_ERR_INVALID_PARAM;
     slot.spread = std::clamp(angle, 0.0f, 360.0f);
+    slot.spreadCosine = std::cos(slot.spread * 0.5f * 0.0174532925f);
     return FMOD_OK;
 }
 

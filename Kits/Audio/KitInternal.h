@@ -100,6 +100,7 @@ struct ChannelSlot
     float coneInside = 360, coneOutside = 360, coneOutsideVolume = 1;
     float panLevel = 1;
     float spread = 0;
+    float spreadCosine = 1;  // of half the spread, which scales the 3D pan; kept with it
     float dopplerLevel = 1;
 
     // What the last update worked out from the 3D attributes and the listener.

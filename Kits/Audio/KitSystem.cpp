@@ -782,7 +782,7 @@ void KitSystem::Update3D()
         slot.gain3D = gain;
         float pan = distance > 1e-6f ? Dot(d, right) / distance : 0.0f;
         // A spread of 180 degrees centres the sound, 360 mirrors it.
-        pan *= std::cos(std::clamp(slot.spread, 0.0f, 360.0f) * 0.5f * 0.0174532925f);
+        pan *= slot.spreadCosine;
         slot.pan3D = std::clamp(pan, -1.0f, 1.0f);
         const float k = slot.dopplerLevel * dopplerScale;
         slot.doppler = 1;

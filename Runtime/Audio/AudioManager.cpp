@@ -310,8 +310,9 @@ void AudioManager::Update()
         m_Sources.push_back(source.GetSourceNode());
     }
     m_ScheduledSources.clear();
-    m_FMODSystem->unlockDSP();
 
+    // The channel updates below each take the mixer's lock; held here once, each of them
+    // takes it again on this thread without waiting (the mixer thread waits at most one pass).
     for (List<AudioListener>::iterator it = m_Listeners.begin(); it != m_Listeners.end();)
     {
         AudioListener& listener = **it;
@@ -330,6 +331,7 @@ void AudioManager::Update()
         ++it;
         zone.Update();
     }
+    m_FMODSystem->unlockDSP();
     m_FMODSystem->update();
 }
 

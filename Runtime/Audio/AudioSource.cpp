@@ -642,42 +642,89 @@ void AudioSource::UpdateChannels()
     {
         bool paused = false;
         const FMOD_RESULT result = m_Channel->getPaused(&paused);
-        if (result == FMOD_ERR_INVALID_HANDLE)
+        if (result == FMOD_ERR_INVALID_HANDLE || (!paused && !UpdateChannel3D(m_Channel)))
             m_Channel = nullptr;
-        else if (!paused)
-            UpdateChannel3D(m_Channel);
     }
 }
 
+namespace
+{
+// The three components the channel update reads, in one pass over the object's components
+// (none of their classes has subclasses, so the class IDs compare as they are).
+struct ChannelUpdateComponents
+{
+    Transform* transform = nullptr;
+    Rigidbody* body = nullptr;
+    AudioLowPassFilter* lowPass = nullptr;
+};
+
+ChannelUpdateComponents FindChannelUpdateComponents(const GameObject* gameObject)
+{
+    ChannelUpdateComponents found;
+    if (gameObject == nullptr)
+        return found;
+    const int count = gameObject->GetComponentCount();
+    for (int i = 0; i < count; ++i)
+    {
+        const int classID = gameObject->GetComponentClassIDAtIndex(i);
+        if (classID == ClassID(Transform) && found.transform == nullptr)
+            found.transform = static_cast<Transform*>(gameObject->GetComponentPtrAtIndex(i));
+        else if (classID == ClassID(Rigidbody) && found.body == nullptr)
+            found.body = static_cast<Rigidbody*>(gameObject->GetComponentPtrAtIndex(i));
+        else if (classID == ClassID(AudioLowPassFilter) && found.lowPass == nullptr)
+            found.lowPass = static_cast<AudioLowPassFilter*>(gameObject->GetComponentPtrAtIndex(i));
+    }
+    return found;
+}
+}
+
+// False when the channel's handle no longer names a channel.
 bool AudioSource::UpdateChannel3D(FMOD::Channel* channel)
 {
     if (channel == nullptr)
         return false;
-    bool playing = false;
-    if (channel->isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE)
-        return false;
-    Transform* transform = QueryComponent<Transform>();
+    const ChannelUpdateComponents components = FindChannelUpdateComponents(GetGameObjectPtr());
+    Transform* transform = components.transform;
     if (transform == nullptr)
-        return true;
+    {
+        bool playing = false;
+        return channel->isPlaying(&playing) != FMOD_ERR_INVALID_HANDLE;
+    }
     const Vector3f position = transform->GetPosition();
     Vector3f velocity;
-    if (Rigidbody* body = QueryComponent<Rigidbody>())
-        velocity = body->GetVelocity();
+    if (components.body != nullptr)
+        velocity = components.body->GetVelocity();
     else
     {
         const TimeManager* time = GetTimeManagerPtr();
         velocity = (position - m_LastPosition) * (time != nullptr ? time->GetInvDeltaTime() : 0.0f);
     }
     const FMOD_VECTOR p = ToKit(position), v = ToKit(velocity);
-    channel->set3DAttributes(&p, &v);
+    if (channel->set3DAttributes(&p, &v) == FMOD_ERR_INVALID_HANDLE)
+        return false;
     AudioManager* manager = GetAudioManagerPtr();
     if (AudioListener* listener = manager != nullptr ? manager->GetActiveListener() : nullptr)
     {
         const float d = Magnitude(position - listener->GetLastPosition());
-        channel->set3DPanLevel(CurveAtDistance(m_PanLevelCustomCurve, d));
+        const float panLevel = CurveAtDistance(m_PanLevelCustomCurve, d);
+        const bool mainChannel = channel == m_Channel;
+        const bool pushAll = !mainChannel || channel != m_Pushed3DChannel;
+        if (pushAll || panLevel != m_PushedPanLevel)
+            channel->set3DPanLevel(panLevel);
         if (!m_AudioClip.IsNull())
-            channel->set3DSpread(CurveAtDistance(m_SpreadCustomCurve, d) * 360.0f);
-        if (AudioLowPassFilter* lowPass = QueryComponent<AudioLowPassFilter>())
+        {
+            const float spread = CurveAtDistance(m_SpreadCustomCurve, d) * 360.0f;
+            if (pushAll || spread != m_PushedSpread)
+                channel->set3DSpread(spread);
+            if (mainChannel)
+                m_PushedSpread = spread;
+        }
+        if (mainChannel)
+        {
+            m_Pushed3DChannel = channel;
+            m_PushedPanLevel = panLevel;
+        }
+        if (AudioLowPassFilter* lowPass = components.lowPass)
         {
             const AnimationCurve& curve = lowPass->GetLowpassLevelCustomCurve();
             if (curve.GetKeyCount() > 1)

@@ -152,6 +152,11 @@ private:
     bool m_IgnoreListenerVolume = false;
     int m_VelocityUpdateMode = 0;
     Vector3f m_LastPosition = Vector3f(0, 0, 0);
+    // The pan level and spread last given to the main channel (a channel, not a one-shot's):
+    // the curves' values change far less often than the position, so they go to the kit
+    // only when they differ.
+    FMOD::Channel* m_Pushed3DChannel = nullptr;
+    float m_PushedPanLevel = 0, m_PushedSpread = 0;
     unsigned m_SamplePosition = 0;
     bool m_Paused = true;
     uint64_t m_ScheduledDelay = 0;
