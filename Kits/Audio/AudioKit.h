@@ -353,6 +353,9 @@ public:
     FMOD_RESULT get3DDopplerLevel(float* level);
     // The gain the last update gave the channel by its distance (1 for 2D channels).
     FMOD_RESULT getAudibility(float* audibility);
+    // As the group's reads, over what the channel played since its first read (silence before).
+    FMOD_RESULT getWaveData(float* wavearray, int numvalues, int channeloffset);
+    FMOD_RESULT getSpectrum(float* spectrumarray, int numvalues, int channeloffset, FMOD_DSP_FFT_WINDOW windowtype);
 
 private:
     Channel() = delete;
@@ -375,6 +378,13 @@ public:
     FMOD_RESULT addDSP(DSP* dsp);
     FMOD_RESULT getNumDSPs(int* numdsps);
     FMOD_RESULT getDSP(int index, DSP** dsp);
+    // The last numvalues (1 to 16384) samples of one side (channeloffset 0 left, 1 right) of
+    // the group's output at its volume, oldest first.
+    FMOD_RESULT getWaveData(float* wavearray, int numvalues, int channeloffset);
+    // The magnitude spectrum of the last 2 numvalues samples of one side through the window:
+    // numvalues a power of two from 64 to 8192, bin k at k times the output rate over
+    // 2 numvalues; a sine at a bin's centre reads its amplitude there.
+    FMOD_RESULT getSpectrum(float* spectrumarray, int numvalues, int channeloffset, FMOD_DSP_FFT_WINDOW windowtype);
 
 protected:
     ChannelGroup() = default;

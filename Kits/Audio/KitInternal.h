@@ -36,6 +36,17 @@ struct KitSound final : FMOD::Sound
     int playingChannels = 0;
 };
 
+// The history the wave and spectrum reads look at: the last kTapFrames stereo frames.
+constexpr int kTapFrames = 16384;
+struct OutputTap
+{
+    std::vector<float> ring = std::vector<float>(2 * size_t(kTapFrames), 0.0f);
+    size_t write = 0;
+    void Record(const float* stereo, int frames, float gain);
+    // The last count samples of one side, oldest first.
+    void Latest(float* out, int count, int side) const;
+};
+
 struct KitGroup final : FMOD::ChannelGroup
 {
     KitSystem* system = nullptr;
@@ -50,6 +61,7 @@ struct KitGroup final : FMOD::ChannelGroup
     std::vector<float> buffer;
     bool touched = false;  // something was mixed into buffer this block
     std::vector<KitDSP*> dsps;  // run over buffer in this order
+    OutputTap tap;  // its output at its volume
 };
 
 struct KitDSP final : FMOD::DSP
@@ -107,6 +119,9 @@ struct ChannelSlot
     float gain3D = 1;
     float pan3D = 0;
     float doppler = 1;
+
+    // What it played, from the first wave or spectrum read of it on.
+    std::shared_ptr<OutputTap> tap;
 };
 
 struct KitSystem final : FMOD::System
@@ -142,6 +157,7 @@ struct KitSystem final : FMOD::System
     uint64_t dspClock = 0;
     std::unique_ptr<OutputBackend> output;
     std::vector<float> memoryOutput;
+    std::vector<float> tapScratch = std::vector<float>(2 * 1024, 0.0f);  // a tapped channel's own block
 
     // Mixes frames into out (interleaved stereo), advancing the DSP clock. Under the lock.
     void Mix(float* out, int frames);

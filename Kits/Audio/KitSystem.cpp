@@ -141,6 +141,8 @@ void Accumulate(KitGroup& group, int frames)
     }
     if (!group.dsps.empty())
         group.system->RunChain(group, frames);
+    if (!group.isMaster)
+        group.tap.Record(group.buffer.data(), frames, group.mute ? 0.0f : group.volume);
 }
 }
 
@@ -843,13 +845,28 @@ void KitSystem::Mix(float* out, int frames)
         const float gainRight = volume * (pan >= 0 ? 1.0f : 1.0f + pan);
         KitGroup* group = slot.group != nullptr ? slot.group : master;
         group->touched = true;
-        if (!MixSlot(slot, group->buffer.data() + 2 * offset, frames - offset, gainLeft, gainRight, step))
+        bool ended;
+        if (slot.tap == nullptr)
+            ended = !MixSlot(slot, group->buffer.data() + 2 * offset, frames - offset, gainLeft, gainRight, step);
+        else
+        {
+            // A tapped channel mixes on its own first, then into its group.
+            float* own = tapScratch.data();
+            std::fill(own, own + 2 * frames, 0.0f);
+            ended = !MixSlot(slot, own + 2 * offset, frames - offset, gainLeft, gainRight, step);
+            slot.tap->Record(own, frames, 1.0f);
+            float* into = group->buffer.data();
+            for (int i = 0; i < 2 * frames; ++i)
+                into[i] += own[i];
+        }
+        if (ended)
             EndSlot(slot);
     }
     Accumulate(*master, frames);
     if (!reverbs.empty())
         RunReverbs(master->buffer.data(), frames);
     const float masterVolume = master->mute ? 0.0f : master->volume;
+    master->tap.Record(master->buffer.data(), frames, masterVolume);
     for (int i = 0; i < 2 * frames; ++i)
         out[i] = master->buffer[size_t(i)] * masterVolume;
     // Groups outside the master (never added to it) are heard beside it, at their own volume.

@@ -738,12 +738,16 @@ bool AudioSource::UpdateChannel3D(FMOD::Channel* channel)
     return true;
 }
 
-void AudioSource::GetSpectrumData(float*, int, int, FMOD_DSP_FFT_WINDOW)
+void AudioSource::GetSpectrumData(float* samples, int count, int channel, FMOD_DSP_FFT_WINDOW window)
 {
+    if (m_Channel != nullptr)
+        m_Channel->getSpectrum(samples, count, channel, window);
 }
 
-void AudioSource::GetOutputData(float*, int, int)
+void AudioSource::GetOutputData(float* samples, int count, int channel)
 {
+    if (m_Channel != nullptr)
+        m_Channel->getWaveData(samples, count, channel);
 }
 
 IMPLEMENT_CLASS_HAS_INIT(AudioSource)

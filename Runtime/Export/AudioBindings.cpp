@@ -13,8 +13,10 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Export/InternalCallRegistry.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -52,6 +54,25 @@ int OutputSampleRate()
 }
 
 int AudioSettings_get_outputSampleRate() { return OutputSampleRate(); }
+
+// The wave and spectrum reads fill as much of the array as the kit supplies: the wave as far
+// as its history reaches, the spectrum at the largest power of two the array holds (at most
+// 8192; the kit gives none below 64). A request the kit refuses leaves the array as it was.
+constexpr int kWaveHistory = 16384, kLargestSpectrum = 8192;
+
+int WaveCount(MonoArray* samples)
+{
+    return std::min(GetManagedArrayLengthOrZero(samples), kWaveHistory);
+}
+
+int SpectrumCount(MonoArray* samples)
+{
+    const int length = std::min(GetManagedArrayLengthOrZero(samples), kLargestSpectrum);
+    int count = length > 0 ? 1 : 0;
+    while (count * 2 <= length)
+        count *= 2;
+    return count;
+}
 
 // --- AudioClip ----------------------------------------------------------------------------------
 
@@ -91,9 +112,25 @@ void AudioListener_set_pause(bool pause)
 int AudioListener_get_velocityUpdateMode(StrictObject<AudioListener> self) { return self->GetVelocityUpdateMode(); }
 void AudioListener_set_velocityUpdateMode(StrictObject<AudioListener> self, int mode) { self->SetVelocityUpdateMode(mode); }
 
-// The kit gives no wave or spectrum taps: the array keeps what it holds.
-void AudioListener_GetOutputDataHelper(MonoArray*, int) {}
-void AudioListener_GetSpectrumDataHelper(MonoArray*, int, int) {}
+FMOD::ChannelGroup* MasterGroup()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetMasterGroup() : nullptr;
+}
+
+void AudioListener_GetOutputDataHelper(MonoArray* samples, int channel)
+{
+    FMOD::ChannelGroup* master = MasterGroup();
+    if (const int count = WaveCount(samples); master != nullptr && count > 0)
+        master->getWaveData(GetManagedArrayData<float>(samples), count, channel);
+}
+
+void AudioListener_GetSpectrumDataHelper(MonoArray* samples, int channel, int window)
+{
+    FMOD::ChannelGroup* master = MasterGroup();
+    if (const int count = SpectrumCount(samples); master != nullptr && count > 0)
+        master->getSpectrum(GetManagedArrayData<float>(samples), count, channel, FMOD_DSP_FFT_WINDOW(window));
+}
 
 // --- AudioSource --------------------------------------------------------------------------------
 
@@ -149,9 +186,17 @@ void AudioSource_PlayOneShot(StrictObject<AudioSource> self, LenientObject<Objec
         self->PlayOneShot(*playing, volumeScale);
 }
 
-// The kit gives no wave or spectrum taps: the array keeps what it holds.
-void AudioSource_GetOutputDataHelper(StrictObject<AudioSource>, MonoArray*, int) {}
-void AudioSource_GetSpectrumDataHelper(StrictObject<AudioSource>, MonoArray*, int, int) {}
+void AudioSource_GetOutputDataHelper(StrictObject<AudioSource> self, MonoArray* samples, int channel)
+{
+    if (const int count = WaveCount(samples); count > 0)
+        self->GetOutputData(GetManagedArrayData<float>(samples), count, channel);
+}
+
+void AudioSource_GetSpectrumDataHelper(StrictObject<AudioSource> self, MonoArray* samples, int channel, int window)
+{
+    if (const int count = SpectrumCount(samples); count > 0)
+        self->GetSpectrumData(GetManagedArrayData<float>(samples), count, channel, FMOD_DSP_FFT_WINDOW(window));
+}
 
 void Retired(const AudioSource& source, const char* member)
 {

@@ -420,3 +420,71 @@ TEST(KitOutput, WithoutDriversTheNoSoundOutputStillRunsTheClock)
     system->release();
     FMOD_Kit_SetOutputSettings(FMOD_KitOutputSettings());
 }
+
+// The master group's wave read gives the last samples of its output, oldest first; a
+// channel's gives what it played since its first read; a sine at the centre of a spectrum
+// bin reads its amplitude in that bin and nearly nothing in the others (rectangular window).
+TEST_F(KitTest, WaveAndSpectrumReadsGiveWhatAGroupOrChannelPlayedLast)
+{
+    FMOD::ChannelGroup* master = nullptr;
+    ASSERT_EQ(m_System->getMasterChannelGroup(&master), FMOD_OK);
+    // Bin 64 of a 1024-value spectrum: 64 x 44100 / 2048 Hz.
+    const double binFrequency = 64.0 * 44100.0 / 2048.0;
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(-1, MakeSound(Sine(binFrequency, 44100)), false, &channel), FMOD_OK);
+    channel->setVolume(0.5f);
+    channel->setPan(1);  // the right side only
+    std::vector<float> ownWave(300, -1.0f);
+    ASSERT_EQ(channel->getWaveData(ownWave.data(), 300, 1), FMOD_OK);
+    for (float v : ownWave)
+        ASSERT_EQ(v, 0.0f);  // nothing played yet
+    const std::vector<float> out = Run(3);
+
+    std::vector<float> wave(512, -1.0f);
+    ASSERT_EQ(master->getWaveData(wave.data(), 512, 1), FMOD_OK);
+    for (size_t i = 0; i < wave.size(); ++i)
+        ASSERT_EQ(wave[i], out[out.size() - 2 * 512 + 2 * i + 1]) << i;
+    ASSERT_EQ(master->getWaveData(wave.data(), 512, 0), FMOD_OK);
+    for (float v : wave)
+        ASSERT_EQ(v, 0.0f);
+    ASSERT_EQ(channel->getWaveData(ownWave.data(), 300, 1), FMOD_OK);
+    for (size_t i = 0; i < ownWave.size(); ++i)
+        ASSERT_EQ(ownWave[i], out[out.size() - 2 * 300 + 2 * i + 1]) << i;
+
+    for (FMOD::Channel* readFrom : {static_cast<FMOD::Channel*>(nullptr), channel})
+    {
+        std::vector<float> spectrum(1024, -1.0f);
+        const FMOD_RESULT result = readFrom != nullptr
+                                       ? readFrom->getSpectrum(spectrum.data(), 1024, 1, FMOD_DSP_FFT_WINDOW_RECT)
+                                       : master->getSpectrum(spectrum.data(), 1024, 1, FMOD_DSP_FFT_WINDOW_RECT);
+        ASSERT_EQ(result, FMOD_OK);
+        EXPECT_NEAR(spectrum[64], 0.5, 1e-3);
+        for (size_t k = 0; k < spectrum.size(); ++k)
+            if (k != 64)
+                EXPECT_LT(spectrum[k], 1e-3) << k;
+    }
+    std::vector<float> windowed(256, -1.0f);
+    ASSERT_EQ(master->getSpectrum(windowed.data(), 256, 1, FMOD_DSP_FFT_WINDOW_HANNING), FMOD_OK);
+    EXPECT_NEAR(windowed[16], 0.5, 1e-2);  // bin 16 of 256 is the same frequency
+
+    // Refused: no values, more than the history, a third side, a spectrum length that is not
+    // a power of two from 64 to 8192, a window the kit does not know. The array stays.
+    struct Refusal
+    {
+        bool spectrum;
+        int count, side, window;
+    };
+    for (const Refusal& r : {Refusal{false, 0, 0, 0}, Refusal{false, 16385, 0, 0}, Refusal{false, 10, 2, 0},
+                             Refusal{false, 10, -1, 0}, Refusal{true, 100, 0, 0}, Refusal{true, 32, 0, 0},
+                             Refusal{true, 16384, 0, 0}, Refusal{true, 64, 2, 0}, Refusal{true, 64, 0, 6}})
+    {
+        std::vector<float> kept(16385, -1.0f);
+        const FMOD_RESULT result =
+            r.spectrum ? master->getSpectrum(kept.data(), r.count, r.side, FMOD_DSP_FFT_WINDOW(r.window))
+                       : master->getWaveData(kept.data(), r.count, r.side);
+        EXPECT_EQ(result, FMOD_ERR_INVALID_PARAM) << r.spectrum << " " << r.count << " " << r.side << " " << r.window;
+        EXPECT_EQ(std::count(kept.begin(), kept.end(), -1.0f), 16385);
+    }
+    channel->stop();
+    EXPECT_EQ(channel->getWaveData(ownWave.data(), 10, 0), FMOD_ERR_INVALID_HANDLE);
+}

@@ -570,3 +570,60 @@ TEST_F(AudioScriptTest, TheCasesCoverEveryRegisteredCallOfTheAudioClasses)
     EXPECT_EQ(perClass["TolvuEngine.AudioChorusFilter"], 16);
     EXPECT_EQ(perClass["TolvuEngine.AudioReverbFilter"], 32);
 }
+
+// The wave and spectrum reads fill what the kit supplies for any length: the wave as far as
+// the kit's history reaches, the spectrum at the largest power of two the array holds (the
+// kit gives none below 64); without a channel, or for a side the kit refuses, the array
+// stays as it was.
+TEST_F(AudioScriptTest, TheWaveAndSpectrumReadsFillWhatTheKitSupplies)
+{
+    AudioManager& manager = MakeManager();
+    AudioClip& clip = MakeClip(0.5f, 44100);
+    AudioSource& source = MakeSource(&clip);
+    struct Case
+    {
+        int length, side;
+        const char* seen;
+    };
+    for (const Case& c : {Case{100, 0, "source wave: 0 changed\nsource spectrum: 0 changed\n"
+                                      "listener wave: 100 changed\nlistener spectrum: 64 changed\n"},
+                          Case{20000, 1, "source wave: 0 changed\nsource spectrum: 0 changed\n"
+                                         "listener wave: 16384 changed\nlistener spectrum: 8192 changed\n"},
+                          Case{10, 0, "source wave: 0 changed\nsource spectrum: 0 changed\n"
+                                      "listener wave: 10 changed\nlistener spectrum: 0 changed\n"},
+                          Case{100, 2, "source wave: 0 changed\nsource spectrum: 0 changed\n"
+                                       "listener wave: 0 changed\nlistener spectrum: 0 changed\n"}})
+    {
+        int length = c.length, side = c.side;
+        EXPECT_EQ(ScriptText("Reads", {NativeObjectToManaged(&source), &length, &side}), c.seen) << c.length;
+    }
+
+    // Playing, the source's reads fill too: what its channel played since the first read.
+    source.Play(0);
+    manager.Update();
+    int length = 100, side = 0;
+    EXPECT_EQ(ScriptText("Reads", {NativeObjectToManaged(&source), &length, &side}),
+              "source wave: 100 changed\nsource spectrum: 64 changed\n"
+              "listener wave: 100 changed\nlistener spectrum: 64 changed\n");
+    manager.Update();
+    for (MonoObject* array : {Script("ListenerWave", {&length, &side}),
+                              Script("SourceWave", {NativeObjectToManaged(&source), &length, &side})})
+    {
+        const std::vector<float> wave = ManagedFloats(array);
+        ASSERT_EQ(wave.size(), 100u);
+        for (float v : wave)
+            ASSERT_EQ(v, 0.5f);
+    }
+    int window = 0;
+    length = 64;
+    for (MonoObject* array : {Script("ListenerSpectrum", {&length, &side, &window}),
+                              Script("SourceSpectrum", {NativeObjectToManaged(&source), &length, &side, &window})})
+    {
+        // A constant 0.5 is all in bin 0.
+        const std::vector<float> spectrum = ManagedFloats(array);
+        ASSERT_EQ(spectrum.size(), 64u);
+        EXPECT_NEAR(spectrum[0], 0.5f, 1e-5);
+        for (size_t k = 1; k < spectrum.size(); ++k)
+            EXPECT_LT(spectrum[k], 1e-5) << k;
+    }
+}
