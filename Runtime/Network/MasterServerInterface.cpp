@@ -7,6 +7,7 @@
 
 #include "Kits/Network/MessageIdentifiers.h"
 
+#include <climits>
 #include <cstring>
 
 namespace
@@ -47,6 +48,15 @@ std::string gDefaultHost = "127.0.0.1";
 uint64_t Now()
 {
     return gClock();
+}
+
+// A host row's number as an int; false for one no int holds (NaN, infinite, out of range).
+bool CellInt(const DataTable::Cell& cell, int& out)
+{
+    if (!(cell.number >= double(INT_MIN) && cell.number <= double(INT_MAX)))
+        return false;
+    out = int(cell.number);
+    return true;
 }
 
 bool SameCell(const DatabaseCellUpdate& a, const DataTable::Cell& b)
@@ -476,14 +486,22 @@ void MasterServerInterface::ReadHostList(Packet& packet)
             refusals.push_back(-1);
             return true;
         }
+        int nat, connected, limit, port;
+        if (!CellInt(cells[kColumnNat], nat) || !CellInt(cells[kColumnConnectedPlayers], connected) ||
+            !CellInt(cells[kColumnPlayerLimit], limit) || !CellInt(cells[kColumnPort], port) || port <= 0 ||
+            port > 65535)
+        {
+            refusals.push_back(-1);
+            return true;
+        }
         HostData& host = m_HostList.emplace_back();
-        host.useNat = int(cells[kColumnNat].number);
+        host.useNat = nat;
         host.gameType = m_GameType;
         host.gameName = std::move(cells[kColumnGameName].bytes);
-        host.connectedPlayers = int(cells[kColumnConnectedPlayers].number);
-        host.playerLimit = int(cells[kColumnPlayerLimit].number);
+        host.connectedPlayers = connected;
+        host.playerLimit = limit;
         host.passwordProtected = cells[kColumnPasswordProtected].number != 0;
-        host.port = int(cells[kColumnPort].number);
+        host.port = port;
         if (!cells[kColumnComment].isEmpty)
             host.comment = std::move(cells[kColumnComment].bytes);
         host.guid = std::move(cells[kColumnGuid].bytes);

@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -562,8 +563,13 @@ TEST_F(MasterServerReplyTest, MalformedRowsAreSkippedAndTheOthersDelivered)
                      {"no port", Slots({"10.0.0.4"}), 0, "14"},
                      {"no guid", Slots({"10.0.0.5"}), 4004, "-"},
                      {"odd size", std::string(20, 'a'), 4005, "15"},
-                     {"full slot", unterminated + Slots({"10.0.0.6"}), 4006, "16"}}));
-    EXPECT_EQ(m_Log.CountContaining("Received malformed data in the host list from the master server"), 4u);
+                     {"full slot", unterminated + Slots({"10.0.0.6"}), 4006, "16"},
+                     // Ports no int holds, or no port is.
+                     {"nan port", Slots({"10.0.0.7"}), std::nan(""), "17"},
+                     {"huge port", Slots({"10.0.0.8"}), 4.9549e180, "18"},
+                     {"port past 65535", Slots({"10.0.0.9"}), 70000, "19"},
+                     {"negative port", Slots({"10.0.0.10"}), -5, "20"}}));
+    EXPECT_EQ(m_Log.CountContaining("Received malformed data in the host list from the master server"), 8u);
     EXPECT_EQ(m_Log.CountContaining("Malformed data inside IP information packet. Size was 20"), 1u);
     const std::vector<HostData> hosts = Master().GetHostList();
     ASSERT_EQ(hosts.size(), 3u);
