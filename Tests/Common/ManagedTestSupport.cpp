@@ -1,4 +1,5 @@
 #include "Common/ManagedTestSupport.h"
+#include "Common/TemporaryFolder.h"
 #include "Runtime/Export/BindingTableList.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectTestUtility.h"
@@ -21,7 +22,6 @@
 namespace
 {
 // The data folders the loads made, removed once the tests are done.
-std::vector<std::string> g_DataFolders;
 // The file name of the script assembly the manager loaded.
 std::string g_ScriptAssemblyName;
 }
@@ -59,9 +59,6 @@ int RunManagedTests(int argc, char** argv, const ManagedTestStart& start)
     const int result = RUN_ALL_TESTS();
     if (start.afterTests)
         start.afterTests();
-    std::error_code ignored;
-    for (const std::string& folder : g_DataFolders)
-        std::filesystem::remove_all(folder, ignored);
     return result;
 }
 
@@ -71,7 +68,7 @@ bool LoadScriptingAPI(const std::string& managedFolder, const char* tag, const s
     if (mkdtemp(pattern.data()) == nullptr)
         return false;
     const std::string folder = pattern;
-    g_DataFolders.push_back(folder);
+    RemoveAtExit(folder);
     const auto overwrite = std::filesystem::copy_options::overwrite_existing;
     std::filesystem::create_directories(folder + "/Managed");
     for (const char* name : {"TolvuEngine.dll", "TolvuEngine.dll.mdb"})

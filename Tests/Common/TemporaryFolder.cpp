@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <vector>
 
 TemporaryFolder::TemporaryFolder()
 {
@@ -21,6 +22,22 @@ TemporaryFolder::~TemporaryFolder()
         std::error_code ignored;
         std::filesystem::remove_all(m_Path, ignored);
     }
+}
+
+void RemoveAtExit(const std::string& folder)
+{
+    struct Folders
+    {
+        std::vector<std::string> paths;
+        ~Folders()
+        {
+            std::error_code ignored;
+            for (const std::string& path : paths)
+                std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static Folders folders;
+    folders.paths.push_back(folder);
 }
 
 ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : m_Name(name)

@@ -18,6 +18,11 @@ private:
     std::string m_Path;
 };
 
+// Removes the folder, with all it holds, when the process exits normally: for folders that must
+// outlive every test of the process (a script runtime's images were read from them). ctest runs
+// each test in a process of its own, so a folder left behind is one per test.
+void RemoveAtExit(const std::string& folder);
+
 // Sets (or, with null, unsets) an environment variable and restores it afterwards.
 class ScopedEnvironment
 {

@@ -1,5 +1,6 @@
 #include "ScriptLayerSupport.h"
 
+#include "Common/TemporaryFolder.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -29,6 +30,7 @@ MonoManager& ScriptTestManager()
         static std::string folder = [] {
             char pattern[] = "/tmp/tolvu-script-XXXXXX";
             std::string path = mkdtemp(pattern);
+            RemoveAtExit(path);
             std::filesystem::create_directories(path + "/Managed");
             for (const char* name : {"TolvuEngine.dll", "TolvuEngine.dll.mdb"})
                 std::filesystem::copy_file(StagedManagedPath(name), path + "/Managed/" + name,

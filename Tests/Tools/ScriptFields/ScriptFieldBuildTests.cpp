@@ -27,6 +27,7 @@ const std::string& ManagedFolder()
     static const std::string folder = [] {
         const fs::path path = fs::temp_directory_path() / ("tolvu-builder-fields-" + std::to_string(getpid()));
         fs::create_directories(path);
+        RemoveAtExit(path.string());
         for (const char* name : {"TolvuEngine.dll", "mscorlib.dll"})
             fs::copy_file(fs::path(TOLVU_MANAGED_DIR) / name, path / name, fs::copy_options::overwrite_existing);
         fs::copy_file(TOLVU_BUILDER_FIELDS_SCRIPTS, path / "Assembly-CSharp.dll", fs::copy_options::overwrite_existing);
