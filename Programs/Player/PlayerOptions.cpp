@@ -23,14 +23,15 @@ bool ParseCount(const std::string& text, int& value)
 
 const char* PlayerUsage()
 {
-    return "usage: tolvu-player [--bundle DIR] [--headless] [--frames N] [--input FILE] [--capture N:FILE.png]... [--audio-wav FILE] [--report-levels]\n"
+    return "usage: tolvu-player [--bundle DIR] [--headless] [--frames N] [--input FILE] [--capture N:FILE.png]... [--audio-wav FILE] [--report-levels] [--physics-hash N]...\n"
            "  --bundle DIR          the folder that holds Data/ (default: the program's folder)\n"
            "  --headless            no window; time runs on a virtual clock, frame k at k/30 s\n"
            "  --frames N            stop after N frames, then terminate as the system would\n"
            "  --input FILE          touches, accelerometer samples and life-cycle events by frame\n"
            "  --capture N:FILE.png  write what frame N drew as a PNG file (repeatable)\n"
            "  --audio-wav FILE      write the sound to a WAV file (16-bit stereo), one frame's worth per frame\n"
-           "  --report-levels       print a line for each level switch: the frame, the build index and the name\n";
+           "  --report-levels       print a line for each level switch: the frame, the build index and the name\n"
+           "  --physics-hash N      print a hash of every rigid body's state after frame N (repeatable)\n";
 }
 
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error)
@@ -54,6 +55,18 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
             options.headless = true;
         else if (option == "--report-levels")
             options.reportLevels = true;
+        else if (option == "--physics-hash")
+        {
+            int frame = 0;
+            if (!value(text))
+                return false;
+            if (!ParseCount(text, frame))
+            {
+                error = "--physics-hash needs a frame number, not '" + text + "'";
+                return false;
+            }
+            options.physicsHashes.push_back(frame);
+        }
         else if (option == "--bundle")
         {
             if (!value(options.bundle))

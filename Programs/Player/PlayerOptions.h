@@ -18,6 +18,7 @@ struct PlayerOptions
     std::vector<Capture> captures;
     std::string audioWav;     // empty: sound goes to the device (none when headless)
     bool reportLevels = false; // a line for each level switch: frame, build index, name
+    std::vector<int> physicsHashes; // frames after which the physics state's hash is printed
     bool help = false;
 };
 

@@ -9,6 +9,7 @@
 #include "Host/HostTouches.h"
 #include "Programs/Player/FrameCapture.h"
 #include "Programs/Player/HeadlessHost.h"
+#include "Programs/Player/PhysicsStateHash.h"
 #include "Programs/Player/WindowedHost.h"
 #include "PlatformDependent/iPhonePlayer/AppController.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntryPoints.h"
@@ -84,7 +85,7 @@ double HostSeconds()
 PlayerFrameDriver::PlayerFrameDriver(const PlayerOptions& options, const InputScript& script,
                                      HostApplicationDelegate& delegate, bool virtualClock)
     : m_Options(options), m_Script(script), m_Delegate(delegate), m_VirtualClock(virtualClock),
-      m_Captured(options.captures.size(), false)
+      m_Captured(options.captures.size(), false), m_Hashed(options.physicsHashes.size(), false)
 {
 }
 
@@ -185,6 +186,17 @@ void PlayerFrameDriver::FrameDidRun(int frame)
             fprintf(stderr, "tolvu-player: frame %d was not captured to %s: %s\n", frame, capture.path.c_str(),
                     error.c_str());
     }
+    for (size_t i = 0; i < m_Options.physicsHashes.size(); ++i)
+    {
+        if (m_Options.physicsHashes[i] != frame)
+            continue;
+        int nonFinite = 0;
+        const uint64_t hash = HashPhysicsState(nonFinite);
+        fprintf(stderr, "physics state after frame %d: %016llx\n", frame, static_cast<unsigned long long>(hash));
+        if (nonFinite > 0)
+            fprintf(stderr, "physics state after frame %d: %d bodies are not finite\n", frame, nonFinite);
+        m_Hashed[i] = true;
+    }
     // A level switch completes inside a frame: the line names the frame after which it is loaded.
     if (m_Options.reportLevels && GetLoadedLevel() != m_ReportedLevel)
     {
@@ -198,6 +210,11 @@ void PlayerFrameDriver::FrameDidRun(int frame)
 int PlayerFrameDriver::CountMissingCaptures() const
 {
     return int(std::count(m_Captured.begin(), m_Captured.end(), false));
+}
+
+int PlayerFrameDriver::CountMissingHashes() const
+{
+    return int(std::count(m_Hashed.begin(), m_Hashed.end(), false));
 }
 
 void InstallSubsystems()
@@ -314,6 +331,12 @@ int RunPlayerProgram(int argc, const char* const* argv)
         {
             fprintf(stderr, "tolvu-player: %d of the frames asked for were not captured\n",
                     driver.CountMissingCaptures());
+            status = 1;
+        }
+        if (status == 0 && driver.CountMissingHashes() > 0)
+        {
+            fprintf(stderr, "tolvu-player: %d of the frames asked for were not run, so not hashed\n",
+                    driver.CountMissingHashes());
             status = 1;
         }
     }

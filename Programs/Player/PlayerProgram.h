@@ -23,6 +23,8 @@ public:
     int GetFramesRun() const { return m_FramesRun; }
     // Captures asked for that were not written (failed, or their frame never ran).
     int CountMissingCaptures() const;
+    // The physics hashes asked for after frames that did not run.
+    int CountMissingHashes() const;
 
 private:
     struct ActiveTouch
@@ -40,6 +42,7 @@ private:
     bool m_Stop = false;
     int m_FramesRun = 0;
     int m_ReportedLevel = -1;
+    std::vector<bool> m_Hashed;
     std::vector<bool> m_Captured;
     std::vector<ActiveTouch> m_Touches;
 };

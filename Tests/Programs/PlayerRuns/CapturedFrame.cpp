@@ -34,6 +34,14 @@ void ExpectColor(const RGBAImage& image, int x, int y, int r, int g, int b, cons
     EXPECT_NEAR(p[2], b, 8) << what << " at " << x << " " << y;
 }
 
+namespace
+{
+bool BeyondOneStep(const uint8_t* p, const uint8_t* q)
+{
+    return std::abs(p[0] - q[0]) > 8 || std::abs(p[1] - q[1]) > 4 || std::abs(p[2] - q[2]) > 8;
+}
+} // namespace
+
 size_t CountBeyondOne565Step(const RGBAImage& a, const RGBAImage& b)
 {
     size_t beyond = 0;
@@ -42,7 +50,7 @@ size_t CountBeyondOne565Step(const RGBAImage& a, const RGBAImage& b)
     {
         const uint8_t* p = &a.pixels[i * 4];
         const uint8_t* q = &b.pixels[i * 4];
-        if (std::abs(p[0] - q[0]) > 8 || std::abs(p[1] - q[1]) > 4 || std::abs(p[2] - q[2]) > 8)
+        if (BeyondOneStep(p, q))
             ++beyond;
     }
     return beyond;
@@ -57,7 +65,20 @@ void ExpectMatchesReference(const RGBAImage& frame, const RGBAImage& reference, 
         const std::string differing = TOLVU_BINARY_DIR "/" + name + ".actual.png";
         std::string error;
         WriteRGBAPNG(differing, frame, error);
+        // The difference: white where a pixel is beyond one step, the reference dimmed elsewhere.
+        RGBAImage difference = reference;
+        for (size_t i = 0; i < count && i * 4 + 3 < frame.pixels.size(); ++i)
+        {
+            const uint8_t* p = &frame.pixels[i * 4];
+            uint8_t* q = &difference.pixels[i * 4];
+            const bool off = BeyondOneStep(p, q);
+            for (int c = 0; c < 3; ++c)
+                q[c] = off ? 255 : uint8_t(q[c] / 4);
+            q[3] = 255;
+        }
+        const std::string differences = TOLVU_BINARY_DIR "/" + name + ".difference.png";
+        WriteRGBAPNG(differences, difference, error);
         ADD_FAILURE() << beyond << " of " << count << " pixels differ from the reference; the frame is at "
-                      << differing;
+                      << differing << ", the pixels that differ are white in " << differences;
     }
 }

@@ -1,6 +1,6 @@
 // The game's chapter played as the player would: the default bundle (scripts/play's), from its
 // menu through the level select into each level, solved by an input script of touches and tilt
-// (Chapter/LevelNN.input, each headed by what it does). A level is solved when its exit loads
+// (Game/LevelNN.input, each headed by what it does). A level is solved when its exit loads
 // LevelDone, or the menu after the last level, with no GameOver between.
 #include "Common/PlayerRun.h"
 #include "Common/TemporaryFolder.h"
@@ -17,7 +17,7 @@
 
 namespace
 {
-const std::string kChapter = TOLVU_PLAYER_RUNS_CONTENT "/Chapter/";
+const std::string kChapter = TOLVU_PLAYER_RUNS_CONTENT "/Game/";
 
 std::string LevelName(int level)
 {
