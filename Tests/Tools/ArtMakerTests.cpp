@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -131,4 +132,33 @@ TEST_F(ArtMakerTest, TheCommittedImagesShowWhatTheirShapesCover)
     EXPECT_NEAR(fill[3], 229.5, 0.5);
     // The dot's centre is its white core.
     EXPECT_EQ(PixelAt(dot, 8, 8), (std::vector<uint8_t>{255, 255, 255, 255}));
+}
+
+// Every image the game's sources name (a texture's "image", a GUI skin's, any file ending in an
+// image extension) is one of the committed images under Art, which the test above proves the tool
+// draws: no scene of the game uses an image made by hand.
+TEST_F(ArtMakerTest, EveryImageTheGamesSourcesNameIsOneTheToolDraws)
+{
+    const fs::path art = fs::weakly_canonical(kCommitted / "Art");
+    const std::set<std::string> drawn = ImagesBelow(art);
+    const std::regex image("\"([^\"]+\\.(png|jpg|jpeg|tga|bmp|psd))\"", std::regex::icase);
+    size_t named = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kCommitted))
+    {
+        if (!entry.is_regular_file() || entry.path().extension() != ".json")
+            continue;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator it(text.begin(), text.end(), image), end; it != end; ++it)
+        {
+            const std::string name = (*it)[1].str();
+            SCOPED_TRACE(entry.path().string() + ": " + name);
+            const fs::path resolved = fs::weakly_canonical(entry.path().parent_path() / name);
+            const std::string relative = fs::relative(resolved, art).generic_string();
+            EXPECT_EQ(relative.rfind("..", 0), std::string::npos);
+            EXPECT_EQ(drawn.count(relative), 1u);
+            ++named;
+        }
+    }
+    EXPECT_GE(named, 25u);
 }

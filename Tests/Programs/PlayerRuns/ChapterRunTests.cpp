@@ -96,3 +96,26 @@ TEST(ChapterRunSetUp, WithoutTheirDragLevelsTwoAndThreeAreNotSolved)
         }
     }
 }
+
+// A level's data is its level file (scene N's is "levelN-1", the menu's "mainData") and its
+// shared assets ("sharedassetsN.assets"), plus the game's shared assets it reads:
+// the menu's (scripts, the heads-up display's art, scene index 0) and level 1's (the tile
+// materials and textures every level uses). Each level's sum stays under 1 MB (2^20 bytes).
+TEST(ChapterData, EachLevelsDataStaysUnderOneMegabyte)
+{
+    const std::string data = TOLVU_DEFAULT_BUNDLE "/Data/";
+    const auto size = [&](const std::string& name) {
+        std::ifstream file(data + name, std::ios::binary | std::ios::ate);
+        EXPECT_TRUE(file.good()) << data + name;
+        return static_cast<long long>(file.tellg());
+    };
+    const long long shared = size("sharedassets0.assets") + size("sharedassets1.assets");
+    for (int index : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15})
+    {
+        SCOPED_TRACE(index);
+        long long bytes = size("level" + std::to_string(index - 1)) + shared;
+        if (index != 1)
+            bytes += size("sharedassets" + std::to_string(index) + ".assets");
+        EXPECT_LT(bytes, 1LL << 20);
+    }
+}
