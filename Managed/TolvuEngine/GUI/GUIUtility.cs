@@ -169,7 +169,7 @@ namespace TolvuEngine
         internal static void UseIDList(IDList list, int containerID, bool isWindow, bool clearFocusList, bool rewind)
         {
             s_CurrentIDList = list;
-            // The automatic layout's cache of the container is selected here once the layout exists.
+            GUIAutoLayoutCore.SelectCache(containerID, isWindow);
             if (rewind && s_CurrentIDList != null)
                 IDList.Rewind(list, clearFocusList);
         }
@@ -267,7 +267,8 @@ namespace TolvuEngine
             GUIClip.Begin(evt, evt.type);
             GUI.ClearScrollViews();
             UseIDList(list, instanceID, false, evt.type == EventType.Layout, true);
-            // The script's layout begins here when useLayout, once the automatic layout exists.
+            if (useLayout)
+                GUIAutoLayoutCore.BeginScriptLayout(instanceID);
         }
 
         internal static void EndGUI(bool endLayout, bool hostsWindows, IDList list)
@@ -275,7 +276,8 @@ namespace TolvuEngine
             try
             {
                 s_CurrentIDList = list;
-                // With endLayout in a layout event the script's layout is computed here.
+                if (endLayout && Event.current != null && Event.current.type == EventType.Layout)
+                    GUIAutoLayoutCore.EndScriptLayout();
                 if (hostsWindows)
                     GUI.EndWindows(GetInGameWindowsIDList());
                 UseIDList(list, s_ScriptInstanceID, false, false, true);

@@ -272,7 +272,7 @@ namespace TolvuEngine
         // an input event goes to one window, the one under the mouse or the focused one.
         internal static void BeginWindows(Event evt, int skinMode, IDList idList, int editorWindowID)
         {
-            GUIAutoLayoutCacheState saved = GUIAutoLayout.SaveCache();
+            GUIAutoLayoutCacheState saved = GUIAutoLayoutCore.SaveCache();
             GUIWindowRegistry.current = GUIWindowRegistry.Select(editorWindowID);
             Matrix4x4 savedMatrix = GUI.matrix;
             Event current = Event.current;
@@ -330,14 +330,14 @@ namespace TolvuEngine
                 GUIUtility.SetDidGUIWindowsEatLastEvent(true);
             }
             GUI.matrix = savedMatrix;
-            GUIAutoLayout.RestoreCache(saved);
+            GUIAutoLayoutCore.RestoreCache(saved);
         }
 
         // At the end of the GUI method of the behaviour that hosts the windows: the layout pass
         // keeps the windows called in it, the repaint draws them back to front.
         internal static void EndWindows(IDList idList)
         {
-            GUIAutoLayoutCacheState saved = GUIAutoLayout.SaveCache();
+            GUIAutoLayoutCacheState saved = GUIAutoLayoutCore.SaveCache();
             ResetPassState();
             Event current = Event.current;
             if (current.type == EventType.Layout)
@@ -348,11 +348,11 @@ namespace TolvuEngine
                 {
                     if (!record.used)
                         continue;
-                    GUIAutoLayout.BeginWindowLayout(record);
+                    GUIAutoLayoutCore.BeginWindowLayout(record);
                     record.RestoreGUIState();
                     GUIUtility.UseIDList(idList, record.id, true, true, true);
                     record.RunFunction();
-                    GUIAutoLayout.LayoutWindow(record);
+                    GUIAutoLayoutCore.LayoutCurrent();
                     kept[record.id] = record;
                 }
                 GUIUtility.UseIDList(remembered, 0, false, true, false);
@@ -376,7 +376,7 @@ namespace TolvuEngine
                 }
                 GUIUtility.UseIDList(remembered, 0, false, false, false);
             }
-            GUIAutoLayout.RestoreCache(saved);
+            GUIAutoLayoutCore.RestoreCache(saved);
         }
 
         // The engine's second entry point of the windows' end.

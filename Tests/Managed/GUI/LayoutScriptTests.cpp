@@ -1,0 +1,241 @@
+// The automatic layout: requests through real GUI passes (a behaviour, LayoutProbe, logs what
+// each pass but the layout handed back), and the group computations on small trees of sized
+// entries with expected rects worked out by hand from the sizing rules.
+#include "GUIScriptSupport.h"
+
+#include "Common/LogCapture.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Lines = std::vector<std::string>;
+
+MonoObject* CallLayout(const char* name, int argCount = 0, void** args = nullptr)
+{
+    MonoObject* exception = nullptr;
+    MonoObject* value =
+        CallStaticMethod(ScriptAssemblyClass("TolvuGUITests", "LayoutProbes"), name, argCount, args, &exception);
+    EXPECT_EQ(exception, nullptr) << name;
+    return value;
+}
+
+std::string Text(const char* method, const char* which)
+{
+    void* args[] = {NewManagedStringFromUtf8(which)};
+    return ManagedText(CallLayout(method, 1, args));
+}
+
+class ScriptedLayout : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InstallGUIManager();
+        InitGUIManager();
+        CallProbe("ClearLog", 0, nullptr);
+        CallProbe("ResetGUIState", 0, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (Object* object = PPtr<GameObject>::FromInstanceID(m_GameObject))
+            DestroyObjectImmediateChecked(object);
+        CleanupGUIManager();
+        CallProbe("ResetGUIState", 0, nullptr);
+    }
+
+    void Probe(const char* kind, bool fourth = false, bool used = false)
+    {
+        GameObject* gameObject = CreateGameObject("Layout", "Transform", nullptr);
+        m_GameObject = gameObject->GetInstanceID();
+        std::string error;
+        Component* component = AddComponent(*gameObject, ClassID(MonoBehaviour), GUITestScript("LayoutProbe"), &error);
+        ASSERT_NE(component, nullptr) << error;
+        MonoBoolean extra = fourth, inUsed = used;
+        void* args[] = {static_cast<MonoBehaviour*>(component)->GetInstance(), NewManagedStringFromUtf8(kind), &extra,
+                        &inUsed};
+        CallLayout("Set", 4, args);
+    }
+
+    static Lines Log()
+    {
+        Lines lines;
+        std::istringstream text(ManagedText(CallProbe("Log", 0, nullptr)));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        CallProbe("ClearLog", 0, nullptr);
+        return lines;
+    }
+
+    static void Paint() { GetGUIManager().Repaint(); }
+
+    int m_GameObject = 0;
+};
+} // namespace
+
+// Three entries of 50 x 20, 60 x 30 and 70 x 40 that keep their size, in the top column from
+// (0, 0): one under the other. A fourth request in the repaint finds no entry. A grid request
+// in the layout pass gets (0, 0, 0, 0).
+TEST_F(ScriptedLayout, TheRequestsOfTheLayoutPassGetTheirRectsInTheNextEvent)
+{
+    Probe("three", true);
+    Paint();
+    EXPECT_EQ(Log(), (Lines{"Repaint (0 0 50 20) (0 20 60 30) (0 50 70 40) Getting control 3's position in a group "
+                            "with only 3 controls when doing Repaint"}));
+}
+
+TEST_F(ScriptedLayout, AGridRequestInTheLayoutPassGetsAnEmptyRect)
+{
+    Probe("three");
+    Paint();
+    const Lines log = Log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "Layout grid (0 0 0 0)");
+}
+
+// In a used event every request hands back (0, 0, 1, 1), the grid's too.
+TEST_F(ScriptedLayout, InAUsedEventEveryRequestGetsThePlaceholder)
+{
+    Probe("three", false, true);
+    Paint();
+    EXPECT_EQ(Log(), (Lines{"Layout grid (0 0 0 0)", "Repaint (0 0 1 1) (0 0 1 1) (0 0 1 1) grid (0 0 1 1)"}));
+}
+
+// GetLastRect before any request logs and gives (0, 0, 1, 1); after two, the second's rect.
+TEST_F(ScriptedLayout, GetLastRectBeforeAnyRequestLogsAndGivesThePlaceholder)
+{
+    Probe("lastrect");
+    LogCapture capture;
+    Paint();
+    EXPECT_EQ(Log(), (Lines{"Repaint (0 0 1 1) (0 20 60 30)"}));
+    EXPECT_EQ(capture.CountContaining("GetLastRect"), 1u);
+}
+
+// A row of 300 in a fixed area: button, stretching space, button (40 x 20 images). Buttons that
+// keep their size sit at both ends; the space takes 10000 of the 10002 shares when they stretch.
+TEST_F(ScriptedLayout, AStretchingSpacePushesButtonsToTheEndsOfARow)
+{
+    Probe("stretch");
+    Paint();
+    EXPECT_EQ(Log(), (Lines{"Repaint (0 0 40 20) (260 0 40 20) shares 10000 of 10000"}));
+}
+
+TEST_F(ScriptedLayout, AStretchingSpaceTakes10000Of10002SharesBesideStretchingButtons)
+{
+    Probe("stretchall");
+    Paint();
+    EXPECT_EQ(Log(), (Lines{"Repaint (0 0 40 20) (260 0 40 20) shares 10000 of 10002"}));
+}
+
+// AddSpace (20) is 20 high in a column and 20 wide in a row.
+TEST_F(ScriptedLayout, ASpaceIsHeightInAColumnAndWidthInARow)
+{
+    Probe("spaces");
+    Paint();
+    EXPECT_EQ(Log(), (Lines{"Repaint (0 0 0 20) (0 20 20 0)"}));
+}
+
+// BeginFixedArea (10, 20, 300, 200) keeps that rect; its children are placed from (0, 0).
+TEST_F(ScriptedLayout, AFixedAreaKeepsItsRectAndPlacesItsChildrenFromItsCorner)
+{
+    Probe("area");
+    Paint();
+    EXPECT_EQ(Log(), (Lines{"Repaint (10 20 300 200) (0 0 50 20)"}));
+}
+
+// A password field is measured with the skin's text field style, whatever style it draws with.
+TEST_F(ScriptedLayout, APasswordFieldIsMeasuredWithTheSkinsTextFieldStyle)
+{
+    Probe("password");
+    Paint();
+    EXPECT_EQ(Log(), (Lines{"measured with the text field style True", "Repaint "}));
+}
+
+// A layout window's group is laid out at the window's rect, its children from its corner, and
+// the rect comes back from the window.
+TEST_F(ScriptedLayout, ALayoutWindowLaysItsGroupOutAtTheWindowsRect)
+{
+    Probe("window");
+    Paint();
+    Paint();
+    const Lines log = Log();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0], "Repaint (30 40 200 100)");
+    EXPECT_EQ(log[1], "window child (0 0 50 20) group (30 40 200 100) window True");
+}
+
+// One end more than begins pops the top group; the next end finds the stack empty.
+TEST_F(ScriptedLayout, AnEndWithoutItsBeginRaisesInvalidOperation)
+{
+    Probe("unbalanced");
+    Paint();
+    EXPECT_EQ(Log(), (Lines{"Repaint InvalidOperationException"}));
+}
+
+// MinWidth 30 over 10 ... 20 raises the maximum; MaxWidth 5 lowers the minimum and stops the
+// stretching; an int for a width is an invalid cast; StretchWidthOption (false) is 0.
+TEST(ScriptedLayoutOptions, OptionsMoveTheOtherLimitAndAWrongValueTypeIsAnInvalidCast)
+{
+    EXPECT_EQ(Text("Options", "min"), "30 30 stretch 1");
+    EXPECT_EQ(Text("Options", "max"), "5 5 stretch 0");
+    EXPECT_EQ(Text("Options", "nostretch"), "10 20 stretch 0");
+    EXPECT_EQ(Text("Options", "cast"), "InvalidCastException");
+    MonoBoolean no = false, yes = true;
+    void* noArgs[] = {&no};
+    void* yesArgs[] = {&yes};
+    EXPECT_EQ(*static_cast<int*>(mono_object_unbox(CallLayout("StretchValue", 1, noArgs))), 0);
+    EXPECT_EQ(*static_cast<int*>(mono_object_unbox(CallLayout("StretchValue", 1, yesArgs))), 1);
+}
+
+// By hand from the sizing rules:
+// - an empty group of padding (3, 5, 7, 11) is 8 wide and 18 high;
+// - two 50 px entries in a row with margins 4 | 6 between them are 6 apart (row 106 wide);
+// - a column without style of margins (3, 5) and (7, 2) takes (3, 2) as its own margin;
+// - a 100 px space does not widen a column of a 50 px entry;
+// - two 50 ... 100 entries in 150 get 75 each; in 300 with shares 1 and 3, 100 + 25 and 100 + 75;
+// - 2.5 and 3.5 wide entries: x 0, width 2 (2.5 to even); x 2 (2.5), width 4 (3.5);
+// - a scroll group of 500 px content in 300: a horizontal bar, width 300, client 500, min 32;
+// - a grid of 5 images (widest 50, tallest 20) in 2 columns: 3 rows of 50 x 20 cells.
+TEST(ScriptedLayoutSizing, GroupsSizeAndPlaceTheirEntriesByTheRules)
+{
+    struct Case
+    {
+        const char* which;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"empty", "8 8 18 18"},
+        {"gap", "6 106"},
+        {"columnmargins", "3 2"},
+        {"space", "50 50"},
+        {"share", "75 75"},
+        {"stretch", "125 175"},
+        {"round", "(0 0 2 0) (2 0 4 0)"},
+        {"scroll", "True 300 500 32"},
+        {"grid", "3 100 100 60 60"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text("Sizing", c.which), c.expected) << c.which;
+}
+
+// A toolbar of three is measured first, middle, last (fixed widths 10, 20, 30: 3 x 30); of two,
+// middle and last (widths 30, 20, 10: 2 x 20, where the first style would have made it 60).
+TEST(ScriptedLayoutSizing, AToolbarMeasuresEachContentWithItsSegmentStyle)
+{
+    auto width = [](int count, float first, float middle, float last) {
+        void* args[] = {&count, &first, &middle, &last};
+        return *static_cast<float*>(mono_object_unbox(CallLayout("ToolbarWidth", 4, args)));
+    };
+    EXPECT_EQ(width(3, 10, 20, 30), 90.0f);
+    EXPECT_EQ(width(2, 30, 20, 10), 40.0f);
+}

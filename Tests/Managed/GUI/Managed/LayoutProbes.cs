@@ -1,0 +1,311 @@
+using System;
+using System.Text;
+using TolvuEngine;
+
+namespace TolvuGUITests
+{
+    // A behaviour laid out automatically: its kind picks the requests of its OnGUI; it logs per
+    // pass but the layout what the requests handed back.
+    public class LayoutProbe : MonoBehaviour
+    {
+        public string kind = "three";
+        public bool fourth;
+        public bool used;
+
+        static string R(Rect r) { return string.Format("({0} {1} {2} {3})", r.x, r.y, r.width, r.height); }
+
+        // A style that keeps its entries at their size.
+        static GUIStyle Fixed()
+        {
+            GUIStyle style = new GUIStyle();
+            style.stretchWidth = false;
+            return style;
+        }
+
+        static Texture2D Image(int width, int height) { return new Texture2D(width, height); }
+
+        void OnGUI()
+        {
+            EventType type = Event.current.type;
+            StringBuilder log = new StringBuilder();
+            GUIStyle fixedStyle = Fixed();
+            if (used && type == EventType.Repaint)
+                Event.current.Use();
+            switch (kind)
+            {
+                case "three":
+                {
+                    Rect a = GUIAutoLayoutCore.GetRect(50, 20, fixedStyle, null);
+                    Rect b = GUIAutoLayoutCore.GetRect(60, 30, fixedStyle, null);
+                    Rect c = GUIAutoLayoutCore.GetRect(70, 40, fixedStyle, null);
+                    log.Append(R(a)).Append(' ').Append(R(b)).Append(' ').Append(R(c));
+                    if (!fourth)
+                    {
+                        Rect grid = GridLayoutSizer.GetGridRect(new GUIItemContent[] { new GUIItemContent("x") }, 1,
+                                                                fixedStyle, null);
+                        log.Append(" grid ").Append(R(grid));
+                        if (type == EventType.Layout)
+                            Probes.Add("Layout grid " + R(grid));
+                    }
+                    if (fourth && type == EventType.Repaint)
+                    {
+                        try
+                        {
+                            GUIAutoLayoutCore.GetRect(10, 10, fixedStyle, null);
+                        }
+                        catch (ArgumentException e)
+                        {
+                            log.Append(" ").Append(e.Message);
+                        }
+                    }
+                    break;
+                }
+                case "lastrect":
+                {
+                    Rect before = GUIAutoLayoutCore.GetLastRect();
+                    GUIAutoLayoutCore.GetRect(50, 20, fixedStyle, null);
+                    GUIAutoLayoutCore.GetRect(60, 30, fixedStyle, null);
+                    log.Append(R(before)).Append(' ').Append(R(GUIAutoLayoutCore.GetLastRect()));
+                    break;
+                }
+                case "stretch":
+                case "stretchall":
+                {
+                    GUIStyle button = kind == "stretch" ? Fixed() : new GUIStyle();
+                    GUIAutoLayout.BeginFixedArea(new Rect(0, 0, 300, 50));
+                    GUIAutoLayout.BeginHorizontalGroup();
+                    GUIAutoLayout.Button(Image(40, 20), button);
+                    Rect a = GUIAutoLayoutCore.GetLastRect();
+                    GUIAutoLayout.AddStretchSpace();
+                    GUIAutoLayout.Button(Image(40, 20), button);
+                    Rect b = GUIAutoLayoutCore.GetLastRect();
+                    LayoutGroup row = GUIAutoLayoutCore.CurrentGroup();
+                    GUIAutoLayout.EndHorizontalGroup();
+                    GUIAutoLayout.EndFixedArea();
+                    log.Append(R(a)).Append(' ').Append(R(b)).Append(" shares ").Append(row.entries[1].widthStretch)
+                        .Append(" of ").Append(row.stretchableCountX);
+                    break;
+                }
+                case "spaces":
+                {
+                    GUIAutoLayout.BeginFixedArea(new Rect(0, 0, 300, 200));
+                    GUIAutoLayout.AddSpace(20);
+                    Rect column = GUIAutoLayoutCore.GetLastRect();
+                    GUIAutoLayout.BeginHorizontalGroup();
+                    GUIAutoLayout.AddSpace(20);
+                    Rect row = GUIAutoLayoutCore.GetLastRect();
+                    GUIAutoLayout.EndHorizontalGroup();
+                    GUIAutoLayout.EndFixedArea();
+                    log.Append(R(column)).Append(' ').Append(R(row));
+                    break;
+                }
+                case "area":
+                {
+                    GUIAutoLayout.BeginFixedArea(new Rect(10, 20, 300, 200));
+                    Rect area = GUIAutoLayoutCore.CurrentGroup().rect;
+                    Rect child = GUIAutoLayoutCore.GetRect(50, 20, fixedStyle, null);
+                    GUIAutoLayout.EndFixedArea();
+                    log.Append(R(area)).Append(' ').Append(R(child));
+                    break;
+                }
+                case "password":
+                {
+                    GUIStyle own = new GUIStyle();
+                    GUIAutoLayout.PasswordField("abc", '*', own);
+                    LayoutGroup top = GUIAutoLayoutCore.CurrentGroup();
+                    if (type == EventType.Layout)
+                        Probes.Add("measured with the text field style " +
+                                   (top.entries[top.entries.Count - 1].style == GUI.skin.textField));
+                    break;
+                }
+                case "window":
+                {
+                    Rect r = GUIAutoLayout.LayoutWindow(1, new Rect(30, 40, 200, 100), WindowContents, "W", GUIStyle.none);
+                    log.Append(R(r));
+                    break;
+                }
+                case "unbalanced":
+                    try
+                    {
+                        GUIAutoLayout.EndVerticalGroup();
+                        GUIAutoLayout.EndVerticalGroup();
+                    }
+                    catch (InvalidOperationException e)
+                    {
+                        log.Append(e.GetType().Name);
+                    }
+                    break;
+            }
+            if (type != EventType.Layout)
+                Probes.Add(type + " " + log);
+        }
+
+        void WindowContents(int id)
+        {
+            Rect child = GUIAutoLayoutCore.GetRect(50, 20, Fixed(), null);
+            LayoutGroup top = GUIAutoLayoutCore.CurrentGroup();
+            if (Event.current.type == EventType.Repaint)
+                Probes.Add("window child " + R(child) + " group " + R(top.rect) + " window " + top.isWindow);
+        }
+    }
+
+    public static class LayoutProbes
+    {
+        public static void Set(LayoutProbe probe, string kind, bool fourth, bool used)
+        {
+            probe.kind = kind;
+            probe.fourth = fourth;
+            probe.used = used;
+        }
+
+        static string R(Rect r) { return string.Format("({0} {1} {2} {3})", r.x, r.y, r.width, r.height); }
+
+        static GUIStyle Margins(int left, int right, int top, int bottom)
+        {
+            GUIStyle style = new GUIStyle();
+            style.stretchWidth = false;
+            style.margin = new EdgeOffsets(left, right, top, bottom);
+            return style;
+        }
+
+        static LayoutElement Entry(float min, float max, GUIStyle style)
+        {
+            return new LayoutElement(min, max, 10, 10, style ?? Margins(0, 0, 0, 0));
+        }
+
+        // An entry's limits and width stretch after the options.
+        public static string Options(string which)
+        {
+            GUIStyle stretching = new GUIStyle();
+            LayoutOptionValue[] options;
+            switch (which)
+            {
+                case "min": options = new[] { GUIAutoLayout.MinWidthOption(30) }; break;
+                case "max": options = new[] { GUIAutoLayout.MaxWidthOption(5) }; break;
+                case "nostretch": options = new[] { GUIAutoLayout.StretchWidthOption(false) }; break;
+                default:
+                    try
+                    {
+                        new LayoutElement(10, 20, 0, 0, stretching,
+                                          new[] { new LayoutOptionValue(LayoutOptionType.MinWidth, 5) });
+                        return "no exception";
+                    }
+                    catch (InvalidCastException)
+                    {
+                        return "InvalidCastException";
+                    }
+            }
+            LayoutElement e = new LayoutElement(10, 20, 0, 0, stretching, options);
+            return string.Format("{0} {1} stretch {2}", e.minWidth, e.maxWidth, e.widthStretch);
+        }
+
+        public static int StretchValue(bool stretch) { return (int)GUIAutoLayout.StretchWidthOption(stretch).value; }
+
+        // The group computations on small trees of sized entries.
+        public static string Sizing(string which)
+        {
+            LayoutGroup g = new LayoutGroup();
+            switch (which)
+            {
+                case "empty":
+                {
+                    GUIStyle padded = new GUIStyle();
+                    padded.padding = new EdgeOffsets(3, 5, 7, 11);
+                    g.SetStyle(padded);
+                    g.CalcWidth();
+                    g.CalcHeight();
+                    return string.Format("{0} {1} {2} {3}", g.minWidth, g.maxWidth, g.minHeight, g.maxHeight);
+                }
+                case "gap":
+                {
+                    g.isVertical = false;
+                    LayoutElement a = Entry(50, 50, Margins(0, 4, 0, 0)), b = Entry(50, 50, Margins(6, 0, 0, 0));
+                    g.Add(a);
+                    g.Add(b);
+                    g.CalcWidth();
+                    g.SetHorizontal(0, 106);
+                    return string.Format("{0} {1}", b.rect.x - a.rect.xMax, g.minWidth);
+                }
+                case "columnmargins":
+                {
+                    g.Add(Entry(50, 50, Margins(3, 5, 0, 0)));
+                    g.Add(Entry(50, 50, Margins(7, 2, 0, 0)));
+                    g.CalcWidth();
+                    return string.Format("{0} {1}", g.margin.left, g.margin.right);
+                }
+                case "space":
+                {
+                    g.Add(Entry(50, 50, null));
+                    g.Add(new LayoutElement(100, 100, 10, 10, GUIAutoLayoutCore.spaceStyle));
+                    g.CalcWidth();
+                    return string.Format("{0} {1}", g.minWidth, g.maxWidth);
+                }
+                case "share":
+                case "stretch":
+                {
+                    g.isVertical = false;
+                    LayoutElement a = Entry(50, 100, null), b = Entry(50, 100, null);
+                    if (which == "stretch")
+                    {
+                        a.widthStretch = 1;
+                        b.widthStretch = 3;
+                    }
+                    g.Add(a);
+                    g.Add(b);
+                    g.CalcWidth();
+                    g.SetHorizontal(0, which == "share" ? 150 : 300);
+                    return string.Format("{0} {1}", a.rect.width, b.rect.width);
+                }
+                case "round":
+                {
+                    g.isVertical = false;
+                    LayoutElement a = Entry(2.5f, 2.5f, null), b = Entry(3.5f, 3.5f, null);
+                    g.Add(a);
+                    g.Add(b);
+                    g.CalcWidth();
+                    g.SetHorizontal(0, 6);
+                    return R(a.rect) + " " + R(b.rect);
+                }
+                case "scroll":
+                {
+                    ScrollLayoutGroup s = new ScrollLayoutGroup();
+                    GUIStyle bar = new GUIStyle();
+                    bar.fixedWidth = bar.fixedHeight = 16;
+                    s.horizontalScrollbarStyle = s.verticalScrollbarStyle = bar;
+                    s.Add(Entry(500, 500, null));
+                    s.CalcWidth();
+                    float least = s.minWidth;
+                    s.SetHorizontal(0, 300);
+                    return string.Format("{0} {1} {2} {3}", s.needsHorizontalScrollbar, s.rect.width, s.clientWidth, least);
+                }
+                default:
+                {
+                    GUIItemContent[] contents = new GUIItemContent[5];
+                    int[] widths = { 30, 50, 40, 20, 10 }, heights = { 10, 15, 20, 5, 5 };
+                    for (int i = 0; i < 5; ++i)
+                        contents[i] = new GUIItemContent(new Texture2D(widths[i], heights[i]));
+                    GridLayoutSizer grid = new GridLayoutSizer(contents, 2, new GUIStyle(), null);
+                    return string.Format("{0} {1} {2} {3} {4}", grid.rows, grid.minWidth, grid.maxWidth, grid.minHeight,
+                                         grid.maxHeight);
+                }
+            }
+        }
+
+        // What a toolbar of fixed-width segment styles measures.
+        public static float ToolbarWidth(int count, float first, float middle, float last)
+        {
+            GUIItemContent[] contents = new GUIItemContent[count];
+            for (int i = 0; i < count; ++i)
+                contents[i] = new GUIItemContent("");
+            float height;
+            return GUIAutoLayout.ToolbarWidth(contents, Width(middle), Width(first), Width(middle), Width(last), out height);
+        }
+
+        static GUIStyle Width(float width)
+        {
+            GUIStyle style = new GUIStyle();
+            style.fixedWidth = width;
+            return style;
+        }
+    }
+}
