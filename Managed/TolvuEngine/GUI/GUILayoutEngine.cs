@@ -878,7 +878,7 @@ namespace TolvuEngine
     }
 
     // The automatic layout engine: trees of entries built in the layout pass and walked after.
-    internal static class GUIAutoLayoutCore
+    public static class GUIAutoLayoutCore
     {
         private static readonly Hashtable s_ScriptCaches = new Hashtable();
         private static readonly Hashtable s_WindowCaches = new Hashtable();
