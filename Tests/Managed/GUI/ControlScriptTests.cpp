@@ -27,42 +27,28 @@ using Lines = std::vector<std::string>;
 
 MonoObject* CallControls(const char* name, int argCount = 0, void** args = nullptr)
 {
-    MonoObject* exception = nullptr;
-    MonoObject* value = CallStaticMethod(ScriptAssemblyClass("TolvuGUITests", "ControlProbes"), name, argCount, args,
-                                         &exception);
-    EXPECT_EQ(exception, nullptr) << name;
-    return value;
+    return CallProbeClass("ControlProbes", name, argCount, args);
 }
 
-class ScriptedControls : public ::testing::Test
+class ScriptedControls : public GUIBehaviourTest
 {
 protected:
     void SetUp() override
     {
-        InstallGUIManager();
-        InitGUIManager();
-        CallProbe("ClearLog", 0, nullptr);
-        CallProbe("ResetGUIState", 0, nullptr);
+        GUIBehaviourTest::SetUp();
     }
 
     void TearDown() override
     {
-        if (Object* object = PPtr<GameObject>::FromInstanceID(m_GameObject))
-            DestroyObjectImmediateChecked(object);
-        CleanupGUIManager();
-        CallProbe("ResetGUIState", 0, nullptr);
+        GUIBehaviourTest::TearDown();
     }
 
     void Control(const char* kind, bool disabled = false, const char* tip = "")
     {
-        GameObject* gameObject = CreateGameObject("Control", "Transform", nullptr);
-        m_GameObject = gameObject->GetInstanceID();
-        std::string error;
-        Component* component = AddComponent(*gameObject, ClassID(MonoBehaviour), GUITestScript("ControlProbe"), &error);
-        ASSERT_NE(component, nullptr) << error;
+        MonoObject* behaviour = AddBehaviour("Control", "ControlProbe");
+        ASSERT_NE(behaviour, nullptr);
         MonoBoolean off = disabled;
-        void* args[] = {static_cast<MonoBehaviour*>(component)->GetInstance(), NewManagedStringFromUtf8(kind), &off,
-                        NewManagedStringFromUtf8(tip)};
+        void* args[] = {behaviour, NewManagedStringFromUtf8(kind), &off, NewManagedStringFromUtf8(tip)};
         CallControls("Configure", 4, args);
     }
 
@@ -82,17 +68,6 @@ protected:
     static void Drag(float x, float y) { Send(InputEvent::kMouseDrag, x, y); }
     static void Paint() { GetGUIManager().Repaint(); }
 
-    static Lines Log()
-    {
-        Lines lines;
-        std::istringstream text(ManagedText(CallProbe("Log", 0, nullptr)));
-        for (std::string line; std::getline(text, line);)
-            lines.push_back(line);
-        CallProbe("ClearLog", 0, nullptr);
-        return lines;
-    }
-
-    int m_GameObject = 0;
 };
 
 // Text fields open the on-screen keyboard, which needs a main window.

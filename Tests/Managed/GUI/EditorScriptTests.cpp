@@ -13,11 +13,7 @@ namespace
 {
 MonoObject* CallEditor(const char* name, int argCount, void** args)
 {
-    MonoObject* exception = nullptr;
-    MonoObject* value =
-        CallStaticMethod(ScriptAssemblyClass("TolvuGUITests", "EditorProbes"), name, argCount, args, &exception);
-    EXPECT_EQ(exception, nullptr) << name;
-    return value;
+    return CallProbeClass("EditorProbes", name, argCount, args);
 }
 
 std::string RunSteps(const char* text, int caret, int anchor, const char* steps, bool password = false)

@@ -120,15 +120,7 @@ protected:
     }
 
     // The lines the recorders logged since the last call.
-    static std::vector<std::string> Log()
-    {
-        std::vector<std::string> lines;
-        std::istringstream text(ManagedText(CallProbe("Log", 0, nullptr)));
-        for (std::string line; std::getline(text, line);)
-            lines.push_back(line);
-        CallProbe("ClearLog", 0, nullptr);
-        return lines;
-    }
+    static std::vector<std::string> Log() { return TakeProbeLog(); }
 
     std::vector<std::string> Calls()
     {

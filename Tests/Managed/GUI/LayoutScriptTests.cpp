@@ -22,11 +22,7 @@ using Lines = std::vector<std::string>;
 
 MonoObject* CallLayout(const char* name, int argCount = 0, void** args = nullptr)
 {
-    MonoObject* exception = nullptr;
-    MonoObject* value =
-        CallStaticMethod(ScriptAssemblyClass("TolvuGUITests", "LayoutProbes"), name, argCount, args, &exception);
-    EXPECT_EQ(exception, nullptr) << name;
-    return value;
+    return CallProbeClass("LayoutProbes", name, argCount, args);
 }
 
 std::string Text(const char* method, const char* which)
@@ -35,51 +31,30 @@ std::string Text(const char* method, const char* which)
     return ManagedText(CallLayout(method, 1, args));
 }
 
-class ScriptedLayout : public ::testing::Test
+class ScriptedLayout : public GUIBehaviourTest
 {
 protected:
     void SetUp() override
     {
-        InstallGUIManager();
-        InitGUIManager();
-        CallProbe("ClearLog", 0, nullptr);
-        CallProbe("ResetGUIState", 0, nullptr);
+        GUIBehaviourTest::SetUp();
     }
 
     void TearDown() override
     {
-        if (Object* object = PPtr<GameObject>::FromInstanceID(m_GameObject))
-            DestroyObjectImmediateChecked(object);
-        CleanupGUIManager();
-        CallProbe("ResetGUIState", 0, nullptr);
+        GUIBehaviourTest::TearDown();
     }
 
     void Probe(const char* kind, bool fourth = false, bool used = false)
     {
-        GameObject* gameObject = CreateGameObject("Layout", "Transform", nullptr);
-        m_GameObject = gameObject->GetInstanceID();
-        std::string error;
-        Component* component = AddComponent(*gameObject, ClassID(MonoBehaviour), GUITestScript("LayoutProbe"), &error);
-        ASSERT_NE(component, nullptr) << error;
+        MonoObject* behaviour = AddBehaviour("Layout", "LayoutProbe");
+        ASSERT_NE(behaviour, nullptr);
         MonoBoolean extra = fourth, inUsed = used;
-        void* args[] = {static_cast<MonoBehaviour*>(component)->GetInstance(), NewManagedStringFromUtf8(kind), &extra,
-                        &inUsed};
+        void* args[] = {behaviour, NewManagedStringFromUtf8(kind), &extra, &inUsed};
         CallLayout("Set", 4, args);
-    }
-
-    static Lines Log()
-    {
-        Lines lines;
-        std::istringstream text(ManagedText(CallProbe("Log", 0, nullptr)));
-        for (std::string line; std::getline(text, line);)
-            lines.push_back(line);
-        CallProbe("ClearLog", 0, nullptr);
-        return lines;
     }
 
     static void Paint() { GetGUIManager().Repaint(); }
 
-    int m_GameObject = 0;
 };
 } // namespace
 

@@ -25,43 +25,29 @@ using Lines = std::vector<std::string>;
 
 MonoObject* CallMoving(const char* name, int argCount = 0, void** args = nullptr)
 {
-    MonoObject* exception = nullptr;
-    MonoObject* value =
-        CallStaticMethod(ScriptAssemblyClass("TolvuGUITests", "MovingProbes"), name, argCount, args, &exception);
-    EXPECT_EQ(exception, nullptr) << name;
-    return value;
+    return CallProbeClass("MovingProbes", name, argCount, args);
 }
 
-class ScriptedMovingControls : public ::testing::Test
+class ScriptedMovingControls : public GUIBehaviourTest
 {
 protected:
     void SetUp() override
     {
-        InstallGUIManager();
-        InitGUIManager();
-        CallProbe("ClearLog", 0, nullptr);
-        CallProbe("ResetGUIState", 0, nullptr);
+        GUIBehaviourTest::SetUp();
         CallMoving("ForgetWindows");
     }
 
     void TearDown() override
     {
-        if (Object* object = PPtr<GameObject>::FromInstanceID(m_GameObject))
-            DestroyObjectImmediateChecked(object);
-        CleanupGUIManager();
-        CallProbe("ResetGUIState", 0, nullptr);
+        GUIBehaviourTest::TearDown();
         CallMoving("ReleaseTime");
         CallMoving("ForgetWindows");
     }
 
     void Probe(const char* kind)
     {
-        GameObject* gameObject = CreateGameObject("Moving", "Transform", nullptr);
-        m_GameObject = gameObject->GetInstanceID();
-        std::string error;
-        Component* component = AddComponent(*gameObject, ClassID(MonoBehaviour), GUITestScript("MoveProbe"), &error);
-        ASSERT_NE(component, nullptr) << error;
-        m_Probe = static_cast<MonoBehaviour*>(component)->GetInstance();
+        m_Probe = AddBehaviour("Moving", "MoveProbe");
+        ASSERT_NE(m_Probe, nullptr);
         Set("kind", kind);
     }
 
@@ -99,11 +85,9 @@ protected:
     static Lines Log(const std::string& prefix = "")
     {
         Lines lines;
-        std::istringstream text(ManagedText(CallProbe("Log", 0, nullptr)));
-        for (std::string line; std::getline(text, line);)
+        for (const std::string& line : TakeProbeLog())
             if (line.rfind(prefix, 0) == 0)
                 lines.push_back(line);
-        CallProbe("ClearLog", 0, nullptr);
         return lines;
     }
     // The behaviour's own lines, not its windows'.
@@ -116,7 +100,6 @@ protected:
         return lines;
     }
 
-    int m_GameObject = 0;
     MonoObject* m_Probe = nullptr;
 };
 

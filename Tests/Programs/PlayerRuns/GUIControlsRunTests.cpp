@@ -13,17 +13,6 @@
 #include <regex>
 #include <string>
 
-namespace
-{
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-} // namespace
-
 // The button (20, 20, 120, 40) is tapped at (80, 40) in frames 8 to 10, the toggle (20, 80,
 // 160, 30) at (60, 95) in frames 14 to 15, its 14 x 14 check box in the rect's top-left corner.
 TEST(PlayerRunGUIControls, TapsPressTheButtonOnceAndFlipTheToggleAsTheSkinShows)
@@ -40,9 +29,9 @@ TEST(PlayerRunGUIControls, TapsPressTheButtonOnceAndFlipTheToggleAsTheSkinShows)
                                               capture(9) + " --capture 18:" + capture(18));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(std::regex_search(run.output, std::regex("\\b[Ee]rror|Exception"))) << run.output;
-    EXPECT_EQ(Count(run.output, "GUIControlsShowcase pressed in frame"), 1u) << run.output;
-    EXPECT_EQ(Count(run.output, "GUIControlsShowcase sound True changed True"), 1u) << run.output;
-    EXPECT_EQ(Count(run.output, "GUIControlsShowcase sound"), 1u) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "GUIControlsShowcase pressed in frame"), 1u) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "GUIControlsShowcase sound True changed True"), 1u) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "GUIControlsShowcase sound"), 1u) << run.output;
 
     const char* names[] = {"player_controls_before", "player_controls_pressed", "player_controls_toggled"};
     const int frames[] = {5, 9, 18};
@@ -102,8 +91,8 @@ TEST(PlayerRunGUIControls, ATappedTextFieldGetsTheTypedTextWhenTheKeyboardIsDone
     const CommandRun run = bundle.Run(14, "--input '" + input.string() + "'");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(std::regex_search(run.output, std::regex("\\b[Ee]rror|Exception|[Ww]arning"))) << run.output;
-    EXPECT_EQ(Count(run.output, "GUITextFieldShowcase name 'Rowan Ashgro' in frame"), 1u) << run.output;
-    EXPECT_EQ(Count(run.output, "GUITextFieldShowcase name"), 1u) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "GUITextFieldShowcase name 'Rowan Ashgro' in frame"), 1u) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "GUITextFieldShowcase name"), 1u) << run.output;
 
     // The editor's drawing: the skin's text field pads 4 each side, so 60 px leave 52 inside. A
     // text narrower than that keeps its scroll at 0; at the end of a longer one the caret sits

@@ -11,36 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
-
-namespace
-{
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
-std::vector<float> Numbers(const std::string& text, const std::string& after)
-{
-    std::vector<float> numbers;
-    const size_t at = text.find(after);
-    if (at == std::string::npos)
-        return numbers;
-    std::string line = text.substr(at + after.size(), text.find('\n', at) - at - after.size());
-    for (char& c : line)
-        if (c == '(' || c == ')')
-            c = ' ';
-    std::istringstream words(line);
-    for (float f; words >> f;)
-        numbers.push_back(f);
-    return numbers;
-}
-} // namespace
 
 // The area (20, 100, 200, 320) is a column without style: its children's common margins (the
 // skin's 4 all round) become its own, so each child starts at x 0 and, stretching, is 200 wide.
@@ -54,31 +26,32 @@ TEST(PlayerRunGUILayout, TheColumnFollowsTheLayoutRulesAndATapPressesItsSecondBu
     const CommandRun measure = bundle.Run(4, "");
     ASSERT_EQ(measure.status, 0) << measure.output;
     EXPECT_FALSE(std::regex_search(measure.output, std::regex("\\b[Ee]rror|Exception"))) << measure.output;
-    const std::vector<float> heights = Numbers(measure.output, "GUILayoutShowcase heights");
-    const std::vector<float> rects = Numbers(measure.output, "GUILayoutShowcase rects");
+    const std::vector<double> heights = NumbersAfter(measure.output, "GUILayoutShowcase heights", 6);
+    const std::vector<double> rects = NumbersAfter(measure.output, "GUILayoutShowcase rects", 24);
     ASSERT_EQ(heights.size(), 6u) << measure.output;
     ASSERT_EQ(rects.size(), 24u) << measure.output;
-    float y = 0;
+    double y = 0;
     for (int i = 0; i < 6; ++i)
     {
-        EXPECT_EQ(rects[4 * i], 0.0f) << "control " << i;
+        EXPECT_EQ(rects[4 * i], 0.0) << "control " << i;
         EXPECT_EQ(rects[4 * i + 1], y) << "control " << i;
-        EXPECT_EQ(rects[4 * i + 2], 200.0f) << "control " << i;
+        EXPECT_EQ(rects[4 * i + 2], 200.0) << "control " << i;
         EXPECT_EQ(rects[4 * i + 3], heights[i]) << "control " << i;
         y += heights[i] + 4;
     }
-    ASSERT_GT(heights[2], 10.0f);
+    ASSERT_GT(heights[2], 10.0);
 
     // The second button of the column, on the screen.
-    const float top = 100 + rects[9], bottom = top + heights[2];
+    const double top = 100 + rects[9], bottom = top + heights[2];
     const int tapY = int(top + heights[2] / 2);
     const std::filesystem::path input = bundle.Root() / "input.txt";
     std::ofstream(input) << "8 touch 1 began 120 " << tapY << "\n9 touch 1 ended 120 " << tapY << "\n";
     const std::string capture = (std::filesystem::path(folder.Path()) / "frame5.png").string();
     const CommandRun run = bundle.Run(12, "--input '" + input.string() + "' --capture 5:" + capture);
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(Count(run.output, "GUILayoutShowcase options pressed in frame"), 1u) << run.output;
-    EXPECT_EQ(Count(run.output, "play pressed") + Count(run.output, "quit pressed"), 0u) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "GUILayoutShowcase options pressed in frame"), 1u) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "play pressed") + CountOccurrences(run.output, "quit pressed"), 0u)
+        << run.output;
 
     RGBAImage frame, reference;
     ASSERT_NO_FATAL_FAILURE(LoadCaptureAndReference(capture, "GUI/player_layout_menu.png", 320, 480, frame, reference));
@@ -92,7 +65,7 @@ TEST(PlayerRunGUILayout, TheColumnFollowsTheLayoutRulesAndATapPressesItsSecondBu
     ExpectColor(reference, 219, int(bottom) - 1, 200, 200, 200, "options button corner");
     ExpectColor(reference, 120, int(top) - 2, 0, 0, 0, "between the buttons");
     ExpectColor(reference, 19, int(top + 3), 0, 0, 0, "left of the column");
-    const float slider = 100 + rects[21];
+    const double slider = 100 + rects[21];
     ExpectColor(reference, 150, int(slider) + 5, 110, 110, 110, "slider bar");
     ExpectColor(reference, 150, int(slider) + 6, 110, 110, 110, "slider bar, lower row");
     ExpectColor(reference, 150, int(slider) + 1, 0, 0, 0, "above the slider bar");

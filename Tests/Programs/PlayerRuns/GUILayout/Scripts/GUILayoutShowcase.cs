@@ -46,5 +46,5 @@ public class GUILayoutShowcase : MonoBehaviour
                                 skin.horizontalSlider.CalcSize(new GUIItemContent("mmmm")).y));
     }
 
-    static string R(Rect r) { return string.Format(" ({0} {1} {2} {3})", r.x, r.y, r.width, r.height); }
+    static string R(Rect r) { return string.Format(" {0} {1} {2} {3}", r.x, r.y, r.width, r.height); }
 }
