@@ -40,6 +40,13 @@ TEST(PlayerRunGUILayout, TheColumnFollowsTheLayoutRulesAndATapPressesItsSecondBu
         y += heights[i] + 4;
     }
     ASSERT_GT(heights[2], 10.0);
+    // A word-wrapped label placed 100 wide gets the height of its text wrapped at 100: more
+    // than one line's.
+    const std::vector<double> wrapped = NumbersAfter(measure.output, "GUILayoutShowcase wrapped", 4);
+    ASSERT_EQ(wrapped.size(), 4u) << measure.output;
+    EXPECT_EQ(wrapped[0], 100.0);
+    EXPECT_EQ(wrapped[1], wrapped[2]);
+    EXPECT_GT(wrapped[1], wrapped[3]);
 
     // The second button of the column, on the screen.
     const double top = 100 + rects[9], bottom = top + heights[2];

@@ -91,7 +91,6 @@ namespace TolvuGUITests
                     if (scaled)
                         GUI.matrix = Matrix4x4.Scale(new Vector3(2, 2, 1));
                 {
-                    Rect first = windows[0];
                     for (int i = 0; i < windows.Length; ++i)
                     {
                         if (i == hideIndex)

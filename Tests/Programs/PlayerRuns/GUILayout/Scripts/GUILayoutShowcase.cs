@@ -32,8 +32,19 @@ public class GUILayoutShowcase : MonoBehaviour
         m_Volume = GUIAutoLayout.HorizontalSlider(m_Volume, 0, 1);
         rects += R(GUIAutoLayoutCore.GetLastRect());
         GUIAutoLayout.EndFixedArea();
+        // Off the screen: a word-wrapped label in a 100 px column.
+        GUIStyle wrap = new GUIStyle(GUI.skin.label);
+        wrap.wordWrap = true;
+        GUIItemContent words = new GUIItemContent("one two three four five six seven eight nine ten");
+        GUIAutoLayout.BeginFixedArea(new Rect(1000, 0, 100, 300));
+        GUIAutoLayout.Label(words, wrap);
+        Rect wrapped = GUIAutoLayoutCore.GetLastRect();
+        GUIAutoLayout.EndFixedArea();
         if (!first)
             return;
+        Debug.Log(string.Format("GUILayoutShowcase wrapped width {0} height {1} at that width {2} on one line {3}",
+                                wrapped.width, wrapped.height, wrap.CalcHeight(words, wrapped.width),
+                                wrap.CalcHeight(words, 10000)));
         m_Logged = true;
         GUISkin skin = GUI.skin;
         Debug.Log("GUILayoutShowcase rects" + rects);
