@@ -79,6 +79,8 @@ public:
     const IndexArray& GetSubsetIndices() const { return m_SubsetIndices; }
     void SetSubsetIndex(int materialIndex, int subsetIndex);
     void SetStaticBatchRoot(Transform* root);
+    // Stores the reference as given, whether or not its transform is loaded.
+    void SetStaticBatchRootReference(PPtr<Transform> root) { m_StaticBatchRoot = root; }
     PPtr<Transform> GetStaticBatchRoot() const { return m_StaticBatchRoot; }
     bool IsStaticBatched() const { return !m_SubsetIndices.empty(); }
 

@@ -103,7 +103,21 @@ void Renderer_INTERNAL_get_worldToLocalMatrix(StrictObject<Renderer> self, Matri
 }
 
 Transform* Renderer_get_staticBatchRootTransform(StrictObject<Renderer> self) { return self->GetStaticBatchRoot(); }
-bool Renderer_get_isPartOfStaticBatch(StrictObject<Renderer> self) { return self->IsStaticBatched(); }
+// The wrapper's instance ID as it stands: the transform is not checked, as the root may come later.
+void Renderer_set_staticBatchRootTransform(StrictObject<Renderer> self, MonoObject* value)
+{
+    self->SetStaticBatchRootReference(PPtr<Transform>::FromInstanceID(value != nullptr ? ManagedWrapperInstanceID(value) : 0));
+}
+bool Renderer_get_isPartOfStaticBatch(StrictObject<Renderer> self) { return self->GetStaticBatchMeshID() != 0; }
+int Renderer_get_staticBatchIndex(StrictObject<Renderer> self) { return self->GetStaticBatchMeshID(); }
+
+// Slots past the material list are made first, as the list holds one subset per material.
+void Renderer_SetSubsetIndex(StrictObject<Renderer> self, int index, int subSetIndexForMaterial)
+{
+    if (index >= self->GetMaterialCount())
+        self->SetMaterialCount(index + 1);
+    self->SetSubsetIndex(index, subSetIndexForMaterial);
+}
 
 // Draws the renderer at once with the pass the last successful SetPass set up; the device's
 // view and world matrices are as before afterwards.
@@ -158,6 +172,11 @@ const InternalCallEntry kEntries[] = {
                         Renderer_INTERNAL_get_worldToLocalMatrix),
     TOLVU_INTERNAL_CALL("get_staticBatchRootTransform", "public extern Transform staticBatchRootTransform",
                         Renderer_get_staticBatchRootTransform),
+    TOLVU_INTERNAL_CALL("set_staticBatchRootTransform", "public extern Transform staticBatchRootTransform",
+                        Renderer_set_staticBatchRootTransform),
+    TOLVU_INTERNAL_CALL("get_staticBatchIndex", "public extern int staticBatchIndex", Renderer_get_staticBatchIndex),
+    TOLVU_INTERNAL_CALL("SetSubsetIndex", "public extern void SetSubsetIndex(int index, int subSetIndexForMaterial)",
+                        Renderer_SetSubsetIndex),
     TOLVU_INTERNAL_CALL("get_isPartOfStaticBatch", "public extern bool isPartOfStaticBatch",
                         Renderer_get_isPartOfStaticBatch),
     TOLVU_INTERNAL_CALL("Render", "public extern void Render(int material)", Renderer_Render),

@@ -1,4 +1,5 @@
 #include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerHooks.h"
@@ -326,6 +327,9 @@ void Font::Awake(int awakeMode)
         LogFontError(kNoDynamicFontsMessage, __LINE__, GetInstanceID());
         ResetDynamicTexture();
     }
+    // Changed font data shows at once; texts loaded with the font build themselves at their own awake.
+    if ((awakeMode & kDidLoadFromDisk) == 0)
+        TextMesh::RebuildAll();
 }
 
 bool Font::ResetDynamicTexture()
