@@ -26,12 +26,12 @@ TEST(PlayerRunPrimitives, EachTypeGetsItsNameComponentsAndMeshAndASphereRestsOnA
         const char* line;
     } expected[] = {
         {"PrimitivesMaker -1 null"},
-        {"PrimitivesMaker 0 Sphere: Transform Component SphereCollider Renderer"},
-        {"PrimitivesMaker 1 Capsule: Transform Component CapsuleCollider Renderer"},
-        {"PrimitivesMaker 2 Cylinder: Transform Component CapsuleCollider Renderer"},
-        {"PrimitivesMaker 3 Cube: Transform Component BoxCollider Renderer"},
+        {"PrimitivesMaker 0 Sphere: Transform MeshFilter SphereCollider Renderer"},
+        {"PrimitivesMaker 1 Capsule: Transform MeshFilter CapsuleCollider Renderer"},
+        {"PrimitivesMaker 2 Cylinder: Transform MeshFilter CapsuleCollider Renderer"},
+        {"PrimitivesMaker 3 Cube: Transform MeshFilter BoxCollider Renderer"},
         {"PrimitivesMaker box 1 1 1"},
-        {"PrimitivesMaker 4 Plane: Transform Component MeshCollider Renderer"},
+        {"PrimitivesMaker 4 Plane: Transform MeshFilter MeshCollider Renderer"},
         {"PrimitivesMaker plane mesh New-Plane"},
         {"PrimitivesMaker 5 null"},
     };

@@ -22,3 +22,7 @@ target_link_libraries(${name} PRIVATE PNG::PNG)
 # The chapter's runs play the default bundle, the game that scripts/play runs.
 add_dependencies(${name} tolvu_bundle_data)
 target_compile_definitions(${name} PRIVATE TOLVU_DEFAULT_BUNDLE="${TOLVU_BUNDLE_DIR}")
+# The text milestone lays its glyph boxes out from the font file with FreeType.
+find_package(Freetype REQUIRED)
+target_link_libraries(${name} PRIVATE Freetype::Freetype)
+target_compile_definitions(${name} PRIVATE TOLVU_CONTENT_DIR="${CMAKE_SOURCE_DIR}/Content")
