@@ -86,7 +86,8 @@ void TextMesh::RebuildMesh()
     Mesh& mesh = *GetMesh();
     ++m_RebuildCount;
 
-    TextQuadGenerator generator;
+    // Kept between rebuilds with the scratch buffers below, so that its text storage is reused.
+    static TextQuadGenerator generator;
     Font* font = GetFont();
     generator.SetFont(font);
     generator.SetText(m_Text);
@@ -105,28 +106,43 @@ void TextMesh::RebuildMesh()
     generator.tabSize = font != nullptr ? m_TabSize * font->GetTabAdvance() * characterSize : 0.0f;
 
     HandMeshToRenderer();
-    mesh.Clear();
+    // Emptied as a cleared mesh is, but keeping the positions' storage and count: a text of
+    // the same length copies its positions over the old ones without resizing anything.
+    mesh.SetSubMeshCount(0);
 
+    // Scratch space kept between rebuilds (main thread only): a changed text allocates nothing.
+    static std::vector<TextVertex> vertices;
+    static std::vector<uint16_t> indices;
+    static std::vector<Vector3f> positions;
+    static std::vector<Vector2f> uv;
     const size_t units = generator.GetText().size();
-    std::vector<TextVertex> vertices(units * 4);
-    std::vector<uint16_t> indices(units * 6);
+    vertices.resize(units * 4);
+    indices.resize(units * 6);
     int vertexCount = 0, indexCount = 0;
     AABB bounds(Vector3f(0, 0, m_OffsetZ), Vector3f::zero);
     if (units > 0)
         generator.Generate(vertices.data(), indices.data(), vertexCount, indexCount, bounds);
 
-    std::vector<Vector3f> positions(static_cast<size_t>(vertexCount));
-    std::vector<Vector2f> uv(static_cast<size_t>(vertexCount));
-    for (int i = 0; i < vertexCount; ++i)
+    positions.resize(size_t(vertexCount));
+    uv.resize(size_t(vertexCount));
+    for (size_t i = 0; i < positions.size(); ++i)
     {
-        positions[size_t(i)] = vertices[size_t(i)].position;
-        uv[size_t(i)] = vertices[size_t(i)].uv;
+        positions[i] = vertices[i].position;
+        uv[i] = vertices[i].uv;
     }
     mesh.SetVertices(positions.data(), vertexCount);
     mesh.SetUV(uv.data(), vertexCount);
+    mesh.SetUV1(nullptr, 0);
+    mesh.SetNormals(nullptr, 0);
+    mesh.SetTangents(nullptr, 0);
+    mesh.SetColors(nullptr, 0);
+    mesh.SetBoneWeights(nullptr, 0);
+    // The layout's box, which also holds the empty text's zero box at its offset; the one
+    // sub-mesh spans every vertex and takes the same box. Text is never collided with: no
+    // collision triangles to rebuild.
     mesh.SetBounds(bounds);
     mesh.SetSubMeshCount(1);
-    mesh.SetTrianglesUInt16(indices.data(), indexCount, 0, false);
+    mesh.SetIndices(indices.data(), indexCount, 0, kIndices16Bit | kIndicesWholeMeshRange);
     mesh.SetChannelsDirty(true, true);
 }
 

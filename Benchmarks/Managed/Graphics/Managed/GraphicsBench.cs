@@ -60,5 +60,25 @@ namespace TolvuGraphicsBench
             for (int i = 0; i < kCalls; ++i) { m.m03 = i; Graphics.DrawMesh(drawnMesh, m, mat, 0); }
             return m.m03;
         }
+
+        // 10,000 positions into a mesh and back out, one block copy each way.
+        const int kMeshVertices = 10000;
+        static Mesh vertexMesh;
+        static Vector3[] vertexSource;
+
+        public static float MeshVertices()
+        {
+            if (vertexMesh == null)
+            {
+                vertexMesh = new Mesh();
+                vertexSource = new Vector3[kMeshVertices];
+                for (int i = 0; i < kMeshVertices; ++i)
+                    vertexSource[i] = new Vector3(i, 0, 0);
+            }
+            vertexSource[0].y += 1;
+            vertexMesh.vertices = vertexSource;
+            Vector3[] back = vertexMesh.vertices;
+            return back[kMeshVertices - 1].x;
+        }
     }
 }
