@@ -10,5 +10,6 @@ target_compile_definitions(${name} PRIVATE
   TOLVU_MANAGED_DIR="${TOLVU_MANAGED_DIR}" TOLVU_GRAPHICS_TEST_ASSEMBLY="${graphics_test_managed}/GraphicsTests.dll"
   TOLVU_BUILTIN_SHADERS_DIR="${CMAKE_SOURCE_DIR}/Content/Shaders")
 # The rendering calls draw with Mesa's OpenGL ES in the device tests' headless context.
-target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/GfxDevice/MesaContext.cpp)
+target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/GfxDevice/MesaContext.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/GfxDevice/RecordingGLES.cpp)
 target_link_libraries(${name} PRIVATE tolvu_host_egl)

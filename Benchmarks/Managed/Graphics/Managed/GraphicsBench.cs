@@ -80,5 +80,39 @@ namespace TolvuGraphicsBench
             Vector3[] back = vertexMesh.vertices;
             return back[kMeshVertices - 1].x;
         }
+    
+
+        // 10,000 quad vertices through GL, the colour before each; tiny quads of one pixel.
+        public static float ImmediateQuads()
+        {
+            GL.Begin(GL.QUADS);
+            for (int i = 0; i < 10000; ++i)
+            {
+                GL.Color(new Color((i & 255) / 255.0f, 0.5f, 1, 1));
+                float x = ((i >> 2) & 31) / 32.0f;
+                GL.Vertex3(x + (((i & 1) ^ ((i >> 1) & 1)) * 0.03f), ((i >> 1) & 1) * 0.03f, 0);
+            }
+            GL.End();
+            return 0;
+        }
+
+        static Plane[] testPlanes = GeometryUtility.FrustumPlanes(Matrix4x4.identity);
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool RawTestPlanesAABB(Plane[] planes, ref Bounds bounds);
+
+        public static float TestPlanes()
+        {
+            int n = 0;
+            Bounds b = new Bounds(Vector3.zero, Vector3.one);
+            for (int i = 0; i < kCalls; ++i) { b.center = new Vector3((i & 7) * 0.5f, 0, 0); if (GeometryUtility.TestPlanesAABB(testPlanes, b)) ++n; }
+            return n;
+        }
+        public static float RawTestPlanesLoop()
+        {
+            int n = 0;
+            Bounds b = new Bounds(Vector3.zero, Vector3.one);
+            for (int i = 0; i < kCalls; ++i) { b.center = new Vector3((i & 7) * 0.5f, 0, 0); Bounds copy = b; if (RawTestPlanesAABB(testPlanes, ref copy)) ++n; }
+            return n;
+        }
     }
 }
