@@ -119,7 +119,8 @@ void LineRenderer::SetWidth(float start, float end)
 {
     m_Parameters.startWidth = start;
     m_Parameters.endWidth = end;
-    MarkChanged();
+    // The bounds are marked, but the scene update waits for the next change of the points.
+    m_BoundsDirty = true;
 }
 
 void LineRenderer::UpdateSceneRegistration()

@@ -114,5 +114,33 @@ namespace TolvuGraphicsBench
             for (int i = 0; i < kCalls; ++i) { b.center = new Vector3((i & 7) * 0.5f, 0, 0); Bounds copy = b; if (RawTestPlanesAABB(testPlanes, ref copy)) ++n; }
             return n;
         }
+    
+
+        const int kParticleRecords = 10000;
+        static ParticleEmitter recordEmitter;
+        static Particle[] particleSource;
+
+        // Sets the emitter's 10,000 particles and reads them back.
+        public static float ParticleRecords()
+        {
+            if (recordEmitter == null)
+            {
+                recordEmitter = (ParticleEmitter)new GameObject("Bench Particles", typeof(EllipsoidParticleEmitter)).GetComponent(typeof(ParticleEmitter));
+                particleSource = new Particle[kParticleRecords];
+                for (int i = 0; i < kParticleRecords; ++i)
+                {
+                    particleSource[i].position = new Vector3(i, 0, 0);
+                    particleSource[i].size = 1;
+                    particleSource[i].rotation = i % 360;
+                    particleSource[i].energy = 5;
+                    particleSource[i].startEnergy = 5;
+                    particleSource[i].color = new Color(1, 0.5f, 0.25f, 1);
+                }
+            }
+            particleSource[0].size += 1;
+            recordEmitter.particles = particleSource;
+            Particle[] back = recordEmitter.particles;
+            return back[kParticleRecords - 1].energy;
+        }
     }
 }
