@@ -79,7 +79,7 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
             texture->GetWidth() != width || texture->GetHeight() != height)
             continue;
         m_Free.erase(entry);
-        m_Taken.insert(texture->GetInstanceID());
+        m_Taken.push_back(texture->GetInstanceID());
         GLTextureSettings& settings = texture->GetSettingsForReset();
         settings.m_FilterMode = GLTextureSettings::kFilterBilinear;
         settings.m_Aniso = 1;
@@ -104,7 +104,7 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
     texture->SetDepthFormat(depthFormat);
     texture->SetIsCubemap(isCubemap);
     texture->Awake(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    m_Taken.insert(texture->GetInstanceID());
+    m_Taken.push_back(texture->GetInstanceID());
     return texture;
 }
 
@@ -113,11 +113,14 @@ void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
     if (!texture)
         return;
     const int instanceID = texture->GetInstanceID();
-    if (m_Taken.erase(instanceID) == 0)
+    const auto taken = std::find(m_Taken.begin(), m_Taken.end(), instanceID);
+    if (taken == m_Taken.end())
     {
         ErrorStringObject("Attempting to release RenderTexture that were not gotten as a temp buffer", texture);
         return;
     }
+    *taken = m_Taken.back();
+    m_Taken.pop_back();
     m_Free.push_back({m_FrameCount, instanceID});
 }
 

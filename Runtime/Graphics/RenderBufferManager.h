@@ -1,7 +1,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <vector>
 
 class RenderTexture;
@@ -43,7 +42,9 @@ private:
         int32_t instanceID;
     };
     std::vector<FreeEntry> m_Free;  // the oldest release first
-    std::set<int32_t> m_Taken;
+    // Handed out, in no order: a vector keeps its room, so a steady frame's requests and
+    // releases allocate nothing.
+    std::vector<int32_t> m_Taken;
     int32_t m_TempBufferCounter = 0;
     int32_t m_FrameCount = 0;
 };

@@ -6,10 +6,8 @@
 // ("x_raw": the goal is at most 1.3).
 #include "GraphicsBenchSetup.h"
 
-#include "MesaContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Math/Plane.h"
@@ -19,8 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 
 namespace
 {
@@ -33,28 +29,10 @@ bool RawTestPlanesAABB(MonoArray* planes, AABB* bounds)
 }
 const GraphicsBenchRawCall kRawTestPlanesAABB("RawTestPlanesAABB", reinterpret_cast<const void*>(&RawTestPlanesAABB));
 
-GfxDevice& Device()
-{
-    static GfxDevice* device = [] {
-        GetGraphicsBenchLoops();
-        MesaContext* context = new MesaContext(32, 32);
-        if (!context->IsReady())
-        {
-            fprintf(stderr, "no headless GL context: %s\n", context->Error().c_str());
-            exit(1);
-        }
-        InitGraphicsCaps(GetGraphicsCaps());
-        GfxDevice* made = new GfxDevice();
-        SetGfxDevice(made);
-        return made;
-    }();
-    return *device;
-}
-
 // The same tiny quads the C# loop draws: one pixel each, a colour a quad.
 void NativeQuads()
 {
-    GfxDevice& device = Device();
+    GfxDevice& device = GraphicsBenchDevice();
     device.ImmediateBegin(kPrimitiveQuads);
     for (int i = 0; i < kQuadVertices; ++i)
     {
@@ -67,7 +45,7 @@ void NativeQuads()
 
 void ImmediateQuads(benchmark::State& state)
 {
-    Device();
+    GraphicsBenchDevice();
     RunSideBySide(state, kQuadVertices, GraphicsBenchRunner("ImmediateQuads"), {{"native", NativeQuads}});
 }
 

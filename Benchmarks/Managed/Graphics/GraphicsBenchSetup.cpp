@@ -5,6 +5,9 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Export/BindingTableList.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -14,6 +17,7 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 
 #include "Common/LinkedClasses.h"
+#include "MesaContext.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,6 +109,22 @@ MonoClass* GetGraphicsBenchLoops()
 void* GraphicsBenchNativePointer(MonoObject* wrapper)
 {
     return *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + g_PointerOffset);
+}
+
+GfxDevice& GraphicsBenchDevice()
+{
+    static GfxDevice* device = [] {
+        GetGraphicsBenchLoops();
+        MesaContext* context = new MesaContext(32, 32);
+        if (!context->IsReady())
+            Fail(("no headless GL context: " + context->Error()).c_str());
+        InitGraphicsCaps(GetGraphicsCaps());
+        GfxDevice* made = new GfxDevice();
+        SetGfxDevice(made);
+        InitializeRenderBufferManager();
+        return made;
+    }();
+    return *device;
 }
 
 std::function<void()> GraphicsBenchRunner(const char* loop)

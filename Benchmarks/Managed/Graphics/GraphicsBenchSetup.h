@@ -22,5 +22,9 @@ T* GraphicsBenchNative(MonoObject* wrapper)
 {
     return static_cast<T*>(GraphicsBenchNativePointer(wrapper));
 }
+// A device drawing with Mesa's OpenGL ES in a headless context, with the temporary render
+// texture pool, made on first use after the set-up (a failure ends the program).
+class GfxDevice;
+GfxDevice& GraphicsBenchDevice();
 // Runs the loop of that name (no parameters, a float result) through its unmanaged thunk.
 std::function<void()> GraphicsBenchRunner(const char* loop);

@@ -142,5 +142,16 @@ namespace TolvuGraphicsBench
             Particle[] back = recordEmitter.particles;
             return back[kParticleRecords - 1].energy;
         }
+    
+
+        // One steady frame's requests of the temporary pool: two textures, both given back.
+        public static float TemporaryTextureFrame()
+        {
+            RenderTexture a = RenderTexture.GetTemporary(256, 256);
+            RenderTexture b = RenderTexture.GetTemporary(256, 256);
+            RenderTexture.ReleaseTemporary(a);
+            RenderTexture.ReleaseTemporary(b);
+            return 0;
+        }
     }
 }
