@@ -1,6 +1,7 @@
 // The immediate-drawing milestone: a camera's script draws in its OnPostRender message, after
 // LoadPixelMatrix, a quad and two lines at given pixel coordinates; the captured frame shows
 // them there and the background around them.
+#include "CapturedFrame.h"
 #include "Common/PlayerRun.h"
 #include "Common/TemporaryFolder.h"
 #include "ReferenceImage.h"
@@ -57,12 +58,5 @@ TEST(PlayerRunGLDraw, LinesAndAQuadDrawnAfterThePixelMatrixLandOnTheirPixels)
     ASSERT_EQ(frame.width, 320);
     ASSERT_EQ(frame.height, 480);
     for (const Expected& e : kPixels)
-    {
-        SCOPED_TRACE(e.what);
-        const int row = 479 - e.yFromBottom;
-        const uint8_t* p = &frame.pixels[(size_t(row) * size_t(frame.width) + size_t(e.x)) * 4];
-        EXPECT_NEAR(p[0], e.r * 255, 8);
-        EXPECT_NEAR(p[1], e.g * 255, 4);
-        EXPECT_NEAR(p[2], e.b * 255, 8);
-    }
+        ExpectColor(frame, e.x, 479 - e.yFromBottom, int(e.r * 255 + 0.5), int(e.g * 255 + 0.5), int(e.b * 255 + 0.5), e.what);
 }

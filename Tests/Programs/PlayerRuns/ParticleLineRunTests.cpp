@@ -2,6 +2,7 @@
 // and colours (no animator, no automatic emission) and draws a line through four points; ten
 // frames later it reports the particles as the engine keeps them, and the captured frame shows
 // the line where its points and widths put it.
+#include "CapturedFrame.h"
 #include "Common/PlayerRun.h"
 #include "Common/TemporaryFolder.h"
 #include "ReferenceImage.h"
@@ -80,11 +81,5 @@ TEST(PlayerRunParticleLine, EmittedParticlesStayAsGivenAndTheLineLiesOnItsPoints
     ASSERT_EQ(frame.width, 320);
     ASSERT_EQ(frame.height, 480);
     for (const Expected& e : kPixels)
-    {
-        SCOPED_TRACE(e.what);
-        const uint8_t* p = &frame.pixels[(size_t(e.y) * size_t(frame.width) + size_t(e.x)) * 4];
-        EXPECT_NEAR(p[0], e.r * 255, 8);
-        EXPECT_NEAR(p[1], e.g * 255, 4);
-        EXPECT_NEAR(p[2], e.b * 255, 8);
-    }
+        ExpectColor(frame, e.x, e.y, int(e.r * 255 + 0.5), int(e.g * 255 + 0.5), int(e.b * 255 + 0.5), e.what);
 }

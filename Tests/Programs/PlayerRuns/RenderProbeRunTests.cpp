@@ -2,6 +2,7 @@
 // render texture, copies it with ReadPixels into a Texture2D and logs its middle pixel, which
 // is that camera's background colour; another fades the level's light, and the captured frame
 // of the main camera shows the lit cube in the colour the faded light gives it.
+#include "CapturedFrame.h"
 #include "Common/PlayerRun.h"
 #include "Common/TemporaryFolder.h"
 #include "ReferenceImage.h"
@@ -64,11 +65,5 @@ TEST(PlayerRunRenderProbe, ACameraRenderedIntoATextureReadsItsBackgroundAndAFade
     ASSERT_EQ(frame.width, 320);
     ASSERT_EQ(frame.height, 480);
     for (const Expected& e : pixels)
-    {
-        SCOPED_TRACE(e.what);
-        const uint8_t* p = &frame.pixels[(size_t(e.y) * size_t(frame.width) + size_t(e.x)) * 4];
-        EXPECT_NEAR(p[0], e.r * 255, 3);
-        EXPECT_NEAR(p[1], e.g * 255, 3);
-        EXPECT_NEAR(p[2], e.b * 255, 3);
-    }
+        ExpectColor(frame, e.x, e.y, int(e.r * 255 + 0.5), int(e.g * 255 + 0.5), int(e.b * 255 + 0.5), e.what);
 }
