@@ -1,6 +1,7 @@
 // The game's other paths through the default bundle, played headless from its menu at 30
 // frames per second with touches at the landscape screen's pixels (the window point of the
-// pixel (x, y) is (y, x)): game over and retry, practice, the pause menu and the back button.
+// pixel (x, y) is (y, x)): game over and retry, practice, the pause menu, the back button and
+// button controls from the options.
 // The player reports each level it switches to.
 #include "Common/PlayerRun.h"
 #include "Common/TemporaryFolder.h"
@@ -22,7 +23,9 @@ struct Pixel
     float x, y;
 };
 const float kUnit = 160.0f / 5.7735027f;
-const Pixel kPlay = {240, 160 + 1.2f * kUnit}, kPractice = {240, 160 - 0.4f * kUnit};
+const Pixel kPlay = {240, 160 + 1.2f * kUnit}, kPractice = {240, 160 - 0.4f * kUnit}, kOptions = {240, 160 - 2.0f * kUnit};
+// The options' button-controls item, and the way back below it (also the level select's).
+const Pixel kButtonControls = {240, 160 + 0.8f * kUnit}, kBack = {240, 160 - 3.6f * kUnit};
 Pixel LevelItem(int level) { return {240 + (-5 + 2.5f * float((level - 1) % 5)) * kUnit, 160 + (level <= 5 ? 1.5f : -1.0f) * kUnit}; }
 // Game over's retry, above its menu item.
 const Pixel kRetry = {240, 160 + 0.8f * kUnit};
@@ -176,4 +179,19 @@ TEST(GamePathsRun, TheBackButtonReturnsToTheMenu)
     ExpectCleanRun(run);
     EXPECT_EQ(ReportedLevels(run.output), (std::vector<std::string>{"Menu", "LevelSelect", "Level01", "Menu"}))
         << run.output;
+}
+
+// The options switch the display to its six buttons for every later level: level 1 is then
+// solved from its start button, which stands where it does in touch mode.
+TEST(GamePathsRun, ButtonControlsSetInTheOptionsHoldForTheLevelThatFollows)
+{
+    Script script;
+    script.Tap(10, kOptions).Tap(20, kButtonControls).Tap(40, kBack).Tap(60, kPlay).Tap(80, LevelItem(1)).Tap(260, kStart);
+    const CommandRun run = RunGame(script, 400);
+    ExpectCleanRun(run);
+    EXPECT_EQ(ReportedLevels(run.output),
+              (std::vector<std::string>{"Menu", "Options", "Menu", "LevelSelect", "Level01", "LevelDone"}))
+        << run.output;
+    EXPECT_NE(run.output.find("HudOverlay: button controls"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("HudOverlay: touch controls"), std::string::npos) << run.output;
 }
