@@ -11,6 +11,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -56,17 +58,74 @@ FastPropertyName ManagedStringToPropertyName(MonoString* name, bool* usedStack)
 namespace
 {
 // The names a thread converted last, by the string's address; a hit needs the same text, so
-// a string freed and another made at its address with other text only misses.
+// a string freed and another made at its address with other text only misses. Only texts
+// without a NUL are kept, so that a hit needs no NUL check of its own.
 struct CachedName
 {
     MonoString* string = nullptr;
     int length = -1;
     int id = -1;
-    mono_unichar2 text[kCachedPropertyNameLength];
+    mono_unichar2 text[kCachedPropertyNameLength] = {};
 };
 const int kCachedNameSlots = 64;
-thread_local CachedName t_CachedNames[kCachedNameSlots];
+constinit thread_local CachedName t_CachedNames[kCachedNameSlots];
+
+// A string's characters sit at one offset in every string, with the 32-bit length just
+// before them: learned from the first string of some length, against the runtime's own
+// answers, so that a remembered name is recognised without two calls into the runtime.
+ptrdiff_t g_StringCharsOffset = 0;
+
+struct StringText
+{
+    const mono_unichar2* units;
+    int length;
+};
+
+StringText TextOf(MonoString* name)
+{
+    const char* base = reinterpret_cast<const char*>(name);
+    if (g_StringCharsOffset > 0)
+    {
+        const char* units = base + g_StringCharsOffset;
+        int32_t length;
+        std::memcpy(&length, units - sizeof length, sizeof length);
+        return {reinterpret_cast<const mono_unichar2*>(units), length};
+    }
+    const StringText text{mono_string_chars(name), mono_string_length(name)};
+    const ptrdiff_t offset = reinterpret_cast<const char*>(text.units) - base;
+    int32_t stored = 0;
+    if (text.length > 0 && offset >= ptrdiff_t(sizeof stored))
+    {
+        std::memcpy(&stored, base + offset - sizeof stored, sizeof stored);
+        if (stored == text.length)
+            g_StringCharsOffset = offset;
+    }
+    return text;
+}
+
+CachedName& SlotOf(MonoString* name)
+{
+    return t_CachedNames[(reinterpret_cast<uintptr_t>(name) >> 4) & (kCachedNameSlots - 1)];
+}
+
+bool SameText(const CachedName& slot, MonoString* name, const mono_unichar2* units, int length)
+{
+    return slot.string == name && slot.length == length &&
+           std::memcmp(slot.text, units, size_t(length) * sizeof(mono_unichar2)) == 0;
+}
 } // namespace
+
+bool CachedPropertyNameHit(MonoString* name, FastPropertyName& id)
+{
+    const StringText text = TextOf(name);
+    if (text.length > kCachedPropertyNameLength)
+        return false;
+    const CachedName& slot = SlotOf(name);
+    if (!SameText(slot, name, text.units, text.length))
+        return false;
+    id.index = slot.id;
+    return true;
+}
 
 FastPropertyName CachedPropertyName(MonoString* name)
 {
@@ -76,19 +135,20 @@ FastPropertyName CachedPropertyName(MonoString* name)
     if (length > kCachedPropertyNameLength)
         return ManagedStringToPropertyName(name);
     const mono_unichar2* units = mono_string_chars(name);
-    CachedName& slot = t_CachedNames[(reinterpret_cast<uintptr_t>(name) >> 4) & (kCachedNameSlots - 1)];
-    bool same = slot.string == name && slot.length == length;
-    for (int i = 0; same && i < length; ++i)
-        same = slot.text[i] == units[i];
-    if (!same)
-    {
-        slot.id = ManagedStringToPropertyName(name).index;
-        slot.string = name;
-        slot.length = length;
-        std::memcpy(slot.text, units, size_t(length) * sizeof(mono_unichar2));
-    }
+    CachedName& slot = SlotOf(name);
     FastPropertyName id;
-    id.index = slot.id;
+    if (SameText(slot, name, units, length))
+    {
+        id.index = slot.id;
+        return id;
+    }
+    id = ManagedStringToPropertyName(name);
+    if (std::find(units, units + length, mono_unichar2(0)) != units + length)
+        return id;
+    slot.id = id.index;
+    slot.string = name;
+    slot.length = length;
+    std::memcpy(slot.text, units, size_t(length) * sizeof(mono_unichar2));
     return id;
 }
 

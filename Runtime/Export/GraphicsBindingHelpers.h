@@ -46,6 +46,9 @@ T* ManagedObjectToNative(MonoObject* wrapper)
 template <class T>
 T* ManagedObjectToNativeOrNull(MonoObject* wrapper)
 {
+    // Optional arguments are mostly left out: no conversion for them.
+    if (wrapper == nullptr)
+        return nullptr;
     bool failed = false;
     return ScriptingMarshal<LenientObject<T>>::In(wrapper, failed).native;
 }
@@ -75,6 +78,9 @@ const int kPropertyNameStackLength = 255;
 // so that a script setting one property each frame converts and interns its text once.
 FastPropertyName CachedPropertyName(MonoString* name);
 const int kCachedPropertyNameLength = 32;
+// Whether this thread converted the (non-null) string's text last at its address: then `id`
+// is its ID. A text that holds a NUL is never remembered.
+bool CachedPropertyNameHit(MonoString* name, FastPropertyName& id);
 
 // A body's shader property name parameter: the managed string as its interned ID; null is the
 // empty name. The engine's names end at a NUL, so a name holding one is refused as every name
@@ -86,6 +92,10 @@ struct ScriptingMarshal<FastPropertyName>
     static constexpr ScriptingTypeInfo info = ScriptingBindingDetail::Plain<FastPropertyName>(ScriptingKind::kString);
     static FastPropertyName In(Abi value, bool& failed)
     {
+        // A name met before was checked then: its text has no NUL.
+        FastPropertyName id;
+        if (value != nullptr && CachedPropertyNameHit(value, id))
+            return id;
         if (value != nullptr && !ScriptingBindingDetail::CheckNameHasNoNul(value))
         {
             failed = true;

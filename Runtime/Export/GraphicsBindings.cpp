@@ -112,6 +112,23 @@ void Graphics_Internal_DrawMeshMatrix(DrawMeshMatrixArguments* arguments, bool c
     DrawMeshIntermediate(*arguments, arguments->matrix, castShadows, receiveShadows);
 }
 
+// The shortest forms: no camera, no property block, the first submesh, shadows cast and
+// received.
+void Graphics_Internal_DrawMeshTRDefaults(LenientObject<Mesh> mesh, Vector3f* position,
+                                                        Quaternionf* rotation, LenientObject<Material> material,
+                                                        int layer)
+{
+    Matrix4x4f matrix;
+    matrix.SetTR(*position, *rotation);
+    DrawMeshIntermediate(matrix, mesh.native, PPtr<Material>(material.native), layer, true, true, 0, nullptr, nullptr);
+}
+
+void Graphics_Internal_DrawMeshMatrixDefaults(LenientObject<Mesh> mesh, Matrix4x4f* matrix,
+                                                            LenientObject<Material> material, int layer)
+{
+    DrawMeshIntermediate(*matrix, mesh.native, PPtr<Material>(material.native), layer, true, true, 0, nullptr, nullptr);
+}
+
 // The pass the last successful SetPass set up, or null with the error logged.
 const VertexChannelBindings* ScriptPassChannels()
 {
@@ -228,6 +245,14 @@ const InternalCallEntry kEntries[] = {
                         "private static extern void Internal_DrawMeshMatrix(ref Internal_DrawMeshMatrixArguments "
                         "arguments, bool castShadows, bool receiveShadows)",
                         Graphics_Internal_DrawMeshMatrix),
+    TOLVU_RAW_INTERNAL_CALL("Internal_DrawMeshTRDefaults",
+                        "private static extern void Internal_DrawMeshTRDefaults(Mesh mesh, ref Vector3 position, "
+                        "ref Quaternion rotation, Material material, int layer)",
+                        Graphics_Internal_DrawMeshTRDefaults),
+    TOLVU_RAW_INTERNAL_CALL("Internal_DrawMeshMatrixDefaults",
+                        "private static extern void Internal_DrawMeshMatrixDefaults(Mesh mesh, ref Matrix4x4 matrix, "
+                        "Material material, int layer)",
+                        Graphics_Internal_DrawMeshMatrixDefaults),
     TOLVU_INTERNAL_CALL("INTERNAL_CALL_Internal_DrawMeshNow1",
                         "private static extern void INTERNAL_CALL_Internal_DrawMeshNow1(Mesh mesh, ref Vector3 "
                         "position, ref Quaternion rotation, int materialIndex)",

@@ -92,8 +92,10 @@ Object* ManagedEngineObjectToObjectSlow(MonoObject* wrapper);
 }
 inline Object* ManagedEngineObjectToObject(MonoObject* wrapper)
 {
+    if (wrapper == nullptr)
+        return nullptr;
     const int offset = ScriptingBindingDetail::g_CachedPointerOffset;
-    if (wrapper != nullptr && offset >= 0)
+    if (offset >= 0)
         if (Object* cached = *reinterpret_cast<Object* const*>(reinterpret_cast<const char*>(wrapper) + offset))
             return cached;
     return ScriptingBindingDetail::ManagedEngineObjectToObjectSlow(wrapper);

@@ -1,3 +1,4 @@
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace TolvuEngine
@@ -58,19 +59,12 @@ namespace TolvuEngine
         {
             DrawMeshTR(mesh, ref position, ref rotation, material, layer, camera, 0, null, true, true);
         }
-        // The shortest forms, the ones drawn most, fill the arguments themselves.
+        // The shortest forms, the ones drawn most, inlined into the caller and passing the
+        // placement by address: no copy of it as a value and no argument structure to clear.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static void DrawMesh(Mesh mesh, Vector3 position, Quaternion rotation, Material material, int layer)
         {
-            Internal_DrawMeshTRArguments arguments;
-            arguments.properties = null;
-            arguments.material = material;
-            arguments.mesh = mesh;
-            arguments.camera = null;
-            arguments.layer = layer;
-            arguments.submeshIndex = 0;
-            arguments.rotation = rotation;
-            arguments.position = position;
-            Internal_DrawMeshTR(ref arguments, true, true);
+            Internal_DrawMeshTRDefaults(mesh, ref position, ref rotation, material, layer);
         }
         public static void DrawMesh(Mesh mesh, Vector3 position, Quaternion rotation, Material material, int layer,
                                     Camera camera, int submeshIndex, MaterialPropertyBlock properties)
@@ -93,17 +87,10 @@ namespace TolvuEngine
         {
             DrawMeshMatrix(mesh, ref matrix, material, layer, camera, 0, null, true, true);
         }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int layer)
         {
-            Internal_DrawMeshMatrixArguments arguments;
-            arguments.properties = null;
-            arguments.material = material;
-            arguments.mesh = mesh;
-            arguments.camera = null;
-            arguments.layer = layer;
-            arguments.submeshIndex = 0;
-            arguments.matrix = matrix;
-            Internal_DrawMeshMatrix(ref arguments, true, true);
+            Internal_DrawMeshMatrixDefaults(mesh, ref matrix, material, layer);
         }
         public static void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int layer, Camera camera,
                                     int submeshIndex, MaterialPropertyBlock properties)

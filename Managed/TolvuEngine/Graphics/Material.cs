@@ -1,3 +1,5 @@
+using System.Runtime.CompilerServices;
+
 namespace TolvuEngine
 {
     // A material for scripts: its shader and named properties. The main colour and texture
@@ -20,6 +22,9 @@ namespace TolvuEngine
             set { SetTextureScale("_MainTex", value); }
         }
 
+        // Inlined into the caller, so that the colour goes to the internal call by address
+        // without first being copied out as a value (which stalls on its just-written floats).
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void SetColor(string propertyName, Color color) { INTERNAL_CALL_SetColor(this, propertyName, ref color); }
         public void SetVector(string propertyName, Vector4 vector)
         {

@@ -152,6 +152,16 @@ TEST(PropertyNames, TheRememberedNamesAnswerByText)
     EXPECT_EQ(CachedPropertyName(name).index, FastPropertyName::Intern("_Blpha"));
     EXPECT_NE(CachedPropertyName(name).index, alpha);
     EXPECT_EQ(CachedPropertyName(nullptr).index, FastPropertyName::Intern(""));
+
+    // A hit answers the remembered ID; a text holding a NUL is converted but never remembered,
+    // since a hit skips the NUL check.
+    FastPropertyName hit;
+    EXPECT_TRUE(CachedPropertyNameHit(name, hit));
+    EXPECT_EQ(hit.index, FastPropertyName::Intern("_Blpha"));
+    MonoString* withNul = Utf16String(std::u16string(u"_A\0b", 4));
+    CachedPropertyName(withNul);
+    EXPECT_FALSE(CachedPropertyNameHit(withNul, hit));
+    EXPECT_FALSE(CachedPropertyNameHit(Utf16String(std::u16string(40, u'c')), hit));
 }
 
 // The elements before a null are converted, then NullReferenceException is raised there.

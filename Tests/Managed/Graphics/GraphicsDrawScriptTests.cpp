@@ -290,7 +290,8 @@ TEST_F(ScriptedDrawing, OneFrameMeshesKeepALayerASubMeshAndTheirShadowFlags)
     Run("DrawMesh layer 7 submesh 5", mesh, material);
     Run("DrawMesh shadows off", mesh, material);
     Run("DrawMesh null mesh", nullptr, material);
-    ASSERT_EQ(Queued().size(), 4u);
+    Run("DrawMesh matrix layer 9", mesh, material);
+    ASSERT_EQ(Queued().size(), 5u);
     IntermediateRenderer* first = AsIntermediate(Queued()[0]);
     EXPECT_EQ(first->GetLayer(), 0);
     EXPECT_EQ(first->GetMesh(), mesh);
@@ -309,6 +310,15 @@ TEST_F(ScriptedDrawing, OneFrameMeshesKeepALayerASubMeshAndTheirShadowFlags)
     EXPECT_FALSE(third->GetCastShadows());
     EXPECT_FALSE(third->GetReceiveShadows());
     EXPECT_EQ(AsIntermediate(Queued()[3])->GetMesh(), nullptr);
+    IntermediateRenderer* fifth = AsIntermediate(Queued()[4]);
+    EXPECT_EQ(fifth->GetLayer(), 9);
+    EXPECT_EQ(fifth->GetMesh(), mesh);
+    EXPECT_EQ(fifth->GetMaterial(0), material);
+    EXPECT_EQ(fifth->GetSubMeshIndex(), 0);
+    EXPECT_FALSE(fifth->HasCustomProperties());
+    EXPECT_FLOAT_EQ(fifth->GetTransformInfo().worldMatrix.GetPosition().x, 4);
+    EXPECT_TRUE(fifth->GetCastShadows());
+    EXPECT_TRUE(fifth->GetReceiveShadows());
 }
 
 // The block is copied at the call: what the script adds afterwards does not reach the draw.

@@ -82,6 +82,13 @@ namespace TolvuGraphicsTests
                 case "DrawMesh shadows off":
                     Graphics.DrawMesh(mesh, Vector3.zero, Quaternion.identity, material, 0, null, 0, null, false, false);
                     return null;
+                case "DrawMesh matrix layer 9":
+                {
+                    Matrix4x4 m = Matrix4x4.identity;
+                    m.m03 = 4;
+                    Graphics.DrawMesh(mesh, m, material, 9);
+                    return null;
+                }
                 case "DrawMesh null mesh":
                     Graphics.DrawMesh(null, Vector3.zero, Quaternion.identity, material, 0);
                     return null;
