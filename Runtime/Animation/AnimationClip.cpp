@@ -332,7 +332,8 @@ void AnimationClip::DecompressRotationCurves(const std::vector<CompressedAnimati
         AnimationCurveQuat::KeyArray keys;
         if (problem.empty())
         {
-            keys.resize(size_t(source.DecodedKeyCount()));
+            // Every field of every key is decoded into it.
+            keys.resize_uninitialized(size_t(source.DecodedKeyCount()));
             bool unit = true;
             source.DecompressQuatKeys(reinterpret_cast<QuaternionKeyframe*>(keys.data()), &unit);
             if (!unit)

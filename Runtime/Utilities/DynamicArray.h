@@ -96,6 +96,15 @@ public:
         m_Size = count;
     }
 
+    // The same, leaving new elements as the storage holds them: for a caller that writes
+    // every one of them next.
+    void resize_uninitialized(size_t count)
+    {
+        if (count > capacity())
+            Reallocate(count);
+        m_Size = count;
+    }
+
     void clear() { m_Size = 0; }
 
     void push_back(const T& value)

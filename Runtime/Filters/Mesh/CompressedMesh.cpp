@@ -183,24 +183,34 @@ void PackedFloatVector::PackFloats(const float* values, uint32_t count, int bitS
     }
 }
 
-void PackedFloatVector::UnpackFloats(float* out, uint32_t first, int count) const
+namespace
 {
-    const uint32_t n = count < 0 ? m_NumItems - first : uint32_t(count);
-    const float scale = 1.0f / m_Range;
-    const float denominator = float(LowMask(m_BitSize)) * scale;
-    BitReader reader(m_Data.data(), m_Data.size(), size_t(first) * m_BitSize);
-    if (m_BitSize <= 8 && n > 64)
+// Hands item first + i to put(i, value) for i < n, by the one expression every reader of
+// the vector uses; few distinct items (8 bits or less) are each computed once.
+template<class Put>
+void DecodeFloats(const PackedFloatVector& v, uint32_t first, uint32_t n, Put put)
+{
+    const float scale = 1.0f / v.m_Range;
+    const float denominator = float(LowMask(v.m_BitSize)) * scale;
+    BitReader reader(v.m_Data.data(), v.m_Data.size(), size_t(first) * v.m_BitSize);
+    if (v.m_BitSize <= 8 && n > 64)
     {
-        // Few distinct items: each computed once, by the same expression.
         float values[256];
-        for (uint32_t q = 0; q <= LowMask(m_BitSize); ++q)
-            values[q] = float(q) / denominator + m_Start;
+        for (uint32_t q = 0; q <= LowMask(v.m_BitSize); ++q)
+            values[q] = float(q) / denominator + v.m_Start;
         for (uint32_t i = 0; i < n; ++i)
-            out[i] = values[reader.Read(m_BitSize)];
+            put(i, values[reader.Read(v.m_BitSize)]);
         return;
     }
     for (uint32_t i = 0; i < n; ++i)
-        out[i] = float(reader.Read(m_BitSize)) / denominator + m_Start;
+        put(i, float(reader.Read(v.m_BitSize)) / denominator + v.m_Start);
+}
+}
+
+void PackedFloatVector::UnpackFloats(float* out, uint32_t first, int count) const
+{
+    const uint32_t n = count < 0 ? m_NumItems - first : uint32_t(count);
+    DecodeFloats(*this, first, n, [out](uint32_t i, float value) { out[i] = value; });
 }
 
 bool PackedFloatVector::HoldsItems() const
@@ -333,12 +343,17 @@ const QuatDecoding& QuatTables()
 }
 }
 
-bool PackedQuatVector::UnpackQuats(Quaternionf* out) const
+namespace
+{
+// Hands item i to put(i, value); false when some item's three stored components square-sum
+// above 1.
+template<class Put>
+bool DecodeQuats(const PackedQuatVector& v, Put put)
 {
     const QuatDecoding& d = QuatTables();
-    BitReader reader(m_Data.data(), m_Data.size(), 0);
+    BitReader reader(v.m_Data.data(), v.m_Data.size(), 0);
     bool unit = true;
-    for (uint32_t i = 0; i < m_NumItems; ++i)
+    for (uint32_t i = 0; i < v.m_NumItems; ++i)
     {
         const uint32_t item = reader.Read(32);
         const uint32_t omitted = item & 3;
@@ -354,15 +369,22 @@ bool PackedQuatVector::UnpackQuats(Quaternionf* out) const
         // squares sum to at most 3/4; above 1 the data was not written from one. Rounding may
         // take the three just past a unit length otherwise.
         unit = unit && sum <= 1.0f;
-        float largest = std::sqrt(std::max(0.0f, 1.0f - sum));
+        // The root of a value never below 0 needs no error handling: the instruction alone.
+        float largest = __builtin_sqrtf(std::max(0.0f, 1.0f - sum));
         largest = (item & 4) ? -largest : largest;
         // The omitted component read 0 and gains the rebuilt one by a 0 or 1 factor: neither
         // a store by index (read back wide, it stalls) nor a branch on the index.
         const float* pick = d.pick[omitted];
-        out[i] = Quaternionf(c[0] + largest * pick[0], c[1] + largest * pick[1], c[2] + largest * pick[2],
-                             c[3] + largest * pick[3]);
+        put(i, Quaternionf(c[0] + largest * pick[0], c[1] + largest * pick[1], c[2] + largest * pick[2],
+                           c[3] + largest * pick[3]));
     }
     return unit;
+}
+}
+
+bool PackedQuatVector::UnpackQuats(Quaternionf* out) const
+{
+    return DecodeQuats(*this, [out](uint32_t i, const Quaternionf& q) { out[i] = q; });
 }
 
 bool PackedQuatVector::HoldsItems() const
@@ -743,12 +765,11 @@ int CompressedAnimationCurve::DecodedKeyCount() const
 
 void CompressedAnimationCurve::DecompressTimes(QuaternionKeyframe* keys) const
 {
-    std::vector<uint32_t> steps(m_Times.m_NumItems);
-    m_Times.UnpackInts(steps.data());
+    BitReader reader(m_Times.m_Data.data(), m_Times.m_Data.size(), 0);
     uint32_t sum = 0;
     for (uint32_t i = 0; i < m_Times.m_NumItems; ++i)
     {
-        sum += steps[i];
+        sum += reader.Read(m_Times.m_BitSize);
         keys[i].time = float(double(sum) * 0.01);
     }
 }
@@ -767,21 +788,18 @@ bool CompressedAnimationCurve::DecompressQuatKeys(QuaternionKeyframe* keys, bool
     const int k = DecodedKeyCount();
     if (k < 0)
         return false;
+    // Each stream is decoded straight into the keys: no temporaries to clear, fill and copy.
     DecompressTimes(keys);
-    std::vector<Quaternionf> values(static_cast<size_t>(k));
-    const bool unit = m_Values.UnpackQuats(values.data());
+    const bool unit = DecodeQuats(m_Values, [keys](uint32_t i, const Quaternionf& q) { keys[i].value = q; });
     if (unitValues)
         *unitValues = unit;
-    std::vector<float> slopes(m_Slopes.m_NumItems);
-    m_Slopes.UnpackFloats(slopes.data());
-    const bool separateOut = m_Slopes.m_NumItems == uint32_t(8 * k);
-    for (int i = 0; i < k; ++i)
-    {
-        const float* in = &slopes[size_t(i) * 4];
-        const float* out = separateOut ? &slopes[size_t(4 * k + i * 4)] : in;
-        keys[i].value = values[size_t(i)];
-        keys[i].inSlope = Quaternionf(in[0], in[1], in[2], in[3]);
-        keys[i].outSlope = Quaternionf(out[0], out[1], out[2], out[3]);
-    }
+    const uint32_t slopes = 4 * uint32_t(k);
+    DecodeFloats(m_Slopes, 0, slopes, [keys](uint32_t i, float value) { keys[i >> 2].inSlope.GetPtr()[i & 3] = value; });
+    if (m_Slopes.m_NumItems == 2 * slopes)
+        DecodeFloats(m_Slopes, slopes, slopes,
+                     [keys](uint32_t i, float value) { keys[i >> 2].outSlope.GetPtr()[i & 3] = value; });
+    else
+        for (int i = 0; i < k; ++i)
+            keys[i].outSlope = keys[i].inSlope;
     return true;
 }

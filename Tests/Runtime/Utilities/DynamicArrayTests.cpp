@@ -30,6 +30,14 @@ TEST(DynamicArray, GrowsToTwiceItsCapacityOrExactlyWhatIsReserved)
     EXPECT_EQ(array[4], 4);
     EXPECT_EQ(array[12], 0);  // new elements are zero
     EXPECT_TRUE(array.owns_data());
+    // Without the clearing the elements kept are still kept and the count is exact.
+    array.resize_uninitialized(20);
+    EXPECT_EQ(array.size(), 20u);
+    EXPECT_EQ(array.capacity(), 20u);
+    EXPECT_EQ(array[4], 4);
+    array.resize_uninitialized(3);
+    EXPECT_EQ(array.size(), 3u);
+    EXPECT_EQ(array[2], 2);
 }
 
 TEST(DynamicArray, BorrowedStorageIsUsedInPlaceUntilMoreRoomIsNeeded)
