@@ -6,6 +6,9 @@
 
 #include <vector>
 
+class GfxDevice;
+class MesaContext;
+
 // Calls TolvuGraphicsTests.Probes.<method>; the exception it threw goes to *exception when
 // given and otherwise fails the test.
 MonoObject* CallProbe(const char* method, int argCount, void** args, MonoObject** exception = nullptr);
@@ -13,3 +16,9 @@ MonoObject* CallProbe(const char* method, int argCount, void** args, MonoObject*
 // Destroys the objects of the instance IDs that still live, the last made first (a game object
 // with its components), and empties the list.
 void DestroyTestObjects(std::vector<int>& instanceIDs);
+
+// A suite's device drawing with Mesa's OpenGL ES in a 32 x 32 headless context, with the
+// temporary render texture pool: started by its SetUpTestSuite (without GL the context is made
+// but not ready, and each case checks IsReady) and stopped by its TearDownTestSuite.
+void StartSuiteDevice(MesaContext*& mesa, GfxDevice*& device);
+void StopSuiteDevice(MesaContext*& mesa, GfxDevice*& device);

@@ -38,26 +38,8 @@ namespace
 class ScriptedLighting : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_Mesa = new MesaContext(32, 32);
-        if (!s_Mesa->IsReady())
-            return;
-        InitGraphicsCaps(GetGraphicsCaps());
-        s_Device = new GfxDevice();
-        SetGfxDevice(s_Device);
-        InitializeRenderBufferManager();
-    }
-
-    static void TearDownTestSuite()
-    {
-        CleanupRenderBufferManager();
-        SetGfxDevice(nullptr);
-        delete s_Device;
-        s_Device = nullptr;
-        delete s_Mesa;
-        s_Mesa = nullptr;
-    }
+    static void SetUpTestSuite() { StartSuiteDevice(s_Mesa, s_Device); }
+    static void TearDownTestSuite() { StopSuiteDevice(s_Mesa, s_Device); }
 
     void SetUp() override
     {
