@@ -1,8 +1,9 @@
-// AudioSource.volume get and set from C# on a playing source, each batch of 1000 calls timed
+// AudioSource.volume get and set from C# on a playing source (and set on a stopped one), each batch of 1000 calls timed
 // beside 1000 calls of the fastest internal call of the same shape (an object in and a float
 // out, or both in, registered raw, its body only returning or storing a float) in the same C#
 // loop, interleaved in one run (Common/PairedTiming). "x_raw" is the volume call's time over
-// the raw call's: the goal is at most 1.25.
+// the raw call's: the goal is at most 1.25. On a playing source the set also gives the volume
+// to the kit's channel, under the mixer's lock.
 #include "Kits/Audio/AudioKitOutput.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -39,12 +41,26 @@ struct Loops
 {
     CallLoop get = nullptr;
     CallLoop set = nullptr;
+    CallLoop setStopped = nullptr;
     CallLoop rawGet = nullptr;
     CallLoop rawSet = nullptr;
 };
 
-// A source playing a looping second of sound over the kit's memory output.
-AudioSource* MakePlayingSource()
+AudioSource* MakeSource(AudioClip* clip)
+{
+    GameObject* speaker = CreateGameObject("Speaker", "Transform", nullptr);
+    std::string error;
+    AudioSource* source = static_cast<AudioSource*>(AddComponent(*speaker, ClassID(AudioSource), nullptr, &error));
+    if (!source)
+        FailBenchmark("no AudioSource");
+    source->SetPlayOnAwake(false);
+    source->SetAudioClip(clip);
+    source->SetLoop(true);
+    return source;
+}
+
+// A source playing a looping second of sound over the kit's memory output, and one stopped.
+std::pair<AudioSource*, AudioSource*> MakeSources()
 {
     FMOD_KitOutputSettings settings;
     settings.kind = FMOD_KitOutputKind::kMemory;
@@ -62,19 +78,12 @@ AudioSource* MakePlayingSource()
     clip->SetAudioData(samples.data(), samples.size() * sizeof(float));
     if (!clip->LoadSound())
         FailBenchmark("the clip did not load");
-    GameObject* speaker = CreateGameObject("Speaker", "Transform", nullptr);
-    std::string error;
-    AudioSource* source = static_cast<AudioSource*>(AddComponent(*speaker, ClassID(AudioSource), nullptr, &error));
-    if (!source)
-        FailBenchmark("no AudioSource");
-    source->SetPlayOnAwake(false);
-    source->SetAudioClip(clip);
-    source->SetLoop(true);
+    AudioSource* source = MakeSource(clip);
     source->Play(0);
     audio->Update();
     if (source->GetChannel() == nullptr)
         FailBenchmark("the source does not play");
-    return source;
+    return {source, MakeSource(clip)};
 }
 
 const Loops& GetLoops()
@@ -83,14 +92,14 @@ const Loops& GetLoops()
         LoadScriptingAPIForBenchmark(TOLVU_MANAGED_DIR, "tolvu-audio-bench");
         mono_dangerous_add_raw_internal_call("TolvuAudioBench.Loops::RawGet", reinterpret_cast<const void*>(&RawGet));
         mono_dangerous_add_raw_internal_call("TolvuAudioBench.Loops::RawSet", reinterpret_cast<const void*>(&RawSet));
-        AudioSource* source = MakePlayingSource();
+        const auto [source, stopped] = MakeSources();
         MonoClass* klass = BenchmarkClass(TOLVU_AUDIO_BENCH_ASSEMBLY, "TolvuAudioBench", "Loops");
-        void* args[] = {NativeObjectToManaged(source)};
-        CallBenchmarkSetup(klass, "Setup", 1, args);
-        Loops l = {CallLoopOf(klass, "GetVolume"), CallLoopOf(klass, "SetVolume"), CallLoopOf(klass, "RawGetCalls"),
-                   CallLoopOf(klass, "RawSetCalls")};
+        void* args[] = {NativeObjectToManaged(source), NativeObjectToManaged(stopped)};
+        CallBenchmarkSetup(klass, "Setup", 2, args);
+        Loops l = {CallLoopOf(klass, "GetVolume"), CallLoopOf(klass, "SetVolume"), CallLoopOf(klass, "SetStoppedVolume"),
+                   CallLoopOf(klass, "RawGetCalls"), CallLoopOf(klass, "RawSetCalls")};
         // Once each before any timing: the first call compiles the loop.
-        for (CallLoop loop : {l.get, l.set, l.rawGet, l.rawSet})
+        for (CallLoop loop : {l.get, l.set, l.setStopped, l.rawGet, l.rawSet})
             RunCallLoop(loop);
         return l;
     }();
@@ -110,8 +119,13 @@ void VolumeSet(benchmark::State& state)
 {
     Timed(state, GetLoops().set, GetLoops().rawSet);
 }
+void StoppedVolumeSet(benchmark::State& state)
+{
+    Timed(state, GetLoops().setStopped, GetLoops().rawSet);
+}
 BENCHMARK(VolumeGet)->Name("Script/AudioSource.volume get");
 BENCHMARK(VolumeSet)->Name("Script/AudioSource.volume set");
+BENCHMARK(StoppedVolumeSet)->Name("Script/AudioSource.volume set, stopped");
 
 class RatioReporter : public RunRecorder
 {
@@ -119,12 +133,13 @@ public:
     void PrintSummary() const override
     {
         std::printf("\nCalls from C# divided by the raw internal call of the same run\n");
-        for (const char* name : {"Script/AudioSource.volume get", "Script/AudioSource.volume set"})
+        for (const char* name :
+             {"Script/AudioSource.volume get", "Script/AudioSource.volume set", "Script/AudioSource.volume set, stopped"})
         {
             if (!HasCounter(name, "x_raw"))
                 continue;
             const double ratio = Counter(name, "x_raw");
-            std::printf("  %-32s %5.2fx  (goal at most 1.25x: %s)\n", name, ratio, ratio <= 1.25 ? "met" : "missed");
+            std::printf("  %-40s %5.2fx  (goal at most 1.25x: %s)\n", name, ratio, ratio <= 1.25 ? "met" : "missed");
         }
     }
 };

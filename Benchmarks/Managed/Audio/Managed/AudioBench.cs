@@ -15,8 +15,13 @@ namespace TolvuAudioBench
         static extern void RawSet(object receiver, float value);
 
         static AudioSource s_Source;
+        static AudioSource s_Stopped;
 
-        public static void Setup(AudioSource source) { s_Source = source; }
+        public static void Setup(AudioSource source, AudioSource stopped)
+        {
+            s_Source = source;
+            s_Stopped = stopped;
+        }
 
         public static float GetVolume()
         {
@@ -26,12 +31,17 @@ namespace TolvuAudioBench
             return sum;
         }
 
-        public static float SetVolume()
+        public static float SetVolume() { return SetVolumes(s_Source); }
+
+        // A source without a channel: the setter only clamps and stores.
+        public static float SetStoppedVolume() { return SetVolumes(s_Stopped); }
+
+        static float SetVolumes(AudioSource source)
         {
             float v = 0.25f;
             for (int i = 0; i < 1000; ++i)
             {
-                s_Source.volume = v;
+                source.volume = v;
                 v += 0.0001f;
             }
             return v;
