@@ -119,3 +119,22 @@ TEST(ChapterData, EachLevelsDataStaysUnderOneMegabyte)
         EXPECT_LT(bytes, 1LL << 20);
     }
 }
+
+// Levels 1 to 4 in button mode, chosen in the options (Game/LevelNNButtons.input): the six
+// buttons stand in for the drags and the tilt.
+class ChapterButtonRun : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(ChapterButtonRun, TheLevelsButtonScriptSolvesItFromTheMenu)
+{
+    const int level = GetParam();
+    const CommandRun run = RunChapter(kChapter + LevelName(level) + "Buttons.input", 900);
+    ExpectCleanRun(run);
+    EXPECT_NE(run.output.find("HudOverlay: button controls"), std::string::npos) << run.output;
+    const std::vector<std::string> expected = {"Menu", "Options", "Menu", "LevelSelect", LevelName(level), "LevelDone"};
+    EXPECT_EQ(ReportedLevels(run.output), expected) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Chapter1, ChapterButtonRun, ::testing::Range(1, 5),
+                         [](const ::testing::TestParamInfo<int>& info) { return LevelName(info.param); });
