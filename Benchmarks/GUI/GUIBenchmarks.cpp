@@ -7,7 +7,16 @@
 // - a control-ID request in a stable pass, beside an empty managed call in the same pass
 //   ("x_empty": the goal is at most 2);
 // - an idle frame (no queued event, one repaint) counts its native heap allocations, which
-//   must be none (Common/AllocationCounter).
+//   must be none (Common/AllocationCounter);
+// - a frame (layout and repaint passes) of 150 controls, 50 buttons, 50 labels and 50 toggles
+//   in one laid-out column, beside Dear ImGui 1.86 laying out and building the same widgets
+//   (NewFrame to Render, no backend; "x_imgui": the goal is at most 10) and beside the same
+//   controls at fixed rects ("x_placed"); the fixed-rect frame beside Dear ImGui too;
+// - a window holding a scroll view of 100 labels beside the 100 labels at fixed rects
+//   ("x_plain": the goal is at most 1.2).
+// The frames draw through the script runtime's styles with no graphics device here: what
+// they time is the passes, the layout and the controls' logic, not the drawing. Each counts
+// its native heap allocations per frame.
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Export/BindingTableList.h"
@@ -26,10 +35,13 @@
 #include "Common/PairedTiming.h"
 
 #include <benchmark/benchmark.h>
+#include <imgui.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -45,6 +57,7 @@ struct Bench
     MonoMethod* emptyCalls = nullptr;
     NativeIDList list;
     uint32_t listHandle = 0;
+    std::vector<int> empties;  // the empty behaviours' game objects
 };
 
 Bench& GetBench()
@@ -111,6 +124,7 @@ Bench& GetBench()
         for (int i = 0; i < kBehaviourCount; ++i)
         {
             GameObject* go = CreateGameObject("Behaviour", "Transform", nullptr);
+            b.empties.push_back(go->GetInstanceID());
             std::string error;
             AddComponent(*go, ClassID(MonoBehaviour), script, &error);
         }
@@ -194,3 +208,143 @@ static void BM_IdleGUIFrame(benchmark::State& state)
     state.counters["allocations_per_frame"] = double(allocations) / double(state.iterations());
 }
 BENCHMARK(BM_IdleGUIFrame);
+
+namespace
+{
+// The control frames' behaviour on a game object of its own, made on first use; the empty
+// behaviours are deactivated while it runs. Its kind picks what its OnGUI does.
+void SetFrameKind(int kind)
+{
+    Bench& b = GetBench();
+    static MonoClass* frameClass = nullptr;
+    static MonoClassField* kindField = nullptr;
+    if (frameClass == nullptr)
+    {
+        MonoManager& manager = GetMonoManager();
+        MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), TOLVU_GUI_BENCH_ASSEMBLY);
+        frameClass = mono_class_from_name(mono_assembly_get_image(assembly), "TolvuGUIBench", "ControlFrame");
+        kindField = frameClass ? mono_class_get_field_from_name(frameClass, "kind") : nullptr;
+        MonoScript* script = static_cast<MonoScript*>(Object::CreateByClassID(ClassID(MonoScript)));
+        script->SetClassIdentity("ControlFrame", "TolvuGUIBench", "GUIBench.dll");
+        if (!kindField || !script->BuildMethodCache(frameClass, mono_domain_get(), manager))
+        {
+            fprintf(stderr, "the control frame's script is not usable\n");
+            exit(1);
+        }
+        for (int id : b.empties)
+            PPtr<GameObject>::FromInstanceID(id)->Deactivate(kNormalDeactivate);
+        GameObject* go = CreateGameObject("Controls", "Transform", nullptr);
+        std::string error;
+        AddComponent(*go, ClassID(MonoBehaviour), script, &error);
+    }
+    mono_field_static_set_value(mono_class_vtable(mono_domain_get(), frameClass), kindField, &kind);
+}
+
+// Dear ImGui laying out and building the same 150 widgets in one window as tall as the column
+// (nothing culled), from NewFrame to Render, without a backend.
+class ImGuiColumn
+{
+public:
+    ImGuiColumn()
+    {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(320, 4000);
+        io.DeltaTime = 1.0f / 60.0f;
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        for (int i = 0; i < 50; ++i)
+        {
+            m_Buttons.push_back("Button " + std::to_string(i));
+            m_Labels.push_back("Label " + std::to_string(i));
+            m_Toggles.push_back("Toggle " + std::to_string(i));
+        }
+        Frame();
+    }
+    void Frame()
+    {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(320, 4000));
+        ImGui::Begin("Controls");
+        for (int i = 0; i < 50; ++i)
+        {
+            ImGui::Button(m_Buttons[size_t(i)].c_str());
+            ImGui::TextUnformatted(m_Labels[size_t(i)].c_str());
+            ImGui::Checkbox(m_Toggles[size_t(i)].c_str(), &m_On[i]);
+        }
+        ImGui::End();
+        ImGui::Render();
+        benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+    }
+
+private:
+    std::vector<std::string> m_Buttons, m_Labels, m_Toggles;
+    bool m_On[50] = {};
+};
+
+ImGuiColumn& GetImGuiColumn()
+{
+    static ImGuiColumn column;
+    return column;
+}
+
+// One frame (a layout pass and a repaint pass) of the given kind, its native heap allocations
+// added up.
+std::function<void()> Frame(int kind, long& allocations)
+{
+    return [kind, &allocations] {
+        SetFrameKind(kind);
+        const long before = AllocationCount();
+        GetGUIManager().Repaint();
+        allocations += AllocationCount() - before;
+    };
+}
+
+void WarmFrames()
+{
+    for (int kind = 0; kind < 4; ++kind)
+    {
+        SetFrameKind(kind);
+        for (int i = 0; i < 3; ++i)
+            GetGUIManager().Repaint();
+    }
+}
+} // namespace
+
+// A frame of 150 laid-out controls beside Dear ImGui's frame of the same widgets ("x_imgui":
+// the goal is at most 10) and the same controls at fixed rects ("x_placed").
+static void BM_LaidOutFrameOf150Controls(benchmark::State& state)
+{
+    WarmFrames();
+    ImGuiColumn& imgui = GetImGuiColumn();
+    long allocations = 0, placedAllocations = 0;
+    RunSideBySide(state, 150, Frame(0, allocations),
+                  {{"imgui", [&imgui] { imgui.Frame(); }}, {"placed", Frame(1, placedAllocations)}});
+    state.counters["allocations_per_frame"] = double(allocations) / double(state.iterations());
+}
+BENCHMARK(BM_LaidOutFrameOf150Controls);
+
+// The same 150 controls at fixed rects beside Dear ImGui's frame ("x_imgui").
+static void BM_PlacedFrameOf150Controls(benchmark::State& state)
+{
+    WarmFrames();
+    ImGuiColumn& imgui = GetImGuiColumn();
+    long allocations = 0;
+    RunSideBySide(state, 150, Frame(1, allocations), {{"imgui", [&imgui] { imgui.Frame(); }}});
+    state.counters["allocations_per_frame"] = double(allocations) / double(state.iterations());
+}
+BENCHMARK(BM_PlacedFrameOf150Controls);
+
+// A window holding a scroll view of 100 labels beside the 100 labels at fixed rects
+// ("x_plain": the goal is at most 1.2).
+static void BM_WindowScrollViewOf100Labels(benchmark::State& state)
+{
+    WarmFrames();
+    long allocations = 0, plainAllocations = 0;
+    RunSideBySide(state, 100, Frame(2, allocations), {{"plain", Frame(3, plainAllocations)}});
+    state.counters["allocations_per_frame"] = double(allocations) / double(state.iterations());
+}
+BENCHMARK(BM_WindowScrollViewOf100Labels);

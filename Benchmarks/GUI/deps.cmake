@@ -5,3 +5,9 @@ tolvu_add_managed_assembly(tolvu_gui_bench_assembly OUTPUT ${gui_bench_managed}/
 add_dependencies(${name} tolvu_managed tolvu_gui_bench_assembly)
 target_compile_definitions(${name} PRIVATE
   TOLVU_MANAGED_DIR="${TOLVU_MANAGED_DIR}" TOLVU_GUI_BENCH_ASSEMBLY="${gui_bench_managed}/GUIBench.dll")
+# Dear ImGui (libimgui-dev), the layout benchmark's peer.
+find_path(imgui_include imgui.h PATH_SUFFIXES imgui REQUIRED)
+find_library(imgui_library imgui REQUIRED)
+find_library(imgui_stb_library stb REQUIRED)
+target_include_directories(${name} PRIVATE ${imgui_include})
+target_link_libraries(${name} PRIVATE ${imgui_library} ${imgui_stb_library})
