@@ -1,4 +1,6 @@
 #include "DataBuilderTestSupport.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -237,4 +239,36 @@ TEST_F(StoredFormComposerTest, ThirtyTwoBitColoursTakeTheirFourBytesOrTheirWord)
         EXPECT_NE(error.find("four whole numbers from 0 to 255"), std::string::npos) << error;
         EXPECT_EQ(path, "colorAnimation[0]");
     }
+}
+
+// A line's points and its "LineParameters" record, and a trail's gradient as byte
+// quadruples, as levels describe them.
+TEST_F(StoredFormComposerTest, LinesTakeTheirPointsAndParametersAndTrailsTheirGradient)
+{
+    Owned line(ClassID(LineRenderer));
+    ASSERT_TRUE(ComposeInto(*line.object, json::parse(R"({"m_Positions": [[0, 0, 0], [0, 0, 1], [2, 3, 4]],
+        "m_Parameters": {"startWidth": 0.25, "endWidth": 2, "m_StartColor": [255, 0, 0, 255],
+                         "m_EndColor": [0, 0, 255, 128]},
+        "m_UseWorldSpace": false})")))
+        << error << " at " << path;
+    const LineRenderer& l = line.As<LineRenderer>();
+    ASSERT_EQ(l.GetVertexCount(), 3);
+    EXPECT_EQ(l.GetPosition(1), Vector3f(0, 0, 1));
+    EXPECT_EQ(l.GetPosition(2), Vector3f(2, 3, 4));
+    EXPECT_EQ(l.GetParameters().startWidth, 0.25f);
+    EXPECT_EQ(l.GetParameters().endWidth, 2.0f);
+    EXPECT_EQ(l.GetParameters().startColor, ColorRGBA32(255, 0, 0, 255));
+    EXPECT_EQ(l.GetParameters().endColor, ColorRGBA32(0, 0, 255, 128));
+    EXPECT_FALSE(l.GetUseWorldSpace());
+
+    Owned trail(ClassID(TrailRenderer));
+    ASSERT_TRUE(ComposeInto(*trail.object, json::parse(R"({"m_Time": 2, "m_StartWidth": 0.5,
+        "m_Colors": {"m_Color[0]": [0, 255, 0, 255], "m_Color[4]": [1, 2, 3, 0]}})")))
+        << error << " at " << path;
+    const TrailRenderer& t = trail.As<TrailRenderer>();
+    EXPECT_EQ(t.GetTime(), 2.0f);
+    EXPECT_EQ(t.GetStartWidth(), 0.5f);
+    EXPECT_EQ(t.GetColors().colors[0], ColorRGBA32(0, 255, 0, 255));
+    EXPECT_EQ(t.GetColors().colors[4], ColorRGBA32(1, 2, 3, 0));
+    EXPECT_EQ(t.GetColors().colors[1], ColorRGBA32(255, 255, 255, 255)) << "kept from the fresh trail";
 }

@@ -136,3 +136,17 @@ TEST_F(LineRendererTest, ChangesReachTheSceneBoundsAtTheNextUpdate)
     EXPECT_FALSE(line.AreBoundsDirty());
     EXPECT_FALSE(line.IsPendingSceneUpdate());
 }
+
+TEST_F(LineRendererTest, NewWidthsWaitForTheNextSceneUpdateTheLineGets)
+{
+    LineRenderer& line = MakeLine();
+    Renderer::ProcessPendingSceneUpdates();
+    line.SetWidth(3, 4);
+    EXPECT_EQ(line.GetParameters().startWidth, 3.0f);
+    EXPECT_EQ(line.GetParameters().endWidth, 4.0f);
+    EXPECT_TRUE(line.AreBoundsDirty());
+    EXPECT_FALSE(line.IsPendingSceneUpdate());
+    line.SetPosition(0, Vector3f(0, 1, 0));
+    Renderer::ProcessPendingSceneUpdates();
+    EXPECT_FALSE(line.AreBoundsDirty());
+}
