@@ -1,5 +1,5 @@
 #pragma once
-#include "Runtime/Dynamics/PhysicsClasses.h"
+#include "Runtime/Animation/AnimationClasses.h"
 
 // Enters the network views and managers into the class registry; RegisterAllClasses enters
 // every library's.
@@ -9,6 +9,6 @@ void RegisterNetworkClasses();
 // this library and nothing above it registers.
 inline void RegisterNetworkFloorClasses()
 {
-    RegisterPhysicsFloorClasses();
+    RegisterAnimationFloorClasses();
     RegisterNetworkClasses();
 }

@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -360,6 +361,10 @@ struct ScriptStream
     uint32_t handle = 0;
     MonoObject* object = nullptr;
     DeltaStatePacker** pointer = nullptr;
+    // The message info handed over boxed, as the runtime's thunks take value types: one box
+    // kept alive beside the stream and overwritten for each call.
+    uint32_t infoHandle = 0;
+    MonoObject* info = nullptr;
 };
 
 ScriptStream* TheScriptStream()
@@ -371,12 +376,45 @@ ScriptStream* TheScriptStream()
         MonoClassField* field = klass != nullptr ? mono_class_get_field_from_name(klass, "m_Ptr") : nullptr;
         if (field == nullptr)
             return nullptr;
+        MonoClass* infoClass = Common().networkMessageInfo;
+        if (infoClass == nullptr || mono_class_value_size(infoClass, nullptr) != int(sizeof(NetworkMessageInfo)))
+            return nullptr;
         stream.object = mono_object_new(mono_domain_get(), klass);
         stream.handle = mono_gchandle_new(stream.object, true);
+        stream.info = mono_object_new(mono_domain_get(), infoClass);
+        stream.infoHandle = mono_gchandle_new(stream.info, true);
         stream.pointer =
             reinterpret_cast<DeltaStatePacker**>(reinterpret_cast<char*>(stream.object) + mono_field_get_offset(field));
     }
     return &stream;
+}
+
+// A script's OnSerializeNetworkView (one or two parameters, checked when its script was
+// bound) through the runtime's native-to-managed thunk: a plain call that still catches what
+// the script throws, at a fraction of the runtime's invoke. Value-type parameters go boxed.
+// Script images stay loaded across reloads, so a method's thunk stays valid.
+struct SerializeThunk
+{
+    void* code = nullptr;
+    bool withInfo = false;
+};
+
+const SerializeThunk& SerializeThunkOf(MonoMethod* method)
+{
+    static MonoMethod* lastMethod = nullptr;
+    static const SerializeThunk* last = nullptr;
+    if (method == lastMethod)
+        return *last;
+    static std::unordered_map<MonoMethod*, SerializeThunk> thunks;
+    SerializeThunk& thunk = thunks[method];
+    if (thunk.code == nullptr)
+    {
+        thunk.withInfo = mono_signature_get_param_count(mono_method_signature(method)) == 2;
+        thunk.code = mono_method_get_unmanaged_thunk(method);
+    }
+    lastMethod = method;
+    last = &thunk;
+    return thunk;
 }
 }
 
@@ -386,17 +424,25 @@ bool SerializeScriptState(MonoBehaviour& behaviour, DeltaStatePacker& packer, co
     ScriptStream* stream = method != nullptr && behaviour.GetInstance() != nullptr ? TheScriptStream() : nullptr;
     if (stream == nullptr)
         return false;
-    NetworkMessageInfo copy = info;
-    void* arguments[2] = {stream->object, &copy};
     // A serialization inside another one (a script packing a second view) binds its own packer.
     DeltaStatePacker* outer = *stream->pointer;
     *stream->pointer = &packer;
-    MonoObject* exception = nullptr;
-    mono_runtime_invoke(method, behaviour.GetInstance(), arguments, &exception);
+    MonoException* exception = nullptr;
+    const SerializeThunk& thunk = SerializeThunkOf(method);
+    if (thunk.withInfo)
+    {
+        // The wrapper unboxes its copy before the call, so an inner serialization may reuse the box.
+        std::memcpy(mono_object_unbox(stream->info), &info, sizeof(NetworkMessageInfo));
+        reinterpret_cast<void (*)(MonoObject*, MonoObject*, MonoObject*, MonoException**)>(thunk.code)(
+            behaviour.GetInstance(), stream->object, stream->info, &exception);
+    }
+    else
+        reinterpret_cast<void (*)(MonoObject*, MonoObject*, MonoException**)>(thunk.code)(behaviour.GetInstance(),
+                                                                                         stream->object, &exception);
     *stream->pointer = outer;
     if (exception != nullptr)
     {
-        LogManagedException(reinterpret_cast<MonoException*>(exception), behaviour.GetInstanceID());
+        LogManagedException(exception, behaviour.GetInstanceID());
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "Runtime/Network/NetworkView.h"
 
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform/Transform.h"
@@ -20,6 +22,7 @@ namespace
 {
 constexpr float kPositionTolerance = 0.00001f;
 constexpr float kRotationTolerance = 0.0001f;
+constexpr float kAnimationTolerance = 0.01f;
 
 // The state messages are written into one stream reused from view to view.
 BitStream& StateStream()
@@ -63,6 +66,29 @@ bool SerializeRigidbody(Rigidbody& body, DeltaStatePacker& packer)
         body.SetRotation(rotation);
         body.SetVelocity(velocity);
         body.SetAngularVelocity(angularVelocity);
+    }
+    return Result(packer);
+}
+
+// The states in the component's own order: enabled, weight and time (narrowed to float).
+// Their count is not sent, so both peers must hold the same states in the same order.
+bool SerializeAnimation(Animation& animation, DeltaStatePacker& packer)
+{
+    animation.BuildAnimationStates();
+    for (AnimationState* state : animation.GetStates())
+    {
+        bool enabled = state->GetEnabled();
+        float weight = state->GetWeight();
+        float time = float(state->GetTime());
+        packer.Serialize(enabled);
+        packer.Serialize(weight, kAnimationTolerance);
+        packer.Serialize(time, kAnimationTolerance);
+        if (packer.IsReading() && packer.IsReadOk())
+        {
+            state->SetEnabled(enabled);
+            state->SetWeight(weight);
+            state->SetTime(time);
+        }
     }
     return Result(packer);
 }
@@ -243,6 +269,8 @@ bool NetworkView::SerializeObserved(DeltaStatePacker& packer, const NetworkMessa
         return SerializeRigidbody(*body, packer);
     if (Transform* transform = dynamic_pptr_cast<Transform>(observed))
         return SerializeTransform(*transform, packer);
+    if (Animation* animation = dynamic_pptr_cast<Animation>(observed))
+        return SerializeAnimation(*animation, packer);
     if (MonoBehaviour* script = dynamic_pptr_cast<MonoBehaviour>(observed))
         return SerializeScriptState(*script, packer, info) && Result(packer);
     if (receiving)

@@ -10,7 +10,7 @@ file(GLOB player_runs_scripts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Prog
 tolvu_add_managed_assembly(tolvu_player_runs_scripts OUTPUT ${player_runs_managed}/Assembly-CSharp.dll
   SOURCES ${player_runs_scripts}
   REFERENCES ${TOLVU_ENGINE_DLL} DEPENDS tolvu_managed_engine)
-add_dependencies(${name} tolvu_managed tolvu_player_runs_scripts tolvu-player tolvu-build-data)
+add_dependencies(${name} tolvu_managed tolvu_player_runs_scripts tolvu-player tolvu-build-data tolvu-master-server)
 target_compile_definitions(${name} PRIVATE
   TOLVU_PLAYER_RUNS_SCRIPTS="${player_runs_managed}/Assembly-CSharp.dll"
   TOLVU_PLAYER_RUNS_CONTENT="${CMAKE_CURRENT_SOURCE_DIR}/Programs/PlayerRuns")

@@ -1,0 +1,134 @@
+// Two players on one machine play one networked level: one starts a server and registers it
+// with a master server the test runs, the other connects to it, calls it, receives the state
+// of the level's networked box and finds the server in the master server's host list.
+#include "Common/PlayerRun.h"
+#include "Common/ServerProcess.h"
+#include "Common/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+
+namespace
+{
+// A UDP port on 127.0.0.1 that nothing used a moment ago.
+int FreeUdpPort()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+// The networked box (a scene view observing the box's state script) and one more object
+// carrying the side's own script with its fields.
+std::string Level(const std::string& stateFields, const std::string& side, const std::string& sideFields)
+{
+    return R"({
+  "objects": [
+    {"id": "Box", "class": "GameObject",
+     "fields": {"m_Name": "Box", "m_IsActive": 1,
+                "m_Component": [[4, {"ref": "Box/Transform"}], [148, {"ref": "Box/View"}], [114, {"ref": "Box/State"}]]}},
+    {"id": "Box/Transform", "class": "Transform", "fields": {"m_GameObject": {"ref": "Box"}}},
+    {"id": "Box/View", "class": "NetworkView",
+     "fields": {"m_GameObject": {"ref": "Box"}, "m_StateSynchronization": 1, "m_Observed": {"ref": "Box/State"},
+                "m_ViewID": {"m_ID": 1, "m_Type": 1}}},
+    {"id": "Box/State", "class": "MonoBehaviour",
+     "fields": {"m_GameObject": {"ref": "Box"}, "m_Script": {"ref": "State Script"})" +
+           stateFields + R"(}},
+    {"id": "Side", "class": "GameObject",
+     "fields": {"m_Name": "Side", "m_IsActive": 1,
+                "m_Component": [[4, {"ref": "Side/Transform"}], [114, {"ref": "Side/Script"}]]}},
+    {"id": "Side/Transform", "class": "Transform", "fields": {"m_GameObject": {"ref": "Side"}}},
+    {"id": "Side/Script", "class": "MonoBehaviour",
+     "fields": {"m_GameObject": {"ref": "Side"}, "m_Script": {"ref": "Side Script"})" +
+           sideFields + R"(}}
+  ],
+  "assets": [
+    {"id": "State Script", "class": "MonoScript",
+     "fields": {"m_Name": "NetMilestoneState", "m_ClassName": "NetMilestoneState", "m_Namespace": "",
+                "m_AssemblyName": "Assembly-CSharp.dll"}},
+    {"id": "Side Script", "class": "MonoScript",
+     "fields": {"m_Name": ")" +
+           side + R"(", "m_ClassName": ")" + side + R"(", "m_Namespace": "",
+                "m_AssemblyName": "Assembly-CSharp.dll"}}
+  ]
+})";
+}
+
+std::string BuildSide(const std::filesystem::path& root, const std::string& level, PlayerBundle& bundle)
+{
+    const std::filesystem::path source = root / "Source";
+    std::filesystem::create_directories(source);
+    std::ofstream(source / "Level.json") << level;
+    return bundle.Build(source, {"Level.json"}, TOLVU_PLAYER_RUNS_SCRIPTS);
+}
+} // namespace
+
+TEST(PlayerRunNetwork, AServerAndAClientPlayerMeetCallAndShareTheBoxsStateThroughTheMasterServer)
+{
+    ServerProcess master("tolvu-master-server");
+    ASSERT_TRUE(master.Started()) << master.Transcript();
+    const int port = FreeUdpPort();
+    ASSERT_GT(port, 0);
+    const std::string ports =
+        R"(, "port": )" + std::to_string(port) + R"(, "masterPort": )" + std::to_string(master.Port());
+
+    TemporaryFolder folder;
+    PlayerBundle server(std::filesystem::path(folder.Path()) / "server");
+    PlayerBundle client(std::filesystem::path(folder.Path()) / "client");
+    ASSERT_EQ(BuildSide(server.Root(),
+                        Level(R"(, "position": [1.5, -2, 3.25], "count": 77)", "NetMilestoneServer", ports), server),
+              "");
+    ASSERT_EQ(BuildSide(client.Root(),
+                        Level("", "NetMilestoneClient", ports + R"(, "box": {"ref": "Box/View"})"), client),
+              "");
+
+    // Each side waits a little each frame until its part is done, then runs out its frames.
+    CommandRun serverRun;
+    std::thread serving([&] { serverRun = server.Run(8000); });
+    CommandRun clientRun = client.Run(8000);
+    serving.join();
+    const std::string both = "server:\n" + serverRun.output + "\nclient:\n" + clientRun.output;
+    EXPECT_EQ(serverRun.status, 0) << both;
+    EXPECT_EQ(clientRun.status, 0) << both;
+    EXPECT_FALSE(std::regex_search(serverRun.output + clientRun.output, std::regex("\\b[Ee]rror|Exception"))) << both;
+
+    // The server hears of its start within the call that starts it, hears the master server
+    // take its registration, meets player 1 from this machine, takes its call with the
+    // sender, and sees it go.
+    EXPECT_EQ(FindInOrder(serverRun.output, {"OnServerInitialized 0", "server started 0", "OnMasterServerEvent RegistrationSucceeded",
+                                             "OnPlayerConnected 1 at 127.0.0.1", "Hello 5 from 1",
+                                             "OnPlayerDisconnected 1"}),
+              "")
+        << both;
+    // The client connects as player 1, receives the box's state the server's script packed
+    // under the box's scene view, from the server, and finds the server listed with its
+    // name, comment, port and its one player.
+    EXPECT_EQ(FindInOrder(clientRun.output, {"client connecting 0", "OnConnectedToServer as 1"}), "") << both;
+    EXPECT_NE(clientRun.output.find("state 1.5 -2 3.25 77 of SceneID: 1 Level Prefix: 0 from 0"), std::string::npos)
+        << both;
+    EXPECT_NE(clientRun.output.find("listed 1 Milestone two players port " + std::to_string(port) + " players 1"),
+              std::string::npos)
+        << both;
+    EXPECT_NE(clientRun.output.find("client done"), std::string::npos) << both;
+    master.Stop();
+}
