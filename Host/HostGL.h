@@ -89,6 +89,9 @@ public:
     // Any GL entry point, core or extension; null when unknown.
     virtual void* GetProcAddress(const char* name) = 0;
     virtual std::unique_ptr<HostGLDrawable> CreateDrawable() = 0;
+    // Waits for what the back-end started in the background (loading its driver): the process
+    // must not end, running the libraries' exit handlers, while another thread is inside them.
+    virtual void WaitForBackgroundWork() {}
 };
 
 // Null until the program installs one; the engine cannot make a surface without it.

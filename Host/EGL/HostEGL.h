@@ -32,6 +32,7 @@ public:
     int GetContextAPI(const HostGLContext* context) override;
     void* GetProcAddress(const char* name) override;
     std::unique_ptr<HostGLDrawable> CreateDrawable() override;
+    void WaitForBackgroundWork() override { WaitForDisplay(); }
 
 private:
     bool OpenDisplay(std::string& error);

@@ -1,4 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/AppController.h"
+#include "Host/HostGL.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/PlatformHelpers.h"
 #include "PlatformDependent/iPhonePlayer/WindowSurface.h"
@@ -43,6 +44,9 @@ void AppController::ExitProcess(int status)
     // The timer thread may be waiting for the frame that ends the process.
     if (g_Controller)
         g_Controller->StopRendering();
+    // A start that fails at once can end while the GL driver still loads on its own thread.
+    if (HostGLBackend* backend = HostGetGLBackend())
+        backend->WaitForBackgroundWork();
     fflush(stdout);
     std::exit(status);
 }

@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 #include "Host/HostAccelerometer.h"
 #include "Host/HostApplication.h"
+#include "Host/HostGL.h"
 #include "Host/HostTouches.h"
 #include "PlatformDependent/iPhonePlayer/AppController.h"
 #include "PlatformDependent/iPhonePlayer/EAGLView.h"
@@ -10,6 +11,8 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerHooks.h"
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -175,4 +178,36 @@ TEST_F(AppControllerTest, TouchesReachTheTouchSlotsThroughTheView)
     ASSERT_TRUE(GetTouch(0, seen));
     EXPECT_EQ(seen.phase, kTouchBegan);
     EXPECT_EQ(seen.tapCount, 2);
+}
+
+namespace
+{
+// A back-end whose background work says when it was waited for.
+class BackgroundLoadingBackend : public HostGLBackend
+{
+public:
+    HostGLContext* CreateContext(int) override { return nullptr; }
+    void DestroyContext(HostGLContext*) override {}
+    bool MakeCurrent(HostGLContext*) override { return false; }
+    HostGLContext* GetCurrentContext() override { return nullptr; }
+    int GetContextAPI(const HostGLContext*) override { return 0; }
+    void* GetProcAddress(const char*) override { return nullptr; }
+    std::unique_ptr<HostGLDrawable> CreateDrawable() override { return nullptr; }
+    void WaitForBackgroundWork() override { fprintf(stderr, "the driver finished loading\n"); }
+};
+}
+
+// Ending the process while the GL driver loads on another thread ran the libraries' exit
+// handlers under it (heap corruption, now and then, when a start failed at once).
+TEST(AppControllerExit, TheProcessEndsOnlyOnceTheGLBackEndsBackgroundWorkIsDone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    BackgroundLoadingBackend backend;
+    EXPECT_EXIT(
+        {
+            AppController controller("/nonexistent");
+            HostSetGLBackend(&backend);
+            EngineExit(3);
+        },
+        ::testing::ExitedWithCode(3), "the driver finished loading");
 }
