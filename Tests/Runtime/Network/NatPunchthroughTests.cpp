@@ -156,10 +156,11 @@ TEST_F(NatPunchthroughTest, AServerReconnectsWhenItsFacilitatorConnectionIsLost)
     auto facilitator = std::make_unique<ServerProcess>("tolvu-nat-facilitator");
     UseFacilitator(*facilitator);
     ASSERT_EQ(Manager().InitializeServer(4, 0, true), 0);
-    ASSERT_TRUE(facilitator->WaitFor("guid " + Manager().GetLocalGUID(), 3000, Pump()));
+    // Ceilings, not waits: generous for a loaded machine under the sanitizers.
+    ASSERT_TRUE(facilitator->WaitFor("guid " + Manager().GetLocalGUID(), 10000, Pump()));
     // The server's side of the connection completes too before the facilitator goes.
     Manager().SetDebugLevel(1);
-    ASSERT_TRUE(PumpUntil([&] { return m_Log.Contains("Connected to facilitator at"); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return m_Log.Contains("Connected to facilitator at"); }, 10000));
     facilitator.reset();
     ASSERT_TRUE(PumpUntil([&] { return m_Log.Contains("Connection lost to NAT facilitator, reconnecting."); }, 12000))
         << [&] {
