@@ -56,7 +56,8 @@ uint64_t HashPhysicsState(int& nonFinite)
                                 velocity.x, velocity.y, velocity.z, angular.x,  angular.y,  angular.z};
         if (!HashFloats(hash, values, int(sizeof(values) / sizeof(values[0]))))
             ++nonFinite;
-        const unsigned char flags[] = {body.GetIsKinematic() ? 1u : 0u, body.IsSleeping() ? 1u : 0u};
+        const unsigned char flags[] = {static_cast<unsigned char>(body.GetIsKinematic() ? 1 : 0),
+                                       static_cast<unsigned char>(body.IsSleeping() ? 1 : 0)};
         HashBytes(hash, flags, sizeof(flags));
     }
     return hash;
