@@ -437,10 +437,11 @@ TEST_F(ScriptWWW, WithoutAGrantingPolicyTheDataIsRefusedToScripts)
     SetUploadTexture2DFunction([](const Texture2DUpload&) {});
     for (const Case& c : cases)
     {
-        // A new server is a new origin, whose policy is asked afresh.
+        // A new server is a new origin, whose policy is asked afresh. The old server goes first:
+        // its threads may still be answering the last case with the policy.
+        TearDown();
         policy = c.policy;
         redirectPolicy = c.redirected;
-        TearDown();
         SetUp();
         MonoObject* www = Get("/image.png");
         ASSERT_TRUE(Finish(www)) << c.name;
