@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -72,8 +73,9 @@ constinit thread_local CachedName t_CachedNames[kCachedNameSlots];
 
 // A string's characters sit at one offset in every string, with the 32-bit length just
 // before them: learned from the first string of some length, against the runtime's own
-// answers, so that a remembered name is recognised without two calls into the runtime.
-ptrdiff_t g_StringCharsOffset = 0;
+// answers, so that a remembered name is recognised without two calls into the runtime. Any
+// thread may learn it (each has its own name cache); relaxed, as every thread learns the same.
+std::atomic<ptrdiff_t> g_StringCharsOffset{0};
 
 struct StringText
 {
@@ -84,9 +86,10 @@ struct StringText
 StringText TextOf(MonoString* name)
 {
     const char* base = reinterpret_cast<const char*>(name);
-    if (g_StringCharsOffset > 0)
+    const ptrdiff_t learned = g_StringCharsOffset.load(std::memory_order_relaxed);
+    if (learned > 0)
     {
-        const char* units = base + g_StringCharsOffset;
+        const char* units = base + learned;
         int32_t length;
         std::memcpy(&length, units - sizeof length, sizeof length);
         return {reinterpret_cast<const mono_unichar2*>(units), length};
@@ -98,7 +101,7 @@ StringText TextOf(MonoString* name)
     {
         std::memcpy(&stored, base + offset - sizeof stored, sizeof stored);
         if (stored == text.length)
-            g_StringCharsOffset = offset;
+            g_StringCharsOffset.store(offset, std::memory_order_relaxed);
     }
     return text;
 }
