@@ -155,11 +155,13 @@ TEST_F(NatPunchthroughTest, AServerReconnectsWhenItsFacilitatorConnectionIsLost)
 {
     auto facilitator = std::make_unique<ServerProcess>("tolvu-nat-facilitator");
     UseFacilitator(*facilitator);
+    // The lines below are logged at debug level 1, and the server's side of the connection may
+    // complete in any pump from here on: the level goes up first, or the line can be missed.
+    Manager().SetDebugLevel(1);
     ASSERT_EQ(Manager().InitializeServer(4, 0, true), 0);
     // Ceilings, not waits: generous for a loaded machine under the sanitizers.
     ASSERT_TRUE(facilitator->WaitFor("guid " + Manager().GetLocalGUID(), 10000, Pump()));
     // The server's side of the connection completes too before the facilitator goes.
-    Manager().SetDebugLevel(1);
     ASSERT_TRUE(PumpUntil([&] { return m_Log.Contains("Connected to facilitator at"); }, 10000));
     facilitator.reset();
     ASSERT_TRUE(PumpUntil([&] { return m_Log.Contains("Connection lost to NAT facilitator, reconnecting."); }, 12000))
