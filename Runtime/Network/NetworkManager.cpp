@@ -8,6 +8,7 @@
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/TimeSinceStartup.h"
 
 #include "Kits/Network/MessageIdentifiers.h"
 
@@ -31,11 +32,12 @@ void KitLogToEngine(const char* message)
     NetworkError("%s", message);
 }
 
+// Without a time manager (tools, tests) the host's clock, which a test may drive.
 double RealtimeSinceStartup()
 {
     if (TimeManager* time = GetTimeManagerPtr())
         return time->GetRealtimeSinceStartup();
-    return double(GetKitTime()) / 1000.0;
+    return GetTimeSinceStartup();
 }
 }
 

@@ -420,6 +420,9 @@ const SerializeThunk& SerializeThunkOf(MonoMethod* method)
 
 bool SerializeScriptState(MonoBehaviour& behaviour, DeltaStatePacker& packer, const NetworkMessageInfo& info)
 {
+    // An inactive object's script neither sends nor takes state: its view stays silent.
+    if (!behaviour.IsActive())
+        return false;
     MonoMethod* method = behaviour.GetMethod(kSerializeNetView);
     ScriptStream* stream = method != nullptr && behaviour.GetInstance() != nullptr ? TheScriptStream() : nullptr;
     if (stream == nullptr)

@@ -202,6 +202,57 @@ TEST_F(NetworkApiTest, AScriptsStateTravelsBothWaysAndDeltaModeSendsOnlyWhatChan
     EXPECT_EQ(result, 1);
 }
 
+TEST_F(NetworkApiTest, AScriptOnAnInactiveGameObjectNeitherPacksNorTakesItsState)
+{
+    GameObject& go = MakeViewObject(true);
+    float value = 2.5f;
+    int count = 9;
+    SetField("value", &value);
+    SetField("count", &count);
+    NetworkMessageInfo info;
+    BitStream written;
+    {
+        DeltaStatePacker packer(written, nullptr, 0, nullptr, false);
+        ASSERT_TRUE(SerializeScriptState(*m_State, packer, info));
+    }
+    ASSERT_EQ(written.GetNumberOfBitsUsed(), 160u);
+
+    go.Deactivate(0);
+    ASSERT_FALSE(go.IsActive());
+    // Sending: no bit, nothing written, and the view's state message carries no state.
+    BitStream silent;
+    {
+        DeltaStatePacker packer(silent, nullptr, 0, nullptr, false);
+        EXPECT_FALSE(SerializeScriptState(*m_State, packer, info));
+        EXPECT_FALSE(packer.IsWritten());
+    }
+    EXPECT_EQ(silent.GetNumberOfBitsUsed(), 0u);
+    std::vector<uint8_t> record;
+    BitStream message;
+    EXPECT_FALSE(m_View->PackState(message, nullptr, 0, &record, kMsgStateInitial));
+    // Receiving: the message is left unread and the fields keep their values.
+    float zero = 0;
+    int none = 0;
+    SetField("value", &zero);
+    SetField("count", &none);
+    {
+        DeltaStatePacker reader(written, nullptr, 0, nullptr, true);
+        EXPECT_FALSE(SerializeScriptState(*m_State, reader, info));
+    }
+    EXPECT_EQ(written.GetReadOffset(), 0u);
+    EXPECT_EQ(GetField<float>("value"), 0.0f);
+    EXPECT_EQ(GetField<int>("count"), 0);
+
+    // Active again, it takes the same message.
+    go.Activate();
+    {
+        DeltaStatePacker reader(written, nullptr, 0, nullptr, true);
+        EXPECT_TRUE(SerializeScriptState(*m_State, reader, info));
+    }
+    EXPECT_EQ(GetField<float>("value"), 2.5f);
+    EXPECT_EQ(GetField<int>("count"), 9);
+}
+
 TEST_F(NetworkApiTest, APingAfterDestroyPingIsNotDone)
 {
     EXPECT_EQ(Call("Pings"), "127.0.0.1\nFalse\n-1");

@@ -1,6 +1,7 @@
 #include "Common/LogCapture.h"
 #include "Common/RecordingNetworkPeer.h"
 #include "Common/StoredFormTestSupport.h"
+#include "Host/HostClock.h"
 #include "NetworkTestSupport.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Network/DeltaStatePacker.h"
@@ -9,8 +10,6 @@
 #include "Runtime/Serialize/TypeTree.h"
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 // Network views over a recording peer: their stored form, joining the manager's lists,
 // who is sent which state message when, and which received state is applied or refused.
@@ -30,15 +29,18 @@ class NetworkViewTest : public ::testing::Test
 protected:
     NetworkViewTest()
     {
+        // The send interval is measured on the host's clock, which the updates move.
+        HostUseVirtualClock(HostAbsoluteTime());
         m_Peer = new RecordingNetworkPeer();
         Manager().SetPeerForTests(m_Peer);
-        // A send every millisecond: each update after a short sleep sends.
+        // A send every millisecond: each update, 3 ms later, sends.
         Manager().SetSendRate(1000.0f);
     }
     ~NetworkViewTest() override
     {
         for (GameObject* object : m_Objects)
             DestroyObjectImmediateChecked(object);
+        HostSetClockSource(nullptr);
     }
     NetworkManager& Manager() { return *m_Environment.manager; }
 
@@ -58,9 +60,9 @@ protected:
 
     Transform& TransformOf(NetworkView& view) { return *view.GetGameObject().QueryComponent<Transform>(); }
 
-    void Update()
+    void Update(int milliseconds = 3)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        HostAdvanceVirtualTime(uint64_t(milliseconds) * 1000000u);
         Manager().NetworkUpdate();
     }
 
@@ -297,22 +299,11 @@ TEST_F(NetworkViewTest, AClientAppliesStateOnlyFromItsServerAfterTheInitialState
     EXPECT_EQ(TransformOf(own).GetLocalPosition(), Vector3f(0, 0, 0));
     EXPECT_TRUE(m_Log.Contains("State update for an object this players owns has been received. Packet was ignored."));
 
-    // The client sends its own view's state to the server only. On a slow machine the first
-    // send may already have gone in the update above, so every state sent from there counts.
-    std::vector<std::string> states;
-    const uint64_t start = GetKitTime();
-    for (;;)
-    {
-        for (const std::string& line : Sends())
-            if (line.rfind("128 ", 0) == 0)
-                states.push_back(line);
-        if (!states.empty() || GetKitTime() - start > 1000)
-            break;
-        Update();
-    }
-    ASSERT_FALSE(states.empty());
-    for (const std::string& line : states)
-        EXPECT_EQ(line, "128 to 10.0.0.9:2500");
+    // The client sends its own view's state to the server only, once its interval has passed;
+    // so far only its request to join went out.
+    EXPECT_EQ(Sends(), (std::vector<std::string>{"131 to 10.0.0.9:2500"}));
+    Update();
+    EXPECT_EQ(Sends(), (std::vector<std::string>{"128 to 10.0.0.9:2500"}));
 }
 
 TEST_F(NetworkViewTest, AtFifteenASecondAMovingViewIsSentAboutFifteenTimesInOneSecond)
@@ -320,22 +311,28 @@ TEST_F(NetworkViewTest, AtFifteenASecondAMovingViewIsSentAboutFifteenTimesInOneS
     Manager().SetSendRate(15.0f);
     ASSERT_EQ(Manager().InitializeServer(4, 2500, false), 0);
     NetworkView& view = MakeView("mover", NetworkViewID::Scene(1, 0));
-    const uint64_t quiet = GetKitTime();
-    while (GetKitTime() - quiet < 200)
-        Update();
+    for (int frame = 0; frame < 200; ++frame)
+        Update(1);
     EXPECT_TRUE(Sends().empty()) << "never while nobody is connected";
     m_Peer->Queue({131, 0, 0, 0, 1}, m_A);
     Manager().NetworkUpdate();
-    Sends();
-    int sends = 0;
-    const uint64_t start = GetKitTime();
-    for (float x = 1; GetKitTime() - start < 1000; x += 1)
+    EXPECT_EQ(Sends(), (std::vector<std::string>{"129 to 10.0.0.1:5", "128 to 10.0.0.1:5"}));
+    // A second of 1 ms frames, the view moving in each: a send is due once more than 1/15 s
+    // (66.7 ms) has passed, so in the 67th frame after the last; 14 x 67 = 938, 15 x 67 = 1005.
+    std::vector<int> sendFrames;
+    for (int frame = 1; frame <= 1000; ++frame)
     {
-        TransformOf(view).SetLocalPosition(Vector3f(x, 0, 0));
-        Update();
-        sends += int(Sends().size());
+        TransformOf(view).SetLocalPosition(Vector3f(float(frame), 0, 0));
+        Update(1);
+        const std::vector<std::string> sent = Sends();
+        if (!sent.empty())
+        {
+            EXPECT_EQ(sent, (std::vector<std::string>{"127 to 10.0.0.1:5"})) << frame;
+            sendFrames.push_back(frame);
+        }
     }
-    // 1 / 15 s apart: 14 or 15 in a second, never one a frame.
-    EXPECT_GE(sends, 13);
-    EXPECT_LE(sends, 16);
+    std::vector<int> expected;
+    for (int k = 1; k <= 14; ++k)
+        expected.push_back(67 * k);
+    EXPECT_EQ(sendFrames, expected);
 }
