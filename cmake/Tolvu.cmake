@@ -6,11 +6,12 @@ set(TOLVU_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initia
 # whatever folder it was built in. The compiler cache, when its base_dir holds the tree and
 # the build folder, hands the compiler paths relative to the build folder ("../Runtime/..."),
 # so that spelling of the tree is mapped too; the absolute one only when the cache does not
-# rewrite, so that every worktree gives the cache the same command line.
+# rewrite, so that every worktree gives the cache the same command line. A cache disabled by
+# CCACHE_DISABLE when configuring rewrites nothing.
 file(RELATIVE_PATH tolvu_tree_from_build ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
 string(REGEX REPLACE "/$" "" tolvu_tree_from_build "${tolvu_tree_from_build}")
 set(tolvu_cache_rewrites OFF)
-if(CCACHE_PROGRAM)
+if(CCACHE_PROGRAM AND NOT "$ENV{CCACHE_DISABLE}")
   execute_process(COMMAND ${CCACHE_PROGRAM} --get-config base_dir
     OUTPUT_VARIABLE tolvu_cache_base OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   if(tolvu_cache_base)

@@ -12,6 +12,7 @@ void InstallShaders()
     services.initializeShaderSide = &InitShaderGlobals;
     services.createDefaultShader = [] { Shader::GetDefault(); };
     services.cleanupShaderSide = &Shader::CleanupClass;
+    services.destroyMaterialPropertySheets = &Material::DestroyAllPropertySheets;
     // Renderers without a material draw with the default resources' own.
     SetBuiltinMaterialLookup(
         [](const char* fileName) { return GetBuiltinResourceManager().GetResource<Material>(fileName); });

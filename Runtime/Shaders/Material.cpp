@@ -163,6 +163,15 @@ void Material::InvalidateProperties()
     LeaveShaderUsers();
 }
 
+void Material::DestroyAllPropertySheets()
+{
+    std::vector<int> ids;
+    Object::FindAllDerivedInstanceIDs(ClassID(Material), &ids);
+    for (int instanceID : ids)
+        if (Material* material = dynamic_pptr_cast<Material>(FindLoadedObjectByInstanceID(instanceID)))
+            material->InvalidateProperties();
+}
+
 Shader* Material::ResolveShader() const
 {
     return m_Shader;

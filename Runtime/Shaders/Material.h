@@ -42,6 +42,9 @@ public:
 
     void BuildProperties();
     void InvalidateProperties();
+    // Frees the runtime sheet of every material still alive (the last step of destroying all
+    // objects: what outlives it must not keep sheets of shaders that are gone).
+    static void DestroyAllPropertySheets();
     // The runtime sheet, built when needed.
     PropertySheet& GetProperties();
     bool HasBuiltProperties() const { return m_Properties != nullptr; }

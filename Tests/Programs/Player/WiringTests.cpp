@@ -1,26 +1,13 @@
-// The player's one wiring list leaves empty only the entries of subsystems not built yet.
+// The player's one wiring list fills every entry: each subsystem the player calls is built.
 #include "Programs/Player/PlayerProgram.h"
 #include "Runtime/Misc/PlayerHooks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 #include <string>
 
-namespace
-{
-// The entries whose subsystems are still to come. Building one removes its lines here.
-const std::set<std::string> kNotBuiltYet = {
-    // Shaders and materials.
-    "EngineServiceHooks.destroyMaterialPropertySheets",
-    "PlayerLifecycleHooks.initializeEngineGraphics",
-    // Cameras and the render loop.
-    "PlayerLoopHooks.renderFirstCameraList", "PlayerLoopHooks.renderSecondCameraList",
-};
-}
-
-TEST(PlayerWiring, LeavesEmptyOnlyTheEntriesOfSubsystemsNotBuiltYet)
+TEST(PlayerWiring, FillsEveryEntry)
 {
     ResetPlayerHooks();
     const std::vector<std::string> before = ListEmptyPlayerHooks();
@@ -28,6 +15,6 @@ TEST(PlayerWiring, LeavesEmptyOnlyTheEntriesOfSubsystemsNotBuiltYet)
 
     InstallSubsystems();
     for (const std::string& name : ListEmptyPlayerHooks())
-        EXPECT_TRUE(kNotBuiltYet.count(name)) << name << " is empty, but its subsystem is built";
+        ADD_FAILURE() << name << " is empty after the player installed its subsystems";
     ResetPlayerHooks();
 }

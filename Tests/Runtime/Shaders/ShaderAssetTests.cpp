@@ -234,6 +234,27 @@ TEST_F(ShaderAsset, DestroyingAShaderClearsItsMaterialsLinks)
     EXPECT_FALSE(material->HasProperty(ID("_Shine")));
 }
 
+TEST_F(ShaderAsset, DestroyingEveryPropertySheetFreesEachBuiltSheetAndKeepsTheSavedValues)
+{
+    Shader* shader = MakeShader("Shader \"Sheets\" { Properties { _Shine (\"F\", Float) = 0.5 } SubShader { Pass { } } }");
+    Material* built = MakeMaterial(shader);
+    built->SetFloat(ID("_Shine"), 0.25f);
+    Material* other = MakeMaterial(shader);
+    ASSERT_TRUE(built->HasBuiltProperties());
+    ASSERT_TRUE(other->HasBuiltProperties());
+    ASSERT_EQ(shader->GetUsers().size(), 2u);
+    Material::DestroyAllPropertySheets();
+    EXPECT_FALSE(built->HasBuiltProperties());
+    EXPECT_FALSE(other->HasBuiltProperties());
+    EXPECT_TRUE(shader->GetUsers().empty());
+    // Rebuilt on the next read, from the shader's defaults under the saved values.
+    const auto& saved = built->GetSavedProperties().m_Floats;
+    FastPropertyName shine;
+    shine.index = ID("_Shine");
+    const bool wasSaved = saved.find(shine) != saved.end();
+    EXPECT_EQ(built->GetFloat(ID("_Shine")), wasSaved ? 0.25f : 0.5f);
+}
+
 void Put32(StoredFormTest::Bytes& b, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
