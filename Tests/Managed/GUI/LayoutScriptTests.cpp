@@ -4,8 +4,14 @@
 #include "GUIScriptSupport.h"
 
 #include "Common/LogCapture.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Filters/Misc/FontTestSupport.h"
+#include "Runtime/Filters/Misc/TextQuadGenerator.h"
 #include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -55,6 +61,39 @@ protected:
 
     static void Paint() { GetGUIManager().Repaint(); }
 
+};
+
+Font* g_Font = nullptr;
+
+// Texts with widths: the built-in font is one of glyphs 6 wide, spaces 4, lines 10 apart; an
+// input manager holds the input method's pending text.
+class ScriptedLayoutMeasures : public ScriptedLayout
+{
+protected:
+    void SetUp() override
+    {
+        g_Font = NewObject<Font>();
+        g_Font->Reset();
+        FillTestGlyphs(*g_Font, 6, 8, 4, 10);
+        SetBuiltinFontLookup([](const char*) { return g_Font; });
+        SetDefaultGUIFont(nullptr);
+        m_Input = NewObject<InputManager>();
+        GetGlobalManagerTable().m_Managers[kInputManagerIndex] = m_Input;
+        ScriptedLayout::SetUp();
+    }
+
+    void TearDown() override
+    {
+        ScriptedLayout::TearDown();
+        DestroySingleObject(m_Input);
+        GetGlobalManagerTable().m_Managers[kInputManagerIndex] = nullptr;
+        TextMeshGenerator2::Flush();
+        SetBuiltinFontLookup(nullptr);
+        DestroySingleObject(g_Font);
+        g_Font = nullptr;
+    }
+
+    InputManager* m_Input = nullptr;
 };
 } // namespace
 
@@ -134,6 +173,20 @@ TEST_F(ScriptedLayout, APasswordFieldIsMeasuredWithTheSkinsTextFieldStyle)
     Probe("password");
     Paint();
     EXPECT_EQ(Log(), (Lines{"measured with the text field style True", "Repaint "}));
+}
+
+// Two fields of "ab" (12 wide, 10 high, no padding); once the first has the keyboard it is
+// measured with the pending "xyz" appended, 5 x 6 = 30 wide, and still hands back "ab".
+TEST_F(ScriptedLayoutMeasures, AFocusedTextFieldIsMeasuredWithTheCompositionAppended)
+{
+    m_Input->SetCompositionString("xyz");
+    Probe("composition");
+    Paint();
+    Paint();
+    EXPECT_EQ(Log(), (Lines{"Repaint (0 0 12 10) (0 10 12 10) ab ab", "Repaint (0 0 30 10) (0 10 12 10) ab ab"}));
+    m_Input->SetCompositionString("");
+    Paint();
+    EXPECT_EQ(Log(), (Lines{"Repaint (0 0 12 10) (0 10 12 10) ab ab"}));
 }
 
 // A layout window's group is laid out at the window's rect, its children from its corner, and

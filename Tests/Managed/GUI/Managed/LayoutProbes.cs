@@ -118,6 +118,20 @@ namespace TolvuGUITests
                                    (top.entries[top.entries.Count - 1].style == GUI.skin.textField));
                     break;
                 }
+                case "composition":
+                {
+                    // The first field takes the keyboard at the end of the first repaint.
+                    GUIStyle field = Fixed();
+                    GUI.NameNextControl("field");
+                    string first = GUIAutoLayout.TextField("ab", field);
+                    Rect a = GUIAutoLayoutCore.GetLastRect();
+                    string second = GUIAutoLayout.TextField("ab", field);
+                    Rect b = GUIAutoLayoutCore.GetLastRect();
+                    if (type == EventType.Repaint)
+                        GUI.FocusControlByName("field");
+                    log.Append(R(a)).Append(' ').Append(R(b)).Append(' ').Append(first).Append(' ').Append(second);
+                    break;
+                }
                 case "window":
                 {
                     Rect r = GUIAutoLayout.LayoutWindow(1, new Rect(30, 40, 200, 100), WindowContents, "W", GUIStyle.none);
