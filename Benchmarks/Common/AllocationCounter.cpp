@@ -12,16 +12,24 @@ extern "C" void* __libc_memalign(size_t alignment, size_t size);
 namespace
 {
 std::atomic<long> g_Allocations{0};
+// Static TLS of the program itself: reading it never allocates.
+thread_local long t_Allocations = 0;
 
 void Count()
 {
     g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    ++t_Allocations;
 }
 }
 
 long AllocationCount()
 {
     return g_Allocations.load(std::memory_order_relaxed);
+}
+
+long ThreadAllocationCount()
+{
+    return t_Allocations;
 }
 
 extern "C" void* malloc(size_t size)

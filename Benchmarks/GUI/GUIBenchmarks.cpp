@@ -6,8 +6,11 @@
 //   three managed calls and the fresh Event of each);
 // - a control-ID request in a stable pass, beside an empty managed call in the same pass
 //   ("x_empty": the goal is at most 2);
-// - an idle frame (no queued event, one repaint) counts its native heap allocations, which
-//   must be none (Common/AllocationCounter);
+// - an idle frame (no queued event, one repaint) counts its native heap allocations on its own
+//   thread, which must be none (Common/AllocationCounter), and beside them those the runtime's
+//   other threads made meanwhile (its finalizer thread wakes after each collection and
+//   allocates); the runtime's allocation callback counts the managed objects, which are the
+//   fresh Events and the layout groups each layout pass rebuilds;
 // - a frame (layout and repaint passes) of 150 controls, 50 buttons, 50 labels and 50 toggles
 //   in one laid-out column, beside Dear ImGui 1.86 laying out and building the same widgets
 //   (NewFrame to Render, no backend; "x_imgui": the goal is at most 10) and beside the same
@@ -16,7 +19,8 @@
 //   ("x_plain": the goal is at most 1.2).
 // The frames draw through the script runtime's styles with no graphics device here: what
 // they time is the passes, the layout and the controls' logic, not the drawing. Each counts
-// its native heap allocations per frame.
+// its allocations per frame as the idle frame does. The params arrays of the calls without
+// options are the callers' (the compiler makes an empty one per call).
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Export/BindingTableList.h"
@@ -34,9 +38,12 @@
 #include "Common/AllocationCounter.h"
 #include "Common/PairedTiming.h"
 
+#include <mono/metadata/profiler.h>
+
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,6 +55,51 @@ namespace
 {
 const int kBehaviourCount = 20;
 const int kEventsPerRun = 25;
+
+// The runtime's allocation callback: every managed object, and the fresh Events apart.
+std::atomic<long> g_ManagedAllocations{0};
+std::atomic<long> g_ManagedEvents{0};
+MonoClass* g_EventClass = nullptr;
+
+void CountManagedAllocation(MonoProfiler*, MonoObject* object)
+{
+    ++g_ManagedAllocations;
+
+    if (mono_object_get_class(object) == g_EventClass)
+        ++g_ManagedEvents;
+}
+
+// What one kind of frame allocated, added up over the runs and reported per frame: native
+// blocks on the frame's own thread, native blocks of the runtime's other threads meanwhile
+// (its finalizer thread's housekeeping after collections), managed objects and, of those,
+// the fresh Events.
+struct FrameAllocations
+{
+    long runs = 0, native = 0, otherThreads = 0, managed = 0, events = 0;
+
+    template<class F>
+    void Measure(F&& frame)
+    {
+        const long thread = ThreadAllocationCount(), all = AllocationCount();
+        const long managedBefore = g_ManagedAllocations.load(), eventsBefore = g_ManagedEvents.load();
+        frame();
+        const long ownThread = ThreadAllocationCount() - thread;
+        native += ownThread;
+        otherThreads += AllocationCount() - all - ownThread;
+        managed += g_ManagedAllocations.load() - managedBefore;
+        events += g_ManagedEvents.load() - eventsBefore;
+        ++runs;
+    }
+
+    void Report(benchmark::State& state, const std::string& prefix = "") const
+    {
+        const double n = runs > 0 ? double(runs) : 1.0;
+        state.counters[prefix + "allocations_per_frame"] = double(native) / n;
+        state.counters[prefix + "runtime_thread_allocations_per_frame"] = double(otherThreads) / n;
+        state.counters[prefix + "managed_per_frame"] = double(managed) / n;
+        state.counters[prefix + "managed_events_per_frame"] = double(events) / n;
+    }
+};
 
 struct Bench
 {
@@ -66,6 +118,13 @@ Bench& GetBench()
     static bool made = [] {
         Bench& b = bench;
         EnableEarlyConsole(true);
+        MonoProfilerHandle profiler = mono_profiler_create(nullptr);
+        if (!mono_profiler_enable_allocations())
+        {
+            fprintf(stderr, "the runtime cannot report allocations\n");
+            exit(1);
+        }
+        mono_profiler_set_gc_allocation_callback(profiler, CountManagedAllocation);
         if (!StartScriptRuntime({TOLVU_MANAGED_DIR}, TOLVU_MANAGED_DIR, GetAllBindingTables()))
         {
             fprintf(stderr, "the script runtime did not start\n");
@@ -113,6 +172,7 @@ Bench& GetBench()
         b.controlIDs = mono_class_get_method_from_name(loops, "ControlIDs", 1);
         b.emptyCalls = mono_class_get_method_from_name(loops, "EmptyCalls", 1);
         b.listHandle = manager->CreateIDList(&b.list, manager->GetCommonClasses().idList);
+        g_EventClass = manager->GetCommonClasses().event;
 
         MonoScript* script = static_cast<MonoScript*>(Object::CreateByClassID(ClassID(MonoScript)));
         script->SetClassIdentity("EmptyGUI", "TolvuGUIBench", "GUIBench.dll");
@@ -196,16 +256,16 @@ BENCHMARK(BM_ControlIDRequestInAStablePass);
 static void BM_IdleGUIFrame(benchmark::State& state)
 {
     GetBench();
-    long allocations = 0;
+    FrameAllocations allocations;
     auto frame = [&allocations] {
-        const long before = AllocationCount();
-        GetGUIManager().SendQueuedEvents();
-        GetGUIManager().Repaint();
-        allocations += AllocationCount() - before;
+        allocations.Measure([] {
+            GetGUIManager().SendQueuedEvents();
+            GetGUIManager().Repaint();
+        });
     };
     // The repaint is a layout pass and a repaint pass.
     RunSideBySide(state, kBehaviourCount * 2, frame, {EmptyThunkCalls(kBehaviourCount * 2)});
-    state.counters["allocations_per_frame"] = double(allocations) / double(state.iterations());
+    allocations.Report(state);
 }
 BENCHMARK(BM_IdleGUIFrame);
 
@@ -291,15 +351,12 @@ ImGuiColumn& GetImGuiColumn()
     return column;
 }
 
-// One frame (a layout pass and a repaint pass) of the given kind, its native heap allocations
-// added up.
-std::function<void()> Frame(int kind, long& allocations)
+// One frame (a layout pass and a repaint pass) of the given kind, its allocations added up.
+std::function<void()> Frame(int kind, FrameAllocations& allocations)
 {
     return [kind, &allocations] {
         SetFrameKind(kind);
-        const long before = AllocationCount();
-        GetGUIManager().Repaint();
-        allocations += AllocationCount() - before;
+        allocations.Measure([] { GetGUIManager().Repaint(); });
     };
 }
 
@@ -320,10 +377,10 @@ static void BM_LaidOutFrameOf150Controls(benchmark::State& state)
 {
     WarmFrames();
     ImGuiColumn& imgui = GetImGuiColumn();
-    long allocations = 0, placedAllocations = 0;
+    FrameAllocations allocations, placed;
     RunSideBySide(state, 150, Frame(0, allocations),
-                  {{"imgui", [&imgui] { imgui.Frame(); }}, {"placed", Frame(1, placedAllocations)}});
-    state.counters["allocations_per_frame"] = double(allocations) / double(state.iterations());
+                  {{"imgui", [&imgui] { imgui.Frame(); }}, {"placed", Frame(1, placed)}});
+    allocations.Report(state);
 }
 BENCHMARK(BM_LaidOutFrameOf150Controls);
 
@@ -332,9 +389,9 @@ static void BM_PlacedFrameOf150Controls(benchmark::State& state)
 {
     WarmFrames();
     ImGuiColumn& imgui = GetImGuiColumn();
-    long allocations = 0;
+    FrameAllocations allocations;
     RunSideBySide(state, 150, Frame(1, allocations), {{"imgui", [&imgui] { imgui.Frame(); }}});
-    state.counters["allocations_per_frame"] = double(allocations) / double(state.iterations());
+    allocations.Report(state);
 }
 BENCHMARK(BM_PlacedFrameOf150Controls);
 
@@ -343,8 +400,8 @@ BENCHMARK(BM_PlacedFrameOf150Controls);
 static void BM_WindowScrollViewOf100Labels(benchmark::State& state)
 {
     WarmFrames();
-    long allocations = 0, plainAllocations = 0;
-    RunSideBySide(state, 100, Frame(2, allocations), {{"plain", Frame(3, plainAllocations)}});
-    state.counters["allocations_per_frame"] = double(allocations) / double(state.iterations());
+    FrameAllocations allocations, plain;
+    RunSideBySide(state, 100, Frame(2, allocations), {{"plain", Frame(3, plain)}});
+    allocations.Report(state);
 }
 BENCHMARK(BM_WindowScrollViewOf100Labels);

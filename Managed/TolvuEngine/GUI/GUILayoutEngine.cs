@@ -200,8 +200,14 @@ namespace TolvuEngine
         public override void ApplyStyleSettings(GUIStyle newStyle)
         {
             base.ApplyStyleSettings(newStyle);
+            // A copy of the style's margin, which the sizing changes; set in place.
             EdgeOffsets m = newStyle.margin;
-            groupMargin = new EdgeOffsets(m.left, m.right, m.top, m.bottom);
+            if (groupMargin == null)
+                groupMargin = new EdgeOffsets();
+            groupMargin.left = m.left;
+            groupMargin.right = m.right;
+            groupMargin.top = m.top;
+            groupMargin.bottom = m.bottom;
         }
 
         public override EdgeOffsets margin { get { return groupMargin; } }
@@ -880,8 +886,9 @@ namespace TolvuEngine
     // The automatic layout engine: trees of entries built in the layout pass and walked after.
     public static class GUIAutoLayoutCore
     {
-        private static readonly Hashtable s_ScriptCaches = new Hashtable();
-        private static readonly Hashtable s_WindowCaches = new Hashtable();
+        // By instance or window ID (the keys are not boxed).
+        private static readonly Dictionary<int, GUIAutoLayoutCache> s_ScriptCaches = new Dictionary<int, GUIAutoLayoutCache>();
+        private static readonly Dictionary<int, GUIAutoLayoutCache> s_WindowCaches = new Dictionary<int, GUIAutoLayoutCache>();
         internal static readonly GUIAutoLayoutCache s_Current = new GUIAutoLayoutCache();
         internal static readonly Rect placeholderRect = new Rect(0, 0, 1, 1);
         internal static readonly GUIStyle s_SpaceStyle = new GUIStyle();
@@ -913,9 +920,9 @@ namespace TolvuEngine
 
         internal static GUIAutoLayoutCache SelectCache(int id, bool isWindow)
         {
-            Hashtable table = isWindow ? s_WindowCaches : s_ScriptCaches;
-            GUIAutoLayoutCache cache = table[id] as GUIAutoLayoutCache;
-            if (cache == null)
+            Dictionary<int, GUIAutoLayoutCache> table = isWindow ? s_WindowCaches : s_ScriptCaches;
+            GUIAutoLayoutCache cache;
+            if (!table.TryGetValue(id, out cache))
             {
                 cache = new GUIAutoLayoutCache();
                 table[id] = cache;
@@ -961,8 +968,18 @@ namespace TolvuEngine
         {
             LayoutOptionValue[] options = null;
             if (window.sizeFromRect)
-                options = new LayoutOptionValue[] { GUIAutoLayout.FixedWidthOption(window.rect.width),
-                                                    GUIAutoLayout.FixedHeightOption(window.rect.height) };
+            {
+                // Kept with the window while its size stays.
+                if (window.layoutOptions == null || window.layoutOptionsWidth != window.rect.width ||
+                    window.layoutOptionsHeight != window.rect.height)
+                {
+                    window.layoutOptions = new LayoutOptionValue[] { GUIAutoLayout.FixedWidthOption(window.rect.width),
+                                                                     GUIAutoLayout.FixedHeightOption(window.rect.height) };
+                    window.layoutOptionsWidth = window.rect.width;
+                    window.layoutOptionsHeight = window.rect.height;
+                }
+                options = window.layoutOptions;
+            }
             BeginWindowLayout(window.id, window.style, options);
         }
 

@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 
 namespace TolvuEngine
 {
@@ -278,6 +279,26 @@ namespace TolvuEngine
         internal const string kScrollbarUpButton = "upbutton";
         internal const string kScrollbarDownButton = "downbutton";
 
+        // The one-style scrollbars' suffixed style names by style name, made once rather than in
+        // every pass (thumb, left, right, up, down); dropped whole if scripts make too many.
+        private static readonly Dictionary<string, string[]> s_ScrollerNames = new Dictionary<string, string[]>();
+        private const int kMaxScrollerNames = 256;
+
+        private static string[] ScrollerNames(string name)
+        {
+            name = name ?? "";
+            string[] names;
+            if (!s_ScrollerNames.TryGetValue(name, out names))
+            {
+                if (s_ScrollerNames.Count >= kMaxScrollerNames)
+                    s_ScrollerNames.Clear();
+                names = new[] { name + kScrollbarThumb, name + kScrollbarLeftButton, name + kScrollbarRightButton,
+                                name + kScrollbarUpButton, name + kScrollbarDownButton };
+                s_ScrollerNames[name] = names;
+            }
+            return names;
+        }
+
         private static float s_ScrollStepSize = 10;
         private static int s_ScrollControl;
         private static DateTime s_NextScrollStepTime = DateTime.Now;
@@ -329,10 +350,9 @@ namespace TolvuEngine
                                                 GUIStyle style)
         {
             GUISkin current = skin;
-            string name = style.name;
-            return Scroller(position, value, size, leftValue, rightValue, style, current.GetStyle(name + kScrollbarThumb),
-                            current.GetStyle(name + kScrollbarLeftButton), current.GetStyle(name + kScrollbarRightButton),
-                            true);
+            string[] names = ScrollerNames(style.name);
+            return Scroller(position, value, size, leftValue, rightValue, style, current.GetStyle(names[0]),
+                            current.GetStyle(names[1]), current.GetStyle(names[2]), true);
         }
 
         public static float VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue)
@@ -346,10 +366,9 @@ namespace TolvuEngine
                                               GUIStyle style)
         {
             GUISkin current = skin;
-            string name = style.name;
-            return Scroller(position, value, size, topValue, bottomValue, style, current.GetStyle(name + kScrollbarThumb),
-                            current.GetStyle(name + kScrollbarUpButton), current.GetStyle(name + kScrollbarDownButton),
-                            false);
+            string[] names = ScrollerNames(style.name);
+            return Scroller(position, value, size, topValue, bottomValue, style, current.GetStyle(names[0]),
+                            current.GetStyle(names[3]), current.GetStyle(names[4]), false);
         }
 
         internal static bool ScrollerRepeatButton(int scrollerID, Rect position, GUIStyle style)

@@ -23,6 +23,9 @@ namespace TolvuEngine
         public Matrix4x4 matrix;
         public int hint;
         public bool enabled;
+        // The fixed-size options its layout group was last given, and the size they hold.
+        public LayoutOptionValue[] layoutOptions;
+        public float layoutOptionsWidth, layoutOptionsHeight;
 
         // The window whose function is running.
         internal static GUIWindowRecord current;
@@ -82,7 +85,7 @@ namespace TolvuEngine
     // The windows of one GUI owner by ID.
     internal sealed class GUIWindowRegistry
     {
-        public Hashtable windows = new Hashtable();
+        public Dictionary<int, GUIWindowRecord> windows = new Dictionary<int, GUIWindowRecord>();
 
         internal static GUIWindowRegistry current = new GUIWindowRegistry();
         private static Dictionary<int, GUIWindowRegistry> s_EditorRegistries;
@@ -106,9 +109,17 @@ namespace TolvuEngine
             return registry;
         }
 
+        // The window of the ID, or null.
+        public GUIWindowRecord Find(int id)
+        {
+            GUIWindowRecord record;
+            windows.TryGetValue(id, out record);
+            return record;
+        }
+
         public GUIWindowRecord Get(int id)
         {
-            GUIWindowRecord record = windows[id] as GUIWindowRecord;
+            GUIWindowRecord record = Find(id);
             if (record == null)
                 Debug.LogError("There is no GUI window with the ID " + id);
             return record;
@@ -157,7 +168,7 @@ namespace TolvuEngine
         {
             GUIUtility.RequireInsideGUI();
             GUIWindowRegistry registry = GUIWindowRegistry.current;
-            GUIWindowRecord record = registry.windows[id] as GUIWindowRecord;
+            GUIWindowRecord record = registry.Find(id);
             if (record == null)
             {
                 record = new GUIWindowRecord(id);
@@ -248,18 +259,25 @@ namespace TolvuEngine
             s_FocusedWindow = -1;
         }
 
-        internal static List<GUIWindowRecord> SortedWindows()
+        // The windows front to back, into a list of the caller's that is kept from pass to pass.
+        private static readonly List<GUIWindowRecord> s_UnderMouse = new List<GUIWindowRecord>();
+        private static readonly List<GUIWindowRecord> s_Pressed = new List<GUIWindowRecord>();
+        private static readonly List<GUIWindowRecord> s_Drawn = new List<GUIWindowRecord>();
+        private static readonly List<GUIWindowRecord> s_Forgotten = new List<GUIWindowRecord>();
+        private static readonly Comparison<GUIWindowRecord> s_ByDepth = (a, b) => a.depth - b.depth;
+
+        internal static List<GUIWindowRecord> SortedWindows(List<GUIWindowRecord> sorted)
         {
-            List<GUIWindowRecord> sorted = new List<GUIWindowRecord>(GUIWindowRegistry.current.windows.Count);
+            sorted.Clear();
             foreach (GUIWindowRecord record in GUIWindowRegistry.current.windows.Values)
                 sorted.Add(record);
-            sorted.Sort((a, b) => a.depth - b.depth);
+            sorted.Sort(s_ByDepth);
             return sorted;
         }
 
         internal static GUIWindowRecord WindowUnderMouse()
         {
-            foreach (GUIWindowRecord record in SortedWindows())
+            foreach (GUIWindowRecord record in SortedWindows(s_UnderMouse))
             {
                 matrix = record.matrix;
                 if (record.rect.Contains(Event.current.mousePosition))
@@ -285,7 +303,7 @@ namespace TolvuEngine
                     break;
                 case EventType.MouseDown:
                     s_FocusedWindow = -1;
-                    foreach (GUIWindowRecord record in SortedWindows())
+                    foreach (GUIWindowRecord record in SortedWindows(s_Pressed))
                     {
                         matrix = record.matrix;
                         if (record.rect.Contains(current.mousePosition))
@@ -299,7 +317,7 @@ namespace TolvuEngine
                     if (target != null || s_WindowsChanged)
                     {
                         int depth = 0;
-                        foreach (GUIWindowRecord record in SortedWindows())
+                        foreach (GUIWindowRecord record in SortedWindows(s_Pressed))
                             record.depth = depth++;
                         s_WindowsChanged = false;
                     }
@@ -307,7 +325,7 @@ namespace TolvuEngine
                 case EventType.MouseUp:
                 case EventType.MouseDrag:
                     target = GUIUtility.hotControl == 0 ? WindowUnderMouse()
-                                                        : GUIWindowRegistry.current.windows[s_FocusedWindow] as GUIWindowRecord;
+                                                        : GUIWindowRegistry.current.Find(s_FocusedWindow);
                     break;
                 case (EventType)9:
                 case (EventType)10:
@@ -317,7 +335,7 @@ namespace TolvuEngine
                 case EventType.Repaint:
                     return;
                 default:
-                    target = GUIWindowRegistry.current.windows[s_FocusedWindow] as GUIWindowRecord;
+                    target = GUIWindowRegistry.current.Find(s_FocusedWindow);
                     break;
             }
             if (target != null)
@@ -342,25 +360,30 @@ namespace TolvuEngine
             Event current = Event.current;
             if (current.type == EventType.Layout)
             {
-                Hashtable kept = new Hashtable();
                 IDList remembered = GUIUtility.s_CurrentIDList;
+                s_Forgotten.Clear();
                 foreach (GUIWindowRecord record in GUIWindowRegistry.current.windows.Values)
                 {
                     if (!record.used)
+                    {
+                        s_Forgotten.Add(record);
                         continue;
+                    }
                     GUIAutoLayoutCore.BeginWindowLayout(record);
                     record.RestoreGUIState();
                     GUIUtility.UseIDList(idList, record.id, true, true, true);
                     record.RunFunction();
                     GUIAutoLayoutCore.LayoutCurrent();
-                    kept[record.id] = record;
                 }
                 GUIUtility.UseIDList(remembered, 0, false, true, false);
-                GUIWindowRegistry.current.windows = kept;
+                // A window left out of this layout pass is forgotten.
+                foreach (GUIWindowRecord record in s_Forgotten)
+                    GUIWindowRegistry.current.windows.Remove(record.id);
+                s_Forgotten.Clear();
             }
             else if (current.type == EventType.Repaint)
             {
-                List<GUIWindowRecord> sorted = SortedWindows();
+                List<GUIWindowRecord> sorted = SortedWindows(s_Drawn);
                 sorted.Reverse();
                 IDList remembered = GUIUtility.s_CurrentIDList;
                 foreach (GUIWindowRecord record in sorted)

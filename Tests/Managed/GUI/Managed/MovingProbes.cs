@@ -165,7 +165,7 @@ namespace TolvuGUITests
             StringBuilder s = new StringBuilder();
             for (int id = 1; id <= 3; ++id)
             {
-                GUIWindowRecord record = GUIWindowRegistry.current.windows[id] as GUIWindowRecord;
+                GUIWindowRecord record = GUIWindowRegistry.current.Find(id);
                 if (record != null)
                     s.AppendFormat("{0}:{1} ", id, record.depth);
             }
