@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -231,6 +233,68 @@ struct FMOD_CREATESOUNDEXINFO
 };
 static_assert(offsetof(FMOD_CREATESOUNDEXINFO, suggestedsoundtype) == 72, "the engine fills the type at 72");
 
+namespace audiokit
+{
+// A channel handle is a number: its slot + 1, its system's ID and its slot's generation.
+constexpr unsigned kHandleSlotShift = 4, kHandleSystemShift = 16, kHandleGenerationShift = 24;
+constexpr int kMaxSystems = 255;
+
+// A channel's volume, set and read without the system's lock (scripts set it every frame
+// while the mixer runs): one word with the generation of the channel in the slot (0 while
+// the slot is free) in its high half and the volume's bits in its low half. A setter swaps
+// it only while the generation is still its handle's, so a volume never lands on a channel
+// that ended or was given to another sound meanwhile; the mixer loads it once a block.
+class LiveVolume
+{
+public:
+    static uint64_t Word(uint32_t generation, float volume)
+    {
+        return (uint64_t(generation) << 32) | std::bit_cast<uint32_t>(volume);
+    }
+    // Under the system's lock: a channel starts in the slot, or the slot is freed.
+    void Reset(uint32_t generation, float volume) { m_Word.store(Word(generation, volume), std::memory_order_relaxed); }
+    void Free() { m_Word.store(0, std::memory_order_relaxed); }
+    // False when the slot no longer holds the channel of that generation.
+    bool Set(uint32_t generation, float volume)
+    {
+        uint64_t seen = m_Word.load(std::memory_order_relaxed);
+        const uint64_t wanted = Word(generation, volume);
+        while (uint32_t(seen >> 32) == generation)
+            if (m_Word.compare_exchange_weak(seen, wanted, std::memory_order_relaxed))
+                return true;
+        return false;
+    }
+    bool Get(uint32_t generation, float& volume) const
+    {
+        const uint64_t word = m_Word.load(std::memory_order_relaxed);
+        volume = std::bit_cast<float>(uint32_t(word));
+        return uint32_t(word >> 32) == generation;
+    }
+    // The mixer's read of a slot in use.
+    float Volume() const { return std::bit_cast<float>(uint32_t(m_Word.load(std::memory_order_relaxed))); }
+
+private:
+    std::atomic<uint64_t> m_Word{0};
+};
+
+// Each system's volume table by system ID; null while no system has the ID.
+extern std::atomic<LiveVolume*> g_LiveVolumes[kMaxSystems + 1];
+
+// The volume word a handle names and the generation to match; null for a null or
+// malformed handle or one of a system that is gone. Generations start at 1, so a free
+// slot's word (0) never matches.
+inline LiveVolume* LiveVolumeOf(const void* handle, uint32_t& generation)
+{
+    const uint64_t value = uint64_t(reinterpret_cast<uintptr_t>(handle));
+    const unsigned slot = unsigned(value >> kHandleSlotShift) & 0xFFF;
+    generation = uint32_t(value >> kHandleGenerationShift);
+    if (slot == 0 || generation == 0 || (value & 0xF) != 0)
+        return nullptr;
+    LiveVolume* table = g_LiveVolumes[(value >> kHandleSystemShift) & 0xFF].load(std::memory_order_acquire);
+    return table != nullptr ? table + (slot - 1) : nullptr;
+}
+}
+
 namespace FMOD
 {
 // The sound system: output, mixer, channels and groups. Main thread, except that the
@@ -316,8 +380,30 @@ public:
     FMOD_RESULT setPaused(bool paused);
     FMOD_RESULT getPaused(bool* paused);
     FMOD_RESULT isPlaying(bool* isplaying);
-    FMOD_RESULT setVolume(float volume);
-    FMOD_RESULT getVolume(float* volume);
+    // The volume goes to the channel's word without the mixer's lock, inline: scripts set it
+    // every frame. A stale handle answers 36, a volume that is not a number 37; it is
+    // clamped to [0, 1].
+    FMOD_RESULT setVolume(float volume)
+    {
+        uint32_t generation;
+        audiokit::LiveVolume* live = audiokit::LiveVolumeOf(this, generation);
+        if (live == nullptr)
+            return FMOD_ERR_INVALID_HANDLE;
+        if (!(volume >= 0.0f && volume <= 1.0f)) [[unlikely]]
+            return setVolumeOutOfRange(*live, generation, volume);
+        return live->Set(generation, volume) ? FMOD_OK : FMOD_ERR_INVALID_HANDLE;
+    }
+    FMOD_RESULT getVolume(float* volume)
+    {
+        uint32_t generation;
+        audiokit::LiveVolume* live = audiokit::LiveVolumeOf(this, generation);
+        float current;
+        if (live == nullptr || !live->Get(generation, current))
+            return FMOD_ERR_INVALID_HANDLE;
+        if (volume != nullptr)
+            *volume = current;
+        return FMOD_OK;
+    }
     FMOD_RESULT setFrequency(float frequency);
     FMOD_RESULT getFrequency(float* frequency);
     FMOD_RESULT setPan(float pan);
@@ -359,6 +445,10 @@ public:
 
 private:
     Channel() = delete;
+
+private:
+    // A volume outside [0, 1]: clamped, or refused when it is not a number.
+    FMOD_RESULT setVolumeOutOfRange(audiokit::LiveVolume& live, uint32_t generation, float volume);
 };
 
 class ChannelGroup

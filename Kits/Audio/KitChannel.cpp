@@ -51,21 +51,12 @@ FMOD_RESULT Channel::isPlaying(bool* isplaying)
     return FMOD_OK;
 }
 
-FMOD_RESULT Channel::setVolume(float volume)
+FMOD_RESULT Channel::setVolumeOutOfRange(LiveVolume& live, uint32_t generation, float volume)
 {
-    KIT_CHANNEL(access);
+    float current;
     if (!Finite(volume))
-        return FMOD_ERR_INVALID_PARAM;
-    slot.volume = std::clamp(volume, 0.0f, 1.0f);
-    return FMOD_OK;
-}
-
-FMOD_RESULT Channel::getVolume(float* volume)
-{
-    KIT_CHANNEL(access);
-    if (volume != nullptr)
-        *volume = slot.volume;
-    return FMOD_OK;
+        return live.Get(generation, current) ? FMOD_ERR_INVALID_PARAM : FMOD_ERR_INVALID_HANDLE;
+    return live.Set(generation, std::clamp(volume, 0.0f, 1.0f)) ? FMOD_OK : FMOD_ERR_INVALID_HANDLE;
 }
 
 FMOD_RESULT Channel::setFrequency(float frequency)

@@ -95,7 +95,6 @@ struct ChannelSlot
     double position = 0;  // in the sound's frames
     bool paused = false;
     bool mute = false;
-    float volume = 1;
     float pan = 0;
     float frequency = 44100;
     int priority = 128;
@@ -124,6 +123,9 @@ struct ChannelSlot
     std::shared_ptr<OutputTap> tap;
 };
 
+// The most channels a system has; a handle's slot field holds 12 bits.
+constexpr int kMaxChannelSlots = 4095;
+
 struct KitSystem final : FMOD::System
 {
     KitSystem();
@@ -147,6 +149,10 @@ struct KitSystem final : FMOD::System
     FMOD_VECTOR listenerForward = {0, 0, 1}, listenerUp = {0, 1, 0};
 
     std::vector<ChannelSlot> channels;
+    // Every possible slot's volume, allocated with the system and never moved, so the
+    // lock-free volume calls may index it whatever init and close do to the slots; published
+    // in g_LiveVolumes while the system is in the system table.
+    std::unique_ptr<LiveVolume[]> volumes = std::make_unique<LiveVolume[]>(size_t(kMaxChannelSlots));
     uint64_t playCounter = 0;
     KitGroup* master = nullptr;
     std::vector<KitGroup*> groups;  // every group but the master
@@ -175,6 +181,16 @@ struct KitSystem final : FMOD::System
 
 // The largest block the mixer works in; longer requests are mixed in pieces.
 constexpr int kMaxBlockFrames = 1024;
+
+// What a handle names, unchecked against the slots: false for a null or malformed handle or
+// one of a system that is gone.
+struct ChannelName
+{
+    KitSystem* system = nullptr;
+    int slot = -1;
+    uint32_t generation = 0;
+};
+bool DecodeChannelHandle(const FMOD::Channel* handle, ChannelName& name);
 
 // Finds the slot a handle names, locking its system: null (and no lock) when the handle is
 // stale or was never given out.

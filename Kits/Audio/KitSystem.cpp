@@ -7,17 +7,18 @@
 
 using namespace audiokit;
 
+std::atomic<LiveVolume*> audiokit::g_LiveVolumes[kMaxSystems + 1] = {};
+
 namespace
 {
 std::mutex gSystemsLock;
-constexpr int kMaxSystems = 255;
 // Read without the lock by every channel call; written under it when systems come and go.
 std::atomic<KitSystem*> gSystems[kMaxSystems + 1] = {};
 std::mutex gSettingsLock;
 FMOD_KitOutputSettings gSettings;
 
-constexpr int kMaxChannels = 4095;
-constexpr unsigned kSlotShift = 4, kSystemShift = 16, kGenerationShift = 24;
+constexpr unsigned kSlotShift = kHandleSlotShift, kSystemShift = kHandleSystemShift,
+                   kGenerationShift = kHandleGenerationShift;
 
 KitSystem* Self(FMOD::System* system) { return static_cast<KitSystem*>(system); }
 
@@ -164,23 +165,33 @@ FMOD::Channel* KitSystem::HandleOf(int slot) const
     return reinterpret_cast<FMOD::Channel*>(uintptr_t(value));
 }
 
-ChannelAccess::ChannelAccess(const FMOD::Channel* handle)
+bool audiokit::DecodeChannelHandle(const FMOD::Channel* handle, ChannelName& name)
 {
     const uint64_t value = uint64_t(reinterpret_cast<uintptr_t>(handle));
     const int slot = int((value >> kSlotShift) & 0xFFF) - 1;
     const int systemId = int((value >> kSystemShift) & 0xFF);
     const uint32_t generation = uint32_t(value >> kGenerationShift);
-    if (handle == nullptr || slot < 0 || (value & 0xF) != 0)
+    // Generations start at 1, so 0 (a free slot's live word) never matches.
+    if (handle == nullptr || slot < 0 || generation == 0 || (value & 0xF) != 0)
+        return false;
+    name.system = gSystems[systemId].load(std::memory_order_acquire);
+    name.slot = slot;
+    name.generation = generation;
+    return name.system != nullptr;
+}
+
+ChannelAccess::ChannelAccess(const FMOD::Channel* handle)
+{
+    ChannelName name;
+    if (!DecodeChannelHandle(handle, name))
         return;
-    m_System = gSystems[systemId].load(std::memory_order_acquire);
-    if (m_System == nullptr)
-        return;
+    m_System = name.system;
     m_System->lock.lock();
-    if (size_t(slot) < m_System->channels.size() && m_System->channels[slot].inUse &&
-        m_System->channels[slot].generation == generation)
+    if (size_t(name.slot) < m_System->channels.size() && m_System->channels[name.slot].inUse &&
+        m_System->channels[name.slot].generation == name.generation)
     {
-        m_Slot = &m_System->channels[slot];
-        m_Index = slot;
+        m_Slot = &m_System->channels[name.slot];
+        m_Index = name.slot;
         return;
     }
     m_System->lock.unlock();
@@ -195,6 +206,7 @@ ChannelAccess::~ChannelAccess()
 
 void KitSystem::EndSlot(ChannelSlot& slot)
 {
+    volumes[size_t(&slot - channels.data())].Free();
     if (slot.sound != nullptr)
         --slot.sound->playingChannels;
     const uint32_t generation = slot.generation + 1;
@@ -250,6 +262,7 @@ FMOD_RESULT FMOD_System_Create(FMOD::System** system)
         {
             KitSystem* made = new KitSystem();
             made->id = id;
+            g_LiveVolumes[id] = made->volumes.get();
             gSystems[id] = made;
             *system = made;
             return FMOD_OK;
@@ -277,6 +290,7 @@ FMOD_RESULT System::release()
     {
         std::lock_guard<std::mutex> guard(gSystemsLock);
         gSystems[self->id] = nullptr;
+        g_LiveVolumes[self->id] = nullptr;
     }
     delete self;
     return FMOD_OK;
@@ -441,7 +455,7 @@ FMOD_RESULT System::init(int maxchannels, unsigned int, void*)
     std::lock_guard<std::recursive_mutex> guard(self->lock);
     if (self->initialized)
         return FMOD_ERR_INITIALIZED;
-    if (maxchannels < 1 || maxchannels > kMaxChannels)
+    if (maxchannels < 1 || maxchannels > kMaxChannelSlots)
         return FMOD_ERR_INVALID_PARAM;
     self->channels.assign(size_t(maxchannels), ChannelSlot());
     self->master = new KitGroup();
@@ -663,6 +677,7 @@ FMOD_RESULT System::playSound(int channelid, Sound* sound, bool paused, Channel*
     slot.frequency = float(kitSound->frequency);
     slot.mode = kitSound->mode;
     slot.playOrder = ++self->playCounter;
+    self->volumes[size_t(chosen)].Reset(slot.generation, 1.0f);
     *channel = self->HandleOf(chosen);
     return FMOD_OK;
 }
@@ -816,8 +831,9 @@ void KitSystem::Mix(float* out, int frames)
         group->touched = false;
     }
     const uint64_t blockEnd = dspClock + uint64_t(frames);
-    for (ChannelSlot& slot : channels)
+    for (size_t index = 0; index < channels.size(); ++index)
     {
+        ChannelSlot& slot = channels[index];
         if (!slot.inUse || slot.paused || GroupPaused(slot.group))
             continue;
         int offset = 0;
@@ -831,7 +847,7 @@ void KitSystem::Mix(float* out, int frames)
         }
         const bool is3D = (slot.mode & FMOD_3D) != 0;
         float pan = slot.pan;
-        float volume = slot.mute ? 0.0f : slot.volume;
+        float volume = slot.mute ? 0.0f : volumes[index].Volume();
         double step = double(slot.frequency) / double(sampleRate);
         if (is3D)
         {

@@ -397,13 +397,8 @@ void AudioSource::SetAudioClip(AudioClip* clip)
     }
 }
 
-void AudioSource::SetVolume(float volume)
+void AudioSource::SetOneShotVolumes()
 {
-    if (!std::isfinite(volume))
-        return;
-    m_Volume = std::clamp(volume, 0.0f, 1.0f);
-    if (m_Channel != nullptr)
-        m_Channel->setVolume(m_Volume);
     for (OneShot* shot : m_OneShots)
         shot->channel->setVolume(m_Volume * shot->volumeScale);
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/LinkedList.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -63,7 +64,21 @@ public:
     AudioClip* GetAudioClip() const;
     void SetAudioClip(AudioClip* clip);
     float GetVolume() const { return m_Volume; }
-    void SetVolume(float volume);
+    // Inline, as the kit's volume call is: scripts set it every frame.
+    void SetVolume(float volume)
+    {
+        if (!(volume >= 0.0f && volume <= 1.0f)) [[unlikely]]
+        {
+            if (!std::isfinite(volume))
+                return;
+            volume = volume < 0.0f ? 0.0f : 1.0f;
+        }
+        m_Volume = volume;
+        if (m_Channel != nullptr)
+            m_Channel->setVolume(m_Volume);
+        if (!m_OneShots.empty())
+            SetOneShotVolumes();
+    }
     float GetPitch() const { return m_Pitch; }
     void SetPitch(float pitch);
     float GetPan() const { return m_Pan; }
@@ -121,6 +136,7 @@ private:
     void DidAddComponent();
     void AssignChannelGroup(FMOD::Channel* channel);
     void ApplyChannelProperties();
+    void SetOneShotVolumes();
     void ApplyChannelProperties(FMOD::Channel* channel, float volumeScale, bool isOneShot, AudioClip* clip);
     void UpdateChannels();
     bool UpdateChannel3D(FMOD::Channel* channel);

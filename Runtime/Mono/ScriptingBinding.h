@@ -332,6 +332,21 @@ namespace ScriptingBindingDetail
 template <class T>
 using ObjectOf = std::conditional_t<sizeof(T) != 0, Object, Object>;
 
+// The class test of an object whose virtual table is not the last one that passed; out of
+// line, so that the inlined test of every call stays a load and a compare.
+template <class T>
+[[gnu::noinline]] T* CheckBodyClass(MonoObject* wrapper, Object* object, std::atomic<const void*>& passedTable)
+{
+    const ObjectOf<T>* base = object;
+    if (!ObjectOf<T>::IsDerivedFromClassID(base->GetClassID(), T::GetClassIDStatic()))
+    {
+        ReportWrapperClassMismatch(wrapper, object, T::GetClassIDStatic());
+        return nullptr;
+    }
+    passedTable.store(*reinterpret_cast<const void* const*>(object), std::memory_order_relaxed);
+    return static_cast<T*>(object);
+}
+
 template <class T>
 T* AsBodyClass(MonoObject* wrapper, Object* object)
 {
@@ -346,16 +361,8 @@ T* AsBodyClass(MonoObject* wrapper, Object* object)
         // the class-ID call, which is most of the cost of converting a body's usual receiver.
         static std::atomic<const void*> passedTable{nullptr};
         const void* table = *reinterpret_cast<const void* const*>(object);
-        if (table != passedTable.load(std::memory_order_relaxed))
-        {
-            const ObjectOf<T>* base = object;
-            if (!ObjectOf<T>::IsDerivedFromClassID(base->GetClassID(), T::GetClassIDStatic()))
-            {
-                ReportWrapperClassMismatch(wrapper, object, T::GetClassIDStatic());
-                return nullptr;
-            }
-            passedTable.store(table, std::memory_order_relaxed);
-        }
+        if (table != passedTable.load(std::memory_order_relaxed)) [[unlikely]]
+            return CheckBodyClass<T>(wrapper, object, passedTable);
         return static_cast<T*>(object);
     }
 }

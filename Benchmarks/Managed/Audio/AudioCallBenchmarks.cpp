@@ -3,7 +3,7 @@
 // out, or both in, registered raw, its body only returning or storing a float) in the same C#
 // loop, interleaved in one run (Common/PairedTiming). "x_raw" is the volume call's time over
 // the raw call's: the goal is at most 1.25. On a playing source the set also gives the volume
-// to the kit's channel, under the mixer's lock.
+// to the kit's channel (its live word, without the mixer's lock).
 #include "Kits/Audio/AudioKitOutput.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"

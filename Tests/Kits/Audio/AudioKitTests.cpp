@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -185,9 +187,63 @@ TEST_F(KitTest, AnEndedChannelsHandleAnswersInvalidHandleAndTouchesNothing)
     ASSERT_EQ(m_System->playSound(-1, MakeSound(Constant(1, 100)), true, &next), FMOD_OK);
     EXPECT_NE(next, channel);
     EXPECT_EQ(channel->setPaused(false), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_EQ(channel->setVolume(0.25f), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_EQ(channel->setVolume(std::nanf("")), FMOD_ERR_INVALID_HANDLE);
+    float volume = 0;
+    EXPECT_EQ(channel->getVolume(&volume), FMOD_ERR_INVALID_HANDLE);
     bool paused = false;
     EXPECT_EQ(next->getPaused(&paused), FMOD_OK);
     EXPECT_TRUE(paused);
+    EXPECT_EQ(next->getVolume(&volume), FMOD_OK);
+    EXPECT_EQ(volume, 1.0f);
+    // Handles the kit never gives out: no slot, generation 0, misaligned.
+    for (uintptr_t forged : {uintptr_t(0x1000000), uintptr_t(0x10), uintptr_t(0x1000018)})
+        EXPECT_EQ(reinterpret_cast<FMOD::Channel*>(forged)->setVolume(0.5f), FMOD_ERR_INVALID_HANDLE) << forged;
+}
+
+// The volume is set without the mixer's lock; a setter that still holds the handle of a
+// channel that ended never reaches the channel started in its slot after it.
+TEST_F(KitTest, AVolumeSetFromAnotherThreadNeverLandsOnTheNextChannelOfItsSlot)
+{
+    FMOD::Sound* shortSound = MakeSound(Constant(1, 100));
+    std::atomic<FMOD::Channel*> target{nullptr};
+    std::atomic<long> attempts{0};
+    std::atomic<bool> done{false};
+    std::thread setter([&] {
+        while (!done.load())
+            if (FMOD::Channel* channel = target.load())
+            {
+                channel->setVolume(0.25f);
+                attempts.fetch_add(1);
+            }
+    });
+    auto waitForAttempts = [&](long count) {
+        const long until = attempts.load() + count;
+        while (attempts.load() < until)
+            std::this_thread::yield();
+    };
+    int landed = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        FMOD::Channel* ending = nullptr;
+        ASSERT_EQ(m_System->playSound(-1, shortSound, false, &ending), FMOD_OK);
+        target.store(ending);
+        waitForAttempts(1);
+        float volume = 0;
+        ASSERT_EQ(ending->getVolume(&volume), FMOD_OK);
+        EXPECT_EQ(volume, 0.25f);
+        // The update mixes its 100 frames and ends it while the setter goes on.
+        Run(1);
+        FMOD::Channel* next = nullptr;
+        ASSERT_EQ(m_System->playSound(-1, shortSound, true, &next), FMOD_OK);
+        waitForAttempts(3);
+        ASSERT_EQ(next->getVolume(&volume), FMOD_OK);
+        landed += volume != 1.0f;
+        next->stop();
+    }
+    done.store(true);
+    setter.join();
+    EXPECT_EQ(landed, 0);
 }
 
 TEST_F(KitTest, WithEveryChannelBusyTheLeastImportantIsStolen)
