@@ -155,7 +155,8 @@ NetworkView* NetworkView_INTERNAL_CALL_Find(NetworkViewID* id)
 
 // --- BitStream ----------------------------------------------------------------------------------
 
-// The packer of the engine's current call; null (NullReferenceException raised) otherwise.
+// The packer of the engine's current call, with the floats the script queued written
+// first; null (NullReferenceException raised) otherwise.
 DeltaStatePacker* Packer(MonoObject* self)
 {
     DeltaStatePacker** field = self != nullptr ? NativeField<DeltaStatePacker>(self, g_BitStreamOffset) : nullptr;
@@ -164,6 +165,7 @@ DeltaStatePacker* Packer(MonoObject* self)
         RaiseNullReferenceException();
         return nullptr;
     }
+    WriteQueuedScriptFloats(self);
     return *field;
 }
 

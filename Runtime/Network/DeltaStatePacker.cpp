@@ -201,6 +201,25 @@ bool DeltaStatePacker::SerializePlainFloats(float* values, int count)
     return true;
 }
 
+void DeltaStatePacker::WriteFloats(const float* pairs, int count)
+{
+    if (m_Reading || count <= 0)
+        return;
+    if (IsDelta())
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            float value = pairs[2 * i];
+            Serialize(value, pairs[2 * i + 1]);
+        }
+        return;
+    }
+    m_Stream.Reserve(size_t(count) * 32);
+    for (int i = 0; i < count; ++i)
+        m_Stream.Write(pairs[2 * i]);
+    m_Written = true;
+}
+
 void DeltaStatePacker::Serialize(Vector3f& value, float tolerance)
 {
     float plain[3] = {value.x, value.y, value.z};

@@ -34,6 +34,9 @@ public:
     void Serialize(std::string& value);
     // A byte array of a length both sides know (plain form in both modes; nothing recorded).
     void Serialize(uint8_t* bytes, int length);
+    // Writing only: count floats given as (value, tolerance) pairs, each written as
+    // Serialize (value, tolerance) writes it.
+    void WriteFloats(const float* pairs, int count);
 
     bool IsReading() const { return m_Reading; }
     bool IsDelta() const { return m_NewState != nullptr; }

@@ -361,32 +361,76 @@ struct ScriptStream
     uint32_t handle = 0;
     MonoObject* object = nullptr;
     DeltaStatePacker** pointer = nullptr;
+    // While a writing packer is bound, the stream queues the floats of the float, Vector3 and
+    // Quaternion members (value, tolerance pairs) in a managed array instead of calling in for
+    // each; they are packed in order before any other value and when the call returns.
+    uint32_t queueHandle = 0;
+    float* queue = nullptr;
+    int32_t* queuedFloats = nullptr;
+    bool* queuing = nullptr;
     // The message info handed over boxed, as the runtime's thunks take value types: one box
     // kept alive beside the stream and overwritten for each call.
     uint32_t infoHandle = 0;
     MonoObject* info = nullptr;
+    NetworkMessageInfo* infoData = nullptr;
 };
+
+constexpr int kQueuedPairs = 64;
+
+template<class T>
+T* FieldOf(MonoObject* object, MonoClassField* field)
+{
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(object) + mono_field_get_offset(field));
+}
+
+ScriptStream g_ScriptStream;
 
 ScriptStream* TheScriptStream()
 {
-    static ScriptStream stream;
+    ScriptStream& stream = g_ScriptStream;
     if (stream.object == nullptr)
     {
         MonoClass* klass = Common().bitStream;
-        MonoClassField* field = klass != nullptr ? mono_class_get_field_from_name(klass, "m_Ptr") : nullptr;
-        if (field == nullptr)
-            return nullptr;
         MonoClass* infoClass = Common().networkMessageInfo;
-        if (infoClass == nullptr || mono_class_value_size(infoClass, nullptr) != int(sizeof(NetworkMessageInfo)))
+        if (klass == nullptr || infoClass == nullptr ||
+            mono_class_value_size(infoClass, nullptr) != int(sizeof(NetworkMessageInfo)))
             return nullptr;
-        stream.object = mono_object_new(mono_domain_get(), klass);
+        MonoClassField* pointer = mono_class_get_field_from_name(klass, "m_Ptr");
+        MonoClassField* queue = mono_class_get_field_from_name(klass, "m_Queue");
+        MonoClassField* queued = mono_class_get_field_from_name(klass, "m_QueuedFloats");
+        MonoClassField* queuing = mono_class_get_field_from_name(klass, "m_Queuing");
+        if (pointer == nullptr || queue == nullptr || queued == nullptr || queuing == nullptr)
+            return nullptr;
+        MonoDomain* domain = mono_domain_get();
+        stream.object = mono_object_new(domain, klass);
         stream.handle = mono_gchandle_new(stream.object, true);
-        stream.info = mono_object_new(mono_domain_get(), infoClass);
+        MonoArray* array = mono_array_new(domain, mono_get_single_class(), 2 * kQueuedPairs);
+        stream.queueHandle = mono_gchandle_new(reinterpret_cast<MonoObject*>(array), true);
+        // A reference field takes the object itself.
+        mono_field_set_value(stream.object, queue, array);
+        stream.queue = mono_array_addr(array, float, 0);
+        stream.pointer = FieldOf<DeltaStatePacker*>(stream.object, pointer);
+        stream.queuedFloats = FieldOf<int32_t>(stream.object, queued);
+        stream.queuing = FieldOf<bool>(stream.object, queuing);
+        stream.info = mono_object_new(domain, infoClass);
         stream.infoHandle = mono_gchandle_new(stream.info, true);
-        stream.pointer =
-            reinterpret_cast<DeltaStatePacker**>(reinterpret_cast<char*>(stream.object) + mono_field_get_offset(field));
+        stream.infoData = static_cast<NetworkMessageInfo*>(mono_object_unbox(stream.info));
     }
     return &stream;
+}
+
+// Packs the floats the stream queued into the packer bound to it.
+void WriteQueued(ScriptStream& stream)
+{
+    const int count = *stream.queuedFloats;
+    if (count == 0)
+        return;
+    *stream.queuedFloats = 0;
+    DeltaStatePacker* packer = *stream.pointer;
+    // The managed side fills whole pairs within the array; a count beyond it is not ours.
+    if (packer == nullptr || count < 0 || count > 2 * kQueuedPairs)
+        return;
+    packer->WriteFloats(stream.queue, count / 2);
 }
 
 // A script's OnSerializeNetworkView (one or two parameters, checked when its script was
@@ -418,6 +462,12 @@ const SerializeThunk& SerializeThunkOf(MonoMethod* method)
 }
 }
 
+void WriteQueuedScriptFloats(MonoObject* stream)
+{
+    if (stream != nullptr && stream == g_ScriptStream.object)
+        WriteQueued(g_ScriptStream);
+}
+
 bool SerializeScriptState(MonoBehaviour& behaviour, DeltaStatePacker& packer, const NetworkMessageInfo& info)
 {
     // An inactive object's script neither sends nor takes state: its view stays silent.
@@ -427,22 +477,29 @@ bool SerializeScriptState(MonoBehaviour& behaviour, DeltaStatePacker& packer, co
     ScriptStream* stream = method != nullptr && behaviour.GetInstance() != nullptr ? TheScriptStream() : nullptr;
     if (stream == nullptr)
         return false;
-    // A serialization inside another one (a script packing a second view) binds its own packer.
+    // A serialization inside another one (a script packing a second view) binds its own
+    // packer, after the outer one has had what its script queued so far.
+    WriteQueued(*stream);
     DeltaStatePacker* outer = *stream->pointer;
+    const bool outerQueuing = *stream->queuing;
     *stream->pointer = &packer;
+    *stream->queuing = !packer.IsReading();
     MonoException* exception = nullptr;
     const SerializeThunk& thunk = SerializeThunkOf(method);
     if (thunk.withInfo)
     {
         // The wrapper unboxes its copy before the call, so an inner serialization may reuse the box.
-        std::memcpy(mono_object_unbox(stream->info), &info, sizeof(NetworkMessageInfo));
+        *stream->infoData = info;
         reinterpret_cast<void (*)(MonoObject*, MonoObject*, MonoObject*, MonoException**)>(thunk.code)(
             behaviour.GetInstance(), stream->object, stream->info, &exception);
     }
     else
         reinterpret_cast<void (*)(MonoObject*, MonoObject*, MonoException**)>(thunk.code)(behaviour.GetInstance(),
                                                                                          stream->object, &exception);
+    // What the script queued before it returned or threw was serialized, as if sent at once.
+    WriteQueued(*stream);
     *stream->pointer = outer;
+    *stream->queuing = outerQueuing;
     if (exception != nullptr)
     {
         LogManagedException(exception, behaviour.GetInstanceID());

@@ -45,6 +45,9 @@ void NotifyNetworkInstantiate(MonoBehaviour& behaviour, const NetworkMessageInfo
 // over the packer: the one managed BitStream the engine keeps is bound to the packer for the
 // call only. False when the script has no such method or it threw (logged).
 bool SerializeScriptState(MonoBehaviour& behaviour, DeltaStatePacker& packer, const NetworkMessageInfo& info);
+// The floats a writing script queued on the engine's BitStream go to its packer now: every
+// other member of the stream calls this first, so values keep the script's order.
+void WriteQueuedScriptFloats(MonoObject* stream);
 
 // Installs the script layer as the views' receiver of calls and the instantiation notifier.
 void InstallScriptRPCLayer();

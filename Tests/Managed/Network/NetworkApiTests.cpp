@@ -55,7 +55,7 @@ protected:
         DestroySingleObject(m_Manager);
     }
 
-    GameObject& MakeViewObject(bool withState)
+    GameObject& MakeViewObject(bool withState, const char* script = "FloatState")
     {
         GameObject* go = CreateGameObject("Networked", "Transform", nullptr);
         m_GameObjects.push_back(go);
@@ -64,7 +64,7 @@ protected:
         if (withState)
         {
             m_State = static_cast<MonoBehaviour*>(
-                AddComponent(*go, ClassID(MonoBehaviour), ScriptAssemblyScript(kNamespace, "FloatState"), &error));
+                AddComponent(*go, ClassID(MonoBehaviour), ScriptAssemblyScript(kNamespace, script), &error));
             EXPECT_NE(m_State, nullptr) << error;
             m_View->SetObserved(m_State);
         }
@@ -251,6 +251,86 @@ TEST_F(NetworkApiTest, AScriptOnAnInactiveGameObjectNeitherPacksNorTakesItsState
     }
     EXPECT_EQ(GetField<float>("value"), 2.5f);
     EXPECT_EQ(GetField<int>("count"), 9);
+}
+
+TEST_F(NetworkApiTest, FloatsHeldBackByTheStreamLeaveInTheScriptsOrderPastItsSizeAndBeforeAThrow)
+{
+    MakeViewObject(true, "ManyValues");
+    // The script's values in order: 0.25, 77, thirty points (i, -i, i / 2), true, the turn, -8.5.
+    auto expectValues = [](BitStream& stream, bool withLast) {
+        float f = 0;
+        int32_t i = 0;
+        bool b = false;
+        ASSERT_TRUE(stream.Read(f));
+        EXPECT_EQ(f, 0.25f);
+        ASSERT_TRUE(stream.Read(i));
+        EXPECT_EQ(i, 77);
+        for (int point = 0; point < 30; ++point)
+        {
+            const float expected[3] = {float(point), -float(point), 0.5f * float(point)};
+            for (float component : expected)
+            {
+                ASSERT_TRUE(stream.Read(f));
+                EXPECT_EQ(f, component) << point;
+            }
+        }
+        ASSERT_TRUE(stream.Read(b));
+        EXPECT_TRUE(b);
+        for (float component : {0.5f, -0.5f, 0.5f, 0.5f})
+        {
+            ASSERT_TRUE(stream.Read(f));
+            EXPECT_EQ(f, component);
+        }
+        if (withLast)
+        {
+            ASSERT_TRUE(stream.Read(f));
+            EXPECT_EQ(f, -8.5f);
+        }
+        EXPECT_EQ(stream.GetNumberOfUnreadBits(), 0u);
+    };
+    NetworkMessageInfo info;
+    // 32 + 32 + 90 x 32 + 1 + 4 x 32 + 32 bits.
+    BitStream plain;
+    {
+        DeltaStatePacker packer(plain, nullptr, 0, nullptr, false);
+        EXPECT_TRUE(SerializeScriptState(*m_State, packer, info));
+    }
+    EXPECT_EQ(plain.GetNumberOfBitsUsed(), 3105u);
+    expectValues(plain, true);
+
+    // Delta mode against the record of the same values: a change bit each, the bool itself.
+    std::vector<uint8_t> record;
+    {
+        BitStream first;
+        DeltaStatePacker packer(first, nullptr, 0, &record, false);
+        SerializeScriptState(*m_State, packer, info);
+        record.resize(size_t(packer.GetNewStateLength()));
+    }
+    EXPECT_EQ(record.size(), 4u + 4 + 90 * 4 + 1 + 4 * 4 + 4);
+    {
+        BitStream again;
+        std::vector<uint8_t> next;
+        DeltaStatePacker packer(again, record.data(), int(record.size()), &next, false);
+        SerializeScriptState(*m_State, packer, info);
+        EXPECT_EQ(again.GetNumberOfBitsUsed(), 1u + 1 + 90 + 1 + 4 + 1);
+        EXPECT_FALSE(packer.IsWritten());
+    }
+
+    // A throw logs the exception and leaves what was serialized before it.
+    bool throws = true;
+    SetField("throwBeforeLast", &throws);
+    BitStream cut;
+    {
+        DeltaStatePacker packer(cut, nullptr, 0, nullptr, false);
+        EXPECT_FALSE(SerializeScriptState(*m_State, packer, info));
+    }
+    EXPECT_TRUE(m_Log.Contains("before the last value"));
+    EXPECT_EQ(cut.GetNumberOfBitsUsed(), 3105u - 32);
+    expectValues(cut, false);
+
+    // The stream the script kept serializes nothing once the call is over.
+    EXPECT_EQ(Call("KeptStream"),
+              "NullReferenceException ''\nNullReferenceException ''\nNullReferenceException ''");
 }
 
 TEST_F(NetworkApiTest, APingAfterDestroyPingIsNotDone)

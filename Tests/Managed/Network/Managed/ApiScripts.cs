@@ -143,6 +143,52 @@ namespace TolvuRPCTests
         }
 
         public static int Normalised;
+
+        // The stream a script kept past the engine's call.
+        public static string KeptStream()
+        {
+            Vector3 v = Vector3.one;
+            Quaternion q = Quaternion.identity;
+            float f = 2;
+            return Caught(() => ManyValues.Kept.Serialize(ref v)) + "\n" + Caught(() => ManyValues.Kept.Serialize(ref q)) +
+                   "\n" + Caught(() => ManyValues.Kept.Serialize(ref f));
+        }
+    }
+
+    // More floats than the stream holds back at once, between an int, a bool and a float,
+    // and optionally a throw before the last value; the stream is kept for later.
+    public class ManyValues : MonoBehaviour
+    {
+        public float first = 0.25f;
+        public int marker = 77;
+        public Vector3[] points = Points();
+        public bool flag = true;
+        public Quaternion turn = new Quaternion(0.5f, -0.5f, 0.5f, 0.5f);
+        public float last = -8.5f;
+        public bool throwBeforeLast;
+        public static BitStream Kept;
+
+        static Vector3[] Points()
+        {
+            Vector3[] points = new Vector3[30];
+            for (int i = 0; i < points.Length; ++i)
+                points[i] = new Vector3(i, -i, 0.5f * i);
+            return points;
+        }
+
+        void OnSerializeNetworkView(BitStream stream)
+        {
+            Kept = stream;
+            stream.Serialize(ref first);
+            stream.Serialize(ref marker);
+            for (int i = 0; i < points.Length; ++i)
+                stream.Serialize(ref points[i]);
+            stream.Serialize(ref flag);
+            stream.Serialize(ref turn, 0.001f);
+            if (throwBeforeLast)
+                throw new InvalidOperationException("before the last value");
+            stream.Serialize(ref last);
+        }
     }
 
     // State of a float, a bool normalised through Serializeb, and a Vector3 and an int.
