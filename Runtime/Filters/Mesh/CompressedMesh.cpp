@@ -7,8 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -305,6 +310,11 @@ struct QuatDecoding
     uint32_t mask[4][4];
     uint32_t base[4][4];
     float pick[4][4];
+    // For eight lanes at once: per stored field (of the three, in their order), its offset, its
+    // mask and (2^n − 1) / 2 by omitted index, repeated (a lane picks its row by index).
+    alignas(32) int32_t laneShift[3][8];
+    alignas(32) int32_t laneMask[3][8];
+    alignas(32) float laneHalf[3][8];
 
     QuatDecoding()
     {
@@ -333,6 +343,20 @@ struct QuatDecoding
                 at += nine ? 9 : 10;
             }
         }
+        for (int lane = 0; lane < 8; ++lane)
+        {
+            const int omitted = lane & 3;
+            int field = 0;
+            for (int k = 0; k < 4; ++k)
+            {
+                if (k == omitted)
+                    continue;
+                laneShift[field][lane] = offset[omitted][k];
+                laneMask[field][lane] = int32_t(mask[omitted][k]);
+                laneHalf[field][lane] = float(double(mask[omitted][k]) * 0.5);
+                ++field;
+            }
+        }
     }
 };
 
@@ -345,46 +369,183 @@ const QuatDecoding& QuatTables()
 
 namespace
 {
-// Hands item i to put(i, value); false when some item's three stored components square-sum
+// Item i of a quaternion stream: each item is a whole 32-bit word, so it starts on byte 4i.
+uint32_t QuatItem(const uint8_t* data, uint32_t i)
+{
+    uint32_t item;
+    std::memcpy(&item, data + size_t(i) * 4, 4);
+    return item;
+}
+
+// Writes item i to `out` (four floats); false when its three stored components square-sum
 // above 1.
-template<class Put>
-bool DecodeQuats(const PackedQuatVector& v, Put put)
+bool DecodeQuat(const QuatDecoding& d, uint32_t item, float* out)
+{
+    const uint32_t omitted = item & 3;
+    const uint32_t rest = item >> 3;
+    // Four scalars, not an array: an array filled one float at a time and read as a whole
+    // waits for the stores.
+    auto component = [&](int k) {
+        return d.values[d.base[omitted][k] + ((rest >> d.offset[omitted][k]) & d.mask[omitted][k])];
+    };
+    const float c[4] = {component(0), component(1), component(2), component(3)};
+    const float sum = c[0] * c[0] + c[1] * c[1] + c[2] * c[2] + c[3] * c[3];
+    // The root of a value never below 0 needs no error handling: the instruction alone.
+    float largest = __builtin_sqrtf(std::max(0.0f, 1.0f - sum));
+    largest = (item & 4) ? -largest : largest;
+    // The omitted component read 0 and gains the rebuilt one by a 0 or 1 factor: neither a
+    // store by index (read back wide, it stalls) nor a branch on the index.
+    const float* pick = d.pick[omitted];
+    out[0] = c[0] + largest * pick[0];
+    out[1] = c[1] + largest * pick[1];
+    out[2] = c[2] + largest * pick[2];
+    out[3] = c[3] + largest * pick[3];
+    // The three stored components of a unit quaternion are never the largest, so their
+    // squares sum to at most 3/4; above 1 the data was not written from one. Rounding may
+    // take the three just past a unit length otherwise.
+    return sum <= 1.0f;
+}
+
+#if defined(__x86_64__)
+// Eight items a step, each lane one item, by the scalar decoder's own operations in its order,
+// so that every bit of the result is the same. The three stored fields are decoded in their
+// order (the square sum then adds them as the scalar decoder does, its 0 for the omitted
+// component changing nothing) and only then put in their components' places. A field is
+// (q − h) / h with h = (2^n − 1) / 2, which rounds to the table's double-precision q / h − 1
+// for every 9- and 10-bit q; the rebuilt component is the root plus 0, as 0 + largest x 1
+// gives it.
+struct QuatLanes
+{
+    __m256i shift[3], mask[3];
+    __m256 half[3];
+};
+
+__attribute__((target("avx2"), always_inline)) inline __m256 QuatField(const QuatLanes& l, int j, __m256i rest,
+                                                                        __m256i omitted)
+{
+    const __m256i q = _mm256_and_si256(_mm256_srlv_epi32(rest, _mm256_permutevar8x32_epi32(l.shift[j], omitted)),
+                                       _mm256_permutevar8x32_epi32(l.mask[j], omitted));
+    const __m256 h = _mm256_permutevar8x32_ps(l.half[j], omitted);
+    return _mm256_div_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(q), h), h);
+}
+
+// Items [0, 8) of `data` to out + i x stride; `over` gains the lanes whose stored components
+// square-sum above 1.
+__attribute__((target("avx2"), always_inline)) inline void DecodeEightQuats(const QuatLanes& l, const uint8_t* data,
+                                                                             uint8_t* out, size_t stride, __m256& over)
+{
+    const __m256i items = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+    const __m256i omitted = _mm256_and_si256(items, _mm256_set1_epi32(3));
+    const __m256i rest = _mm256_srli_epi32(items, 3);
+    const __m256 f0 = QuatField(l, 0, rest, omitted), f1 = QuatField(l, 1, rest, omitted),
+                 f2 = QuatField(l, 2, rest, omitted);
+    __m256 sum = _mm256_mul_ps(f0, f0);
+    sum = _mm256_add_ps(sum, _mm256_mul_ps(f1, f1));
+    sum = _mm256_add_ps(sum, _mm256_mul_ps(f2, f2));
+    const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+    over = _mm256_or_ps(over, _mm256_cmp_ps(sum, one, _CMP_GT_OQ));
+    __m256 largest = _mm256_sqrt_ps(_mm256_max_ps(_mm256_sub_ps(one, sum), zero));
+    // Bit 2 of the item is the sign.
+    largest = _mm256_xor_ps(
+        largest, _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_and_si256(items, _mm256_set1_epi32(4)), 29)));
+    largest = _mm256_add_ps(largest, zero);
+    const __m256 is0 = _mm256_castsi256_ps(_mm256_cmpeq_epi32(omitted, _mm256_setzero_si256()));
+    const __m256 is1 = _mm256_castsi256_ps(_mm256_cmpeq_epi32(omitted, _mm256_set1_epi32(1)));
+    const __m256 is2 = _mm256_castsi256_ps(_mm256_cmpeq_epi32(omitted, _mm256_set1_epi32(2)));
+    const __m256 is3 = _mm256_castsi256_ps(_mm256_cmpeq_epi32(omitted, _mm256_set1_epi32(3)));
+    // Omitted 0: (largest, f0, f1, f2); 1: (f0, largest, f1, f2); 2: (f0, f1, largest, f2);
+    // 3: (f0, f1, f2, largest).
+    const __m256 x = _mm256_blendv_ps(f0, largest, is0);
+    const __m256 y = _mm256_blendv_ps(_mm256_blendv_ps(f1, f0, is0), largest, is1);
+    const __m256 z = _mm256_blendv_ps(_mm256_blendv_ps(f1, f2, is3), largest, is2);
+    const __m256 w = _mm256_blendv_ps(f2, largest, is3);
+    // Lanes to quaternions: t0 = x0 y0 x1 y1 | x4 y4 x5 y5 and so on.
+    const __m256 t0 = _mm256_unpacklo_ps(x, y), t1 = _mm256_unpackhi_ps(x, y);
+    const __m256 t2 = _mm256_unpacklo_ps(z, w), t3 = _mm256_unpackhi_ps(z, w);
+    const __m256 q04 = _mm256_shuffle_ps(t0, t2, 0x44), q15 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const __m256 q26 = _mm256_shuffle_ps(t1, t3, 0x44), q37 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    _mm_storeu_ps(reinterpret_cast<float*>(out), _mm256_castps256_ps128(q04));
+    _mm_storeu_ps(reinterpret_cast<float*>(out + stride), _mm256_castps256_ps128(q15));
+    _mm_storeu_ps(reinterpret_cast<float*>(out + 2 * stride), _mm256_castps256_ps128(q26));
+    _mm_storeu_ps(reinterpret_cast<float*>(out + 3 * stride), _mm256_castps256_ps128(q37));
+    _mm_storeu_ps(reinterpret_cast<float*>(out + 4 * stride), _mm256_extractf128_ps(q04, 1));
+    _mm_storeu_ps(reinterpret_cast<float*>(out + 5 * stride), _mm256_extractf128_ps(q15, 1));
+    _mm_storeu_ps(reinterpret_cast<float*>(out + 6 * stride), _mm256_extractf128_ps(q26, 1));
+    _mm_storeu_ps(reinterpret_cast<float*>(out + 7 * stride), _mm256_extractf128_ps(q37, 1));
+}
+
+// All `count` items; the last few through a buffer padded with copies of the last item (which
+// adds no fault of its own). Returns DecodeQuat's result for all of them.
+__attribute__((target("avx2"))) bool DecodeQuatsAvx2(const uint8_t* data, uint32_t count, uint8_t* out, size_t stride)
 {
     const QuatDecoding& d = QuatTables();
-    BitReader reader(v.m_Data.data(), v.m_Data.size(), 0);
+    QuatLanes l;
+    for (int j = 0; j < 3; ++j)
+    {
+        l.shift[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(d.laneShift[j]));
+        l.mask[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(d.laneMask[j]));
+        l.half[j] = _mm256_load_ps(d.laneHalf[j]);
+    }
+    __m256 over = _mm256_setzero_ps();
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        DecodeEightQuats(l, data + size_t(i) * 4, out + size_t(i) * stride, stride, over);
+    if (i < count)
+    {
+        const uint32_t left = count - i;
+        uint8_t items[32];
+        std::memcpy(items, data + size_t(i) * 4, size_t(left) * 4);
+        for (uint32_t j = left; j < 8; ++j)
+            std::memcpy(items + j * 4, data + size_t(count - 1) * 4, 4);
+        float quats[8][4];
+        DecodeEightQuats(l, items, reinterpret_cast<uint8_t*>(quats), sizeof(quats[0]), over);
+        for (uint32_t j = 0; j < left; ++j)
+            std::memcpy(out + size_t(i + j) * stride, quats[j], sizeof(quats[j]));
+    }
+    return _mm256_movemask_ps(over) == 0;
+}
+
+bool gUseAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// Writes item i's four floats at out + i x stride bytes; false when some item's three stored
+// components square-sum above 1. The caller checked HoldsItems.
+bool DecodeQuats(const PackedQuatVector& v, uint8_t* out, size_t stride)
+{
+    const QuatDecoding& d = QuatTables();
+    const uint8_t* data = v.m_Data.data();
+#if defined(__x86_64__)
+    if (gUseAvx2)
+        return DecodeQuatsAvx2(data, v.m_NumItems, out, stride);
+#endif
     bool unit = true;
     for (uint32_t i = 0; i < v.m_NumItems; ++i)
     {
-        const uint32_t item = reader.Read(32);
-        const uint32_t omitted = item & 3;
-        const uint32_t rest = item >> 3;
-        // Four scalars, not an array: an array filled one float at a time and read as a
-        // whole waits for the stores.
-        auto component = [&](int k) {
-            return d.values[d.base[omitted][k] + ((rest >> d.offset[omitted][k]) & d.mask[omitted][k])];
-        };
-        const float c[4] = {component(0), component(1), component(2), component(3)};
-        const float sum = c[0] * c[0] + c[1] * c[1] + c[2] * c[2] + c[3] * c[3];
-        // The three stored components of a unit quaternion are never the largest, so their
-        // squares sum to at most 3/4; above 1 the data was not written from one. Rounding may
-        // take the three just past a unit length otherwise.
-        unit = unit && sum <= 1.0f;
-        // The root of a value never below 0 needs no error handling: the instruction alone.
-        float largest = __builtin_sqrtf(std::max(0.0f, 1.0f - sum));
-        largest = (item & 4) ? -largest : largest;
-        // The omitted component read 0 and gains the rebuilt one by a 0 or 1 factor: neither
-        // a store by index (read back wide, it stalls) nor a branch on the index.
-        const float* pick = d.pick[omitted];
-        put(i, Quaternionf(c[0] + largest * pick[0], c[1] + largest * pick[1], c[2] + largest * pick[2],
-                           c[3] + largest * pick[3]));
+        float q[4];
+        unit = DecodeQuat(d, QuatItem(data, i), q) && unit;
+        std::memcpy(out + size_t(i) * stride, q, sizeof(q));
     }
     return unit;
 }
 }
 
+bool SetVectorDecoding(bool enabled)
+{
+#if defined(__x86_64__)
+    const bool was = gUseAvx2;
+    gUseAvx2 = enabled && __builtin_cpu_supports("avx2");
+    return was;
+#else
+    (void)enabled;
+    return false;
+#endif
+}
+
 bool PackedQuatVector::UnpackQuats(Quaternionf* out) const
 {
-    return DecodeQuats(*this, [out](uint32_t i, const Quaternionf& q) { out[i] = q; });
+    if (!HoldsItems())
+        return false;
+    return DecodeQuats(*this, reinterpret_cast<uint8_t*>(out), sizeof(Quaternionf));
 }
 
 bool PackedQuatVector::HoldsItems() const
@@ -763,11 +924,73 @@ int CompressedAnimationCurve::DecodedKeyCount() const
     return int(k);
 }
 
+namespace
+{
+#if defined(__x86_64__)
+// Eight steps of 1 to 8 bits a step: they take exactly `bits` bytes, so each eight start on a
+// byte. Their running sums by two shifted adds within each half and the low half's last sum
+// carried into the high half; each time is float(double(sum) x 0.01), as the scalar loop
+// computes it. The caller made sure that no sum reaches 2^31. Returns the keys done (a
+// multiple of 8).
+__attribute__((target("avx2"))) uint32_t DecodeTimesAvx2(const PackedIntVector& t, QuaternionKeyframe* keys,
+                                                         uint32_t& sum)
+{
+    const int bits = t.m_BitSize;
+    const uint8_t* data = t.m_Data.data();
+    const size_t bytes = t.m_Data.size();
+    const __m256i shifts = _mm256_setr_epi32(0, bits, 2 * bits, 3 * bits, 0, bits, 2 * bits, 3 * bits);
+    const __m256i mask = _mm256_set1_epi32(int32_t(LowMask(bits)));
+    const __m256i highHalf = _mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1);
+    const __m256d hundredth = _mm256_set1_pd(0.01);
+    __m256i running = _mm256_setzero_si256();
+    uint32_t i = 0;
+    for (; i + 8 <= t.m_NumItems; i += 8)
+    {
+        const size_t at = size_t(i / 8) * size_t(bits);
+        uint64_t word = 0;
+        if (at + 8 <= bytes)
+            std::memcpy(&word, data + at, 8);
+        else
+            for (int b = 0; b < bits; ++b)
+                word |= uint64_t(data[at + size_t(b)]) << (8 * b);
+        const __m256i halves =
+            _mm256_set_m128i(_mm_set1_epi32(int32_t(word >> (4 * bits))), _mm_set1_epi32(int32_t(word)));
+        __m256i x = _mm256_and_si256(_mm256_srlv_epi32(halves, shifts), mask);
+        x = _mm256_add_epi32(x, _mm256_slli_si256(x, 4));
+        x = _mm256_add_epi32(x, _mm256_slli_si256(x, 8));
+        x = _mm256_add_epi32(x, _mm256_and_si256(_mm256_permutevar8x32_epi32(x, _mm256_set1_epi32(3)), highHalf));
+        x = _mm256_add_epi32(x, running);
+        running = _mm256_permutevar8x32_epi32(x, _mm256_set1_epi32(7));
+        const __m128 low = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(x)), hundredth));
+        const __m128 high =
+            _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(x, 1)), hundredth));
+        QuaternionKeyframe* key = keys + i;
+        _mm_store_ss(&key[0].time, low);
+        _mm_store_ss(&key[1].time, _mm_shuffle_ps(low, low, 1));
+        _mm_store_ss(&key[2].time, _mm_movehl_ps(low, low));
+        _mm_store_ss(&key[3].time, _mm_shuffle_ps(low, low, 3));
+        _mm_store_ss(&key[4].time, high);
+        _mm_store_ss(&key[5].time, _mm_shuffle_ps(high, high, 1));
+        _mm_store_ss(&key[6].time, _mm_movehl_ps(high, high));
+        _mm_store_ss(&key[7].time, _mm_shuffle_ps(high, high, 3));
+    }
+    sum = uint32_t(_mm256_cvtsi256_si32(running));
+    return i;
+}
+#endif
+}
+
 void CompressedAnimationCurve::DecompressTimes(QuaternionKeyframe* keys) const
 {
-    BitReader reader(m_Times.m_Data.data(), m_Times.m_Data.size(), 0);
     uint32_t sum = 0;
-    for (uint32_t i = 0; i < m_Times.m_NumItems; ++i)
+    uint32_t i = 0;
+#if defined(__x86_64__)
+    const int bits = m_Times.m_BitSize;
+    if (gUseAvx2 && bits >= 1 && bits <= 8 && uint64_t(m_Times.m_NumItems) * LowMask(bits) < (uint64_t(1) << 31))
+        i = DecodeTimesAvx2(m_Times, keys, sum);
+#endif
+    BitReader reader(m_Times.m_Data.data(), m_Times.m_Data.size(), size_t(i) * m_Times.m_BitSize);
+    for (; i < m_Times.m_NumItems; ++i)
     {
         sum += reader.Read(m_Times.m_BitSize);
         keys[i].time = float(double(sum) * 0.01);
@@ -783,6 +1006,96 @@ bool CompressedAnimationCurve::DecompressQuatKeys(std::vector<QuaternionKeyframe
     return DecompressQuatKeys(keys.data(), nullptr);
 }
 
+namespace
+{
+// Slopes of 6 bits, four a key: key i's are the three bytes from `first` + 3i, so each key's
+// four are decoded together and written as one block at byte `slope` of the key (and at
+// `copy`, when not 0: the same slopes serving as its out-slopes). A value is
+// float(q) / denominator + start, as DecodeFloats computes it.
+struct SlopeBlocks
+{
+    const uint8_t* data;
+    size_t first;
+    size_t slope;
+    size_t copy;
+};
+
+#if defined(__x86_64__)
+// Two keys a step: the low 24 bits of `word` are the first key's, the next 24 the second's.
+__attribute__((target("avx2"), always_inline)) inline __m256 TwoKeysSlopes(uint64_t word, __m256 denominator,
+                                                                            __m256 start)
+{
+    const __m256i both = _mm256_set_m128i(_mm_set1_epi32(int32_t(word >> 24)), _mm_set1_epi32(int32_t(word)));
+    const __m256i q = _mm256_and_si256(_mm256_srlv_epi32(both, _mm256_setr_epi32(0, 6, 12, 18, 0, 6, 12, 18)),
+                                       _mm256_set1_epi32(63));
+    return _mm256_add_ps(_mm256_div_ps(_mm256_cvtepi32_ps(q), denominator), start);
+}
+
+// The stores go through byte pointers, which may alias anything: the layout is held in
+// locals, and the loop is compiled once with the copy and once without.
+template<bool kCopy>
+__attribute__((target("avx2"))) void DecodeSlopesAvx2(const PackedFloatVector& v, const SlopeBlocks& b, uint32_t count,
+                                                      uint8_t* keys)
+{
+    const uint8_t* data = b.data + b.first;
+    const size_t bytes = size_t(count) * 3;
+    const __m256 denominator = _mm256_set1_ps(63.0f * (1.0f / v.m_Range));
+    const __m256 start = _mm256_set1_ps(v.m_Start);
+    const size_t next = sizeof(QuaternionKeyframe), slope = b.slope, copy = b.copy;
+    auto store = [slope, copy](uint8_t* key, __m128 slopes) __attribute__((target("avx2"))) {
+        _mm_storeu_ps(reinterpret_cast<float*>(key + slope), slopes);
+        if (kCopy)
+            _mm_storeu_ps(reinterpret_cast<float*>(key + copy), slopes);
+    };
+    uint32_t i = 0;
+    for (; size_t(i) * 3 + 8 <= bytes; i += 2)
+    {
+        uint64_t word;
+        std::memcpy(&word, data + size_t(i) * 3, 8);
+        const __m256 slopes = TwoKeysSlopes(word, denominator, start);
+        uint8_t* key = keys + size_t(i) * next;
+        store(key, _mm256_castps256_ps128(slopes));
+        store(key + next, _mm256_extractf128_ps(slopes, 1));
+    }
+    // The last keys, whose eight-byte load would pass the data's end, through a buffer.
+    for (; i < count; i += 2)
+    {
+        uint64_t word = 0;
+        std::memcpy(&word, data + size_t(i) * 3, std::min<size_t>(6, bytes - size_t(i) * 3));
+        const __m256 slopes = TwoKeysSlopes(word, denominator, start);
+        uint8_t* key = keys + size_t(i) * next;
+        store(key, _mm256_castps256_ps128(slopes));
+        if (i + 1 < count)
+            store(key + next, _mm256_extractf128_ps(slopes, 1));
+    }
+}
+#endif
+
+void DecodeSixBitSlopes(const PackedFloatVector& v, const SlopeBlocks& b, uint32_t count, QuaternionKeyframe* keys)
+{
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(keys);
+#if defined(__x86_64__)
+    if (gUseAvx2)
+        return b.copy ? DecodeSlopesAvx2<true>(v, b, count, bytes) : DecodeSlopesAvx2<false>(v, b, count, bytes);
+#endif
+    float values[64];
+    const float denominator = 63.0f * (1.0f / v.m_Range);
+    for (uint32_t q = 0; q < 64; ++q)
+        values[q] = float(q) / denominator + v.m_Start;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint8_t* at = b.data + b.first + size_t(i) * 3;
+        const uint32_t word = uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16;
+        const float slopes[4] = {values[word & 63], values[(word >> 6) & 63], values[(word >> 12) & 63],
+                                 values[word >> 18]};
+        uint8_t* key = bytes + size_t(i) * sizeof(QuaternionKeyframe);
+        std::memcpy(key + b.slope, slopes, sizeof(slopes));
+        if (b.copy)
+            std::memcpy(key + b.copy, slopes, sizeof(slopes));
+    }
+}
+}
+
 bool CompressedAnimationCurve::DecompressQuatKeys(QuaternionKeyframe* keys, bool* unitValues) const
 {
     const int k = DecodedKeyCount();
@@ -790,12 +1103,23 @@ bool CompressedAnimationCurve::DecompressQuatKeys(QuaternionKeyframe* keys, bool
         return false;
     // Each stream is decoded straight into the keys: no temporaries to clear, fill and copy.
     DecompressTimes(keys);
-    const bool unit = DecodeQuats(m_Values, [keys](uint32_t i, const Quaternionf& q) { keys[i].value = q; });
+    const bool unit = DecodeQuats(m_Values, reinterpret_cast<uint8_t*>(keys) + offsetof(QuaternionKeyframe, value),
+                                  sizeof(QuaternionKeyframe));
     if (unitValues)
         *unitValues = unit;
     const uint32_t slopes = 4 * uint32_t(k);
+    const bool shared = m_Slopes.m_NumItems != 2 * slopes;
+    if (m_Slopes.m_BitSize == 6)
+    {
+        // The form the engine writes: every key's slopes start on a byte.
+        const size_t in = offsetof(QuaternionKeyframe, inSlope), out = offsetof(QuaternionKeyframe, outSlope);
+        DecodeSixBitSlopes(m_Slopes, {m_Slopes.m_Data.data(), 0, in, shared ? out : 0}, uint32_t(k), keys);
+        if (!shared)
+            DecodeSixBitSlopes(m_Slopes, {m_Slopes.m_Data.data(), size_t(k) * 3, out, 0}, uint32_t(k), keys);
+        return true;
+    }
     DecodeFloats(m_Slopes, 0, slopes, [keys](uint32_t i, float value) { keys[i >> 2].inSlope.GetPtr()[i & 3] = value; });
-    if (m_Slopes.m_NumItems == 2 * slopes)
+    if (!shared)
         DecodeFloats(m_Slopes, slopes, slopes,
                      [keys](uint32_t i, float value) { keys[i >> 2].outSlope.GetPtr()[i & 3] = value; });
     else

@@ -15,6 +15,10 @@ class Mesh;
 // The byte count a stream of `items` values of `bits` bits takes.
 size_t PackedByteCount(uint32_t items, int bits);
 
+// Whether the quaternion and slope decoders use the processor's vector unit where it has one
+// (the default); either way every bit decoded is the same. Returns the previous setting.
+bool SetVectorDecoding(bool enabled);
+
 // Quantised floats: value = start + q / (2^bits - 1) x range.
 struct PackedFloatVector
 {
@@ -60,7 +64,8 @@ struct PackedQuatVector
 
     void PackQuats(const Quaternionf* values, uint32_t count);
     // False when some item's three stored components square-sum above 1, which no unit
-    // quaternion gives (the item reads back with the fourth 0).
+    // quaternion gives (the item reads back with the fourth 0), or when the data does not
+    // hold every item (nothing is written then).
     bool UnpackQuats(Quaternionf* out) const;
     bool HoldsItems() const;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -197,4 +198,130 @@ TEST(CompressedRotationCurve, LongStreamsReadBackEveryItemByTheStoredFormula)
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(read[i][k], rotations[i][k], 1e-2) << i;
     }
+}
+
+namespace
+{
+// A stored item's quaternion by the stored form, component by component (the rebuilt one
+// compared by value: its zero may carry either sign).
+Quaternionf ItemByTheStoredForm(const std::vector<uint8_t>& data, size_t item, bool* unit)
+{
+    size_t bit = item * 32;
+    int omitted = int(StreamBits(data, bit, 2));
+    bool negative = StreamBits(data, bit + 2, 1) != 0;
+    bit += 3;
+    Quaternionf q(0, 0, 0, 0);
+    float sum = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        if (k == omitted)
+            continue;
+        int n = k == (omitted + 1) % 4 ? 9 : 10;
+        uint32_t stored = StreamBits(data, bit, n);
+        bit += size_t(n);
+        q[k] = float(double(stored) / (double((1u << n) - 1) * 0.5) - 1.0);
+        sum += q[k] * q[k];
+    }
+    *unit = sum <= 1.0f;
+    q[omitted] = std::sqrt(std::max(0.0f, 1.0f - sum)) * (negative ? -1.0f : 1.0f);
+    return q;
+}
+
+// Every stored field value in every place, under both signs (the others mid-range), then
+// random words: quaternions whose three stored components square-sum above 1 among them.
+std::vector<uint32_t> QuaternionItems()
+{
+    std::vector<uint32_t> items;
+    for (uint32_t omitted = 0; omitted < 4; ++omitted)
+        for (uint32_t sign = 0; sign < 2; ++sign)
+        {
+            int at = 3;
+            for (int k = 0; k < 4; ++k)
+            {
+                if (int(k) == int(omitted))
+                    continue;
+                int n = k == int(omitted + 1) % 4 ? 9 : 10;
+                for (uint32_t q = 0; q < (1u << n); ++q)
+                {
+                    uint32_t item = omitted | sign << 2 | 0x0A5294A5u << 3;  // fields near their middle
+                    item &= ~(((1u << n) - 1) << at);
+                    items.push_back(item | q << at);
+                }
+                at += n;
+            }
+        }
+    std::mt19937 rng(11);
+    for (int i = 0; i < 1003; ++i)
+        items.push_back(uint32_t(rng()));
+    return items;
+}
+}
+
+TEST(CompressedRotationCurve, EveryFieldOfEveryKeyReadsBackByTheStoredFormulaWithOrWithoutTheVectorUnit)
+{
+    // Key counts around the decoders' groups of eight and two, slopes stored 4n and 8n, each
+    // read with the vector decoders and without; both give the stored form's values, and the
+    // same bits.
+    std::vector<uint32_t> all = QuaternionItems();
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> slope(-4.0f, 4.0f);
+    std::uniform_int_distribution<uint32_t> step(0, 40);
+    for (uint32_t count : {1u, 2u, 3u, 7u, 8u, 9u, 17u, 203u, uint32_t(all.size())})
+        for (bool eightSlopes : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << count << " keys, " << (eightSlopes ? 8 : 4) << " slopes a key");
+            CompressedAnimationCurve curve;
+            std::vector<uint32_t> steps(count);
+            for (uint32_t& s : steps)
+                s = step(rng);
+            curve.m_Times.PackInts(steps.data(), count);
+            curve.m_Values.m_NumItems = count;
+            const size_t first = rng() % (all.size() - count + 1);
+            curve.m_Values.m_Data.resize(size_t(count) * 4);
+            for (uint32_t i = 0; i < count; ++i)
+                for (int b = 0; b < 4; ++b)
+                    curve.m_Values.m_Data[i * 4 + b] = uint8_t(all[first + i] >> (8 * b));
+            std::vector<float> slopes(size_t(count) * (eightSlopes ? 8 : 4));
+            for (float& s : slopes)
+                s = slope(rng);
+            curve.m_Slopes.PackFloats(slopes.data(), uint32_t(slopes.size()), 6, false);
+
+            std::vector<QuaternionKeyframe> keys[2];
+            bool unit[2];
+            for (int path = 0; path < 2; ++path)
+            {
+                const bool was = SetVectorDecoding(path == 0);
+                keys[path].assign(count, QuaternionKeyframe{});
+                ASSERT_TRUE(curve.DecompressQuatKeys(keys[path].data(), &unit[path]));
+                SetVectorDecoding(was);
+            }
+            bool expectedUnit = true;
+            uint32_t hundredths = 0;
+            const float denominator = 63.0f * (1.0f / curve.m_Slopes.m_Range);
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                hundredths += steps[i];
+                bool itemUnit;
+                const Quaternionf value = ItemByTheStoredForm(curve.m_Values.m_Data, i, &itemUnit);
+                expectedUnit = expectedUnit && itemUnit;
+                for (int path = 0; path < 2; ++path)
+                {
+                    const QuaternionKeyframe& key = keys[path][i];
+                    ASSERT_EQ(key.time, float(double(hundredths) / 100.0)) << i;
+                    for (int c = 0; c < 4; ++c)
+                    {
+                        ASSERT_EQ(key.value[c], value[c]) << "key " << i << " component " << c << " path " << path;
+                        const size_t in = size_t(i) * 4 + size_t(c);
+                        const size_t out = eightSlopes ? size_t(count) * 4 + in : in;
+                        ASSERT_EQ(key.inSlope[c],
+                                  float(StreamBits(curve.m_Slopes.m_Data, in * 6, 6)) / denominator + curve.m_Slopes.m_Start);
+                        ASSERT_EQ(key.outSlope[c],
+                                  float(StreamBits(curve.m_Slopes.m_Data, out * 6, 6)) / denominator + curve.m_Slopes.m_Start);
+                    }
+                }
+                ASSERT_EQ(std::memcmp(&keys[0][i], &keys[1][i], sizeof(QuaternionKeyframe)), 0) << i;
+            }
+            EXPECT_EQ(unit[0], expectedUnit);
+            EXPECT_EQ(unit[1], expectedUnit);
+        }
 }
