@@ -27,6 +27,11 @@ uint64_t HostAbsoluteTime()
     return source ? source() : MonotonicClock();
 }
 
+uint64_t HostMonotonicTime()
+{
+    return MonotonicClock();
+}
+
 bool HostGetTimebase(HostTimebase& timebase)
 {
     timebase.numerator = 1;

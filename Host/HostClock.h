@@ -10,6 +10,9 @@ struct HostTimebase
 };
 
 uint64_t HostAbsoluteTime();
+// The system's monotonic clock in nanoseconds, whatever source the absolute clock has: for
+// what keeps to real time while the game's time is virtual (a recording's frame pacing).
+uint64_t HostMonotonicTime();
 // False when the platform cannot tell its timebase; the ticks are then unusable.
 bool HostGetTimebase(HostTimebase& timebase);
 

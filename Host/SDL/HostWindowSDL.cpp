@@ -27,9 +27,10 @@ void WakeEventLoop()
     SDL_PushEvent(&event);
 }
 
+// The keys' samples keep to real time, also while a recording runs the game's clock virtually.
 double Seconds()
 {
-    return double(HostAbsoluteTime()) * 1e-9;
+    return double(HostMonotonicTime()) * 1e-9;
 }
 
 enum TouchPhaseNumber
@@ -165,9 +166,19 @@ void HostSDLWindow::HandleEvent(HostApplicationDelegate& delegate, const SDL_Eve
         if (event.window.event == SDL_WINDOWEVENT_CLOSE)
             m_TerminationRequested = true;
         else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-            delegate.ApplicationWillResignActive();
+        {
+            if (m_Sink)
+                m_Sink->Focus(false);
+            else
+                delegate.ApplicationWillResignActive();
+        }
         else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-            delegate.ApplicationDidBecomeActive();
+        {
+            if (m_Sink)
+                m_Sink->Focus(true);
+            else
+                delegate.ApplicationDidBecomeActive();
+        }
         break;
     case SDL_APP_LOWMEMORY:
         delegate.ApplicationDidReceiveMemoryWarning();
@@ -216,7 +227,11 @@ void HostSDLWindow::HandleEvent(HostApplicationDelegate& delegate, const SDL_Eve
             std::string name = SDL_GetKeyName(event.key.keysym.sym);
             std::transform(name.begin(), name.end(), name.begin(),
                            [](unsigned char c) { return char(std::tolower(c)); });
-            if (!name.empty())
+            if (name.empty())
+                break;
+            if (m_Sink)
+                m_Sink->Key(name, down);
+            else
                 HostDeliverKey(name.c_str(), down);
         }
         break;
@@ -298,6 +313,11 @@ void HostSDLWindow::HandleFinger(const SDL_Event& event)
 void HostSDLWindow::DeliverTouch(uint64_t id, int phase, float x, float y, float previousX, float previousY,
                                  int tapCount, double timestamp)
 {
+    if (m_Sink)
+    {
+        m_Sink->Touch(id, phase, x, y, tapCount);
+        return;
+    }
     const HostTouch touch = {id, phase, {x, y}, {previousX, previousY}, tapCount, timestamp};
     // Every touch the event still knows, the one of this event included.
     std::vector<uint64_t> all;
@@ -325,7 +345,10 @@ void HostSDLWindow::DeliverAccelerometerIfDue()
         return;
     double x, y, z;
     GetTilt(x, y, z);
-    HostAccelerometerDeliver(x, y, z, now);
+    if (m_Sink)
+        m_Sink->Accelerate(x, y, z);
+    else
+        HostAccelerometerDeliver(x, y, z, now);
     // A loop that fell behind skips the samples it missed rather than bursting them.
     m_NextSample = std::max(m_NextSample + interval, now);
 }

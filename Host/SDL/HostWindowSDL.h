@@ -10,6 +10,19 @@
 struct SDL_Window;
 union SDL_Event;
 
+// Takes the window's input in place of the host while set: touches (window points, phases
+// as HostTouchRecordPhase), keys by the engine's key name, accelerometer samples and the
+// keyboard focus. A recording player holds them for the frame it writes them down for.
+class HostSDLInputSink
+{
+public:
+    virtual ~HostSDLInputSink() {}
+    virtual void Touch(uint64_t id, int phase, float x, float y, int tapCount) = 0;
+    virtual void Key(const std::string& name, bool down) = 0;
+    virtual void Accelerate(double x, double y, double z) = 0;
+    virtual void Focus(bool gained) = 0;
+};
+
 // The windowed host: one SDL window the size of the main screen, which shows every
 // presented frame, and an event loop that turns SDL's events into the host's:
 // - the left mouse button and fingers become touch sets (a mouse double click is a
@@ -43,6 +56,9 @@ public:
     // Handles one SDL event as the loop does (tests feed events here).
     void HandleEvent(HostApplicationDelegate& delegate, const SDL_Event& event);
 
+    // Null: the window delivers its input itself (the default).
+    void SetInputSink(HostSDLInputSink* sink) { m_Sink = sink; }
+
     // The accelerometer reading the keys give now.
     void GetTilt(double& x, double& y, double& z) const;
     // Frames shown in the window so far.
@@ -74,6 +90,7 @@ private:
                       double timestamp);
 
     HostEGLBackend m_EGL;
+    HostSDLInputSink* m_Sink = nullptr;
     SDL_Window* m_Window = nullptr;
     bool m_VideoStarted = false;
     bool m_TerminationRequested = false;

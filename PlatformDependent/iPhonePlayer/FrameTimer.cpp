@@ -23,6 +23,12 @@ double FrameTimerSleepAfter(double frameSeconds)
 
 FrameTimer::FrameTimer(Clock clock, HostSleepFunction sleep) : m_Clock(clock ? clock : &HostSeconds), m_Sleep(sleep) {}
 
+void FrameTimer::SetClock(Clock clock)
+{
+    if (!IsRunning())
+        m_Clock = clock ? clock : &HostSeconds;
+}
+
 FrameTimer::~FrameTimer()
 {
     Stop();

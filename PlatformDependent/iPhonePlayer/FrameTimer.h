@@ -27,6 +27,9 @@ public:
     FrameTimer(const FrameTimer&) = delete;
     FrameTimer& operator=(const FrameTimer&) = delete;
 
+    // Null: the host's absolute clock. Only while not running.
+    void SetClock(Clock clock);
+
     // False when already running.
     bool Start(HostMainThreadCall frame, void* userData);
     // Ends the thread and waits for it. It may be waiting for the main thread, even for

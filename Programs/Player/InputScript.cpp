@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -178,6 +179,43 @@ bool ParseLine(const std::vector<std::string>& words, InputScriptEvent& event, s
     reason = "unknown event '" + command + "'";
     return false;
 }
+}
+
+std::string FormatInputScriptLine(const InputScriptEvent& event)
+{
+    char number[64];
+    auto real = [&number](double value, int digits) {
+        snprintf(number, sizeof(number), " %.*g", digits, value);
+        return std::string(number);
+    };
+    std::string line = std::to_string(event.frame);
+    switch (event.kind)
+    {
+    case InputScriptEvent::kTouch:
+    {
+        const PhaseName* phase = std::find_if(std::begin(kPhases), std::end(kPhases),
+                                              [&](const PhaseName& p) { return p.phase == event.phase; });
+        line += " touch " + std::to_string(event.touch) + " " + (phase != std::end(kPhases) ? phase->name : "moved");
+        // Nine significant digits give a float back exactly, seventeen a double.
+        line += real(event.location[0], 9) + real(event.location[1], 9) + " " + std::to_string(event.tapCount);
+        return line;
+    }
+    case InputScriptEvent::kAccelerate:
+        return line + " accelerate" + real(event.acceleration[0], 17) + real(event.acceleration[1], 17) +
+               real(event.acceleration[2], 17);
+    case InputScriptEvent::kKey:
+        return line + " key " + event.key + (event.down ? " down" : " up");
+    case InputScriptEvent::kType:
+        return line + " type " + event.text;
+    case InputScriptEvent::kReturn:
+        return line + " return";
+    default:
+        break;
+    }
+    for (const LifeCycleName& entry : kLifeCycle)
+        if (entry.kind == event.kind)
+            return line + " " + entry.name;
+    return line;
 }
 
 bool InputScript::Parse(const std::string& text, std::string& error)

@@ -50,6 +50,10 @@ struct InputScriptEvent
     std::string text;
 };
 
+// The event as one script line ("<frame> touch 1 began 10 20 1", without the line's end),
+// its numbers written so that they read back exactly.
+std::string FormatInputScriptLine(const InputScriptEvent& event);
+
 class InputScript
 {
 public:

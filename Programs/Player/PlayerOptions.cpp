@@ -23,7 +23,7 @@ bool ParseCount(const std::string& text, int& value)
 
 const char* PlayerUsage()
 {
-    return "usage: tolvu-player [--bundle DIR] [--headless] [--frames N] [--input FILE] [--capture N:FILE.png]... [--audio-wav FILE] [--report-levels] [--physics-hash N]...\n"
+    return "usage: tolvu-player [--bundle DIR] [--headless] [--frames N] [--input FILE] [--capture N:FILE.png]... [--audio-wav FILE] [--report-levels] [--physics-hash N]... [--record FILE] [--frame-stats FILE]\n"
            "  --bundle DIR          the folder that holds Data/ (default: the program's folder)\n"
            "  --headless            no window; time runs on a virtual clock, frame k at k/30 s\n"
            "  --frames N            stop after N frames, then terminate as the system would\n"
@@ -31,7 +31,11 @@ const char* PlayerUsage()
            "  --capture N:FILE.png  write what frame N drew as a PNG file (repeatable)\n"
            "  --audio-wav FILE      write the sound to a WAV file (16-bit stereo), one frame's worth per frame\n"
            "  --report-levels       print a line for each level switch: the frame, the build index and the name\n"
-           "  --physics-hash N      print a hash of every rigid body's state after frame N (repeatable)\n";
+           "  --physics-hash N      print a hash of every rigid body's state after frame N (repeatable)\n"
+           "  --record FILE         (window) write the touches, tilt, keys and focus as an input script; game\n"
+           "                        time runs on the virtual clock, so a headless replay repeats the run\n"
+           "  --frame-stats FILE    write a line a frame: real time, the player loop's stages, managed\n"
+           "                        allocations and logged lines\n";
 }
 
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error)
@@ -46,6 +50,17 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
                 return false;
             }
             out = argv[++i];
+            return true;
+        };
+        // A value naming a file, which may not be empty.
+        auto file = [&](std::string& out) {
+            if (!value(out))
+                return false;
+            if (out.empty())
+            {
+                error = option + " needs a file";
+                return false;
+            }
             return true;
         };
         std::string text;
@@ -89,17 +104,22 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
         }
         else if (option == "--audio-wav")
         {
-            if (!value(options.audioWav))
+            if (!file(options.audioWav))
                 return false;
-            if (options.audioWav.empty())
-            {
-                error = "--audio-wav needs a file";
-                return false;
-            }
         }
         else if (option == "--input")
         {
             if (!value(options.inputScript))
+                return false;
+        }
+        else if (option == "--frame-stats")
+        {
+            if (!file(options.frameStats))
+                return false;
+        }
+        else if (option == "--record")
+        {
+            if (!file(options.record))
                 return false;
         }
         else if (option == "--capture")
@@ -122,6 +142,18 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
             error = "unknown option '" + option + "'";
             return false;
         }
+    }
+    // A recording is what the window's devices did: a headless run has none, and events
+    // replayed from a script would not be in it.
+    if (!options.record.empty() && options.headless)
+    {
+        error = "--record needs the window, not --headless";
+        return false;
+    }
+    if (!options.record.empty() && !options.inputScript.empty())
+    {
+        error = "--record cannot be combined with --input";
+        return false;
     }
     return true;
 }

@@ -15,6 +15,8 @@ struct PlayerOptions
     bool headless = false;
     int frames = -1;          // stop after this many frames; -1: no limit
     std::string inputScript;  // empty: none
+    std::string record;       // empty: none; else the input script the windowed run writes
+    std::string frameStats;   // empty: none; else the file of per-frame measurements
     std::vector<Capture> captures;
     std::string audioWav;     // empty: sound goes to the device (none when headless)
     bool reportLevels = false; // a line for each level switch: frame, build index, name

@@ -80,17 +80,24 @@ double HostSeconds()
 {
     return double(HostAbsoluteTime()) * 1e-9;
 }
+
+double RealSeconds()
+{
+    return double(HostMonotonicTime()) * 1e-9;
+}
 }
 
 PlayerFrameDriver::PlayerFrameDriver(const PlayerOptions& options, const InputScript& script,
                                      HostApplicationDelegate& delegate, bool virtualClock)
     : m_Options(options), m_Script(script), m_Delegate(delegate), m_VirtualClock(virtualClock),
-      m_Captured(options.captures.size(), false), m_Hashed(options.physicsHashes.size(), false)
+      m_Hashed(options.physicsHashes.size(), false), m_Captured(options.captures.size(), false)
 {
 }
 
 void PlayerFrameDriver::FrameWillRun(int frame)
 {
+    if (m_Stats)
+        m_Stats->FrameWillRun();
     if (m_VirtualClock)
     {
         HostSetVirtualTime(HostSecondsToNanoseconds(frame * kFramePeriod));
@@ -98,48 +105,54 @@ void PlayerFrameDriver::FrameWillRun(int frame)
     }
     const double timestamp = m_VirtualClock ? frame * kFramePeriod : HostSeconds();
     for (const InputScriptEvent& event : m_Script.EventsAt(frame))
+        Deliver(event, timestamp);
+    if (m_Recorder)
+        for (const InputScriptEvent& event : m_Recorder->TakeFrame(frame))
+            Deliver(event, timestamp);
+}
+
+void PlayerFrameDriver::Deliver(const InputScriptEvent& event, double timestamp)
+{
+    switch (event.kind)
     {
-        switch (event.kind)
-        {
-        case InputScriptEvent::kTouch:
-            DeliverTouch(event, timestamp);
-            break;
-        case InputScriptEvent::kAccelerate:
-            HostAccelerometerDeliver(event.acceleration[0], event.acceleration[1], event.acceleration[2], timestamp);
-            break;
-        case InputScriptEvent::kKey:
-            HostDeliverKey(event.key.c_str(), event.down);
-            break;
-        case InputScriptEvent::kType:
-            if (HostTextInput* input = HostGetFirstResponder())
-                input->InsertText(event.text);
-            else
-                WarningString("Input script line " + std::to_string(event.line) + ": no text input has the focus to type into");
-            break;
-        case InputScriptEvent::kReturn:
-            if (HostTextInput* input = HostGetFirstResponder())
-                input->PressReturn();
-            else
-                WarningString("Input script line " + std::to_string(event.line) + ": no text input has the focus to press return in");
-            break;
-        case InputScriptEvent::kResignActive:
-            m_Delegate.ApplicationWillResignActive();
-            break;
-        case InputScriptEvent::kBecomeActive:
-            m_Delegate.ApplicationDidBecomeActive();
-            break;
-        case InputScriptEvent::kEnterBackground:
-            m_Delegate.ApplicationDidEnterBackground();
-            break;
-        case InputScriptEvent::kEnterForeground:
-            m_Delegate.ApplicationWillEnterForeground();
-            break;
-        case InputScriptEvent::kMemoryWarning:
-            m_Delegate.ApplicationDidReceiveMemoryWarning();
-            break;
-        case InputScriptEvent::kTerminate:
-            break;  // after the frame
-        }
+    case InputScriptEvent::kTouch:
+        DeliverTouch(event, timestamp);
+        break;
+    case InputScriptEvent::kAccelerate:
+        HostAccelerometerDeliver(event.acceleration[0], event.acceleration[1], event.acceleration[2], timestamp);
+        break;
+    case InputScriptEvent::kKey:
+        HostDeliverKey(event.key.c_str(), event.down);
+        break;
+    case InputScriptEvent::kType:
+        if (HostTextInput* input = HostGetFirstResponder())
+            input->InsertText(event.text);
+        else
+            WarningString("Input script line " + std::to_string(event.line) + ": no text input has the focus to type into");
+        break;
+    case InputScriptEvent::kReturn:
+        if (HostTextInput* input = HostGetFirstResponder())
+            input->PressReturn();
+        else
+            WarningString("Input script line " + std::to_string(event.line) + ": no text input has the focus to press return in");
+        break;
+    case InputScriptEvent::kResignActive:
+        m_Delegate.ApplicationWillResignActive();
+        break;
+    case InputScriptEvent::kBecomeActive:
+        m_Delegate.ApplicationDidBecomeActive();
+        break;
+    case InputScriptEvent::kEnterBackground:
+        m_Delegate.ApplicationDidEnterBackground();
+        break;
+    case InputScriptEvent::kEnterForeground:
+        m_Delegate.ApplicationWillEnterForeground();
+        break;
+    case InputScriptEvent::kMemoryWarning:
+        m_Delegate.ApplicationDidReceiveMemoryWarning();
+        break;
+    case InputScriptEvent::kTerminate:
+        break;  // after the frame
     }
 }
 
@@ -173,6 +186,8 @@ void PlayerFrameDriver::DeliverTouch(const InputScriptEvent& event, double times
 
 void PlayerFrameDriver::FrameDidRun(int frame)
 {
+    if (m_Stats)
+        m_Stats->FrameDidRun(frame);
     m_FramesRun = frame + 1;
     for (size_t i = 0; i < m_Options.captures.size(); ++i)
     {
@@ -276,6 +291,12 @@ int RunPlayerProgram(int argc, const char* const* argv)
         fprintf(stderr, "tolvu-player: %s\n", error.c_str());
         return 2;
     }
+    FrameStatsWriter stats;
+    if (!options.frameStats.empty() && !stats.Open(options.frameStats, error))
+    {
+        fprintf(stderr, "tolvu-player: %s\n", error.c_str());
+        return 2;
+    }
     if (!options.bundle.empty())
         HostSetMainBundlePath(BundlePathFromCommandLine(options.bundle));
     SetApplicationBundlePathFunction(&HostMainBundlePath);
@@ -294,6 +315,18 @@ int RunPlayerProgram(int argc, const char* const* argv)
             names += (names.empty() ? "" : ", ") + name;
         fprintf(stderr, "-> not built yet, skipped by the player: %s\n", names.c_str());
     }
+
+    InputRecorder recorder;
+    if (!options.record.empty() && !recorder.Open(options.record, error))
+    {
+        fprintf(stderr, "tolvu-player: %s\n", error.c_str());
+        return 2;
+    }
+    // A recording runs game time on the virtual clock, as a headless replay will: from the
+    // engine's first look at the clock on, each frame moves it by one period.
+    const bool virtualClock = options.headless || !options.record.empty();
+    if (!options.headless && virtualClock)
+        HostUseVirtualClock(0);
 
     std::unique_ptr<HeadlessHost> headless;
     std::unique_ptr<WindowedHost> windowed;
@@ -314,14 +347,35 @@ int RunPlayerProgram(int argc, const char* const* argv)
             fprintf(stderr, "tolvu-player: %s (run with --headless where there is no display)\n", error.c_str());
             return 1;
         }
+        if (!options.record.empty())
+            windowed->GetWindow().SetInputSink(&recorder);
     }
 
     int status = 0;
     {
         AppController controller(HostMainBundlePath());
-        PlayerFrameDriver driver(options, script, controller, options.headless);
+        // A recording is played at the real frame rate while its game time is virtual.
+        if (windowed && virtualClock)
+            controller.GetFrameTimer().SetClock(&RealSeconds);
+        PlayerFrameDriver driver(options, script, controller, virtualClock);
+        if (!options.record.empty())
+            driver.SetRecorder(&recorder);
+        if (stats.IsOpen())
+            driver.SetFrameStats(&stats);
         status = headless ? headless->Run(controller, driver) : windowed->Run(controller, driver);
         controller.StopRendering();
+        if (windowed)
+            windowed->GetWindow().SetInputSink(nullptr);
+        if (!recorder.Close(driver.GetFramesRun(), error))
+        {
+            fprintf(stderr, "tolvu-player: %s\n", error.c_str());
+            status = 1;
+        }
+        if (!stats.Close(error))
+        {
+            fprintf(stderr, "tolvu-player: %s\n", error.c_str());
+            status = 1;
+        }
         if (headless && !headless->GetDisplayError().empty())
         {
             fprintf(stderr, "tolvu-player: no OpenGL ES: %s\n", headless->GetDisplayError().c_str());

@@ -1,5 +1,7 @@
 #pragma once
 #include "Host/HostApplication.h"
+#include "Programs/Player/FrameStats.h"
+#include "Programs/Player/InputRecorder.h"
 #include "Programs/Player/InputScript.h"
 #include "Programs/Player/PlayerOptions.h"
 
@@ -19,6 +21,11 @@ public:
     void FrameWillRun(int frame) override;
     void FrameDidRun(int frame) override;
 
+    // While recording, the window's events of each frame are delivered after the script's.
+    void SetRecorder(InputRecorder* recorder) { m_Recorder = recorder; }
+    // Measures each frame, from before its input to before its captures and hashes.
+    void SetFrameStats(FrameStatsWriter* stats) { m_Stats = stats; }
+
     bool ShouldStop() const { return m_Stop; }
     int GetFramesRun() const { return m_FramesRun; }
     // Captures asked for that were not written (failed, or their frame never ran).
@@ -33,11 +40,14 @@ private:
         float location[2];
     };
 
+    void Deliver(const InputScriptEvent& event, double timestamp);
     void DeliverTouch(const InputScriptEvent& event, double timestamp);
 
     const PlayerOptions& m_Options;
     const InputScript& m_Script;
     HostApplicationDelegate& m_Delegate;
+    InputRecorder* m_Recorder = nullptr;
+    FrameStatsWriter* m_Stats = nullptr;
     bool m_VirtualClock;
     bool m_Stop = false;
     int m_FramesRun = 0;

@@ -43,13 +43,16 @@ bool g_InsideLoop = false;
 bool g_FirstFrame = true;
 uint32_t g_FrameCount = 0;
 
-// Brackets a call with the host's absolute clock and adds the ticks to a counter; the
-// ticks are summed as they are, converted only by whoever reads the record.
+PlayerTimingClock g_TimingClock = &HostAbsoluteTime;
+
+// Brackets a call with the timing clock (the host's absolute clock unless set) and adds the
+// ticks to a counter; the ticks are summed as they are, converted only by whoever reads the
+// record.
 class ScopedTiming
 {
 public:
-    explicit ScopedTiming(uint64_t& counter) : m_Counter(counter), m_Start(HostAbsoluteTime()) {}
-    ~ScopedTiming() { m_Counter += HostAbsoluteTime() - m_Start; }
+    explicit ScopedTiming(uint64_t& counter) : m_Counter(counter), m_Start(g_TimingClock()) {}
+    ~ScopedTiming() { m_Counter += g_TimingClock() - m_Start; }
     ScopedTiming(const ScopedTiming&) = delete;
     ScopedTiming& operator=(const ScopedTiming&) = delete;
 
@@ -172,7 +175,11 @@ bool PlayerLoop(bool batchMode, bool performRendering)
 
     // 6. Update.
     const bool textFieldInputBefore = input && input->GetTextFieldInput();
-    Call(hooks.processGUIInputEvents);
+    if (hooks.processGUIInputEvents)
+    {
+        ScopedTiming timing(g_Timings.gui);
+        hooks.processGUIInputEvents();
+    }
     if (hooks.updateBehaviours)
     {
         ScopedTiming timing(g_Timings.behaviourManager);
@@ -223,7 +230,11 @@ bool PlayerLoop(bool batchMode, bool performRendering)
             ScopedTiming timing(g_Timings.render);
             Call(hooks.renderFirstCameraList);
             Call(hooks.renderSecondCameraList);
-            Call(hooks.repaintGUI);
+            if (hooks.repaintGUI)
+            {
+                ScopedTiming guiTiming(g_Timings.gui);
+                hooks.repaintGUI();
+            }
             EndOfFrameDelayedCalls();
             Call(hooks.sceneUpdateEndOfFrame);
         }
@@ -248,6 +259,11 @@ bool PlayerLoop(bool batchMode, bool performRendering)
 
     g_InsideLoop = false;
     return true;
+}
+
+void SetPlayerTimingClock(PlayerTimingClock clock)
+{
+    g_TimingClock = clock ? clock : &HostAbsoluteTime;
 }
 
 PlayerFrameTimings& GetPlayerFrameTimings()

@@ -17,9 +17,15 @@ struct PlayerFrameTimings
     uint64_t delayedCalls;        // the four timed passes together
     uint64_t skinning;
     uint64_t animation;           // in fixed steps and per frame together
-    uint64_t render;
+    uint64_t render;              // the GUI repaint included
+    uint64_t gui;                 // GUI events and repaints: the behaviours' OnGUI
     int32_t fixedStepCount;
 };
+
+// The clock the timings are taken with, in nanoseconds; null: the host's absolute clock.
+// A player that measures a run on the virtual clock times its stages on a real one.
+typedef uint64_t (*PlayerTimingClock)();
+void SetPlayerTimingClock(PlayerTimingClock clock);
 
 // One frame of the engine, on the main thread; the player calls it with false and true.
 // Answers true, also when refused because a frame is already running.

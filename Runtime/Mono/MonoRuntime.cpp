@@ -11,6 +11,9 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/StringUtility.h"
 
+#include <mono/metadata/profiler.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -94,6 +97,33 @@ ScriptRuntimePaths MakeScriptRuntimePaths(const std::vector<std::string>& manage
         paths.assembliesPath += managedFolders[i];
     }
     return paths;
+}
+
+namespace
+{
+std::atomic<uint64_t> g_ManagedAllocations{0};
+
+void CountManagedAllocation(MonoProfiler*, MonoObject*)
+{
+    g_ManagedAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+bool CountManagedAllocations()
+{
+    if (g_State != kScriptRuntimeNotStarted)
+        return false;
+    // Allocations can be reported only when enabled before the runtime starts.
+    MonoProfilerHandle profiler = mono_profiler_create(nullptr);
+    if (!profiler || !mono_profiler_enable_allocations())
+        return false;
+    mono_profiler_set_gc_allocation_callback(profiler, &CountManagedAllocation);
+    return true;
+}
+
+uint64_t GetManagedAllocationCount()
+{
+    return g_ManagedAllocations.load(std::memory_order_relaxed);
 }
 
 bool StartScriptRuntime(const std::vector<std::string>& managedFolders, const std::string& configFolder,

@@ -27,6 +27,12 @@ ScriptRuntimePaths MakeScriptRuntimePaths(const std::vector<std::string>& manage
 bool StartScriptRuntime(const std::vector<std::string>& managedFolders, const std::string& configFolder,
                         const std::vector<const BindingTable*>& bindings);
 
+// Counts the managed objects made from then on through the runtime's allocation callback.
+// Only before StartScriptRuntime; false when the runtime cannot report allocations.
+bool CountManagedAllocations();
+// The objects counted so far; 0 when not counting.
+uint64_t GetManagedAllocationCount();
+
 // The hash of the binding tables the runtime was started with (HashInternalCalls).
 uint64_t GetScriptRuntimeBindingsHash();
 

@@ -168,3 +168,17 @@ TEST(PlayerProgram, TheDemoContentsScriptFieldsArriveAsTheLevelSetsThem)
               std::string::npos)
         << run.output;
 }
+
+// A recording that cannot be written stops the player before anything starts.
+TEST(PlayerProgram, ARecordingItCannotWriteIsRefusedAtTheStart)
+{
+    TemporaryFolder home;
+    const CommandRun run = RunCommand("TOLVU_HOME='" + home.Path() + "' '" TOLVU_BINARY_DIR
+                                      "/bin/tolvu-player' --record '" + home.Path() + "/no/such/folder/run.input'");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("tolvu-player: cannot write the recording '" + home.Path() +
+                              "/no/such/folder/run.input': No such file or directory\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("applicationDidFinishLaunching"), std::string::npos) << run.output;
+}

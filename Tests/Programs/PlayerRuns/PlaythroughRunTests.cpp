@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -159,4 +160,52 @@ TEST(GamePlaythroughRun, AHashPastTheEndOfTheRunFailsIt)
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("physics state after frame 49: "), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("1 of the frames asked for were not run, so not hashed"), std::string::npos) << run.output;
+}
+
+// The frame statistics of the play-through: a line a frame, whose level column follows the
+// level switches the player reports, with the load queued in the frame before each switch.
+TEST(GamePlaythroughRun, TheFrameStatisticsFollowTheRunFrameByFrame)
+{
+    TemporaryFolder folder;
+    const std::string stats = folder.Path() + "/stats.txt";
+    const CommandRun run = RunGame(kLevel01, 240, "--frame-stats '" + stats + "'");
+    ExpectCleanRun(run);
+    std::map<int, int> switches; // frame -> build index
+    const std::regex levelLine("level (-?[0-9]+) \"[^\"]*\" at frame ([0-9]+)\n");
+    for (std::sregex_iterator it(run.output.begin(), run.output.end(), levelLine), end; it != end; ++it)
+        switches[std::stoi((*it)[2].str())] = std::stoi((*it)[1].str());
+    ASSERT_EQ(switches.size(), 4u) << run.output;
+
+    std::ifstream in(stats);
+    std::string header;
+    std::getline(in, header);
+    EXPECT_EQ(header.rfind("# frame level loading total_us", 0), 0u) << header;
+    int frames = 0, level = -1, previousLoading = 0;
+    long allocations = 0, logged = 0;
+    for (std::string line; std::getline(in, line); ++frames)
+    {
+        std::istringstream fields(line);
+        long values[12] = {};
+        for (long& value : values)
+            fields >> value;
+        ASSERT_FALSE(fields.fail()) << line;
+        EXPECT_EQ(values[0], frames) << line;
+        if (switches.count(frames))
+        {
+            // A switch after the first is requested in the frame before the one it is loaded in.
+            EXPECT_TRUE(frames == 0 || previousLoading == 1) << line;
+            level = switches[frames];
+        }
+        EXPECT_EQ(values[1], level) << line;
+        // Each stage is a part of the frame's own time.
+        for (int stage = 4; stage <= 9; ++stage)
+            EXPECT_LE(values[stage], values[3]) << line;
+        previousLoading = int(values[2]);
+        allocations += values[10];
+        logged += values[11];
+    }
+    EXPECT_EQ(frames, 240);
+    // The scripts made objects (the game session, the level's captions) and logged lines.
+    EXPECT_GT(allocations, 0);
+    EXPECT_GE(logged, long(CountOccurrences(run.output, "GameSession: ")));
 }
