@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -58,29 +59,71 @@ Matrix4x4f UnitColumns(const Matrix4x4f& m)
     return r;
 }
 
-// Appends the source's elements, each written once: a resize would zero them first.
+// Where one output channel's values go, source after source. Combining again into a mesh
+// whose channel already holds as many elements (a mesh rebuilt from its sources) writes over
+// them in place with block copies. Otherwise they are appended: an array of the engine's
+// allocator cannot grow uninitialised, and growing it zeroed would write everything twice.
 template<class T>
-void AppendCopy(Mesh::Array<T>& destination, const Mesh::Array<T>& source)
+class ChannelOut
 {
-    destination.insert(destination.end(), source.begin(), source.end());
-}
+public:
+    static_assert(std::is_trivially_copyable_v<T>, "channels are copied as bytes");
 
-// Appends count elements that make(first, block, n) writes a block at a time into a small
-// buffer (first: the index of the block's first element), copied on from there while in the
-// cache, so the array's memory is written once.
-template<class T, class Make>
-void AppendMade(Mesh::Array<T>& destination, size_t count, Make&& make)
-{
-    constexpr size_t kBlock = 256;
-    alignas(T) unsigned char storage[kBlock * sizeof(T)];
-    T* block = reinterpret_cast<T*>(storage);
-    for (size_t at = 0; at < count; at += kBlock)
+    ChannelOut(Mesh::Array<T>& array, size_t total) : m_Array(array), m_InPlace(array.size() == total)
     {
-        const size_t n = std::min(kBlock, count - at);
-        make(at, block, n);
-        destination.insert(destination.end(), block, block + n);
+        if (!m_InPlace)
+        {
+            m_Array.clear();
+            m_Array.reserve(total);
+        }
     }
-}
+    void Copy(const Mesh::Array<T>& source)
+    {
+        if (m_InPlace)
+            std::memcpy(m_Array.data() + m_At, source.data(), Room(source.size()) * sizeof(T));
+        else
+            m_Array.insert(m_Array.end(), source.begin(), source.end());
+        m_At += source.size();
+    }
+    void Fill(size_t n, const T& value)
+    {
+        if (m_InPlace)
+            std::fill_n(m_Array.data() + m_At, Room(n), value);
+        else
+            m_Array.insert(m_Array.end(), n, value);
+        m_At += n;
+    }
+    // make(first, block, k) writes the k elements from the source's element first on, a few
+    // kilobytes at a time, so that what reads them back finds them in the cache.
+    template<class Maker>
+    void Make(size_t n, Maker&& make)
+    {
+        constexpr size_t kBlock = 4096 / sizeof(T);
+        for (size_t first = 0; first < n; first += kBlock)
+        {
+            const size_t k = std::min(kBlock, n - first);
+            if (m_InPlace)
+                make(first, m_Array.data() + m_At + first, Room(first + k) - first);
+            else
+            {
+                alignas(T) unsigned char storage[kBlock * sizeof(T)];
+                T* block = reinterpret_cast<T*>(storage);
+                make(first, block, k);
+                m_Array.insert(m_Array.end(), block, block + k);
+            }
+        }
+        m_At += n;
+    }
+
+private:
+    // Never past the end: the sources' channels match their vertex counts (the mesh's own
+    // rule, checked on load), so this only guards the array.
+    size_t Room(size_t n) const { return std::min(n, m_Array.size() - std::min(m_At, m_Array.size())); }
+
+    Mesh::Array<T>& m_Array;
+    const bool m_InPlace;
+    size_t m_At = 0;
+};
 
 inline __m128 LoadPoint(const Vector3f& p)
 {
@@ -131,16 +174,35 @@ struct Box
 {
     __m128 low = _mm_set1_ps(INFINITY), high = _mm_set1_ps(-INFINITY);
     bool any = false;
+    // Four packed points are three vectors whose lanes hold x, y, z in a pattern that repeats
+    // every four points: each vector keeps a box of its own lanes, folded into x, y, z at
+    // the end. Three loads and six min/max for four points.
     void Add(const Vector3f* points, size_t count)
     {
-        Boxes boxes;
         size_t i = 0;
-        for (; i + 4 <= count; i += 4)
-            boxes.Add4(LoadPoint(points[i]), LoadPoint(points[i + 1]), LoadPoint(points[i + 2]),
-                       LoadPoint(points[i + 3]));
+        if (count >= 4)
+        {
+            const float* f = points->GetPtr();
+            __m128 la = _mm_loadu_ps(f), lb = _mm_loadu_ps(f + 4), lc = _mm_loadu_ps(f + 8);
+            __m128 ha = la, hb = lb, hc = lc;
+            for (i = 4; i + 4 <= count; i += 4)
+            {
+                const float* q = f + 3 * i;
+                const __m128 a = _mm_loadu_ps(q), b = _mm_loadu_ps(q + 4), c = _mm_loadu_ps(q + 8);
+                la = _mm_min_ps(la, a);
+                ha = _mm_max_ps(ha, a);
+                lb = _mm_min_ps(lb, b);
+                hb = _mm_max_ps(hb, b);
+                lc = _mm_min_ps(lc, c);
+                hc = _mm_max_ps(hc, c);
+            }
+            low = _mm_min_ps(low, Fold(la, lb, lc, [](__m128 x, __m128 y) { return _mm_min_ps(x, y); }));
+            high = _mm_max_ps(high, Fold(ha, hb, hc, [](__m128 x, __m128 y) { return _mm_max_ps(x, y); }));
+        }
+        Boxes rest;
         for (; i < count; ++i)
-            boxes.Add(LoadPoint(points[i]));
-        boxes.Merge(low, high);
+            rest.Add(LoadPoint(points[i]));
+        rest.Merge(low, high);
         any |= count != 0;
     }
     void Add(const Box& other)
@@ -150,10 +212,24 @@ struct Box
         any |= other.any;
     }
     AABB ToAABB() const { return any ? ::ToAABB(low, high) : AABB(Vector3f::zero, Vector3f::zero); }
+
+private:
+    // a = x0 y0 z0 x1, b = y1 z1 x2 y2, c = z2 x3 y3 z3, into x, y, z (and a copy in lane 3).
+    template<class Pick>
+    static __m128 Fold(__m128 a, __m128 b, __m128 c, Pick pick)
+    {
+        const __m128 t = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 3, 3));     // x1 x1 y1 z1
+        const __m128 p1 = _mm_shuffle_ps(t, t, _MM_SHUFFLE(3, 3, 2, 0));    // x1 y1 z1
+        const __m128 p2 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(0, 0, 3, 2));    // x2 y2 z2
+        const __m128 p3 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 2, 1));    // x3 y3 z3
+        const __m128 p0 = _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 2, 1, 0));    // x0 y0 z0
+        return pick(pick(p0, p1), pick(p2, p3));
+    }
 };
+
 // The box of the positions the indices name (those past the vertices skipped); a zero box
-// for none. Two boxes in turn shorten the min/max dependency chains.
-AABB BoxOfIndexed(const Vector3f* positions, size_t vertexCount, const uint16_t* indices, size_t count)
+// for none.
+Box BoxOfIndexed(const Vector3f* positions, size_t vertexCount, const uint16_t* indices, size_t count)
 {
     Boxes boxes;
     bool any = false;
@@ -177,11 +253,66 @@ AABB BoxOfIndexed(const Vector3f* positions, size_t vertexCount, const uint16_t*
         boxes.Add(LoadPoint(positions[indices[i]]));
         any = true;
     }
-    if (!any)
-        return AABB(Vector3f::zero, Vector3f::zero);
-    __m128 low = _mm_set1_ps(INFINITY), high = _mm_set1_ps(-INFINITY);
-    boxes.Merge(low, high);
-    return ToAABB(low, high);
+    Box box;
+    boxes.Merge(box.low, box.high);
+    box.any = any;
+    return box;
+}
+
+// The lowest and highest of count (> 0) 16-bit indices, eight at a time: flipping the top
+// bit puts unsigned order into the signed min and max.
+void IndexRange(const uint16_t* indices, size_t count, uint32_t& lowest, uint32_t& highest)
+{
+    const __m128i flip = _mm_set1_epi16(short(0x8000));
+    __m128i low = _mm_set1_epi16(0x7fff), high = _mm_set1_epi16(short(0x8000));
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), flip);
+        low = _mm_min_epi16(low, v);
+        high = _mm_max_epi16(high, v);
+    }
+    alignas(16) uint16_t lows[8], highs[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm_xor_si128(low, flip));
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_xor_si128(high, flip));
+    lowest = 0xffff;
+    highest = 0;
+    for (int k = 0; k < 8; ++k)
+    {
+        lowest = std::min<uint32_t>(lowest, lows[k]);
+        highest = std::max<uint32_t>(highest, highs[k]);
+    }
+    for (; i < count; ++i)
+    {
+        lowest = std::min<uint32_t>(lowest, indices[i]);
+        highest = std::max<uint32_t>(highest, indices[i]);
+    }
+}
+
+// The box of the vertices one source's re-based indices name. When they name every vertex
+// of the source, as a sub-mesh over its whole mesh does, that is the source's box, taken
+// as its vertices were written: marking the vertices costs a store an index where gathering
+// them costs two loads, a shuffle and the min and max. Otherwise (some vertices unused, or
+// an index outside the source) they are gathered.
+Box BoxOfSourceIndices(const uint16_t* indices, size_t count, uint32_t base, size_t sourceVertices,
+                       const Box& sourceBox, const Vector3f* positions, size_t vertexTotal,
+                       std::vector<uint8_t>& named)
+{
+    if (count >= sourceVertices && sourceVertices > 0)
+    {
+        uint32_t lowest, highest;
+        IndexRange(indices, count, lowest, highest);
+        if (lowest == base && highest == base + sourceVertices - 1)
+        {
+            named.assign(sourceVertices, 0);
+            uint8_t* marks = named.data(); // a local: byte stores could alias the vector's own pointer
+            for (size_t i = 0; i < count; ++i)
+                marks[indices[i] - base] = 1;
+            if (std::memchr(marks, 0, sourceVertices) == nullptr)
+                return sourceBox;
+        }
+    }
+    return BoxOfIndexed(positions, vertexTotal, indices, count);
 }
 
 } // namespace
@@ -279,15 +410,35 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
         }
     }
 
-    // Building the output.
+    // Building the output. The channels and the index buffer keep their elements through the
+    // clear, for the writers to write over when the sizes match; each is written exactly once
+    // either way.
+    Mesh::Array<Vector3f> keptVertices, keptNormals;
+    Mesh::Array<Vector4f> keptTangents;
+    Mesh::Array<Vector2f> keptUV, keptUV1;
+    Mesh::Array<ColorRGBA32> keptColors;
+    Mesh::Array<uint8_t> keptIndices;
+    auto keep = [&] {
+        keptVertices.swap(output.m_Vertices);
+        keptNormals.swap(output.m_Normals);
+        keptTangents.swap(output.m_Tangents);
+        keptUV.swap(output.m_UV);
+        keptUV1.swap(output.m_UV1);
+        keptColors.swap(output.m_Colors);
+        keptIndices.swap(output.m_IndexBuffer);
+    };
+    keep();
     output.Clear();
+    keep();
     output.m_Use16BitIndices = 1;
     output.m_SubMeshes.assign(merge ? 1 : records, SubMesh());
-    // Channels are appended source by source: nothing is written twice.
-    output.m_Vertices.reserve(vertexTotal);
     output.m_CollisionTriangles.resize(collisionTotal);
     const size_t indexTotal = allStrips ? stripTotal : listTotal;
-    output.m_IndexBuffer.resize(indexTotal * 2);
+    if (output.m_IndexBuffer.size() != indexTotal * 2)
+    {
+        output.m_IndexBuffer.clear();
+        output.m_IndexBuffer.resize(indexTotal * 2);
+    }
     if (merge)
     {
         SubMesh& sub = output.m_SubMeshes[0];
@@ -297,16 +448,12 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
         sub.firstVertex = 0;
         sub.vertexCount = uint32_t(vertexTotal);
     }
-    if (hasNormals)
-        output.m_Normals.reserve(vertexTotal);
-    if (hasTangents)
-        output.m_Tangents.reserve(vertexTotal);
-    if (hasUV)
-        output.m_UV.reserve(vertexTotal);
-    if (hasUV1)
-        output.m_UV1.reserve(vertexTotal);
-    if (hasColors)
-        output.m_Colors.reserve(vertexTotal);
+    ChannelOut<Vector3f> vertices(output.m_Vertices, vertexTotal);
+    ChannelOut<Vector3f> normals(output.m_Normals, hasNormals ? vertexTotal : 0);
+    ChannelOut<Vector4f> tangents(output.m_Tangents, hasTangents ? vertexTotal : 0);
+    ChannelOut<Vector2f> uv(output.m_UV, hasUV ? vertexTotal : 0);
+    ChannelOut<Vector2f> uv1(output.m_UV1, hasUV1 ? vertexTotal : 0);
+    ChannelOut<ColorRGBA32> colors(output.m_Colors, hasColors ? vertexTotal : 0);
     if (skinned)
     {
         output.m_Skin.assign(vertexTotal, BoneInfluence());
@@ -316,8 +463,10 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
     output.ClearBoneInfluenceCaches();
 
     // Per-vertex channels: every source advances each channel by its vertex count. The box of
-    // every vertex is taken as they pass.
+    // every vertex, and of each source's, are taken as they pass.
     Box all;
+    std::vector<Box> sourceBoxes;
+    sourceBoxes.reserve(records);
     size_t at = 0;
     for (size_t r = 0; r < count; ++r)
     {
@@ -329,64 +478,66 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
         const Vector3f* positions = mesh->m_Vertices.data();
         Box box;
         if (useMatrices)
-            AppendMade(output.m_Vertices, n, [&](size_t first, Vector3f* block, size_t k) {
+            vertices.Make(n, [&](size_t first, Vector3f* block, size_t k) {
                 TransformPoints3x4(matrix, positions + first, block, int(k));
                 box.Add(block, k);
             });
         else
         {
-            AppendCopy(output.m_Vertices, mesh->m_Vertices);
+            vertices.Copy(mesh->m_Vertices);
             box.Add(positions, n);
         }
         all.Add(box);
+        sourceBoxes.push_back(box);
 
         const bool turnDirections = useMatrices && ((hasNormals && !mesh->m_Normals.empty()) ||
                                                     (hasTangents && !mesh->m_Tangents.empty()));
         const Matrix4x4f directions = turnDirections ? UnitColumns(matrix) : Matrix4x4f::identity;
         if (hasNormals)
         {
-            Mesh::Array<Vector3f>& out = output.m_Normals;
             if (mesh->m_Normals.empty())
-                out.insert(out.end(), n, kDefaultNormal);
+                normals.Fill(n, kDefaultNormal);
             else if (useMatrices)
             {
-                const Vector3f* normals = mesh->m_Normals.data();
-                AppendMade(out, n, [&](size_t first, Vector3f* block, size_t k) {
-                    TransformDirections3x3(directions, normals + first, block, int(k));
+                const Vector3f* in = mesh->m_Normals.data();
+                normals.Make(n, [&](size_t first, Vector3f* block, size_t k) {
+                    TransformDirections3x3(directions, in + first, block, int(k));
                 });
             }
             else
-                AppendCopy(out, mesh->m_Normals);
+                normals.Copy(mesh->m_Normals);
         }
         if (hasTangents)
         {
-            Mesh::Array<Vector4f>& out = output.m_Tangents;
             if (mesh->m_Tangents.empty())
-                out.insert(out.end(), n, kDefaultTangent);
+                tangents.Fill(n, kDefaultTangent);
             else if (useMatrices)
             {
-                for (size_t i = 0; i < n; ++i)
-                {
-                    const Vector4f& t = mesh->m_Tangents[i];
-                    const Vector3f d = directions.MultiplyVector3(Vector3f(t.x, t.y, t.z));
-                    out.push_back(Vector4f(d.x, d.y, d.z, t.w));
-                }
+                const Vector4f* in = mesh->m_Tangents.data();
+                tangents.Make(n, [&](size_t first, Vector4f* block, size_t k) {
+                    for (size_t i = 0; i < k; ++i)
+                    {
+                        const Vector4f& t = in[first + i];
+                        const Vector3f d = directions.MultiplyVector3(Vector3f(t.x, t.y, t.z));
+                        block[i] = Vector4f(d.x, d.y, d.z, t.w);
+                    }
+                });
             }
             else
-                AppendCopy(out, mesh->m_Tangents);
+                tangents.Copy(mesh->m_Tangents);
         }
         auto copyOrFill = [n](auto& destination, const auto& source, const auto& fill) {
             if (source.empty())
-                destination.insert(destination.end(), n, fill);
+                destination.Fill(n, fill);
             else
-                AppendCopy(destination, source);
+                destination.Copy(source);
         };
         if (hasUV)
-            copyOrFill(output.m_UV, mesh->m_UV, kDefaultUV);
+            copyOrFill(uv, mesh->m_UV, kDefaultUV);
         if (hasUV1)
-            copyOrFill(output.m_UV1, mesh->m_UV1, kDefaultUV);
+            copyOrFill(uv1, mesh->m_UV1, kDefaultUV);
         if (hasColors)
-            copyOrFill(output.m_Colors, mesh->m_Colors, kDefaultColor);
+            copyOrFill(colors, mesh->m_Colors, kDefaultColor);
         if (skinned && !mesh->m_Skin.empty())
         {
             const int32_t boneBase = int32_t(output.m_BindPose.size());
@@ -410,6 +561,8 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
     int64_t highestCollision = -1;
     uint32_t base = 0;
     size_t subMeshAt = 0;
+    Box mergedBox;
+    std::vector<uint8_t> namedVertices;
     for (size_t r = 0; r < count; ++r)
     {
         const Mesh* mesh = instances[r].mesh;
@@ -420,6 +573,7 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
         const uint8_t* data = mesh->m_IndexBuffer.data() + source.firstByte;
         const bool use16 = mesh->m_Use16BitIndices != 0;
         const size_t n = source.indexCount;
+        size_t own = written; // where this source's own indices start (after any join)
         if (allStrips)
         {
             if (n > 0 && written > 0)
@@ -443,12 +597,14 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
                 sub.firstVertex = base;
                 sub.vertexCount = vertexCount;
             }
+            own = written;
             for (size_t i = 0; i < n; ++i)
                 indices[written++] = uint16_t(SourceIndex(data, use16, i) + base);
         }
         else
         {
             const size_t start = written;
+            own = start;
             if (source.isTriStrip != 0)
             {
                 for (uint32_t index : lists[r])
@@ -485,6 +641,15 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
                 sub.vertexCount = vertexCount;
             }
         }
+        // The bounds, as the mesh recomputes them: each sub-mesh's box of the vertices its
+        // indices name. The merged sub-mesh's joining indices name vertices the strips name.
+        const Box named = BoxOfSourceIndices(indices + own, written - own, base, vertexCount, sourceBoxes[subMeshAt],
+                                             output.m_Vertices.data(), vertexTotal, namedVertices);
+        if (merge)
+            mergedBox.Add(named);
+        else
+            output.m_SubMeshes[subMeshAt].localAABB = named.ToAABB();
+
         for (uint32_t index : mesh->m_CollisionTriangles)
         {
             const uint32_t moved = index + base;
@@ -503,15 +668,9 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
     }
     output.SetChannelsDirty(true, true);
 
-    // The bounds, as the mesh recomputes them: the box of every vertex, and each sub-mesh's
-    // box of the vertices its indices name.
-    const Vector3f* positions = output.m_Vertices.data();
     output.m_LocalAABB = all.ToAABB();
-    for (SubMesh& sub : output.m_SubMeshes)
-    {
-        const uint16_t* range = reinterpret_cast<const uint16_t*>(output.m_IndexBuffer.data() + sub.firstByte);
-        sub.localAABB = BoxOfIndexed(positions, vertexTotal, range, sub.indexCount);
-    }
+    if (merge)
+        output.m_SubMeshes[0].localAABB = mergedBox.ToAABB();
     output.SendBoundsChanged();
 }
 

@@ -188,6 +188,102 @@ TEST_F(MeshCombiner, AListAmongStripsMakesEverythingLists)
     EXPECT_EQ(out->GetSubMesh(0).triangleCount, 4u);
 }
 
+// Each sub-mesh's box holds just the vertices its indices name; the mesh's box holds all.
+TEST_F(MeshCombiner, SubMeshBoxesHoldOnlyTheVerticesTheirIndicesName)
+{
+    // A unit quad at the origin with a vertex at (9, 9, 9) amid its own that no index names.
+    MeshHandle spare = MakeMesh();
+    const Vector3f p[5] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(9, 9, 9), Vector3f(0, 1, 0), Vector3f(1, 1, 0)};
+    const uint16_t quadIndices[6] = {0, 3, 1, 1, 3, 4};
+    ASSERT_TRUE(spare->SetVertices(p, 5));
+    ASSERT_TRUE(spare->SetIndices(quadIndices, 6, 0, kIndices16Bit));
+    MeshHandle quad = Quad(5), out = MakeMesh();
+    Matrix4x4f lift;
+    lift.SetTranslate(Vector3f(0, 0, 2));
+
+    struct Row
+    {
+        const char* what;
+        bool merge, useMatrices;
+        std::vector<AABB> subMeshes; // centre and extent
+    };
+    const Row rows[] = {
+        {"apart", false, false,
+         {AABB(Vector3f(0.5f, 0.5f, 0), Vector3f(0.5f, 0.5f, 0)), AABB(Vector3f(5.5f, 0.5f, 0), Vector3f(0.5f, 0.5f, 0))}},
+        {"merged", true, false, {AABB(Vector3f(3, 0.5f, 0), Vector3f(3, 0.5f, 0))}},
+        {"apart, lifted by 2", false, true,
+         {AABB(Vector3f(0.5f, 0.5f, 2), Vector3f(0.5f, 0.5f, 0)), AABB(Vector3f(5.5f, 0.5f, 2), Vector3f(0.5f, 0.5f, 0))}},
+        {"merged, lifted by 2", true, true, {AABB(Vector3f(3, 0.5f, 2), Vector3f(3, 0.5f, 0))}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        CombineMeshes({Instance(spare.get(), 0, lift), Instance(quad.get(), 0, lift)}, *out, row.merge, row.useMatrices);
+        ASSERT_EQ(out->GetSubMeshCount(), int(row.subMeshes.size()));
+        for (size_t i = 0; i < row.subMeshes.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(out->GetSubMesh(int(i)).localAABB.m_Center, row.subMeshes[i].m_Center);
+            EXPECT_EQ(out->GetSubMesh(int(i)).localAABB.m_Extent, row.subMeshes[i].m_Extent);
+        }
+        // The whole box reaches the unnamed vertex: x, y from 0 to 9 and z from 0 to 9
+        // (lifted: 2 to 11).
+        const float z = row.useMatrices ? 2.0f : 0.0f;
+        EXPECT_EQ(out->GetBounds().m_Center, Vector3f(4.5f, 4.5f, 4.5f + z));
+        EXPECT_EQ(out->GetBounds().m_Extent, Vector3f(4.5f, 4.5f, 4.5f));
+    }
+
+    // Strips: all four vertices (i, i % 2, 0) of the first, three of the second's five.
+    MeshHandle whole = Strip(4, 4), part = Strip(5, 3);
+    CombineMeshes({Instance(whole.get()), Instance(part.get())}, *out, false, false);
+    ASSERT_EQ(out->GetSubMeshCount(), 2);
+    EXPECT_EQ(out->GetSubMesh(0).localAABB.m_Center, Vector3f(1.5f, 0.5f, 0));
+    EXPECT_EQ(out->GetSubMesh(0).localAABB.m_Extent, Vector3f(1.5f, 0.5f, 0));
+    EXPECT_EQ(out->GetSubMesh(1).localAABB.m_Center, Vector3f(1, 0.5f, 0));
+    EXPECT_EQ(out->GetSubMesh(1).localAABB.m_Extent, Vector3f(1, 0.5f, 0));
+}
+
+// Combining into a mesh that already holds a combination writes over what it held: the
+// result is the one a new mesh gets, whether the sizes match or not.
+TEST_F(MeshCombiner, CombiningAgainIntoTheSameMeshGivesWhatANewMeshGets)
+{
+    MeshHandle bare = Quad(0, false), lit = Quad(3), big = Strip(9, 9), out = MakeMesh();
+    Vector4f tangents[9];
+    for (Vector4f& t : tangents)
+        t = Vector4f(0, 0, 1, 1);
+    ASSERT_TRUE(big->SetTangents(tangents, 9));
+    const Vector2f uv[9] = {};
+    ASSERT_TRUE(big->SetUV(uv, 9));
+    CombineMeshes({Instance(big.get()), Instance(lit.get())}, *out, true, false);
+    ASSERT_EQ(out->GetVertexCount(), 13);
+
+    for (int pass = 0; pass < 2; ++pass) // other sizes first, then the same sizes again
+    {
+        SCOPED_TRACE(pass);
+        CombineMeshes({Instance(bare.get()), Instance(lit.get())}, *out, false, false);
+        MeshHandle fresh = MakeMesh();
+        CombineMeshes({Instance(bare.get()), Instance(lit.get())}, *fresh, false, false);
+        ASSERT_EQ(out->GetVertexCount(), 8);
+        EXPECT_EQ(out->GetVertices()[5], Vector3f(4, 0, 0));
+        ASSERT_EQ(out->GetNormals().size(), 8u);
+        EXPECT_EQ(out->GetNormals()[0], Vector3f(0, 1, 0)); // the bare quad's default
+        EXPECT_EQ(out->GetNormals()[4], Vector3f(0, 0, -1));
+        EXPECT_TRUE(out->GetTangents().empty());
+        EXPECT_TRUE(out->GetUV().empty());
+        EXPECT_EQ(Indices(*out), Index16({0, 2, 1, 1, 2, 3, 4, 6, 5, 5, 6, 7}));
+        EXPECT_TRUE(out->GetVertices() == fresh->GetVertices());
+        EXPECT_TRUE(out->GetNormals() == fresh->GetNormals());
+        EXPECT_EQ(Indices(*out), Indices(*fresh));
+        ASSERT_EQ(out->GetSubMeshCount(), 2);
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(out->GetSubMesh(i).firstByte, fresh->GetSubMesh(i).firstByte);
+            EXPECT_EQ(out->GetSubMesh(i).localAABB.m_Center, fresh->GetSubMesh(i).localAABB.m_Center);
+        }
+        EXPECT_EQ(out->GetBounds().m_Center, Vector3f(2, 0.5f, 0));
+    }
+}
+
 TEST_F(MeshCombiner, MatricesMovePositionsAndTurnDirectionsWithoutTheirScale)
 {
     MeshHandle a = Quad(1), out = MakeMesh();
