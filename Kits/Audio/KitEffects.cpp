@@ -111,7 +111,7 @@ FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
         return FMOD_ERR_INVALID_PARAM;
     *dsp = nullptr;
     KitSystem* self = static_cast<KitSystem*>(this);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    std::lock_guard<KitLock> guard(self->lock);
     if (!self->initialized)
         return FMOD_ERR_UNINITIALIZED;
     std::unique_ptr<Processor> processor = MakeProcessor(type);
@@ -137,7 +137,7 @@ FMOD_RESULT System::createReverb(Reverb** reverb)
         return FMOD_ERR_INVALID_PARAM;
     *reverb = nullptr;
     KitSystem* self = static_cast<KitSystem*>(this);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    std::lock_guard<KitLock> guard(self->lock);
     if (!self->initialized)
         return FMOD_ERR_UNINITIALIZED;
     KitReverb* made = new KitReverb();
@@ -158,7 +158,7 @@ FMOD_RESULT DSP::release()
 {
     KitDSP* self = D(this);
     KitSystem* system = self->system;
-    std::lock_guard<std::recursive_mutex> guard(system->lock);
+    std::lock_guard<KitLock> guard(system->lock);
     system->DetachDSP(self);
     system->dsps.erase(std::remove(system->dsps.begin(), system->dsps.end(), self), system->dsps.end());
     delete self;
@@ -170,7 +170,7 @@ FMOD_RESULT DSP::remove()
     if (FMOD_RESULT r = Enter("DSP::remove"))
         return r;
     KitDSP* self = D(this);
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     self->system->DetachDSP(self);
     return FMOD_OK;
 }
@@ -187,7 +187,7 @@ FMOD_RESULT DSP::setParameter(int index, float value)
     if (index < 0 || size_t(index) >= parameters.size() || !std::isfinite(value))
         return FMOD_ERR_INVALID_PARAM;
     const DSPParameter& parameter = parameters[size_t(index)];
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     self->values[size_t(index)] = std::clamp(value, parameter.minimum, parameter.maximum);
     self->processor->Configure(self->values.data(), self->system->sampleRate);
     return FMOD_OK;
@@ -198,7 +198,7 @@ FMOD_RESULT DSP::getParameter(int index, float* value, char* valuestr, int value
     KitDSP* self = D(this);
     if (index < 0 || size_t(index) >= self->values.size())
         return FMOD_ERR_INVALID_PARAM;
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     const float v = self->values[size_t(index)];
     if (value != nullptr)
         *value = v;
@@ -223,7 +223,7 @@ FMOD_RESULT DSP::getNumParameters(int* count)
 FMOD_RESULT DSP::setBypass(bool bypass)
 {
     KitDSP* self = D(this);
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     self->bypass = bypass;
     return FMOD_OK;
 }
@@ -249,7 +249,7 @@ FMOD_RESULT DSP::getChannelGroup(ChannelGroup** group)
     if (group == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     KitDSP* self = D(this);
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     *group = self->group;
     return FMOD_OK;
 }
@@ -262,7 +262,7 @@ FMOD_RESULT ChannelGroup::addDSP(DSP* dsp)
     KitDSP* added = D(dsp);
     if (added == nullptr || added->system != self->system)
         return FMOD_ERR_INVALID_PARAM;
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     self->system->DetachDSP(added);
     self->dsps.push_back(added);
     added->group = self;
@@ -274,7 +274,7 @@ FMOD_RESULT ChannelGroup::getNumDSPs(int* count)
     if (count == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     KitGroup* self = static_cast<KitGroup*>(this);
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     *count = int(self->dsps.size());
     return FMOD_OK;
 }
@@ -284,7 +284,7 @@ FMOD_RESULT ChannelGroup::getDSP(int index, DSP** dsp)
     if (dsp == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     KitGroup* self = static_cast<KitGroup*>(this);
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     if (index < 0 || size_t(index) >= self->dsps.size())
         return FMOD_ERR_INVALID_PARAM;
     *dsp = self->dsps[size_t(index)];
@@ -295,7 +295,7 @@ FMOD_RESULT Reverb::release()
 {
     KitReverb* self = R(this);
     KitSystem* system = self->system;
-    std::lock_guard<std::recursive_mutex> guard(system->lock);
+    std::lock_guard<KitLock> guard(system->lock);
     system->reverbs.erase(std::remove(system->reverbs.begin(), system->reverbs.end(), self), system->reverbs.end());
     delete self;
     return FMOD_OK;
@@ -307,7 +307,7 @@ FMOD_RESULT Reverb::set3DAttributes(const FMOD_VECTOR* position, float mindistan
     if ((position != nullptr && !(std::isfinite(position->x) && std::isfinite(position->y) && std::isfinite(position->z))) ||
         !std::isfinite(mindistance) || !std::isfinite(maxdistance))
         return FMOD_ERR_INVALID_PARAM;
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     if (position != nullptr)
         self->position = *position;
     self->minDistance = std::max(mindistance, 0.0f);
@@ -318,7 +318,7 @@ FMOD_RESULT Reverb::set3DAttributes(const FMOD_VECTOR* position, float mindistan
 FMOD_RESULT Reverb::get3DAttributes(FMOD_VECTOR* position, float* mindistance, float* maxdistance)
 {
     KitReverb* self = R(this);
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     if (position != nullptr)
         *position = self->position;
     if (mindistance != nullptr)
@@ -333,7 +333,7 @@ FMOD_RESULT Reverb::setProperties(const FMOD_REVERB_PROPERTIES* properties)
     if (properties == nullptr || !Finite(*properties))
         return FMOD_ERR_INVALID_PARAM;
     KitReverb* self = R(this);
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     self->properties = *properties;
     self->reverberator.Configure(SettingsOf(*properties), self->system->sampleRate);
     return FMOD_OK;
@@ -344,7 +344,7 @@ FMOD_RESULT Reverb::getProperties(FMOD_REVERB_PROPERTIES* properties)
     if (properties == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     KitReverb* self = R(this);
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     *properties = self->properties;
     return FMOD_OK;
 }
@@ -352,7 +352,7 @@ FMOD_RESULT Reverb::getProperties(FMOD_REVERB_PROPERTIES* properties)
 FMOD_RESULT Reverb::setActive(bool active)
 {
     KitReverb* self = R(this);
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     if (active && !self->active)
         self->reverberator.Clear();
     self->active = active;

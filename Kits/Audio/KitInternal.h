@@ -5,6 +5,8 @@
 #include "Kits/Audio/AudioKitOutput.h"
 #include "Kits/Audio/KitDSP.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -126,13 +128,49 @@ struct ChannelSlot
 // The most channels a system has; a handle's slot field holds 12 bits.
 constexpr int kMaxChannelSlots = 4095;
 
+// A system's lock: recursive, and taken again by the thread that holds it for the cost of a
+// compare. The engine holds it over its whole audio update, and every channel call of that
+// update takes it again.
+class KitLock
+{
+public:
+    void lock()
+    {
+        if (m_Owner.load(std::memory_order_relaxed) == &tThread)
+            ++m_Depth;
+        else
+            Acquire();
+    }
+    void unlock()
+    {
+        if (--m_Depth != 0)
+            return;
+        m_Owner.store(nullptr, std::memory_order_relaxed);
+        m_Mutex.unlock();
+    }
+
+private:
+    [[gnu::noinline]] void Acquire()
+    {
+        m_Mutex.lock();
+        m_Owner.store(&tThread, std::memory_order_relaxed);
+        m_Depth = 1;
+    }
+    // Its address names the calling thread. Only the holder stores its own, so a relaxed load
+    // that sees it is this thread's own store.
+    static inline thread_local char tThread = 0;
+    std::mutex m_Mutex;
+    std::atomic<const char*> m_Owner{nullptr};
+    int m_Depth = 0;  // the holder's only
+};
+
 struct KitSystem final : FMOD::System
 {
     KitSystem();
     ~KitSystem();
 
     int id = 0;  // index in the process's system table, part of every channel handle
-    std::recursive_mutex lock;
+    KitLock lock;
     FMOD_KitOutputSettings settings;
     FMOD_OUTPUTTYPE outputType = FMOD_OUTPUTTYPE_AUTODETECT;
     int driver = 0;
@@ -182,6 +220,10 @@ struct KitSystem final : FMOD::System
 // The largest block the mixer works in; longer requests are mixed in pieces.
 constexpr int kMaxBlockFrames = 1024;
 
+// Every system by ID: read without a lock by every channel call; written under the table's
+// lock when systems come and go.
+extern std::atomic<KitSystem*> g_Systems[kMaxSystems + 1];
+
 // What a handle names, unchecked against the slots: false for a null or malformed handle or
 // one of a system that is gone.
 struct ChannelName
@@ -190,15 +232,45 @@ struct ChannelName
     int slot = -1;
     uint32_t generation = 0;
 };
-bool DecodeChannelHandle(const FMOD::Channel* handle, ChannelName& name);
+inline bool DecodeChannelHandle(const FMOD::Channel* handle, ChannelName& name)
+{
+    const uint64_t value = uint64_t(reinterpret_cast<uintptr_t>(handle));
+    name.slot = int((value >> kHandleSlotShift) & 0xFFF) - 1;
+    name.generation = uint32_t(value >> kHandleGenerationShift);
+    // Generations start at 1, so 0 (a free slot's live word) never matches.
+    if (name.slot < 0 || name.generation == 0 || (value & 0xF) != 0)
+        return false;
+    name.system = g_Systems[(value >> kHandleSystemShift) & 0xFF].load(std::memory_order_acquire);
+    return name.system != nullptr;
+}
 
 // Finds the slot a handle names, locking its system: null (and no lock) when the handle is
-// stale or was never given out.
+// stale or was never given out. Inline: every channel call starts with it.
 class ChannelAccess
 {
 public:
-    explicit ChannelAccess(const FMOD::Channel* handle);
-    ~ChannelAccess();
+    [[gnu::always_inline]] explicit ChannelAccess(const FMOD::Channel* handle)
+    {
+        ChannelName name;
+        if (!DecodeChannelHandle(handle, name))
+            return;
+        name.system->lock.lock();
+        std::vector<ChannelSlot>& channels = name.system->channels;
+        if (size_t(name.slot) < channels.size() && channels[size_t(name.slot)].inUse &&
+            channels[size_t(name.slot)].generation == name.generation)
+        {
+            m_System = name.system;
+            m_Slot = &channels[size_t(name.slot)];
+            m_Index = name.slot;
+            return;
+        }
+        name.system->lock.unlock();
+    }
+    ~ChannelAccess()
+    {
+        if (m_System != nullptr)
+            m_System->lock.unlock();
+    }
     ChannelAccess(const ChannelAccess&) = delete;
     ChannelAccess& operator=(const ChannelAccess&) = delete;
     ChannelSlot* slot() const { return m_Slot; }

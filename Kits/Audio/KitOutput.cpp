@@ -135,7 +135,7 @@ private:
         DeviceOutput& self = *static_cast<DeviceOutput*>(userdata);
         float* out = reinterpret_cast<float*>(stream);
         int frames = len / int(2 * sizeof(float));
-        std::lock_guard<std::recursive_mutex> guard(self.m_System.lock);
+        std::lock_guard<KitLock> guard(self.m_System.lock);
         while (frames > 0)
         {
             const int n = std::min(frames, kMaxBlockFrames);

@@ -82,7 +82,7 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
     *sound = nullptr;
     KitSystem* self = static_cast<KitSystem*>(this);
     {
-        std::lock_guard<std::recursive_mutex> guard(self->lock);
+        std::lock_guard<KitLock> guard(self->lock);
         if (!self->initialized)
             return FMOD_ERR_UNINITIALIZED;
     }
@@ -139,7 +139,7 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
     made->mode = (mode & (FMOD_3D | FMOD_2D)) ? mode : (mode | FMOD_2D);
     if ((made->mode & FMOD_LOOP_NORMAL) == 0)
         made->mode |= FMOD_LOOP_OFF;
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    std::lock_guard<KitLock> guard(self->lock);
     if (!self->initialized)
         return FMOD_ERR_UNINITIALIZED;
     self->sounds.push_back(made.get());
@@ -151,7 +151,7 @@ FMOD_RESULT Sound::release()
 {
     KitSound* self = S(this);
     KitSystem* system = self->system;
-    std::lock_guard<std::recursive_mutex> guard(system->lock);
+    std::lock_guard<KitLock> guard(system->lock);
     for (ChannelSlot& slot : system->channels)
         if (slot.inUse && slot.sound == self)
             system->EndSlot(slot);
@@ -163,7 +163,7 @@ FMOD_RESULT Sound::release()
 FMOD_RESULT Sound::setMode(FMOD_MODE mode)
 {
     KitSound* self = S(this);
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     if ((mode & FMOD_LOOP_OFF) != 0)
         self->mode = (self->mode & ~FMOD_MODE(FMOD_LOOP_NORMAL)) | FMOD_LOOP_OFF;
     if ((mode & FMOD_LOOP_NORMAL) != 0)
@@ -229,7 +229,7 @@ FMOD_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int*
 FMOD_RESULT Sound::readData(float* buffer, unsigned int frames, unsigned int* framesread)
 {
     KitSound* self = S(this);
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     const unsigned n = std::min(frames, self->frames - std::min(self->readCursor, self->frames));
     if (buffer == nullptr && n > 0)
         return FMOD_ERR_INVALID_PARAM;

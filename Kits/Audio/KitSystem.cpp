@@ -8,17 +8,14 @@
 using namespace audiokit;
 
 std::atomic<LiveVolume*> audiokit::g_LiveVolumes[kMaxSystems + 1] = {};
+std::atomic<KitSystem*> audiokit::g_Systems[kMaxSystems + 1] = {};
 
 namespace
 {
 std::mutex gSystemsLock;
-// Read without the lock by every channel call; written under it when systems come and go.
-std::atomic<KitSystem*> gSystems[kMaxSystems + 1] = {};
 std::mutex gSettingsLock;
 FMOD_KitOutputSettings gSettings;
 
-constexpr unsigned kSlotShift = kHandleSlotShift, kSystemShift = kHandleSystemShift,
-                   kGenerationShift = kHandleGenerationShift;
 
 KitSystem* Self(FMOD::System* system) { return static_cast<KitSystem*>(system); }
 
@@ -160,48 +157,9 @@ KitSystem::~KitSystem() = default;
 
 FMOD::Channel* KitSystem::HandleOf(int slot) const
 {
-    const uint64_t value = (uint64_t(channels[slot].generation) << kGenerationShift) | (uint64_t(id) << kSystemShift) |
-                           (uint64_t(slot + 1) << kSlotShift);
+    const uint64_t value = (uint64_t(channels[slot].generation) << kHandleGenerationShift) |
+                           (uint64_t(id) << kHandleSystemShift) | (uint64_t(slot + 1) << kHandleSlotShift);
     return reinterpret_cast<FMOD::Channel*>(uintptr_t(value));
-}
-
-bool audiokit::DecodeChannelHandle(const FMOD::Channel* handle, ChannelName& name)
-{
-    const uint64_t value = uint64_t(reinterpret_cast<uintptr_t>(handle));
-    const int slot = int((value >> kSlotShift) & 0xFFF) - 1;
-    const int systemId = int((value >> kSystemShift) & 0xFF);
-    const uint32_t generation = uint32_t(value >> kGenerationShift);
-    // Generations start at 1, so 0 (a free slot's live word) never matches.
-    if (handle == nullptr || slot < 0 || generation == 0 || (value & 0xF) != 0)
-        return false;
-    name.system = gSystems[systemId].load(std::memory_order_acquire);
-    name.slot = slot;
-    name.generation = generation;
-    return name.system != nullptr;
-}
-
-ChannelAccess::ChannelAccess(const FMOD::Channel* handle)
-{
-    ChannelName name;
-    if (!DecodeChannelHandle(handle, name))
-        return;
-    m_System = name.system;
-    m_System->lock.lock();
-    if (size_t(name.slot) < m_System->channels.size() && m_System->channels[name.slot].inUse &&
-        m_System->channels[name.slot].generation == name.generation)
-    {
-        m_Slot = &m_System->channels[name.slot];
-        m_Index = name.slot;
-        return;
-    }
-    m_System->lock.unlock();
-    m_System = nullptr;
-}
-
-ChannelAccess::~ChannelAccess()
-{
-    if (m_System != nullptr)
-        m_System->lock.unlock();
 }
 
 void KitSystem::EndSlot(ChannelSlot& slot)
@@ -239,7 +197,7 @@ std::vector<float> FMOD_Kit_TakeMemoryOutput(FMOD::System* system)
     if (system == nullptr)
         return taken;
     KitSystem* self = Self(system);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    std::lock_guard<KitLock> guard(self->lock);
     taken.swap(self->memoryOutput);
     return taken;
 }
@@ -258,12 +216,12 @@ FMOD_RESULT FMOD_System_Create(FMOD::System** system)
         return r;
     std::lock_guard<std::mutex> guard(gSystemsLock);
     for (int id = 1; id <= kMaxSystems; ++id)
-        if (gSystems[id] == nullptr)
+        if (g_Systems[id] == nullptr)
         {
             KitSystem* made = new KitSystem();
             made->id = id;
             g_LiveVolumes[id] = made->volumes.get();
-            gSystems[id] = made;
+            g_Systems[id] = made;
             *system = made;
             return FMOD_OK;
         }
@@ -289,7 +247,7 @@ FMOD_RESULT System::release()
     self->reverbs.clear();
     {
         std::lock_guard<std::mutex> guard(gSystemsLock);
-        gSystems[self->id] = nullptr;
+        g_Systems[self->id] = nullptr;
         g_LiveVolumes[self->id] = nullptr;
     }
     delete self;
@@ -301,7 +259,7 @@ FMOD_RESULT System::setOutput(FMOD_OUTPUTTYPE output)
     if (FMOD_RESULT r = Enter("System::setOutput"))
         return r;
     KitSystem* self = Self(this);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    std::lock_guard<KitLock> guard(self->lock);
     if (self->initialized)
         return FMOD_ERR_INITIALIZED;
     if (output != FMOD_OUTPUTTYPE_AUTODETECT && output != FMOD_OUTPUTTYPE_NOSOUND)
@@ -380,7 +338,7 @@ FMOD_RESULT System::setSpeakerMode(FMOD_SPEAKERMODE speakermode)
     if (FMOD_RESULT r = Enter("System::setSpeakerMode"))
         return r;
     KitSystem* self = Self(this);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    std::lock_guard<KitLock> guard(self->lock);
     if (self->initialized)
         return FMOD_ERR_INITIALIZED;
     if (speakermode < 0 || speakermode >= FMOD_SPEAKERMODE_MAX)
@@ -402,7 +360,7 @@ FMOD_RESULT System::setSoftwareFormat(int samplerate)
     if (FMOD_RESULT r = Enter("System::setSoftwareFormat"))
         return r;
     KitSystem* self = Self(this);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    std::lock_guard<KitLock> guard(self->lock);
     if (self->initialized)
         return FMOD_ERR_INITIALIZED;
     if (samplerate < 8000 || samplerate > 192000)
@@ -426,7 +384,7 @@ FMOD_RESULT System::setDSPBufferSize(unsigned int bufferlength, int numbuffers)
     if (FMOD_RESULT r = Enter("System::setDSPBufferSize"))
         return r;
     KitSystem* self = Self(this);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    std::lock_guard<KitLock> guard(self->lock);
     if (self->initialized)
         return FMOD_ERR_INITIALIZED;
     // A device block of 16 frames to a third of a second; a few blocks in flight.
@@ -452,7 +410,7 @@ FMOD_RESULT System::init(int maxchannels, unsigned int, void*)
     if (FMOD_RESULT r = Enter("System::init"))
         return r;
     KitSystem* self = Self(this);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    std::lock_guard<KitLock> guard(self->lock);
     if (self->initialized)
         return FMOD_ERR_INITIALIZED;
     if (maxchannels < 1 || maxchannels > kMaxChannelSlots)
@@ -490,11 +448,11 @@ FMOD_RESULT System::close()
     // The device's thread is stopped before the mixer's state goes.
     std::unique_ptr<OutputBackend> output;
     {
-        std::lock_guard<std::recursive_mutex> guard(self->lock);
+        std::lock_guard<KitLock> guard(self->lock);
         output = std::move(self->output);
     }
     output.reset();
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    std::lock_guard<KitLock> guard(self->lock);
     for (ChannelSlot& slot : self->channels)
         if (slot.inUse)
             self->EndSlot(slot);
@@ -516,7 +474,7 @@ FMOD_RESULT System::close()
 FMOD_RESULT System::update()
 {
     KitSystem* self = Self(this);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    std::lock_guard<KitLock> guard(self->lock);
     if (!self->initialized)
         return FMOD_ERR_UNINITIALIZED;
     self->Update3D();
@@ -556,7 +514,7 @@ FMOD_RESULT System::set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback)
     if (FMOD_RESULT r = Enter("System::set3DRolloffCallback"))
         return r;
     KitSystem* self = Self(this);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    std::lock_guard<KitLock> guard(self->lock);
     self->rolloffCallback = callback;
     return FMOD_OK;
 }
@@ -569,7 +527,7 @@ FMOD_RESULT System::set3DSettings(float dopplerscale, float distancefactor, floa
         distancefactor <= 0 || rolloffscale < 0)
         return FMOD_ERR_INVALID_PARAM;
     KitSystem* self = Self(this);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    std::lock_guard<KitLock> guard(self->lock);
     self->dopplerScale = dopplerscale;
     self->distanceFactor = distancefactor;
     self->rolloffScale = rolloffscale;
@@ -579,7 +537,7 @@ FMOD_RESULT System::set3DSettings(float dopplerscale, float distancefactor, floa
 FMOD_RESULT System::get3DSettings(float* dopplerscale, float* distancefactor, float* rolloffscale)
 {
     KitSystem* self = Self(this);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    std::lock_guard<KitLock> guard(self->lock);
     if (dopplerscale != nullptr)
         *dopplerscale = self->dopplerScale;
     if (distancefactor != nullptr)
@@ -595,7 +553,7 @@ FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos
     if (listener != 0 || !Finite(pos) || !Finite(vel) || !Finite(forward) || !Finite(up))
         return FMOD_ERR_INVALID_PARAM;
     KitSystem* self = Self(this);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    std::lock_guard<KitLock> guard(self->lock);
     if (pos != nullptr)
         self->listenerPosition = *pos;
     if (vel != nullptr)
@@ -613,7 +571,7 @@ FMOD_RESULT System::get3DListenerAttributes(int listener, FMOD_VECTOR* pos, FMOD
     if (listener != 0)
         return FMOD_ERR_INVALID_PARAM;
     KitSystem* self = Self(this);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    std::lock_guard<KitLock> guard(self->lock);
     if (pos != nullptr)
         *pos = self->listenerPosition;
     if (vel != nullptr)
@@ -631,7 +589,7 @@ FMOD_RESULT System::playSound(int channelid, Sound* sound, bool paused, Channel*
     if (sound == nullptr || channel == nullptr || (channelid != -1 && channelid != -2))
         return FMOD_ERR_INVALID_PARAM;
     KitSound* kitSound = static_cast<KitSound*>(sound);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    std::lock_guard<KitLock> guard(self->lock);
     if (!self->initialized)
         return FMOD_ERR_UNINITIALIZED;
     if (kitSound->system != self)
@@ -690,7 +648,7 @@ FMOD_RESULT System::createChannelGroup(const char* name, ChannelGroup** channelg
         return FMOD_ERR_INVALID_PARAM;
     *channelgroup = nullptr;
     KitSystem* self = Self(this);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    std::lock_guard<KitLock> guard(self->lock);
     if (!self->initialized)
         return FMOD_ERR_UNINITIALIZED;
     KitGroup* group = new KitGroup();
@@ -718,7 +676,7 @@ FMOD_RESULT System::getChannelsPlaying(int* count)
     if (count == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     KitSystem* self = Self(this);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    std::lock_guard<KitLock> guard(self->lock);
     *count = int(std::count_if(self->channels.begin(), self->channels.end(),
                                [](const ChannelSlot& s) { return s.inUse && !s.paused; }));
     return FMOD_OK;
@@ -727,7 +685,7 @@ FMOD_RESULT System::getChannelsPlaying(int* count)
 FMOD_RESULT System::getDSPClock(unsigned int* hi, unsigned int* lo)
 {
     KitSystem* self = Self(this);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    std::lock_guard<KitLock> guard(self->lock);
     if (hi != nullptr)
         *hi = unsigned(self->dspClock >> 32);
     if (lo != nullptr)
@@ -937,7 +895,7 @@ FMOD_RESULT ChannelGroup::release()
         return r;
     KitGroup* self = G(this);
     KitSystem* system = self->system;
-    std::lock_guard<std::recursive_mutex> guard(system->lock);
+    std::lock_guard<KitLock> guard(system->lock);
     if (self->isMaster)
         return FMOD_ERR_INVALID_HANDLE;
     system->ReleaseGroup(self);
@@ -952,7 +910,7 @@ FMOD_RESULT ChannelGroup::addGroup(ChannelGroup* group)
     KitGroup* child = G(group);
     if (child == nullptr || child == self || child->isMaster || child->system != self->system)
         return FMOD_ERR_INVALID_PARAM;
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     // No cycles: the child must not be above this group.
     for (KitGroup* g = self; g != nullptr; g = g->parent)
         if (g == child)
@@ -980,7 +938,7 @@ FMOD_RESULT ChannelGroup::setVolume(float volume)
     if (!std::isfinite(volume))
         return FMOD_ERR_INVALID_PARAM;
     KitGroup* self = G(this);
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     self->volume = volume;
     return FMOD_OK;
 }
@@ -996,7 +954,7 @@ FMOD_RESULT ChannelGroup::getVolume(float* volume)
 FMOD_RESULT ChannelGroup::setMute(bool mute)
 {
     KitGroup* self = G(this);
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     self->mute = mute;
     return FMOD_OK;
 }
@@ -1004,7 +962,7 @@ FMOD_RESULT ChannelGroup::setMute(bool mute)
 FMOD_RESULT ChannelGroup::setPaused(bool paused)
 {
     KitGroup* self = G(this);
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     self->paused = paused;
     return FMOD_OK;
 }
@@ -1014,7 +972,7 @@ FMOD_RESULT ChannelGroup::getNumChannels(int* numchannels)
     if (numchannels == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     KitGroup* self = G(this);
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     *numchannels = int(std::count_if(self->system->channels.begin(), self->system->channels.end(),
                                      [&](const ChannelSlot& s) { return s.inUse && s.group == self; }));
     return FMOD_OK;

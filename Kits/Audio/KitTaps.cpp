@@ -121,7 +121,7 @@ namespace FMOD
 FMOD_RESULT ChannelGroup::getWaveData(float* wavearray, int numvalues, int channeloffset)
 {
     KitGroup* self = static_cast<KitGroup*>(this);
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     return ReadWave(self->tap, wavearray, numvalues, channeloffset);
 }
 
@@ -129,7 +129,7 @@ FMOD_RESULT ChannelGroup::getSpectrum(float* spectrumarray, int numvalues, int c
                                       FMOD_DSP_FFT_WINDOW windowtype)
 {
     KitGroup* self = static_cast<KitGroup*>(this);
-    std::lock_guard<std::recursive_mutex> guard(self->system->lock);
+    std::lock_guard<KitLock> guard(self->system->lock);
     return ReadSpectrum(self->tap, spectrumarray, numvalues, channeloffset, windowtype);
 }
 

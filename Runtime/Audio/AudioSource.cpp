@@ -32,6 +32,26 @@ float CurveAtDistance(const AnimationCurve& curve, float d)
     return curve.EvaluateDirect(std::clamp(d, range.first, std::max(range.first, range.second)));
 }
 
+// The listener distance for the distance curves, worked out on first need: a curve of
+// fewer than two keys holds at every distance, and the usual source has only those.
+class LazyDistance
+{
+public:
+    LazyDistance(const Vector3f& position, const Vector3f& listener) : m_Position(position), m_Listener(listener) {}
+    float At(const AnimationCurve& curve)
+    {
+        if (curve.GetKeyCount() < 2)
+            return CurveAtDistance(curve, 0);
+        if (m_Distance < 0)
+            m_Distance = Magnitude(m_Position - m_Listener);
+        return CurveAtDistance(curve, m_Distance);
+    }
+
+private:
+    Vector3f m_Position, m_Listener;
+    float m_Distance = -1;
+};
+
 // A finite value, or the old one: what data and callers may not push into the mix.
 float Finite(float value, float old)
 {
@@ -700,15 +720,15 @@ bool AudioSource::UpdateChannel3D(FMOD::Channel* channel)
     AudioManager* manager = GetAudioManagerPtr();
     if (AudioListener* listener = manager != nullptr ? manager->GetActiveListener() : nullptr)
     {
-        const float d = Magnitude(position - listener->GetLastPosition());
-        const float panLevel = CurveAtDistance(m_PanLevelCustomCurve, d);
+        LazyDistance distance(position, listener->GetLastPosition());
+        const float panLevel = distance.At(m_PanLevelCustomCurve);
         const bool mainChannel = channel == m_Channel;
         const bool pushAll = !mainChannel || channel != m_Pushed3DChannel;
         if (pushAll || panLevel != m_PushedPanLevel)
             channel->set3DPanLevel(panLevel);
         if (!m_AudioClip.IsNull())
         {
-            const float spread = CurveAtDistance(m_SpreadCustomCurve, d) * 360.0f;
+            const float spread = distance.At(m_SpreadCustomCurve) * 360.0f;
             if (pushAll || spread != m_PushedSpread)
                 channel->set3DSpread(spread);
             if (mainChannel)
@@ -724,7 +744,7 @@ bool AudioSource::UpdateChannel3D(FMOD::Channel* channel)
             const AnimationCurve& curve = lowPass->GetLowpassLevelCustomCurve();
             if (curve.GetKeyCount() > 1)
             {
-                lowPass->SetCutoffFrequency(22000.0f - 21990.0f * CurveAtDistance(curve, d));
+                lowPass->SetCutoffFrequency(22000.0f - 21990.0f * distance.At(curve));
                 lowPass->Update();
             }
         }

@@ -217,8 +217,9 @@ TEST_F(KitTest, AVolumeSetFromAnotherThreadNeverLandsOnTheNextChannelOfItsSlot)
                 attempts.fetch_add(1);
             }
     });
+    // Attempts begun after now: one under way may still be of the previous target.
     auto waitForAttempts = [&](long count) {
-        const long until = attempts.load() + count;
+        const long until = attempts.load() + count + 1;
         while (attempts.load() < until)
             std::this_thread::yield();
     };
