@@ -64,17 +64,27 @@ void BM_BuildLineStrip(benchmark::State& state)
     parameters.startColor = ColorRGBA32(255, 0, 0, 255);
     parameters.endColor = ColorRGBA32(0, 0, 255, 255);
     const Matrix4x4f camera = Camera();
+    // A strip takes a few microseconds, not far from what a reading of the thread's clock
+    // costs: each timed run builds several, so that the clock's own cost, the same on both
+    // sides, does not even them out.
+    const int kRepeats = 8;
     RunSideBySide(
-        state, double(kPoints),
+        state, double(kRepeats) * kPoints,
         [&] {
-            BuildLineStrip(parameters, points.data(), kPoints);
-            benchmark::DoNotOptimize(vertices.data());
-            benchmark::ClobberMemory();
+            for (int r = 0; r < kRepeats; ++r)
+            {
+                BuildLineStrip(parameters, points.data(), kPoints);
+                benchmark::DoNotOptimize(vertices.data());
+                benchmark::ClobberMemory();
+            }
         },
         {{"plain", [&] {
-              PlainStrip(camera, points.data(), kPoints, vertices.data());
-              benchmark::DoNotOptimize(vertices.data());
-              benchmark::ClobberMemory();
+              for (int r = 0; r < kRepeats; ++r)
+              {
+                  PlainStrip(camera, points.data(), kPoints, vertices.data());
+                  benchmark::DoNotOptimize(vertices.data());
+                  benchmark::ClobberMemory();
+              }
           }}});
 }
 BENCHMARK(BM_BuildLineStrip)->Repetitions(5)->ReportAggregatesOnly(true);

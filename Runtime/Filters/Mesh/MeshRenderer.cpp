@@ -92,7 +92,7 @@ std::vector<BatchItem>& ScratchItems()
 }
 
 // The indices of one static-batch run, 16-bit, made on first use and kept until exit. A run
-// stops before its indices could pass the capacity (ExtendStaticRun), so they are written
+// stops before its indices could pass the capacity (BuildStaticRun), so they are written
 // straight in, each once.
 uint16_t* StaticBatchIndices()
 {
@@ -103,11 +103,10 @@ uint16_t* StaticBatchIndices()
 // Writes a sub-mesh's indices at out, after the run's first `written` ones, joining strips
 // with a degenerate pair and evening out odd strips so the next keeps its winding. Answers
 // the end of what it wrote.
-uint16_t* AppendSubMeshIndices(uint16_t* out, size_t written, const Mesh& mesh, const SubMesh& sub)
+// The mesh's index bytes and index size come from the caller, once per run.
+inline uint16_t* AppendSubMeshIndices(uint16_t* out, size_t written, const uint8_t* indexBytes, int size, const SubMesh& sub)
 {
-    const uint8_t* data = static_cast<const uint8_t*>(static_cast<const void*>(mesh.GetIndexBuffer().data())) +
-                          sub.firstByte;
-    const int size = mesh.GetIndexSize();
+    const uint8_t* data = indexBytes + sub.firstByte;
     const size_t n = sub.indexCount;
     const bool strip = sub.isTriStrip != 0;
     if (n == 0)
@@ -376,66 +375,76 @@ bool IsDrawable(const BatchItem& item)
     return item.mesh != nullptr && item.vbo != nullptr;
 }
 
-// The length of the static run the head starts: records of its combined mesh's buffer with
-// the same strip flag, transform type and missing channels whose indices fit the index
-// buffer. 1 when there is nothing to batch.
-int ExtendStaticRun(const BatchItem* items, int count)
-{
-    const BatchItem& head = items[0];
-    if (!IsDrawable(head))
-        return 1;
-    const bool strip = head.sub->isTriStrip != 0;
-    size_t indexBound = size_t(head.sub->indexCount) + 1;
-    int end = 1;
-    while (end < count)
-    {
-        const BatchItem& k = items[end];
-        if (!IsDrawable(k))
-            break;
-        const size_t bound = indexBound + size_t(k.sub->indexCount) + 3;
-        if (2 * bound >= size_t(MeshRenderer::kStaticBatchIndexCapacity) * 2)
-            break;
-        if (k.staticID != head.staticID || (k.sub->isTriStrip != 0) != strip || k.vbo != head.vbo ||
-            k.record->transformType != head.record->transformType || k.missing != head.missing)
-            break;
-        indexBound = bound;
-        ++end;
-    }
-    return end;
-}
-
 struct StaticRunTotals
 {
     int vertices = 0;
     int firstVertex = INT32_MAX;
     int endVertex = 0;
     int triangles = 0;
+
+    void Add(const SubMesh& sub)
+    {
+        vertices += int(sub.vertexCount);
+        firstVertex = std::min(firstVertex, int(sub.firstVertex));
+        endVertex = std::max(endVertex, int(sub.firstVertex + sub.vertexCount));
+        triangles += int(sub.triangleCount);
+    }
 };
 
-// Writes the run's indices at out; answers their count in the totals.
-StaticRunTotals BuildStaticRunIndices(const BatchItem* items, int count, uint16_t* out, int& indexCount)
+// The static run the head starts: records of its combined mesh's buffer with the same strip
+// flag, transform type and missing channels whose indices fit the index memory. Their
+// indices are written at out as the run is extended, in one pass over the records. Answers
+// the run's length; 1 when there is nothing to batch, with nothing written when the head
+// alone is not drawable or does not fit.
+int BuildStaticRun(const BatchItem* items, int count, uint16_t* out, int& indexCount, StaticRunTotals& totals)
 {
-    StaticRunTotals totals;
+    indexCount = 0;
+    const BatchItem& head = items[0];
+    if (!IsDrawable(head))
+        return 1;
+    const size_t capacity = size_t(MeshRenderer::kStaticBatchIndexCapacity);
+    size_t indexBound = size_t(head.sub->indexCount) + 1;
+    if (indexBound >= capacity)
+        return 1;
+    const bool strip = head.sub->isTriStrip != 0;
+    const Mesh& mesh = *head.mesh;
+    const uint8_t* indexBytes = static_cast<const uint8_t*>(static_cast<const void*>(mesh.GetIndexBuffer().data()));
+    const int indexSize = mesh.GetIndexSize();
+    const int staticID = head.staticID;
+    const VBO* vbo = head.vbo;
+    const int transformType = head.record->transformType;
+    const uint32_t missing = head.missing;
     uint16_t* const start = out;
-    const Mesh& mesh = *items[0].mesh;
-    for (int i = 0; i < count; ++i)
+    out = AppendSubMeshIndices(out, 0, indexBytes, indexSize, *head.sub);
+    totals.Add(*head.sub);
+    int end = 1;
+    for (; end < count; ++end)
     {
-        const SubMesh& sub = *items[i].sub;
-        out = AppendSubMeshIndices(out, size_t(out - start), mesh, sub);
-        totals.vertices += int(sub.vertexCount);
-        totals.firstVertex = std::min(totals.firstVertex, int(sub.firstVertex));
-        totals.endVertex = std::max(totals.endVertex, int(sub.firstVertex + sub.vertexCount));
-        totals.triangles += int(sub.triangleCount);
+        const BatchItem& k = items[end];
+        // A drawable record has a buffer; the same buffer is the same mesh.
+        if (k.vbo != vbo || k.mesh == nullptr || k.staticID != staticID || (k.sub->isTriStrip != 0) != strip ||
+            k.record->transformType != transformType || k.missing != missing)
+            break;
+        const size_t bound = indexBound + size_t(k.sub->indexCount) + 3;
+        if (bound >= capacity)
+            break;
+        indexBound = bound;
+        out = AppendSubMeshIndices(out, size_t(out - start), indexBytes, indexSize, *k.sub);
+        totals.Add(*k.sub);
     }
     indexCount = int(out - start);
-    return totals;
+    return end;
 }
 
 // A static run: records of one combined mesh, drawn as one indexed draw of its buffer.
 // Answers the records it took.
 int RenderStaticRun(const BatchItem* items, int count, const ChannelBindingsView& view)
 {
-    const int end = ExtendStaticRun(items, count);
+    const uint64_t start = HostAbsoluteTime();
+    uint16_t* indices = StaticBatchIndices();
+    int indexCount = 0;
+    StaticRunTotals totals;
+    const int end = BuildStaticRun(items, count, indices, indexCount, totals);
     if (end == 1)
     {
         DrawOneByOne(items, 1, view);
@@ -443,10 +452,6 @@ int RenderStaticRun(const BatchItem* items, int count, const ChannelBindingsView
     }
     const BatchItem& head = items[0];
     const bool strip = head.sub->isTriStrip != 0;
-    const uint64_t start = HostAbsoluteTime();
-    uint16_t* indices = StaticBatchIndices();
-    int indexCount = 0;
-    const StaticRunTotals totals = BuildStaticRunIndices(items, end, indices, indexCount);
     const uint64_t buildTicks = HostAbsoluteTime() - start;
     const BatchRecord& last = *items[end - 1].record;
     ApplyObjectMatrix(last.worldMatrix, last.transformType);
@@ -720,30 +725,39 @@ std::vector<BatchItem>& ResolveItems(const BatchRecord* records, int count, uint
     if (items.size() < size_t(std::max(count, 0)))
         items.resize(size_t(count));
     // A buffer just brought up to date for the mask stays so: records of the mesh before
-    // take its answer.
+    // take its answer, and its sub-meshes.
+    BatchItem* const out = items.data();
     Mesh* previous = nullptr;
     VBO* previousVBO = nullptr;
     uint32_t previousMissing = 0;
+    const SubMesh* subMeshes = nullptr;
+    int lastSubMesh = -1;
     for (int i = 0; i < count; ++i)
     {
         MeshRenderer& renderer = *static_cast<MeshRenderer*>(records[i].renderer);
-        BatchItem& item = items[size_t(i)];
         // Batched records are mesh renderers (their kind's function): no virtual dispatch.
-        item = {&records[i], renderer.GetMeshUsedForRendering(), nullptr, nullptr, 0,
-                renderer.StaticBatchMeshID()};
-        if (item.mesh != nullptr && item.mesh->GetSubMeshCount() > 0)
+        Mesh* mesh = renderer.GetMeshUsedForRendering();
+        BatchItem item = {&records[i], mesh, nullptr, nullptr, 0, renderer.StaticBatchMeshID()};
+        if (mesh != nullptr)
         {
-            item.sub = &SubMeshClamped(*item.mesh, records[i].subsetIndex);
-            if (item.mesh != previous)
+            if (mesh != previous)
             {
-                previous = item.mesh;
-                previousVBO = item.mesh->GetUpdatedVBO(mask, previousMissing);
+                previous = mesh;
+                lastSubMesh = mesh->GetSubMeshCount() - 1;
+                subMeshes = lastSubMesh >= 0 ? &mesh->GetSubMesh(0) : nullptr;
+                previousMissing = 0;
+                previousVBO = lastSubMesh >= 0 ? mesh->GetUpdatedVBO(mask, previousMissing) : nullptr;
             }
-            item.vbo = previousVBO;
-            item.missing = previousMissing;
+            if (lastSubMesh >= 0)
+            {
+                item.sub = &subMeshes[std::clamp(records[i].subsetIndex, 0, lastSubMesh)];
+                item.vbo = previousVBO;
+                item.missing = previousMissing;
+            }
         }
         if (item.vbo == nullptr)
             item.mesh = nullptr;
+        out[i] = item;
     }
     return items;
 }
@@ -772,11 +786,8 @@ int MeshRenderer::WriteStaticRunIndices(const BatchRecord* records, int count, u
     std::vector<BatchItem>& items = ResolveItems(records, count, mask);
     if (items[0].staticID == 0)
         return 0;
-    const int end = ExtendStaticRun(items.data(), count);
-    // A head alone may be too long for the memory; a longer run never is.
-    if (IsDrawable(items[0]) && size_t(items[0].sub->indexCount) + 1 < size_t(kStaticBatchIndexCapacity))
-        BuildStaticRunIndices(items.data(), end, indices, indexCount);
-    return end;
+    StaticRunTotals totals;
+    return BuildStaticRun(items.data(), count, indices, indexCount, totals);
 }
 
 void MeshRenderer::RenderMultiple(const BatchRecord* records, int count, const VertexChannelBindings& channels)

@@ -1,9 +1,10 @@
 // The mesh renderers' batch building and mesh combining, each beside memcpy of the same bytes
 // in one run: 200 cubes (24 vertices with position, normal and UV) moved into one dynamic
 // batch beside memcpy of their vertex bytes; the index build of a static run of 200
-// renderers of one combined mesh beside memcpy of their indices; and combining 100 meshes of
-// 500 vertices, without and with matrices, beside memcpy of their vertex bytes. Only the
-// building is timed: the draw is the device's.
+// renderers of one combined mesh beside one memcpy of their indices ("memcpy") and beside a
+// memcpy of each renderer's indices from the combined mesh ("memcpy_each"); and combining
+// 100 meshes of 500 vertices, without and with matrices, beside memcpy of their vertex bytes.
+// Only the building is timed: the draw is the device's.
 #include "Common/LinkedClasses.h"
 #include "Common/PairedTiming.h"
 #include "Common/RunRecorder.h"
@@ -250,17 +251,45 @@ void StaticRunIndices(benchmark::State& state)
         state.SkipWithError("no OpenGL ES context");
         return;
     }
+    // A build of 200 takes a few microseconds, about what a reading of the thread's clock
+    // costs: each timed run builds (and copies) several times, so that the clock's own cost,
+    // the same on both sides, does not even them out.
+    const int kRepeats = 16;
     std::vector<uint16_t> copy(w.cubeIndices.size()), built(MeshRenderer::kStaticBatchIndexCapacity);
+    // Each renderer's own indices, where the combined mesh keeps them: a copy per renderer.
+    const Mesh& combined = *static_cast<MeshRenderer*>(w.staticRecords[0].renderer)->GetMeshUsedForRendering();
+    const uint8_t* indexBytes = reinterpret_cast<const uint8_t*>(combined.GetIndexBuffer().data());
     int taken = 0, indexCount = 0;
     RunSideBySide(
-        state, kCubes * kCubeIndices,
+        state, double(kRepeats) * kCubes * kCubeIndices,
         [&] {
-            taken = MeshRenderer::WriteStaticRunIndices(w.staticRecords.data(), kCubes, w.bindings.GetSourceMask(),
-                                                        built.data(), indexCount);
-            benchmark::DoNotOptimize(built.data());
-            benchmark::ClobberMemory();
+            for (int r = 0; r < kRepeats; ++r)
+            {
+                taken = MeshRenderer::WriteStaticRunIndices(w.staticRecords.data(), kCubes, w.bindings.GetSourceMask(),
+                                                            built.data(), indexCount);
+                benchmark::DoNotOptimize(built.data());
+                benchmark::ClobberMemory();
+            }
         },
-        {{"memcpy", [&] { Copy(copy, w.cubeIndices); }}});
+        {{"memcpy",
+          [&] {
+              for (int r = 0; r < kRepeats; ++r)
+                  Copy(copy, w.cubeIndices);
+          }},
+         {"memcpy_each", [&] {
+              for (int r = 0; r < kRepeats; ++r)
+              {
+                  uint8_t* out = reinterpret_cast<uint8_t*>(copy.data());
+                  for (int i = 0; i < kCubes; ++i)
+                  {
+                      const SubMesh& sub = combined.GetSubMesh(i);
+                      std::memcpy(out, indexBytes + sub.firstByte, sub.indexCount * 2);
+                      out += sub.indexCount * 2;
+                  }
+                  benchmark::DoNotOptimize(copy.data());
+                  benchmark::ClobberMemory();
+              }
+          }}});
     if (taken != kCubes || indexCount != kCubes * kCubeIndices)
         state.SkipWithError("the run did not take every renderer");
 }
@@ -296,15 +325,16 @@ public:
     {
         Ratio("Batch/Dynamic200Cubes", "dynamic batch of 200 cubes / memcpy of their vertices (goal <= 4)");
         Ratio("Batch/StaticRun200", "static run index build of 200 / memcpy of their indices (goal <= 2)");
+        Ratio("Batch/StaticRun200", "the same / a memcpy of each renderer's indices", "x_memcpy_each");
         Ratio("Combine/100x500", "combining 100 x 500 vertices / memcpy of them (goal <= 2)");
         Ratio("Combine/100x500Matrices", "the same with matrices / memcpy of them (goal <= 4)");
     }
 
 private:
-    void Ratio(const char* run, const char* what) const
+    void Ratio(const char* run, const char* what, const char* counter = "x_memcpy") const
     {
-        if (HasCounter(run, "x_memcpy"))
-            std::printf("  %-72s %6.2fx\n", what, Counter(run, "x_memcpy"));
+        if (HasCounter(run, counter))
+            std::printf("  %-72s %6.2fx\n", what, Counter(run, counter));
     }
 };
 }
