@@ -169,9 +169,11 @@ struct Engine
             PlayerLoop(false, true);
     }
 
-    static void Fail(const char* what)
+    void Fail(const char* what) const
     {
         std::fprintf(stderr, "%s\n", what);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
         std::exit(1);
     }
 
