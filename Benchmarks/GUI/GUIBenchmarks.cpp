@@ -13,18 +13,31 @@
 //   fresh Events and the layout groups each layout pass rebuilds;
 // - a frame (layout and repaint passes) of 150 controls, 50 buttons, 50 labels and 50 toggles
 //   in one laid-out column, beside Dear ImGui 1.86 laying out and building the same widgets
-//   (NewFrame to Render, no backend; "x_imgui": the goal is at most 10) and beside the same
-//   controls at fixed rects ("x_placed"); the fixed-rect frame beside Dear ImGui too;
+//   (NewFrame to Render, no backend; "x_imgui": the goal is at most 10), beside a plain loop
+//   drawing the quads and text meshes the frame drew with the same draw calls ("x_quads") and
+//   beside the same controls at fixed rects ("x_placed"); the fixed-rect frame beside Dear
+//   ImGui and its own plain loop too;
 // - a window holding a scroll view of 100 labels beside the 100 labels at fixed rects
 //   ("x_plain": the goal is at most 1.2).
-// The frames draw through the script runtime's styles with no graphics device here: what
-// they time is the passes, the layout and the controls' logic, not the drawing. Each counts
-// its allocations per frame as the idle frame does. The params arrays of the calls without
-// options are the callers' (the compiler makes an empty one per call).
+// The frames draw in a skin of the built-in skin's metrics on plain textures, with a font of
+// fixed glyphs, through the device into the recording GL table, which keeps its records from
+// frame to frame (emptied before each frame, it allocates nothing once warm). Each counts its
+// allocations per frame as the idle frame does, and reports what it drew and the GL calls it
+// made. The params arrays of the calls without options are the callers' (the compiler makes
+// an empty one per call).
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Export/BindingTableList.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/TextQuadGenerator.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/GUI/GUIDrawRecorder.h"
 #include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Common/LinkedClasses.h"
@@ -33,22 +46,30 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderGlobals.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include "Common/AllocationCounter.h"
 #include "Common/PairedTiming.h"
+#include "RecordingGLES.h"
 
 #include <mono/metadata/profiler.h>
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -82,6 +103,7 @@ struct FrameAllocations
     {
         const long thread = ThreadAllocationCount(), all = AllocationCount();
         const long managedBefore = g_ManagedAllocations.load(), eventsBefore = g_ManagedEvents.load();
+
         frame();
         const long ownThread = ThreadAllocationCount() - thread;
         native += ownThread;
@@ -101,8 +123,51 @@ struct FrameAllocations
     }
 };
 
+Shader* LookUpShader(const char* name)
+{
+    static std::map<std::string, Shader*> shaders;
+    Shader*& shader = shaders[name];
+    if (shader == nullptr)
+    {
+        std::ifstream in(std::string(TOLVU_BUILTIN_SHADERS_DIR) + "/" + name);
+        std::stringstream text;
+        text << in.rdbuf();
+        shader = static_cast<Shader*>(Object::CreateByClassID(ClassID(Shader)));
+        shader->SetScript(text.str(), false);
+    }
+    return shader;
+}
+
+// The built-in font: glyphs 7 wide and 9 high, spaces 4, lines 12 apart.
+Font* g_Font = nullptr;
+Font* LookUpFont(const char*)
+{
+    return g_Font;
+}
+
+void MakeFont()
+{
+    g_Font = static_cast<Font*>(Object::CreateByClassID(ClassID(Font)));
+    g_Font->Reset();
+    g_Font->SetGridFont(false);
+    g_Font->SetLineSpacing(12);
+    for (int c = 32; c < 127; ++c)
+    {
+        CharacterInfo info;
+        info.index = UInt32(c);
+        info.uv = Rectf(float(c % 16) / 16, float(c / 16) / 8, 1.0f / 16, 1.0f / 8);
+        info.vert = c == 32 ? Rectf() : Rectf(0, 0, 7, -9);
+        info.width = c == 32 ? 4 : 7;
+        g_Font->GetCharacterRects().push_back(info);
+    }
+    g_Font->Awake(0);
+    SetBuiltinFontLookup(&LookUpFont);
+    SetDefaultGUIFont(nullptr);
+}
+
 struct Bench
 {
+    RecordingGLES* gl = nullptr;
     MonoObject* target = nullptr;
     MonoMethod* empty = nullptr;
     MonoMethod* controlIDs = nullptr;
@@ -132,6 +197,15 @@ Bench& GetBench()
         }
         RegisterLinkedClasses();
         Object::InitializeClasses();
+        // The device over the recording GL table, which keeps its records from frame to frame.
+        b.gl = new RecordingGLES();
+        b.gl->integers[GL_MAX_TEXTURE_UNITS] = 2;
+        b.gl->integers[GL_MAX_TEXTURE_SIZE] = 2048;
+        InitGraphicsCaps(GetGraphicsCaps());
+        SetGfxDevice(new GfxDevice());
+        InitShaderGlobals();
+        SetBuiltinShaderLookup(&LookUpShader);
+        MakeFont();
         CreateBehaviourManagers();
         GameObject::InitializeMessageIdentifiers();
         GameObject::BuildMessageHandlerTable();
@@ -258,6 +332,7 @@ static void BM_IdleGUIFrame(benchmark::State& state)
     GetBench();
     FrameAllocations allocations;
     auto frame = [&allocations] {
+        GetBench().gl->Clear();
         allocations.Measure([] {
             GetGUIManager().SendQueuedEvents();
             GetGUIManager().Repaint();
@@ -351,11 +426,13 @@ ImGuiColumn& GetImGuiColumn()
     return column;
 }
 
-// One frame (a layout pass and a repaint pass) of the given kind, its allocations added up.
+// One frame (a layout pass and a repaint pass) of the given kind drawn into the recording
+// table, emptied first; its allocations added up.
 std::function<void()> Frame(int kind, FrameAllocations& allocations)
 {
     return [kind, &allocations] {
         SetFrameKind(kind);
+        GetBench().gl->Clear();
         allocations.Measure([] { GetGUIManager().Repaint(); });
     };
 }
@@ -366,32 +443,134 @@ void WarmFrames()
     {
         SetFrameKind(kind);
         for (int i = 0; i < 3; ++i)
+        {
+            GetBench().gl->Clear();
             GetGUIManager().Repaint();
+        }
     }
+}
+
+// What one frame's styles drew, in order: textured quads with their textures' borders, and
+// text meshes (kept alive by the frames that keep drawing them).
+struct Drawn
+{
+    bool text;
+    Rectf rect;
+    Texture* texture;
+    TextMeshGenerator2* generator;
+    ColorRGBA color;
+    int borders[4];
+};
+
+class DrawCapture : public GUIDrawRecorder
+{
+public:
+    void Quad(const Rectf& rect, Texture* texture, const ColorRGBA& color) override
+    {
+        Drawn d{false, rect, texture, nullptr, color, {0, 0, 0, 0}};
+        auto found = borders.find(texture ? texture->GetInstanceID() : 0);
+        if (found != borders.end())
+            std::copy(found->second.begin(), found->second.end(), d.borders);
+        drawn.push_back(d);
+    }
+    void Text(const Rectf& rect, TextMeshGenerator2& generator, const ColorRGBA& color) override
+    {
+        drawn.push_back(Drawn{true, rect, nullptr, &generator, color, {0, 0, 0, 0}});
+    }
+    std::unordered_map<int, std::array<int, 4>> borders;
+    std::vector<Drawn> drawn;
+};
+
+// The skin's textures and their borders, from the benchmark's managed skin.
+std::unordered_map<int, std::array<int, 4>> SkinBorders()
+{
+    MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), TOLVU_GUI_BENCH_ASSEMBLY);
+    MonoClass* skin = mono_class_from_name(mono_assembly_get_image(assembly), "TolvuGUIBench", "BenchSkin");
+    MonoMethod* table = skin ? mono_class_get_method_from_name(skin, "BorderTable", 0) : nullptr;
+    MonoArray* values = table ? reinterpret_cast<MonoArray*>(mono_runtime_invoke(table, nullptr, nullptr, nullptr)) : nullptr;
+    std::unordered_map<int, std::array<int, 4>> borders;
+    const size_t count = values ? mono_array_length(values) : 0;
+    for (size_t i = 0; i + 4 < count; i += 5)
+        borders[mono_array_get(values, int, i)] = {mono_array_get(values, int, i + 1), mono_array_get(values, int, i + 2),
+                                                   mono_array_get(values, int, i + 3), mono_array_get(values, int, i + 4)};
+    return borders;
+}
+
+// What a frame of the kind draws.
+std::vector<Drawn> CaptureFrame(int kind)
+{
+    SetFrameKind(kind);
+    DrawCapture capture;
+    capture.borders = SkinBorders();
+    SetGUIDrawRecorder(&capture);
+    GetGUIManager().Repaint();
+    SetGUIDrawRecorder(nullptr);
+    return capture.drawn;
+}
+
+// The floor: a plain loop drawing the captured quads and text meshes with the same calls the
+// styles make, into the emptied recording table, under the screen's clip.
+std::function<void()> PlainQuads(const std::vector<Drawn>& drawn, FrameAllocations& allocations)
+{
+    return [&drawn, &allocations] {
+        GetBench().gl->Clear();
+        allocations.Measure([&drawn] {
+            SetGUIClipRect(Rectf(0, 0, 320, 480));
+            for (const Drawn& d : drawn)
+            {
+                if (d.text)
+                    DrawGUIText(d.rect, *d.generator, g_Font, d.color);
+                else
+                    DrawClippedGUITexture(d.rect, d.texture, float(d.borders[0]), float(d.borders[1]),
+                                          float(d.borders[2]), float(d.borders[3]), d.color);
+            }
+        });
+    };
+}
+
+// The recorded GL calls of a frame of the kind.
+double GLCallsOfFrame(int kind)
+{
+    SetFrameKind(kind);
+    GetBench().gl->Clear();
+    GetGUIManager().Repaint();
+    return double(GetBench().gl->Calls().size());
 }
 } // namespace
 
 // A frame of 150 laid-out controls beside Dear ImGui's frame of the same widgets ("x_imgui":
-// the goal is at most 10) and the same controls at fixed rects ("x_placed").
+// the goal is at most 10), the plain loop of its quads and draw calls ("x_quads") and the same
+// controls at fixed rects ("x_placed").
 static void BM_LaidOutFrameOf150Controls(benchmark::State& state)
 {
     WarmFrames();
     ImGuiColumn& imgui = GetImGuiColumn();
-    FrameAllocations allocations, placed;
+    const std::vector<Drawn> drawn = CaptureFrame(0);
+    FrameAllocations allocations, placed, quads;
     RunSideBySide(state, 150, Frame(0, allocations),
-                  {{"imgui", [&imgui] { imgui.Frame(); }}, {"placed", Frame(1, placed)}});
+                  {{"imgui", [&imgui] { imgui.Frame(); }}, {"quads", PlainQuads(drawn, quads)},
+                   {"placed", Frame(1, placed)}});
     allocations.Report(state);
+    quads.Report(state, "quads_");
+    state.counters["drawn_per_frame"] = double(drawn.size());
+    state.counters["gl_calls_per_frame"] = GLCallsOfFrame(0);
 }
 BENCHMARK(BM_LaidOutFrameOf150Controls);
 
-// The same 150 controls at fixed rects beside Dear ImGui's frame ("x_imgui").
+// The same 150 controls at fixed rects beside Dear ImGui's frame ("x_imgui") and the plain loop
+// of its quads and draw calls ("x_quads").
 static void BM_PlacedFrameOf150Controls(benchmark::State& state)
 {
     WarmFrames();
     ImGuiColumn& imgui = GetImGuiColumn();
-    FrameAllocations allocations;
-    RunSideBySide(state, 150, Frame(1, allocations), {{"imgui", [&imgui] { imgui.Frame(); }}});
+    const std::vector<Drawn> drawn = CaptureFrame(1);
+    FrameAllocations allocations, quads;
+    RunSideBySide(state, 150, Frame(1, allocations),
+                  {{"imgui", [&imgui] { imgui.Frame(); }}, {"quads", PlainQuads(drawn, quads)}});
     allocations.Report(state);
+    quads.Report(state, "quads_");
+    state.counters["drawn_per_frame"] = double(drawn.size());
+    state.counters["gl_calls_per_frame"] = GLCallsOfFrame(1);
 }
 BENCHMARK(BM_PlacedFrameOf150Controls);
 
@@ -403,5 +582,7 @@ static void BM_WindowScrollViewOf100Labels(benchmark::State& state)
     FrameAllocations allocations, plain;
     RunSideBySide(state, 100, Frame(2, allocations), {{"plain", Frame(3, plain)}});
     allocations.Report(state);
+    state.counters["gl_calls_per_frame"] = GLCallsOfFrame(2);
+    state.counters["plain_gl_calls_per_frame"] = GLCallsOfFrame(3);
 }
 BENCHMARK(BM_WindowScrollViewOf100Labels);

@@ -11,3 +11,8 @@ find_library(imgui_library imgui REQUIRED)
 find_library(imgui_stb_library stb REQUIRED)
 target_include_directories(${name} PRIVATE ${imgui_include})
 target_link_libraries(${name} PRIVATE ${imgui_library} ${imgui_stb_library})
+# The frames draw through the device over the recording GL table, with the GUI shaders from
+# the content folder.
+target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Runtime/GfxDevice/RecordingGLES.cpp)
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Runtime/GfxDevice)
+target_compile_definitions(${name} PRIVATE TOLVU_BUILTIN_SHADERS_DIR="${CMAKE_SOURCE_DIR}/Content/Shaders")

@@ -10,18 +10,26 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <set>
 
 using namespace ShaderPropertyIDs;
+
+// A texture's users, a list through the environments themselves: an environment moving
+// from texture to texture (a GUI draw sets a texture on every call) allocates nothing once
+// both textures have had a user. A texture's entry goes when the texture is destroyed.
+struct TexEnv::Users
+{
+    TexEnv* first = nullptr;
+    int count = 0;
+};
 
 namespace
 {
 // The user lists of the textures, by instance ID: which environments a texture must tell
 // of a new mip bias, and forget when it is destroyed.
-std::map<int, std::set<TexEnv*>>& TextureUsers()
+std::map<int, TexEnv::Users>& TextureUsers()
 {
     // Never freed: environments of static owners leave it during exit.
-    static auto* s_Users = new std::map<int, std::set<TexEnv*>>();
+    static auto* s_Users = new std::map<int, TexEnv::Users>();
     return *s_Users;
 }
 
@@ -56,15 +64,16 @@ const char* GetTextureDimensionName(int dimension)
 
 TexEnv::TexEnv()
     : m_CurrentDim(kTexDimNone), m_DeclaredDim(kTexDimAny), m_BoundTextureID(0), m_EffectiveTextureID(0),
-      m_TextureInstanceID(0), m_UVScale{1.0f, 1.0f}, m_MipBias(0.0f), m_TexGen(0), m_DefaultTexture(-1)
+      m_TextureInstanceID(0), m_PreviousUser(nullptr), m_NextUser(nullptr), m_UVScale{1.0f, 1.0f}, m_MipBias(0.0f),
+      m_TexGen(0), m_DefaultTexture(-1)
 {
     SetDefaults();
 }
 
 TexEnv::TexEnv(const TexEnv& other)
     : m_CurrentDim(other.m_CurrentDim), m_DeclaredDim(other.m_DeclaredDim), m_BoundTextureID(other.m_BoundTextureID),
-      m_EffectiveTextureID(other.m_EffectiveTextureID), m_TextureInstanceID(0),
-      m_UVScale{other.m_UVScale[0], other.m_UVScale[1]}, m_MipBias(other.m_MipBias), m_Matrix(other.m_Matrix),
+      m_EffectiveTextureID(other.m_EffectiveTextureID), m_TextureInstanceID(0), m_PreviousUser(nullptr),
+      m_NextUser(nullptr), m_UVScale{other.m_UVScale[0], other.m_UVScale[1]}, m_MipBias(other.m_MipBias), m_Matrix(other.m_Matrix),
       m_MatrixName(other.m_MatrixName), m_Scale{other.m_Scale[0], other.m_Scale[1]},
       m_Offset{other.m_Offset[0], other.m_Offset[1]}, m_Pivot{other.m_Pivot[0], other.m_Pivot[1]},
       m_Rotation(other.m_Rotation), m_Identity(other.m_Identity), m_TexGen(other.m_TexGen),
@@ -81,28 +90,39 @@ TexEnv::~TexEnv()
 
 void TexEnv::Link(int textureInstanceID)
 {
-    // The same texture again (a GUI draw sets its texture on every call) keeps its entry
-    // rather than taking it out and putting it back, which allocates.
     if (textureInstanceID == m_TextureInstanceID && textureInstanceID != 0)
         return;
     Unlink();
+    if (textureInstanceID == 0)
+        return;
+    Users& users = TextureUsers()[textureInstanceID];
     m_TextureInstanceID = textureInstanceID;
-    TextureUsers()[textureInstanceID].insert(this);
+    m_PreviousUser = nullptr;
+    m_NextUser = users.first;
+    if (users.first)
+        users.first->m_PreviousUser = this;
+    users.first = this;
+    ++users.count;
 }
 
 void TexEnv::Unlink()
 {
     if (m_TextureInstanceID == 0)
         return;
-    auto& users = TextureUsers();
-    auto found = users.find(m_TextureInstanceID);
-    if (found != users.end())
+    auto found = TextureUsers().find(m_TextureInstanceID);
+    if (found != TextureUsers().end())
     {
-        found->second.erase(this);
-        if (found->second.empty())
-            users.erase(found);
+        Users& users = found->second;
+        if (m_PreviousUser)
+            m_PreviousUser->m_NextUser = m_NextUser;
+        else if (users.first == this)
+            users.first = m_NextUser;
+        if (m_NextUser)
+            m_NextUser->m_PreviousUser = m_PreviousUser;
+        --users.count;
     }
     m_TextureInstanceID = 0;
+    m_PreviousUser = m_NextUser = nullptr;
 }
 
 void TexEnv::TextureMipBiasChanged(int textureInstanceID, float bias)
@@ -110,7 +130,7 @@ void TexEnv::TextureMipBiasChanged(int textureInstanceID, float bias)
     auto found = TextureUsers().find(textureInstanceID);
     if (found == TextureUsers().end())
         return;
-    for (TexEnv* env : found->second)
+    for (TexEnv* env = found->second.first; env; env = env->m_NextUser)
         env->m_MipBias = bias;
 }
 
@@ -119,8 +139,13 @@ void TexEnv::TextureDestroyed(int textureInstanceID)
     auto found = TextureUsers().find(textureInstanceID);
     if (found == TextureUsers().end())
         return;
-    for (TexEnv* env : found->second)
+    for (TexEnv* env = found->second.first; env;)
+    {
+        TexEnv* next = env->m_NextUser;
         env->m_TextureInstanceID = 0;
+        env->m_PreviousUser = env->m_NextUser = nullptr;
+        env = next;
+    }
     TextureUsers().erase(found);
 }
 
@@ -129,7 +154,7 @@ void TexEnv::TextureUVScaleChanged(int textureInstanceID, float x, float y)
     auto found = TextureUsers().find(textureInstanceID);
     if (found == TextureUsers().end())
         return;
-    for (TexEnv* env : found->second)
+    for (TexEnv* env = found->second.first; env; env = env->m_NextUser)
     {
         env->m_UVScale[0] = x;
         env->m_UVScale[1] = y;
@@ -155,7 +180,7 @@ void TexEnv::InstallTextureServices()
 int TexEnv::CountUsersOf(int textureInstanceID)
 {
     auto found = TextureUsers().find(textureInstanceID);
-    return found == TextureUsers().end() ? 0 : int(found->second.size());
+    return found == TextureUsers().end() ? 0 : found->second.count;
 }
 
 void TexEnv::SetDefaults()

@@ -106,6 +106,8 @@ public:
     static void InstallTextureServices();
     static int CountUsersOf(int textureInstanceID);
 
+    struct Users;
+
 private:
     void Link(int textureInstanceID);
     void Unlink();
@@ -115,6 +117,8 @@ private:
     int m_BoundTextureID;
     int m_EffectiveTextureID;
     int m_TextureInstanceID;  // the user link: the texture whose list holds this, or 0
+    TexEnv* m_PreviousUser;   // the neighbours in that texture's list of users
+    TexEnv* m_NextUser;
     float m_UVScale[2];
     float m_MipBias;
     Matrix4x4f m_Matrix;

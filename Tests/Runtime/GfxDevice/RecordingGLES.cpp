@@ -29,11 +29,11 @@ void Append(std::vector<double>& out, std::vector<const void*>& pointers, T valu
 template<const char* Name, class R, class... A>
 R GL_APIENTRY RecordCall(A... args)
 {
-    std::vector<double> values;
-    std::vector<const void*> pointers;
-    (Append(values, pointers, args), ...);
     if (g_Current)
-        g_Current->Add(Name, std::move(values), std::move(pointers));
+    {
+        RecordingGLES::Call& call = g_Current->Next(Name);
+        (Append(call.args, call.pointers, args), ...);
+    }
     if constexpr (!std::is_void_v<R>)
         return R{};
 }
@@ -42,7 +42,7 @@ template<const char* Name>
 void GL_APIENTRY RecordMatrix(const GLfloat* m)
 {
     if (g_Current)
-        g_Current->Add(Name, std::vector<double>(m, m + 16));
+        g_Current->Next(Name).args.assign(m, m + 16);
 }
 
 template<const char* Name>
@@ -207,6 +207,22 @@ RecordingGLES::~RecordingGLES()
     g_Current = nullptr;
 }
 
+RecordingGLES::Call& RecordingGLES::Next(const char* name)
+{
+    if (m_Used == m_Calls.size())
+        m_Calls.emplace_back();
+    Call& call = m_Calls[m_Used++];
+    // Entry names are static texts: the same one again needs no copy.
+    if (call.entry != name)
+    {
+        call.name.assign(name);
+        call.entry = name;
+    }
+    call.args.clear();
+    call.pointers.clear();
+    return call;
+}
+
 RecordingGLES* RecordingGLES::Current()
 {
     return g_Current;
@@ -214,6 +230,7 @@ RecordingGLES* RecordingGLES::Current()
 
 size_t RecordingGLES::Count(const std::string& name) const
 {
+    Trim();
     size_t count = 0;
     for (const Call& call : m_Calls)
         count += call.name == name;
@@ -222,6 +239,7 @@ size_t RecordingGLES::Count(const std::string& name) const
 
 std::vector<RecordingGLES::Call> RecordingGLES::Named(const std::string& name) const
 {
+    Trim();
     std::vector<Call> out;
     for (const Call& call : m_Calls)
         if (call.name == name)
@@ -231,6 +249,7 @@ std::vector<RecordingGLES::Call> RecordingGLES::Named(const std::string& name) c
 
 std::string RecordingGLES::Dump() const
 {
+    Trim();
     std::ostringstream out;
     for (const Call& call : m_Calls)
     {

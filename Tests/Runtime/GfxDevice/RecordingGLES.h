@@ -17,6 +17,7 @@ public:
         std::string name;
         std::vector<double> args;  // pointers other than float vectors and name lists as 0
         std::vector<const void*> pointers;  // those pointers, in order
+        const char* entry = nullptr;  // the entry's own name text, which the name was copied from
         bool operator==(const Call& other) const { return name == other.name && args == other.args; }
     };
 
@@ -25,8 +26,14 @@ public:
     RecordingGLES(const RecordingGLES&) = delete;
     RecordingGLES& operator=(const RecordingGLES&) = delete;
 
-    const std::vector<Call>& Calls() const { return m_Calls; }
-    void Clear() { m_Calls.clear(); }
+    const std::vector<Call>& Calls() const
+    {
+        Trim();
+        return m_Calls;
+    }
+    // The records stay for the next calls to reuse: a steady frame recorded after a Clear
+    // allocates nothing (benchmarks record through it).
+    void Clear() { m_Used = 0; }
     size_t Count(const std::string& name) const;
     // The calls named so, in order.
     std::vector<Call> Named(const std::string& name) const;
@@ -43,13 +50,27 @@ public:
 
     void Add(const char* name, std::vector<double> args, std::vector<const void*> pointers = {})
     {
-        m_Calls.push_back({name, std::move(args), std::move(pointers)});
+        Call& call = Next(name);
+        call.args = std::move(args);
+        call.pointers = std::move(pointers);
     }
+    // A new record with no arguments yet, made from a kept one when there is one. The name is
+    // a static text (an entry's name), here and in Add.
+    Call& Next(const char* name);
     static RecordingGLES* Current();
 
 private:
     GLESFunctions m_Table = {};
-    std::vector<Call> m_Calls;
+    // Drops the records of before the last Clear that no call has reused.
+    void Trim() const
+    {
+        if (m_Calls.size() > m_Used)
+            m_Calls.resize(m_Used);
+    }
+
+    // The first m_Used are this recording's; those behind are kept for reuse.
+    mutable std::vector<Call> m_Calls;
+    size_t m_Used = 0;
 };
 
 void PrintTo(const RecordingGLES::Call& call, std::ostream* out);

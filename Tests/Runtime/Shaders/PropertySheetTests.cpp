@@ -209,6 +209,45 @@ TEST_F(PropertySheetTest, TheSameTextureAgainKeepsItsOneLink)
     EXPECT_EQ(env->GetBoundTextureInstanceID(), 0);
 }
 
+// Environments moving between textures (a GUI draw alternates its skin's textures) leave
+// and join the textures' user lists from any place in them: a texture's mip bias reaches its
+// users only, and its destruction unbinds its users only.
+TEST_F(PropertySheetTest, EnvironmentsMovingBetweenTexturesStayInTheRightUserLists)
+{
+    Texture2D* a = Make(4, 4);
+    Texture2D* b = Make(8, 8);
+    TexEnv first, middle, last;
+    first.SetTexture(a);
+    middle.SetTexture(a);
+    last.SetTexture(a);
+    // The middle one leaves from the middle of the list, then from its front.
+    for (int i = 0; i < 3; ++i)
+    {
+        middle.SetTexture(b);
+        middle.SetTexture(a);
+    }
+    middle.SetTexture(b);
+    EXPECT_EQ(TexEnv::CountUsersOf(a->GetInstanceID()), 2);
+    EXPECT_EQ(TexEnv::CountUsersOf(b->GetInstanceID()), 1);
+    a->SetMipMapBias(0.5f);
+    b->SetMipMapBias(-1.0f);
+    EXPECT_EQ(first.GetMipBias(), 0.5f);
+    EXPECT_EQ(last.GetMipBias(), 0.5f);
+    EXPECT_EQ(middle.GetMipBias(), -1.0f);
+
+    // The first one joined first: it leaves from the back.
+    first.SetTexture(b);
+    EXPECT_EQ(TexEnv::CountUsersOf(a->GetInstanceID()), 1);
+    const int instanceID = a->GetInstanceID();
+    made.erase(std::find(made.begin(), made.end(), a));
+    DestroySingleObject(a);
+    EXPECT_EQ(TexEnv::CountUsersOf(instanceID), 0);
+    EXPECT_EQ(last.GetBoundTextureInstanceID(), 0);
+    EXPECT_EQ(first.GetBoundTextureInstanceID(), b->GetInstanceID());
+    EXPECT_EQ(middle.GetBoundTextureInstanceID(), b->GetInstanceID());
+    EXPECT_EQ(TexEnv::CountUsersOf(b->GetInstanceID()), 2);
+}
+
 TEST_F(PropertySheetTest, PlacementWithoutTextureKeepsTheDefaultMatrix)
 {
     PropertySheet sheet;
