@@ -52,6 +52,7 @@
 
 #include "Common/AllocationCounter.h"
 #include "Common/PairedTiming.h"
+#include "GUI/GUIDrawingSupport.h"
 #include "RecordingGLES.h"
 
 #include <mono/metadata/profiler.h>
@@ -64,10 +65,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
-#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -123,22 +121,7 @@ struct FrameAllocations
     }
 };
 
-Shader* LookUpShader(const char* name)
-{
-    static std::map<std::string, Shader*> shaders;
-    Shader*& shader = shaders[name];
-    if (shader == nullptr)
-    {
-        std::ifstream in(std::string(TOLVU_BUILTIN_SHADERS_DIR) + "/" + name);
-        std::stringstream text;
-        text << in.rdbuf();
-        shader = static_cast<Shader*>(Object::CreateByClassID(ClassID(Shader)));
-        shader->SetScript(text.str(), false);
-    }
-    return shader;
-}
-
-// The built-in font: glyphs 7 wide and 9 high, spaces 4, lines 12 apart.
+// The built-in font.
 Font* g_Font = nullptr;
 Font* LookUpFont(const char*)
 {
@@ -147,20 +130,7 @@ Font* LookUpFont(const char*)
 
 void MakeFont()
 {
-    g_Font = static_cast<Font*>(Object::CreateByClassID(ClassID(Font)));
-    g_Font->Reset();
-    g_Font->SetGridFont(false);
-    g_Font->SetLineSpacing(12);
-    for (int c = 32; c < 127; ++c)
-    {
-        CharacterInfo info;
-        info.index = UInt32(c);
-        info.uv = Rectf(float(c % 16) / 16, float(c / 16) / 8, 1.0f / 16, 1.0f / 8);
-        info.vert = c == 32 ? Rectf() : Rectf(0, 0, 7, -9);
-        info.width = c == 32 ? 4 : 7;
-        g_Font->GetCharacterRects().push_back(info);
-    }
-    g_Font->Awake(0);
+    g_Font = MakeGlyphFont();
     SetBuiltinFontLookup(&LookUpFont);
     SetDefaultGUIFont(nullptr);
 }
@@ -204,7 +174,7 @@ Bench& GetBench()
         InitGraphicsCaps(GetGraphicsCaps());
         SetGfxDevice(new GfxDevice());
         InitShaderGlobals();
-        SetBuiltinShaderLookup(&LookUpShader);
+        SetBuiltinShaderLookup([](const char* name) { return LookUpShaderIn(TOLVU_BUILTIN_SHADERS_DIR, name); });
         MakeFont();
         CreateBehaviourManagers();
         GameObject::InitializeMessageIdentifiers();

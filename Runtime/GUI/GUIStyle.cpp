@@ -311,14 +311,16 @@ void DrawGUIText(const Rectf& textRect, TextMeshGenerator2& generator, Font* fon
     Matrix4x4f view;
     view.SetTranslate(Vector3f(offset.x, offset.y, 0));
     view.Scale(Vector3f(inverse, inverse, 1));
+    // Setting the view makes the world matrix the identity; the GUI's world matrix is the
+    // identity too, and loading it again would only repeat the same modelview.
     device->SetViewMatrix(view.GetPtr());
-    device->SetWorldMatrix(Matrix4x4f::identity.GetPtr());
     const int passes = material->GetPassCount();
     for (int pass = 0; pass < passes; ++pass)
         if (const VertexChannelBindings* bindings = material->SetPass(pass))
             generator.Render(*bindings);
     device->SetViewMatrix(savedView.GetPtr());
-    device->SetWorldMatrix(savedWorld.GetPtr());
+    if (!savedWorld.IsIdentity(1e-6f))
+        device->SetWorldMatrix(savedWorld.GetPtr());
 }
 
 Rectf SnapGUIRectEdges(const Rectf& r)

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 namespace
 {
@@ -19,13 +20,14 @@ std::vector<TextMeshGenerator2*>& Cache()
     static std::vector<TextMeshGenerator2*> cache;
     return cache;
 }
-// Each cached generator's key, at the same place: a lookup compares keys side by side and
-// only a generator whose key agrees compares its arguments.
-std::vector<uint64_t>& CacheKeys()
+// The cached generators by key: a lookup compares the arguments of those whose key agrees
+// only, however many texts are cached.
+std::unordered_multimap<uint64_t, TextMeshGenerator2*>& CacheIndex()
 {
-    static std::vector<uint64_t> keys;
-    return keys;
+    static std::unordered_multimap<uint64_t, TextMeshGenerator2*> index;
+    return index;
 }
+uint64_t g_NextCacheOrder = 0;
 
 uint64_t Mix(uint64_t hash, uint64_t value)
 {
@@ -118,19 +120,21 @@ TextMeshGenerator2* TextMeshGenerator2::Get(const UTF16* text, int length, Font*
         fontStyle = 0;
     }
     const int fontID = font->GetInstanceID();
-    std::vector<TextMeshGenerator2*>& cache = Cache();
-    std::vector<uint64_t>& keys = CacheKeys();
     const uint64_t key = CacheKey(text, length, fontID, wrapWidth, tabSize, fontSize, fontStyle);
-    for (size_t i = 0; i < keys.size(); ++i)
+    // Of several matches (any alignment) the one earliest in the cache.
+    TextMeshGenerator2* found = nullptr;
+    const auto range = CacheIndex().equal_range(key);
+    for (auto it = range.first; it != range.second; ++it)
     {
-        if (keys[i] != key)
-            continue;
-        TextMeshGenerator2* entry = cache[i];
-        if (entry->Matches(text, length, fontID, alignment, wrapWidth, tabSize, fontSize, fontStyle))
-        {
-            entry->m_LastUsedFrame = CurrentFrame();
-            return entry;
-        }
+        TextMeshGenerator2* entry = it->second;
+        if ((found == nullptr || entry->m_CacheOrder < found->m_CacheOrder) &&
+            entry->Matches(text, length, fontID, alignment, wrapWidth, tabSize, fontSize, fontStyle))
+            found = entry;
+    }
+    if (found != nullptr)
+    {
+        found->m_LastUsedFrame = CurrentFrame();
+        return found;
     }
     if (overridden)
         LogMessage("Font size and style overrides are only supported for dynamic fonts.", 0, __FILE__, __LINE__, 0x200,
@@ -138,8 +142,10 @@ TextMeshGenerator2* TextMeshGenerator2::Get(const UTF16* text, int length, Font*
     TextMeshGenerator2* made = new TextMeshGenerator2(text, length, *font, alignment == kAnyAlignment ? 0 : alignment,
                                                       wrapWidth, tabSize, fontSize, fontStyle);
     made->Generate();
-    cache.push_back(made);
-    keys.push_back(key);
+    made->m_CacheKey = key;
+    made->m_CacheOrder = g_NextCacheOrder++;
+    Cache().push_back(made);
+    CacheIndex().emplace(key, made);
     return made;
 }
 
@@ -152,31 +158,43 @@ bool TextMeshGenerator2::Matches(const UTF16* text, int length, int fontID, int 
            (length == 0 || std::memcmp(m_Text.data(), text, size_t(length) * sizeof(UTF16)) == 0);
 }
 
+void TextMeshGenerator2::Unindex(TextMeshGenerator2* generator)
+{
+    const auto range = CacheIndex().equal_range(generator->m_CacheKey);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == generator)
+        {
+            CacheIndex().erase(it);
+            return;
+        }
+}
+
 void TextMeshGenerator2::ReleaseUnused()
 {
     std::vector<TextMeshGenerator2*>& cache = Cache();
-    std::vector<uint64_t>& keys = CacheKeys();
     const int frame = CurrentFrame();
-    for (size_t i = cache.size(); i-- > 0;)
+    size_t kept = 0;
+    for (TextMeshGenerator2* generator : cache)
     {
-        if (frame - cache[i]->m_LastUsedFrame >= kFramesKept)
+        if (frame - generator->m_LastUsedFrame >= kFramesKept)
         {
-            delete cache[i];
-            cache.erase(cache.begin() + std::ptrdiff_t(i));
-            keys.erase(keys.begin() + std::ptrdiff_t(i));
+            Unindex(generator);
+            delete generator;
         }
+        else
+            cache[kept++] = generator;
     }
+    cache.resize(kept);
 }
 
 void TextMeshGenerator2::Flush()
 {
     std::vector<TextMeshGenerator2*>& cache = Cache();
-    std::vector<uint64_t>& keys = CacheKeys();
+    CacheIndex().clear();
     while (!cache.empty())
     {
         delete cache.back();
         cache.pop_back();
-        keys.pop_back();
     }
 }
 
@@ -186,8 +204,8 @@ void TextMeshGenerator2::Release(TextMeshGenerator2* generator)
     std::vector<TextMeshGenerator2*>::iterator found = std::find(cache.begin(), cache.end(), generator);
     if (found == cache.end())
         return;
-    CacheKeys().erase(CacheKeys().begin() + (found - cache.begin()));
     cache.erase(found);
+    Unindex(generator);
     delete generator;
 }
 
@@ -206,7 +224,9 @@ TextMeshGenerator2::TextMeshGenerator2(const UTF16* text, int length, Font& font
       m_FontStyle(fontStyle),
       m_Text(text, text + length),
       m_Mesh(nullptr),
-      m_LastUsedFrame(0)
+      m_LastUsedFrame(0),
+      m_CacheKey(0),
+      m_CacheOrder(0)
 {
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Utilities/UTF8.h"
 
+#include <cstdint>
 #include <vector>
 
 class Font;
@@ -59,6 +60,7 @@ private:
                  int fontSize, int fontStyle) const;
     void Generate();
     Font* GetFont() const;
+    static void Unindex(TextMeshGenerator2* generator);
 
     float m_WrapWidth;
     int m_Alignment;
@@ -71,4 +73,7 @@ private:
     Mesh* m_Mesh;
     std::vector<Vector2f> m_CursorPositions;
     int m_LastUsedFrame;
+    // Its place in the cache's index, and its age there (lower is earlier in the cache).
+    uint64_t m_CacheKey;
+    uint64_t m_CacheOrder;
 };

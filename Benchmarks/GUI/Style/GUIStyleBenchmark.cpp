@@ -9,6 +9,7 @@
 #include "Common/AllocationCounter.h"
 #include "Common/LinkedClasses.h"
 #include "Common/PairedTiming.h"
+#include "GUI/GUIDrawingSupport.h"
 #include "MesaContext.h"
 #include "PlatformDependent/iPhonePlayer/GLESFunctions.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -27,9 +28,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,21 +35,6 @@ namespace
 {
 const int kLabels = 100;
 const int kLength = 20;
-
-Shader* LookUpShader(const char* name)
-{
-    static std::map<std::string, Shader*> shaders;
-    Shader*& shader = shaders[name];
-    if (shader == nullptr)
-    {
-        std::ifstream in(std::string(TOLVU_BUILTIN_SHADERS_DIR) + "/" + name);
-        std::stringstream text;
-        text << in.rdbuf();
-        shader = static_cast<Shader*>(Object::CreateByClassID(ClassID(Shader)));
-        shader->SetScript(text.str(), false);
-    }
-    return shader;
-}
 
 Font* g_Font = nullptr;
 Font* LookUpFont(const char*)
@@ -86,23 +69,9 @@ Bench& GetBench()
         InitGraphicsCaps(GetGraphicsCaps());
         SetGfxDevice(new GfxDevice());
         InitShaderGlobals();
-        SetBuiltinShaderLookup(&LookUpShader);
+        SetBuiltinShaderLookup([](const char* name) { return LookUpShaderIn(TOLVU_BUILTIN_SHADERS_DIR, name); });
 
-        // Glyphs 7 wide and 9 high, spaces 4, lines 12 apart.
-        g_Font = static_cast<Font*>(Object::CreateByClassID(ClassID(Font)));
-        g_Font->Reset();
-        g_Font->SetGridFont(false);
-        g_Font->SetLineSpacing(12);
-        for (int c = 32; c < 127; ++c)
-        {
-            CharacterInfo info;
-            info.index = UInt32(c);
-            info.uv = Rectf(float(c % 16) / 16, float(c / 16) / 8, 1.0f / 16, 1.0f / 8);
-            info.vert = c == 32 ? Rectf() : Rectf(0, 0, 7, -9);
-            info.width = c == 32 ? 4 : 7;
-            g_Font->GetCharacterRects().push_back(info);
-        }
-        g_Font->Awake(0);
+        g_Font = MakeGlyphFont();
         SetBuiltinFontLookup(&LookUpFont);
         SetDefaultGUIFont(nullptr);
 
