@@ -504,7 +504,7 @@ double GLCallsOfFrame(int kind)
     SetFrameKind(kind);
     GetBench().gl->Clear();
     GetGUIManager().Repaint();
-    return double(GetBench().gl->Calls().size());
+    return double(GetBench().gl->CallCount());
 }
 } // namespace
 

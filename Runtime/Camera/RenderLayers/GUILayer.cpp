@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace
@@ -27,10 +28,18 @@ std::vector<PendingGUIElementChange>& Pending()
     return pending;
 }
 
-// Reused by every render, so that a steady frame allocates nothing.
-std::vector<GUIElement*>& DrawOrder()
+// An element to draw with its depth, read once per render rather than in every comparison.
+struct DrawEntry
 {
-    static std::vector<GUIElement*> order;
+    float depth;
+    int instanceID;
+    GUIElement* element;
+};
+
+// Reused by every render, so that a steady frame allocates nothing.
+std::vector<DrawEntry>& DrawOrder()
+{
+    static std::vector<DrawEntry> order;
     return order;
 }
 
@@ -72,6 +81,15 @@ void GUILayer::ApplyPendingChanges()
     Pending().clear();
 }
 
+namespace
+{
+float SortDepth(const GUIElement& element)
+{
+    const float z = LocalZ(element);
+    return std::isnan(z) ? -std::numeric_limits<float>::infinity() : z;
+}
+}
+
 bool GUILayer::CompareElementDepth(const GUIElement* a, const GUIElement* b)
 {
     return LocalZ(*a) < LocalZ(*b);
@@ -93,15 +111,20 @@ void GUILayer::Render()
     const Camera* camera = QueryComponent<Camera>();
     const UInt32 mask = camera != nullptr ? camera->GetCullingMask() : 0xFFFFFFFFu;
     ApplyPendingChanges();
-    std::vector<GUIElement*>& order = DrawOrder();
+    std::vector<DrawEntry>& order = DrawOrder();
     order.clear();
     for (int id : Elements())
         if (GUIElement* element = Resolve(id))
-            order.push_back(element);
-    std::stable_sort(order.begin(), order.end(), &GUILayer::CompareElementDepth);
-    for (GUIElement* element : order)
-        if ((LayerMask(*element) & mask) != 0)
-            element->Draw();
+            order.push_back({SortDepth(*element), id, element});
+    // Equal depths keep the set's order, which is by instance ID: a plain sort on (depth,
+    // instance ID) orders as a stable sort would, without the stable sort's buffer. A NaN
+    // depth sorts first, so that the order stays a strict one.
+    std::sort(order.begin(), order.end(), [](const DrawEntry& a, const DrawEntry& b) {
+        return a.depth != b.depth ? a.depth < b.depth : a.instanceID < b.instanceID;
+    });
+    for (const DrawEntry& entry : order)
+        if ((LayerMask(*entry.element) & mask) != 0)
+            entry.element->Draw();
     order.clear();
 }
 

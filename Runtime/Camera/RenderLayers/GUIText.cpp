@@ -175,17 +175,17 @@ void GUIText::Draw()
                                    p.y + (v.height != 0 ? m_PixelOffset.y / v.height : 0), 0));
         scale.SetScale(Vector3f(lossy.x * 0.05f, lossy.y * 0.05f, 1));
     }
+    // Setting the view makes the world matrix the identity.
     const Matrix4x4f placed = view * scale;
     device->SetViewMatrix(placed.GetPtr());
-    const Matrix4x4f identity(Matrix4x4f::IdentityTag{});
-    device->SetWorldMatrix(identity.GetPtr());
     const int passCount = material->GetPassCount();
     for (int pass = 0; pass < passCount; ++pass)
         if (const VertexChannelBindings* bindings = material->SetPass(pass))
             vbo.DrawChunk(ViewOf(*bindings), indexCount / 3);
     device->SetProjectionMatrix(savedProjection);
     device->SetViewMatrix(savedView.GetPtr());
-    device->SetWorldMatrix(savedWorld.GetPtr());
+    if (!savedWorld.IsIdentity(1e-6f))
+        device->SetWorldMatrix(savedWorld.GetPtr());
 }
 
 Rectf GUIText::GetScreenRect(const Camera* camera)

@@ -56,8 +56,11 @@ struct SavedMatrices
     ~SavedMatrices()
     {
         device.SetProjectionMatrix(projection);
+        // Setting the view makes the world matrix the identity: an identity world needs no
+        // second load of the same modelview.
         device.SetViewMatrix(view.GetPtr());
-        device.SetWorldMatrix(world.GetPtr());
+        if (!world.IsIdentity(1e-6f))
+            device.SetWorldMatrix(world.GetPtr());
     }
     GfxDevice& device;
     Matrix4x4f world, view, projection;

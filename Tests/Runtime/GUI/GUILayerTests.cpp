@@ -4,6 +4,8 @@
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,35 @@ TEST_F(GUILayerTest, TheElementOfGreaterZIsDrawnLastAndHit)
     EXPECT_EQ(static_cast<ProbeElement*>(hit)->tag, "front");
     EXPECT_EQ(static_cast<ProbeElement*>(m_Layer->HitTest(120, 120))->tag, "back");
     EXPECT_EQ(m_Layer->HitTest(200, 200), nullptr);
+}
+
+// Equal depths are drawn in the order of the layer's set of elements, by instance ID; a NaN
+// depth is drawn first and breaks no ordering.
+TEST_F(GUILayerTest, EqualDepthsKeepTheSetsOrderAndNaNDepthsAreDrawnFirst)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::pair<int, std::string>> atOne, atNaN;
+    auto make = [&](const char* tag, float z, std::vector<std::pair<int, std::string>>* group) {
+        ProbeElement& element = MakeElement(tag, z, Rectf(0, 0, 10, 10));
+        if (group)
+            group->push_back({element.GetInstanceID(), tag});
+    };
+    make("a at 1", 1, &atOne);
+    make("a nan", nan, &atNaN);
+    make("b at 1", 1, &atOne);
+    make("at 0", 0, nullptr);
+    make("b nan", nan, &atNaN);
+    make("c at 1", 1, &atOne);
+    std::sort(atOne.begin(), atOne.end());
+    std::sort(atNaN.begin(), atNaN.end());
+    std::vector<std::string> expected;
+    for (const auto& e : atNaN)
+        expected.push_back(e.second);
+    expected.push_back("at 0");
+    for (const auto& e : atOne)
+        expected.push_back(e.second);
+    m_Layer->Render();
+    EXPECT_EQ(ProbeElement::Drawn(), expected);
 }
 
 TEST_F(GUILayerTest, RightAndTopEdgesAndTheViewportsFarEdgeMiss)

@@ -31,6 +31,8 @@ public:
         Trim();
         return m_Calls;
     }
+    // How many calls were recorded, without dropping the kept records as Calls does.
+    size_t CallCount() const { return m_Used; }
     // The records stay for the next calls to reuse: a steady frame recorded after a Clear
     // allocates nothing (benchmarks record through it).
     void Clear() { m_Used = 0; }
