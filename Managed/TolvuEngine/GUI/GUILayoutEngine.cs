@@ -171,6 +171,25 @@ namespace TolvuEngine
 
         public LayoutGroup() : base(0, 0, 0, 0, GUIStyle.none) { }
 
+        // Back to the state of a new group, for a layout cache's own groups, which every
+        // layout pass rebuilds: rebuilt in place they make no garbage.
+        internal void ResetToNew()
+        {
+            minWidth = maxWidth = minHeight = maxHeight = 0;
+            rect = new Rect(0, 0, 0, 0);
+            entries.Clear();
+            isVertical = true;
+            resetCoords = false;
+            spacing = 0;
+            isWindow = false;
+            windowID = -1;
+            cursor = 0;
+            stretchableCountX = stretchableCountY = 0;
+            heightOptionGiven = widthOptionGiven = false;
+            childMinWidth = childMaxWidth = childMinHeight = childMaxHeight = 0;
+            SetStyle(GUIStyle.none);
+        }
+
         public override void ApplyOptions(LayoutOptionValue[] options)
         {
             if (options == null)
@@ -954,14 +973,24 @@ namespace TolvuEngine
         {
             if (Event.current.type == EventType.Layout)
             {
-                cache.activeGroup = s_Current.activeGroup = top ?? new LayoutGroup();
+                cache.activeGroup = s_Current.activeGroup = top ?? Renewed(cache.activeGroup);
                 cache.groupStack.Clear();
                 cache.groupStack.Push(cache.activeGroup);
-                cache.areaGroup = s_Current.areaGroup = new LayoutGroup();
+                cache.areaGroup = s_Current.areaGroup = Renewed(cache.areaGroup);
             }
             s_Current.activeGroup = cache.activeGroup;
             s_Current.groupStack = cache.groupStack;
             s_Current.areaGroup = cache.areaGroup;
+        }
+
+        // A script's top group or area group for a new layout pass: the cache's plain group of
+        // the last pass, reset (a window's group is made anew with the window's style).
+        private static LayoutGroup Renewed(LayoutGroup group)
+        {
+            if (group == null || group.GetType() != typeof(LayoutGroup) || group.windowID != -1)
+                return new LayoutGroup();
+            group.ResetToNew();
+            return group;
         }
 
         internal static void BeginWindowLayout(GUIWindowRecord window)
