@@ -117,7 +117,7 @@ void BlendSlot(BoundCurve& curve, int slot, AnimationState* const* states, int c
             return;
         *static_cast<Vector3f*>(curve.target) = sum;
         if (kind == kBindTransformScale)
-            static_cast<Transform*>(curve.targetObject)->RecalculateScaleKind();
+            static_cast<Transform*>(curve.targetObject)->RecalculateScaleKind(sum);
         return;
     }
     if (kind == kUnbound)
@@ -182,7 +182,7 @@ void BlendAdditive(AnimationState* const* states, int count, BoundCurve* curves,
                 continue;
             *static_cast<Vector3f*>(curve.target) = value;
             if (kind == kBindTransformScale)
-                static_cast<Transform*>(curve.targetObject)->RecalculateScaleKind();
+                static_cast<Transform*>(curve.targetObject)->RecalculateScaleKind(value);
         }
     }
 }

@@ -14,7 +14,6 @@ namespace
 // Degrees to radians and back, as the scripting API converts Euler angles.
 const float kDegreesToRadians = 0.017453294f;
 const float kRadiansToDegrees = 57.295776f;
-const float kScaleKindEpsilon = 1e-4f;
 // Find calls nested deeper than this give up: the paths come from scripts and data.
 const int kMaxFindDepth = 2000;
 
@@ -95,23 +94,6 @@ int Transform::GetSupportedMessages()
     if (gameObject != nullptr && gameObject->WillHandleMessage(kTransformChanged))
         return kSupportsTransformChanged;
     return 0;
-}
-
-void Transform::RecalculateScaleKind()
-{
-    const Vector3f& s = m_LocalScale;
-    // NaN fails every comparison: it is close to nothing and not below zero.
-    const bool uniform = std::fabs(s.x - s.y) < kScaleKindEpsilon && std::fabs(s.y - s.z) < kScaleKindEpsilon;
-    if (uniform && std::fabs(s.x - 1.0f) < kScaleKindEpsilon)
-        m_ScaleKind = kNoScale;
-    else if (uniform && s.x > 0.0f)
-        m_ScaleKind = kUniformScale;
-    else if (uniform)
-        m_ScaleKind = kNonUniformScale | kNegativeScale;
-    else if (s.x <= 0.0f || s.y <= 0.0f || s.z <= 0.0f)
-        m_ScaleKind = kNonUniformScale | kNegativeScale;
-    else
-        m_ScaleKind = kNonUniformScale;
 }
 
 // --- Local values ----------------------------------------------------------------------------

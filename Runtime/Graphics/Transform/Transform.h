@@ -6,6 +6,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/StlAllocator.h"
 
+#include <cmath>
 #include <vector>
 
 // Classification of a scale, and of a whole chain of them (the world kind).
@@ -118,7 +119,23 @@ public:
     int GetScaleMatrixIfScaled(Matrix4x4f& matrix) const;
 
     int GetScaleKind() const { return m_ScaleKind; }
-    void RecalculateScaleKind();
+    void RecalculateScaleKind() { m_ScaleKind = ScaleKindOf(m_LocalScale); }
+    // From the local scale a caller has just stored through the field's address (given here,
+    // so that it is not read back from the store still on its way).
+    void RecalculateScaleKind(const Vector3f& localScale) { m_ScaleKind = ScaleKindOf(localScale); }
+    static UInt32 ScaleKindOf(const Vector3f& s)
+    {
+        const float epsilon = 1e-4f;
+        // NaN fails every comparison: it is close to nothing and not below zero.
+        const bool uniform = std::fabs(s.x - s.y) < epsilon && std::fabs(s.y - s.z) < epsilon;
+        if (uniform && std::fabs(s.x - 1.0f) < epsilon)
+            return kNoScale;
+        if (uniform && s.x > 0.0f)
+            return kUniformScale;
+        if (uniform || s.x <= 0.0f || s.y <= 0.0f || s.z <= 0.0f)
+            return kNonUniformScale | kNegativeScale;
+        return kNonUniformScale;
+    }
 
     // --- World setters ----------------------------------------------------------------
     void SetPosition(const Vector3f& position);
