@@ -17,7 +17,21 @@ namespace TolvuEngine
         // An object whose engine object is gone equals null and nothing else that is alive.
         public override bool Equals(object o)
         {
-            return CompareBaseObjects(this, o as Object);
+            return CompareLinked(this, o as Object);
+        }
+
+        // CompareBaseObjects without the call into the engine while each operand is null or
+        // linked (a linked wrapper's engine object exists: the engine clears the address when
+        // it destroys it). A wrapper whose link is cleared may name an object that can still be
+        // found or loaded by its instance ID, so the engine decides for it.
+        static bool CompareLinked(Object lhs, Object rhs)
+        {
+            bool lhsNull = (object)lhs == null;
+            bool rhsNull = (object)rhs == null;
+            if ((lhsNull || lhs.cachedNativePointer != System.IntPtr.Zero) &&
+                (rhsNull || rhs.cachedNativePointer != System.IntPtr.Zero))
+                return lhsNull || rhsNull ? lhsNull == rhsNull : lhs.instanceID == rhs.instanceID;
+            return CompareBaseObjects(lhs, rhs);
         }
 
         public override int GetHashCode()
@@ -85,17 +99,17 @@ namespace TolvuEngine
 
         public static implicit operator bool(Object exists)
         {
-            return !CompareBaseObjects(exists, null);
+            return !CompareLinked(exists, null);
         }
 
         public static bool operator ==(Object x, Object y)
         {
-            return CompareBaseObjects(x, y);
+            return CompareLinked(x, y);
         }
 
         public static bool operator !=(Object x, Object y)
         {
-            return !CompareBaseObjects(x, y);
+            return !CompareLinked(x, y);
         }
     }
 

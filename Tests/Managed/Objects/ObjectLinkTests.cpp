@@ -269,7 +269,33 @@ TEST(ManagedObject, EqualsFollowsLifeAndInstanceID)
         EXPECT_EQ(*static_cast<MonoBoolean*>(mono_object_unbox(CallProbe("EqualsObject", 2, args))) != 0, row.equal)
             << row.what;
     }
+    // The operator, answered without the engine while both sides are null or linked, and by
+    // it for a wrapper whose link is cleared.
+    auto same = [](MonoObject* lhs, MonoObject* rhs) {
+        void* args[] = {lhs, rhs};
+        return *static_cast<MonoBoolean*>(mono_object_unbox(CallProbe("Same", 2, args))) != 0;
+    };
+    struct SameRow
+    {
+        const char* what;
+        MonoObject* lhs;
+        MonoObject* rhs;
+        bool whileAlive;
+        bool afterADies;
+    } sameRows[] = {
+        {"itself", wa, wa, true, true},
+        {"another object", wa, wb, false, false},
+        {"a cleared reference to the same ID", wa, stale, true, true},
+        {"the cleared reference and the other object", stale, wb, false, false},
+        {"null on the right", wa, nullptr, false, true},
+        {"null on the left", nullptr, wa, false, true},
+        {"null and null", nullptr, nullptr, true, true},
+    };
+    for (const SameRow& row : sameRows)
+        EXPECT_EQ(same(row.lhs, row.rhs), row.whileAlive) << row.what;
     DestroyAll({a});
+    for (const SameRow& row : sameRows)
+        EXPECT_EQ(same(row.lhs, row.rhs), row.afterADies) << row.what << ", after A is destroyed";
     void* deadAndText[] = {wa, text};
     EXPECT_TRUE(*static_cast<MonoBoolean*>(mono_object_unbox(CallProbe("EqualsObject", 2, deadAndText))))
         << "a dead object equals anything that is not an engine object";
