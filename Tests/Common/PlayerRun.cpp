@@ -52,8 +52,9 @@ std::string PlayerBundle::BuildFrom(const fs::path& contentFolder, const std::ve
     const fs::path gameContent = defaults / "Game";
     const fs::path content = m_Root / "Content";
     fs::create_directories(content / "Levels");
-    fs::copy_file((game ? gameContent : defaults) / "GlobalManagers.json", content / "GlobalManagers.json",
-                  fs::copy_options::overwrite_existing);
+    const fs::path ownManagers = contentFolder / "GlobalManagers.json";
+    fs::copy_file(!game && fs::exists(ownManagers) ? ownManagers : (game ? gameContent : defaults) / "GlobalManagers.json",
+                  content / "GlobalManagers.json", fs::copy_options::overwrite_existing);
     fs::copy_file(defaults / "DefaultResources.json", content / "DefaultResources.json",
                   fs::copy_options::overwrite_existing);
     // The geometry, the font file and the skin images the default resources are built from.

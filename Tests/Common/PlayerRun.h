@@ -34,6 +34,7 @@ public:
 
     // Builds the bundle from the levels (file names in contentFolder, loaded in this order)
     // with scripts as Assembly-CSharp.dll. Returns "" on success, else the builder's output.
+    // A GlobalManagers.json in contentFolder replaces the engine's default global managers.
     std::string Build(const std::filesystem::path& contentFolder, const std::vector<std::string>& levels,
                       const std::filesystem::path& scripts) const;
     // As Build, over the game's own content (Content/Game): its global managers (the

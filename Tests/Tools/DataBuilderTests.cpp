@@ -334,9 +334,15 @@ TEST_F(DataBuilderTest, RefusesBrokenDescriptionsAndWritesNothing)
         {"second manager of a kind", [](TestContent& c) { c.managers["objects"].push_back({{"class", "TimeManager"}}); },
          "GlobalManagers.json: objects[1] (TimeManager): a second TimeManager (the first is GlobalManagers.json: "
          "objects[0] (TimeManager))"},
-        {"scene object among the assets",
-         [](TestContent& c) { c.second["assets"] = json::parse(R"([{"class": "GameObject"}])"); },
-         "Levels/Second.json: assets[0] (GameObject): game objects, components and managers belong in \"objects\""},
+        {"active prefab",
+         [](TestContent& c) {
+             c.second["assets"] = json::parse(R"([{"id": "Prefab", "class": "GameObject", "fields": {"m_IsActive": 1}}])");
+         },
+         "Levels/Second.json: object \"Prefab\" (GameObject): a prefab is stored inactive (\"m_IsActive\": 0); its "
+         "clones are active"},
+        {"level manager among the assets",
+         [](TestContent& c) { c.second["assets"] = json::parse(R"([{"class": "RenderSettings"}])"); },
+         "Levels/Second.json: assets[0] (RenderSettings): managers belong in \"objects\""},
         {"default resource without local ID", [](TestContent& c) { c.resources["objects"][0].erase("localID"); },
          "DefaultResources.json: object \"Builtin\" (BuilderTestAsset): a default resource gives its \"localID\""},
         {"local ID outside the default resources", [](TestContent& c) { c.second["objects"][0]["localID"] = 5; },

@@ -893,11 +893,21 @@ bool Builder::PlanLevel(int level)
             continue;
         plan.level = level;
         ObjectPlan* added = AddPlan(std::move(plan));
-        if (IsDerived(added->classID, ClassID(GameManager)) || IsDerived(added->classID, ClassID(GameObject)) ||
-            IsDerived(added->classID, ClassID(Component)))
+        if (IsDerived(added->classID, ClassID(GameManager)))
         {
-            Refuse(Describe(*added) + ": game objects, components and managers belong in \"objects\"");
+            Refuse(Describe(*added) + ": managers belong in \"objects\"");
             continue;
+        }
+        // A game object among the assets is a prefab, with its components there too. Stored
+        // active it would act in the scene whenever it is loaded; its clones are active anyway.
+        if (IsDerived(added->classID, ClassID(GameObject)) && added->fields != nullptr)
+        {
+            auto active = added->fields->find("m_IsActive");
+            if (active != added->fields->end() && *active != json(0) && *active != json(false))
+            {
+                Refuse(Describe(*added) + ": a prefab is stored inactive (\"m_IsActive\": 0); its clones are active");
+                continue;
+            }
         }
         PlaceObject(added, shared, ++assetID);
         for (ObjectPlan* companion : AddFontCompanions(*added))

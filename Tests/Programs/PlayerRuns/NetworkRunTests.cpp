@@ -1,6 +1,7 @@
 // Two players on one machine play one networked level: one starts a server and registers it
 // with a master server the test runs, the other connects to it, calls it, receives the state
-// of the level's networked box and finds the server in the master server's host list.
+// of the level's networked box and of a crate the server instantiates from a prefab, and finds
+// the server in the master server's host list.
 #include "Common/PlayerRun.h"
 #include "Common/ServerProcess.h"
 #include "Common/TemporaryFolder.h"
@@ -38,8 +39,9 @@ int FreeUdpPort()
     return port;
 }
 
-// The networked box (a scene view observing the box's state script) and one more object
-// carrying the side's own script with its fields.
+// The networked box (a scene view observing the box's state script), one more object
+// carrying the side's own script with its fields, and the crate prefab (a view observing the
+// crate's state script) that the server instantiates over the network.
 std::string Level(const std::string& stateFields, const std::string& side, const std::string& sideFields)
 {
     return R"({
@@ -63,6 +65,18 @@ std::string Level(const std::string& stateFields, const std::string& side, const
            sideFields + R"(}}
   ],
   "assets": [
+    {"id": "Crate", "class": "GameObject",
+     "fields": {"m_Name": "Crate", "m_IsActive": 0,
+                "m_Component": [[4, {"ref": "Crate/Transform"}], [148, {"ref": "Crate/View"}],
+                                [114, {"ref": "Crate/State"}]]}},
+    {"id": "Crate/Transform", "class": "Transform", "fields": {"m_GameObject": {"ref": "Crate"}}},
+    {"id": "Crate/View", "class": "NetworkView",
+     "fields": {"m_GameObject": {"ref": "Crate"}, "m_StateSynchronization": 1, "m_Observed": {"ref": "Crate/State"}}},
+    {"id": "Crate/State", "class": "MonoBehaviour",
+     "fields": {"m_GameObject": {"ref": "Crate"}, "m_Script": {"ref": "Crate Script"}}},
+    {"id": "Crate Script", "class": "MonoScript",
+     "fields": {"m_Name": "NetMilestoneCrate", "m_ClassName": "NetMilestoneCrate", "m_Namespace": "",
+                "m_AssemblyName": "Assembly-CSharp.dll"}},
     {"id": "State Script", "class": "MonoScript",
      "fields": {"m_Name": "NetMilestoneState", "m_ClassName": "NetMilestoneState", "m_Namespace": "",
                 "m_AssemblyName": "Assembly-CSharp.dll"}},
@@ -74,11 +88,24 @@ std::string Level(const std::string& stateFields, const std::string& side, const
 })";
 }
 
+// The script manager with the engine's assemblies, and a network manager that knows the crate
+// prefab by an asset GUID (the other managers are made fresh).
+const char* const kGlobalManagers = R"({
+  "objects": [
+    {"class": "MonoManager",
+     "fields": {"m_AssemblyNames": ["TolvuEngine.dll", "TolvuEditor.dll", "Assembly-CSharp.dll"]}},
+    {"class": "NetworkManager",
+     "fields": {"m_AssetToPrefab": [{"first": {"data[0]": 11, "data[1]": 22, "data[2]": 33, "data[3]": 44},
+                                     "second": {"ref": "Crate"}}]}}
+  ]
+})";
+
 std::string BuildSide(const std::filesystem::path& root, const std::string& level, PlayerBundle& bundle)
 {
     const std::filesystem::path source = root / "Source";
     std::filesystem::create_directories(source);
     std::ofstream(source / "Level.json") << level;
+    std::ofstream(source / "GlobalManagers.json") << kGlobalManagers;
     return bundle.Build(source, {"Level.json"}, TOLVU_PLAYER_RUNS_SCRIPTS);
 }
 } // namespace
@@ -91,12 +118,13 @@ TEST(PlayerRunNetwork, AServerAndAClientPlayerMeetCallAndShareTheBoxsStateThroug
     ASSERT_GT(port, 0);
     const std::string ports =
         R"(, "port": )" + std::to_string(port) + R"(, "masterPort": )" + std::to_string(master.Port());
+    const std::string crate = R"(, "crate": {"ref": "Crate"})";
 
     TemporaryFolder folder;
     PlayerBundle server(std::filesystem::path(folder.Path()) / "server");
     PlayerBundle client(std::filesystem::path(folder.Path()) / "client");
     ASSERT_EQ(BuildSide(server.Root(),
-                        Level(R"(, "position": [1.5, -2, 3.25], "count": 77)", "NetMilestoneServer", ports), server),
+                        Level(R"(, "position": [1.5, -2, 3.25], "count": 77)", "NetMilestoneServer", ports + crate), server),
               "");
     ASSERT_EQ(BuildSide(client.Root(),
                         Level("", "NetMilestoneClient", ports + R"(, "box": {"ref": "Box/View"})"), client),
@@ -130,5 +158,20 @@ TEST(PlayerRunNetwork, AServerAndAClientPlayerMeetCallAndShareTheBoxsStateThroug
               std::string::npos)
         << both;
     EXPECT_NE(clientRun.output.find("client done"), std::string::npos) << both;
+
+    // The crate the server instantiated from its prefab appears on both sides at the place
+    // given, under the view ID the server allocated, and the client's copy receives the
+    // values the server's script set; the prefab itself never takes part.
+    std::smatch made;
+    ASSERT_TRUE(std::regex_search(serverRun.output, made, std::regex("server made Crate\\(Clone\\) view (AllocatedID: \\d+)")))
+        << both;
+    const std::string id = made[1];
+    EXPECT_NE(serverRun.output.find("instantiated Crate(Clone) view " + id + " from 0 at 2 0 -1"), std::string::npos)
+        << both;
+    EXPECT_EQ(FindInOrder(clientRun.output, {"instantiated Crate(Clone) view " + id + " from 0 at 2 0 -1",
+                                             "crate state 7 8.5 -9 21 of " + id + " from 0"}),
+              "")
+        << both;
+    EXPECT_EQ(CountOccurrences(clientRun.output, "crate state"), 1u) << both;
     master.Stop();
 }

@@ -1,7 +1,8 @@
 using TolvuEngine;
 
-// Connects to the server on the port given, calls it, waits for the box's state and for the
-// master server to list the server, then leaves; until then each frame waits a little.
+// Connects to the server on the port given, calls it, waits for the box's state, the state of
+// the crate the server instantiates and for the master server to list the server, then
+// leaves; until then each frame waits a little.
 public class NetMilestoneClient : MonoBehaviour
 {
     public int port;
@@ -51,7 +52,7 @@ public class NetMilestoneClient : MonoBehaviour
                 MasterServer.RequestHostList("TolvuMilestone");
             }
         }
-        if (listed && NetMilestoneState.Received)
+        if (listed && NetMilestoneState.Received && NetMilestoneCrate.Received)
         {
             Debug.Log("client done");
             Network.Disconnect();

@@ -7,6 +7,7 @@ public class NetMilestoneServer : MonoBehaviour
 {
     public int port;
     public int masterPort;
+    public GameObject crate;
     bool done;
 
     void Start()
@@ -28,6 +29,12 @@ public class NetMilestoneServer : MonoBehaviour
     void OnPlayerConnected(NetworkPlayer player)
     {
         Debug.Log("OnPlayerConnected " + player + " at " + player.ipAddress);
+        // The crate comes from its prefab on both sides, its view's ID allocated here.
+        GameObject made = (GameObject)Network.Instantiate(crate, new Vector3(2, 0, -1), Quaternion.identity, 0);
+        NetMilestoneCrate state = made.GetComponent<NetMilestoneCrate>();
+        state.position = new Vector3(7, 8.5f, -9);
+        state.count = 21;
+        Debug.Log("server made " + made.name + " view " + made.GetComponent<NetworkView>().viewID);
     }
     void OnPlayerDisconnected(NetworkPlayer player)
     {
