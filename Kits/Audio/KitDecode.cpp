@@ -6,9 +6,11 @@
 #include <xmp.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 using namespace audiokit;
@@ -27,6 +29,25 @@ constexpr int kModuleRate = 44100;
 bool LayoutValid(int channels, long frequency)
 {
     return channels >= 1 && channels <= kMaxChannels && frequency >= 1 && frequency <= kMaxFrequency;
+}
+
+// Samples that are not numbers (damaged data) would poison the mix: they are read as 0. The
+// search is a branch-free pass over the exponent bits, in blocks, so that the usual sound
+// costs a fraction of its decoding; a block that holds one is mended sample by sample.
+void ZeroNonFinite(std::vector<float>& samples)
+{
+    constexpr size_t kBlock = 256;
+    for (size_t start = 0; start < samples.size(); start += kBlock)
+    {
+        const size_t end = std::min(samples.size(), start + kBlock);
+        uint32_t found = 0;
+        for (size_t i = start; i < end; ++i)
+            found |= uint32_t((std::bit_cast<uint32_t>(samples[i]) & 0x7F800000u) == 0x7F800000u);
+        if (found != 0)
+            for (size_t i = start; i < end; ++i)
+                if (!std::isfinite(samples[i]))
+                    samples[i] = 0;
+    }
 }
 
 struct MemoryReader
@@ -115,9 +136,7 @@ FMOD_RESULT DecodeVorbis(const unsigned char* data, size_t size, Decoded& out)
         }
     }
     ov_clear(&file);
-    for (float& v : out.samples)
-        if (!std::isfinite(v))
-            v = 0;
+    ZeroNonFinite(out.samples);
     return result;
 }
 
@@ -192,10 +211,9 @@ FMOD_RESULT DecodeSndFile(const unsigned char* data, size_t size, Decoded& out)
             result = FMOD_ERR_FILE_BAD;
         else
             out.samples.resize(size_t(read) * size_t(info.channels));
-        // Samples that are not numbers (a damaged float file) would poison the mix.
-        for (float& v : out.samples)
-            if (!std::isfinite(v))
-                v = 0;
+        // Only float data can hold samples that are not numbers.
+        if (out.format == FMOD_SOUND_FORMAT_PCMFLOAT)
+            ZeroNonFinite(out.samples);
     }
     sf_close(file);
     return result;
@@ -221,6 +239,9 @@ FMOD_RESULT DecodeMpeg(const unsigned char* data, size_t size, Decoded& out)
     FMOD_RESULT result = FMOD_OK;
     if (mpg123_open_feed(handle) != MPG123_OK || mpg123_feed(handle, data, size) != MPG123_OK)
         result = FMOD_ERR_FORMAT;
+    // The whole stream is here: its size lets the library estimate the length, so the samples
+    // are reserved once instead of growing (and being copied) block by block.
+    mpg123_set_filesize(handle, off_t(std::min<size_t>(size, size_t(std::numeric_limits<off_t>::max()))));
     bool haveFormat = false;
     float block[4096];
     while (result == FMOD_OK)
@@ -243,6 +264,11 @@ FMOD_RESULT DecodeMpeg(const unsigned char* data, size_t size, Decoded& out)
             out.channels = channels;
             out.frequency = int(rate);
             haveFormat = true;
+            // An estimate from the headers, which may lie: at most 16 samples an encoded byte
+            // (any bitrate above about 44 kbit/s), beyond which the samples grow as they come.
+            if (const off_t estimate = mpg123_length(handle); estimate > 0)
+                out.samples.reserve(
+                    std::min({size_t(estimate) * size_t(channels), kMaxDecodedSamples, 16 * size}));
             continue;
         }
         if (done > 0 && haveFormat)
@@ -265,9 +291,7 @@ FMOD_RESULT DecodeMpeg(const unsigned char* data, size_t size, Decoded& out)
     if (result == FMOD_OK && (!haveFormat || out.samples.empty()))
         result = FMOD_ERR_FORMAT;
     out.type = FMOD_SOUND_TYPE_MPEG;
-    for (float& v : out.samples)
-        if (!std::isfinite(v))
-            v = 0;
+    ZeroNonFinite(out.samples);
     return result;
 }
 

@@ -385,6 +385,70 @@ TEST_F(KitTest, RefusesBadSettingsAndKeepsTheOldOnes)
     EXPECT_STREQ(FMOD_ErrorString(FMOD_RESULT(12345)), "Unknown error.");
 }
 
+// Samples that are not numbers would poison the mix: a float WAV's are read as 0, wherever
+// they lie in the sound; integer data cannot hold any and keeps its full-scale samples.
+TEST_F(KitTest, DecodedSamplesThatAreNotNumbersAreReadAsZero)
+{
+    auto wav = [](int formatTag, int bits, const std::vector<uint32_t>& words) {
+        std::vector<unsigned char> b;
+        auto put = [&](uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                b.push_back((unsigned char)(v >> (8 * i)));
+        };
+        const uint32_t dataBytes = uint32_t(words.size()) * uint32_t(bits / 8);
+        for (char c : std::string("RIFF"))
+            b.push_back((unsigned char)c);
+        put(36 + dataBytes, 4);
+        for (char c : std::string("WAVEfmt "))
+            b.push_back((unsigned char)c);
+        put(16, 4);
+        put(uint32_t(formatTag), 2);
+        put(1, 2);  // mono
+        put(44100, 4);
+        put(44100 * uint32_t(bits / 8), 4);
+        put(uint32_t(bits / 8), 2);
+        put(uint32_t(bits), 2);
+        for (char c : std::string("data"))
+            b.push_back((unsigned char)c);
+        put(dataBytes, 4);
+        for (uint32_t w : words)
+            put(w, bits / 8);
+        return b;
+    };
+    auto decode = [&](const std::vector<unsigned char>& bytes, size_t frames) {
+        FMOD_CREATESOUNDEXINFO exinfo;
+        std::memset(&exinfo, 0, sizeof(exinfo));
+        exinfo.cbsize = 124;
+        exinfo.length = unsigned(bytes.size());
+        exinfo.suggestedsoundtype = FMOD_SOUND_TYPE_WAV;
+        FMOD::Sound* sound = nullptr;
+        EXPECT_EQ(m_System->createSound(reinterpret_cast<const char*>(bytes.data()), FMOD_OPENMEMORY, &exinfo, &sound),
+                  FMOD_OK);
+        std::vector<float> samples(frames, -7.0f);
+        unsigned read = 0;
+        if (sound != nullptr)
+        {
+            sound->readData(samples.data(), unsigned(frames), &read);
+            sound->release();
+        }
+        EXPECT_EQ(read, frames);
+        return samples;
+    };
+    // IEEE float (tag 3): NaN, +inf and -inf in the first, a middle and the last of 600.
+    const uint32_t half = 0x3F000000u, nan = 0x7FC00000u, inf = 0x7F800000u, minusInf = 0xFF800000u;
+    std::vector<uint32_t> words(600, half);
+    words[3] = nan;
+    words[256] = inf;
+    words[599] = minusInf;
+    const std::vector<float> floats = decode(wav(3, 32, words), 600);
+    for (size_t i = 0; i < floats.size(); ++i)
+        ASSERT_EQ(floats[i], i == 3 || i == 256 || i == 599 ? 0.0f : 0.5f) << i;
+    // 16-bit: -32768 reads -1 and 32767 reads 32767/32768.
+    const std::vector<float> ints = decode(wav(1, 16, {0x8000u, 0x7FFFu}), 2);
+    EXPECT_EQ(ints[0], -1.0f);
+    EXPECT_FLOAT_EQ(ints[1], 32767.0f / 32768.0f);
+}
+
 TEST_F(KitTest, RawDataOfEveryFormatDecodesAndBadLayoutsAreRefused)
 {
     const unsigned char pcm16[] = {0x00, 0x40, 0x00, 0xC0};  // 0.5, -0.5
