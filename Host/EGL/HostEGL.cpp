@@ -224,6 +224,15 @@ bool HostOffscreenDrawable::AllocateStorageForBoundRenderbuffer()
     return actualWidth == width && actualHeight == height;
 }
 
+// Without a swap nothing else ends the frame: a driver that defers its work (llvmpipe bins
+// whole frames for its threads) would keep every frame's commands and the buffers they use.
+bool HostOffscreenDrawable::PresentBoundRenderbuffer()
+{
+    if (eglGetCurrentContext())
+        glFlush();
+    return true;
+}
+
 bool HostReadBoundFramebufferRGBA(int width, int height, std::vector<unsigned char>& pixels)
 {
     static auto status = Proc<PFNGLCHECKFRAMEBUFFERSTATUSOESPROC>("glCheckFramebufferStatusOES");

@@ -46,12 +46,13 @@ private:
     std::string m_InitializeError;
 };
 
-// A drawable whose frames stay in its renderbuffer. Presenting succeeds and shows nothing.
+// A drawable whose frames stay in its renderbuffer. Presenting shows nothing; it hands the
+// frame's commands to the driver as a swap would.
 class HostOffscreenDrawable : public HostGLDrawable
 {
 public:
     bool AllocateStorageForBoundRenderbuffer() override;
-    bool PresentBoundRenderbuffer() override { return true; }
+    bool PresentBoundRenderbuffer() override;
 };
 
 // Reads the colour attachment of the bound framebuffer as rows of 8-bit RGBA, top row

@@ -107,7 +107,7 @@ public class GameSession
             m_Controller.EndAttempt(false, false);
         }
         else if (m_Level == m_LevelsPerChapter && m_Chapter == m_ChapterCount)
-            Application.LoadLevel(GameNames.MenuScene);
+            ReturnToMenu(); // a game begun again from the menu has its three tries
         else
             Application.LoadLevel(GameNames.LevelDoneScene);
     }

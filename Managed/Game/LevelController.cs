@@ -56,6 +56,8 @@ public class LevelController : MonoBehaviour
                 keeper.tries = 3;
             }
         }
+        if (keeper != null)
+            Debug.Log("LevelController: " + keeper.tries + " tries left");
 
         Debug.Log("LevelController: finding the level's objects");
         destination = RequireObject(GameObject.Find(GameNames.DestinationName), GameNames.DestinationName);
@@ -218,6 +220,8 @@ public class LevelController : MonoBehaviour
 
     public void ReachExit()
     {
+        SessionKeeper keeper = game.keeper;
+        Debug.Log("LevelController: the exit is reached with " + (keeper != null ? keeper.tries.ToString() : "no") + " tries left");
         game.FinishLevel();
     }
 

@@ -12,6 +12,10 @@ public class MainMenu : MonoBehaviour
     public GameObject pressAnimationTarget;
 
     Renderer highlight;
+    // The materials this item made its own by colouring them; they go with it, or a press
+    // that loads a scene would leave its copy behind until an unload of unused assets.
+    Material highlightMaterial;
+    Material faceMaterial;
 
     void Start()
     {
@@ -26,7 +30,22 @@ public class MainMenu : MonoBehaviour
             Debug.Log("The menu item " + name + " has no child \"" + GameNames.HighlightChildName +
                       "\" with a renderer and shows no highlight");
         else
-            highlight.material.color = normalColor;
+            Colour(highlight, ref highlightMaterial, normalColor);
+    }
+
+    void Colour(Renderer target, ref Material own, Color color)
+    {
+        if (own == null)
+            own = target.material;
+        own.color = color;
+    }
+
+    void OnDestroy()
+    {
+        if (faceMaterial != null)
+            Destroy(faceMaterial);
+        if (highlightMaterial != null)
+            Destroy(highlightMaterial);
     }
 
     void Update()
@@ -42,9 +61,9 @@ public class MainMenu : MonoBehaviour
         if (growOnPress && face != null)
             face.transform.localScale += pressedGrowth;
         if (face != null)
-            face.material.color = normalColor;
+            Colour(face, ref faceMaterial, normalColor);
         if (highlight != null)
-            highlight.material.color = pressedColor;
+            Colour(highlight, ref highlightMaterial, pressedColor);
         if (pressAnimationTarget != null)
         {
             Animation clips = pressAnimationTarget.animation;

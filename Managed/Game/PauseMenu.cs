@@ -24,8 +24,11 @@ public class PauseMenu : MonoBehaviour
         Camera main = Camera.main;
         if (main != null)
         {
+            // Facing the camera, so that its items keep their places on the screen however
+            // the camera is turned.
             Transform view = main.transform;
             transform.position = view.position + view.forward * Distance;
+            transform.rotation = view.rotation;
         }
         Debug.Log("PauseMenu: the level is paused");
         inputDelay = 2.5f;

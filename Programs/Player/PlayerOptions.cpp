@@ -23,7 +23,7 @@ bool ParseCount(const std::string& text, int& value)
 
 const char* PlayerUsage()
 {
-    return "usage: tolvu-player [--bundle DIR] [--headless] [--frames N] [--input FILE] [--capture N:FILE.png]... [--audio-wav FILE] [--report-levels] [--physics-hash N]... [--record FILE] [--frame-stats FILE]\n"
+    return "usage: tolvu-player [--bundle DIR] [--headless] [--frames N] [--input FILE] [--capture N:FILE.png]... [--audio-wav FILE] [--report-levels] [--physics-hash N]... [--record FILE] [--frame-stats FILE] [--report-memory N]\n"
            "  --bundle DIR          the folder that holds Data/ (default: the program's folder)\n"
            "  --headless            no window; time runs on a virtual clock, frame k at k/30 s\n"
            "  --frames N            stop after N frames, then terminate as the system would\n"
@@ -35,7 +35,9 @@ const char* PlayerUsage()
            "  --record FILE         (window) write the touches, tilt, keys and focus as an input script; game\n"
            "                        time runs on the virtual clock, so a headless replay repeats the run\n"
            "  --frame-stats FILE    write a line a frame: real time, the player loop's stages, managed\n"
-           "                        allocations and logged lines\n";
+           "                        allocations and logged lines\n"
+           "  --report-memory N     every N frames and at each load of scene 0, print the resident memory,\n"
+           "                        the managed heap after a full collection and the live engine objects\n";
 }
 
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error)
@@ -81,6 +83,16 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
                 return false;
             }
             options.physicsHashes.push_back(frame);
+        }
+        else if (option == "--report-memory")
+        {
+            if (!value(text))
+                return false;
+            if (!ParseCount(text, options.reportMemoryEvery) || options.reportMemoryEvery == 0)
+            {
+                error = "--report-memory needs a whole number of frames above 0, not '" + text + "'";
+                return false;
+            }
         }
         else if (option == "--bundle")
         {

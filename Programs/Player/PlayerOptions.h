@@ -21,6 +21,7 @@ struct PlayerOptions
     std::string audioWav;     // empty: sound goes to the device (none when headless)
     bool reportLevels = false; // a line for each level switch: frame, build index, name
     std::vector<int> physicsHashes; // frames after which the physics state's hash is printed
+    int reportMemoryEvery = 0; // above 0: a memory line every this many frames and at each load of scene 0
     bool help = false;
 };
 

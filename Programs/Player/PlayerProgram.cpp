@@ -35,6 +35,8 @@
 #include "Runtime/Misc/ShaderSetup.h"
 #include "Runtime/Misc/TextSetup.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -74,6 +76,18 @@ std::string BundlePathFromCommandLine(const std::string& bundle)
     const std::string absolute = JoinPath(workingDirectory, bundle);
     free(workingDirectory);
     return absolute;
+}
+
+// The process's resident set, from the kernel's page counts; 0 where they cannot be read.
+long long ResidentKilobytes()
+{
+    long long sizePages = 0, residentPages = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    if (statm == nullptr)
+        return 0;
+    const int read = fscanf(statm, "%lld %lld", &sizePages, &residentPages);
+    fclose(statm);
+    return read == 2 ? residentPages * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
 double HostSeconds()
@@ -218,8 +232,28 @@ void PlayerFrameDriver::FrameDidRun(int frame)
         m_ReportedLevel = GetLoadedLevel();
         fprintf(stderr, "level %d \"%s\" at frame %d\n", m_ReportedLevel, GetLoadedLevelName().c_str(), frame);
     }
+    if (m_Options.reportMemoryEvery > 0)
+    {
+        const bool sceneZeroLoaded = GetLoadedLevel() != m_MemoryLevel && GetLoadedLevel() == 0;
+        m_MemoryLevel = GetLoadedLevel();
+        if (sceneZeroLoaded || m_FramesRun % m_Options.reportMemoryEvery == 0)
+            ReportMemory(frame, sceneZeroLoaded);
+    }
     if ((m_Options.frames > 0 && m_FramesRun >= m_Options.frames) || m_Script.TerminatesAfter(frame))
         m_Stop = true;
+}
+
+void PlayerFrameDriver::ReportMemory(int frame, bool sceneZeroLoaded) const
+{
+    int64_t managed = 0;
+    if (GetScriptRuntimeState() == kScriptRuntimeStarted)
+    {
+        CollectAllGarbage();
+        managed = GetManagedHeapUsedSize();
+    }
+    fprintf(stderr, "memory after frame %d%s: resident %lld kB, managed heap %lld bytes, %d live objects\n", frame,
+            sceneZeroLoaded ? ", scene 0 loaded" : "", static_cast<long long>(ResidentKilobytes()),
+            static_cast<long long>(managed), Object::FindAllDerivedObjects(ClassID(Object), nullptr));
 }
 
 int PlayerFrameDriver::CountMissingCaptures() const

@@ -42,6 +42,7 @@ private:
 
     void Deliver(const InputScriptEvent& event, double timestamp);
     void DeliverTouch(const InputScriptEvent& event, double timestamp);
+    void ReportMemory(int frame, bool sceneZeroLoaded) const;
 
     const PlayerOptions& m_Options;
     const InputScript& m_Script;
@@ -52,8 +53,9 @@ private:
     bool m_Stop = false;
     int m_FramesRun = 0;
     int m_ReportedLevel = -1;
-    std::vector<bool> m_Hashed;
+    int m_MemoryLevel = -1;
     std::vector<bool> m_Captured;
+    std::vector<bool> m_Hashed;
     std::vector<ActiveTouch> m_Touches;
 };
 

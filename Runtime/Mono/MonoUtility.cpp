@@ -145,6 +145,11 @@ void CollectAllGarbage()
     mono_gc_collect(mono_gc_max_generation());
 }
 
+int64_t GetManagedHeapUsedSize()
+{
+    return mono_gc_get_used_size();
+}
+
 void* GetCompiledMethodCode(MonoDomain*, MonoMethod*)
 {
     return nullptr;

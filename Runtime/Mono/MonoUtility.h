@@ -1,6 +1,7 @@
 #pragma once
 #include "Runtime/Mono/MonoIncludes.h"
 
+#include <cstdint>
 #include <string>
 
 // Conversions between engine values and managed strings, arrays and type objects.
@@ -41,6 +42,8 @@ bool IsBoxedTrue(MonoObject* object);
 
 // A full collection of the managed heap.
 void CollectAllGarbage();
+// Bytes of the managed heap in use (live objects, and garbage not yet collected).
+int64_t GetManagedHeapUsedSize();
 
 // Direct-call pointer of a method's ahead-of-time code: always null in this build, which
 // runs everything under the JIT; callers invoke through mono_runtime_invoke.

@@ -159,6 +159,7 @@ TEST_F(GameFlowRun, TriesAreCountedAcrossLevelLoads)
         << run.output;
 }
 
+// The last level's exit goes back to the menu as ReturnToMenu does: with the tries reset.
 TEST_F(GameFlowRun, FinishingALevelGoesOnByWhereItIs)
 {
     ASSERT_EQ(s_Built, "");
@@ -167,6 +168,7 @@ TEST_F(GameFlowRun, FinishingALevelGoesOnByWhereItIs)
                                       "Practice:1 100 load 3 1\n"
                                       "Level03:1 5 finish\n"
                                       "LevelDone:1 5 load 10 1\n"
+                                      "Level10:1 4 tries 1\n"
                                       "Level10:1 5 finish\n",
                                       200);
     ExpectCleanRun(run);
@@ -178,7 +180,7 @@ TEST_F(GameFlowRun, FinishingALevelGoesOnByWhereItIs)
         << run.output;
     EXPECT_EQ(run.output.find("FlowDriver Practice:2"), std::string::npos) << run.output;
     EXPECT_EQ(FindInOrder(run.output, {Line("Level03:1", 5, "finish"), Line("LevelDone:1", 0, "scene LevelDone index 11"),
-                                       Line("Level10:1", 5, "finish"), Line("Menu:2", 0, "scene Menu index 0")}),
+                                       Line("Level10:1", 5, "finish"), Line("Menu:2", 0, "scene Menu index 0 level 10 tries 3")}),
               "")
         << run.output;
 }

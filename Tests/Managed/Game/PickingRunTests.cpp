@@ -33,6 +33,7 @@ protected:
         scenes.push_back({"Overlap.json", "Overlap"});
         scenes.push_back({"BadSelect.json", "BadSelect"});
         scenes.push_back({"Paused.json", "Paused"});
+        scenes.push_back({"PausedTurned.json", "PausedTurned"});
         scenes.push_back({"BadPause.json", "BadPause"});
         s_Built = s_Bundle->BuildGame(TOLVU_GAME_RUNS_CONTENT "/Picking/Levels", scenes, TOLVU_GAME_RUNS_SCRIPTS);
     }
@@ -142,6 +143,21 @@ TEST_F(GamePickingRun, ThePauseMenuStandsBeforeTheCameraIgnoresTouchesForTwoAndA
     EXPECT_TRUE(Logged(run.output, 31, "halted True menu (0.0, 0.0, 5.0)")) << run.output;
     EXPECT_TRUE(Logged(run.output, 90, "halted True menu (0.0, 0.0, 5.0)")) << run.output;
     EXPECT_TRUE(Logged(run.output, 91, "halted False menu gone")) << run.output;
+}
+
+// Under a camera turned 60 degrees down about x, the menu stands 15 along its forward,
+// (0, -15 sin 60, -10 + 15 cos 60), and faces it, so that its items keep their places on the
+// screen: retry, 3 left of its middle, is where it is under a straight camera.
+TEST_F(GamePickingRun, ThePauseMenuFacesATurnedCamera)
+{
+    ASSERT_EQ(s_Built, "");
+    const float x = ScreenX(-3 * 10.0f / 15), y = ScreenY(0);
+    const CommandRun run = RunScene("PausedTurned", {{90, 1, "began", x, y}, {91, 1, "ended", x, y}}, 95);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Logged(run.output, 31, "halted True menu (0.0, -13.0, -2.5)")) << run.output;
+    EXPECT_TRUE(Logged(run.output, 31, "facing the camera True")) << run.output;
+    // Retry was hit (the scene has no level to restart).
+    EXPECT_NE(run.output.find("GameSession: no level to restart"), std::string::npos) << run.output;
 }
 
 TEST_F(GamePickingRun, APauseMenuWithoutTwoItemsNamesThemAndItsOtherItemsStillWork)

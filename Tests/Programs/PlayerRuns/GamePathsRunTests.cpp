@@ -3,13 +3,10 @@
 // pixel (x, y) is (y, x)): game over and retry, practice, the pause menu, the back button and
 // button controls from the options.
 // The player reports each level it switches to.
-#include "Common/PlayerRun.h"
-#include "Common/TemporaryFolder.h"
+#include "GameRun.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,14 +24,17 @@ const Pixel kPlay = {240, 160 + 1.2f * kUnit}, kPractice = {240, 160 - 0.4f * kU
 // The options' button-controls item, and the way back below it (also the level select's).
 const Pixel kButtonControls = {240, 160 + 0.8f * kUnit}, kBack = {240, 160 - 3.6f * kUnit};
 Pixel LevelItem(int level) { return {240 + (-5 + 2.5f * float((level - 1) % 5)) * kUnit, 160 + (level <= 5 ? 1.5f : -1.0f) * kUnit}; }
-// Game over's retry, above its menu item.
-const Pixel kRetry = {240, 160 + 0.8f * kUnit};
+// Game over's retry, above its menu item; level done's next level stands there too.
+const Pixel kRetry = {240, 160 + 0.8f * kUnit}, kNext = kRetry;
 // The display in touch mode: the start button (0.84, 0.03) of the screen, 64 pixels square; the
 // pause button 56 in from the top right corner, 48 square.
 const Pixel kStart = {0.84f * 480 + 32, 0.03f * 320 + 32}, kPause = {480 - 56 + 24, 320 - 56 + 24};
 // The pause menu's resume item, 2.25 right of and 1.4 above its middle, which stands 15 before
 // the camera (here looking straight ahead in the follow view).
 const Pixel kResume = {240 + 2.25f * 160.0f / (15 * 0.57735027f), 160 + 1.4f * 160.0f / (15 * 0.57735027f)};
+
+// The chapter's solutions tap their level's item at frame 30: the level loads after frame 70.
+const int kSolutionLevelLoad = 70;
 
 class Script
 {
@@ -59,6 +59,21 @@ public:
             m_Text << frame << " accelerate 0 -0.9 -0.9\n";
         return *this;
     }
+    // The device laid flat again.
+    Script& Level(int frame)
+    {
+        m_Text << frame << " accelerate 0 0 -0.9\n";
+        return *this;
+    }
+    // A level's part of a solution (its lines from the frame the level loads in the solution
+    // on), moved to a level loaded at the frame, and cut before the frame it ends at.
+    Script& LevelPart(const std::string& solution, int loadedAt, int endAt)
+    {
+        for (const ScriptLine& line : ParseScriptLines(solution))
+            if (line.frame >= kSolutionLevelLoad && line.frame - kSolutionLevelLoad + loadedAt < endAt)
+                m_Text << line.frame - kSolutionLevelLoad + loadedAt << ' ' << line.event << '\n';
+        return *this;
+    }
     Script& Key(int frame, const char* key)
     {
         m_Text << frame << " key " << key << " down\n" << frame + 2 << " key " << key << " up\n";
@@ -75,24 +90,6 @@ private:
     std::ostringstream m_Text;
 };
 
-CommandRun RunGame(const Script& script, int frames)
-{
-    TemporaryFolder folder;
-    const std::string input = folder.Path() + "/input.txt";
-    std::ofstream(input) << script.Text();
-    return RunCommand("TOLVU_HOME='" + folder.Path() + "' '" TOLVU_BINARY_DIR "/bin/tolvu-player' --bundle '" TOLVU_DEFAULT_BUNDLE
-                      "' --headless --report-levels --frames " + std::to_string(frames) + " --input '" + input + "'");
-}
-
-std::vector<std::string> ReportedLevels(const std::string& output)
-{
-    std::vector<std::string> names;
-    const std::regex line("level -?[0-9]+ \"([^\"]*)\" at frame [0-9]+\n");
-    for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it)
-        names.push_back((*it)[1].str());
-    return names;
-}
-
 // The output from the report of the visit'th switch to the level on, up to the next switch.
 std::string Visit(const std::string& output, const std::string& level, int visit)
 {
@@ -106,12 +103,6 @@ std::string Visit(const std::string& output, const std::string& level, int visit
     }
     const size_t end = output.find("\" at frame", output.find('\n', at));
     return output.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
-
-void ExpectCleanRun(const CommandRun& run)
-{
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_FALSE(std::regex_search(run.output, std::regex("\\b[Ee]rror|Exception"))) << run.output;
 }
 
 // Play, then a level's item: the level loads 1.25 s after the release in frame 31.
@@ -133,7 +124,8 @@ TEST(GamePathsRun, ThreeFallsEndTheGameAndRetryBringsTheLevelBackWithThreeTries)
     for (int frame = 189; frame < 1500; frame += 60)
         script.Tap(frame, kStart).Tap(frame + 30, kRetry);
     script.TiltRight(160, 1500);
-    const CommandRun run = RunGame(script, 1500);
+    const KeptGameRun kept;
+    const CommandRun run = kept.Run(script.Text(), 1500);
     ExpectCleanRun(run);
     const std::vector<std::string> levels = ReportedLevels(run.output);
     ASSERT_GE(levels.size(), 6u) << run.output;
@@ -145,6 +137,44 @@ TEST(GamePathsRun, ThreeFallsEndTheGameAndRetryBringsTheLevelBackWithThreeTries)
             << visit << run.output;
 }
 
+// Level 8 with a fall into its gap first (a try lost), then its solution; level done's next
+// level twice, with the solutions of levels 9 and 10: the tries go on from level to level, and
+// level 10's exit loads the menu with them reset, so level 1 chosen from there starts with three.
+// Each solution is moved to a load frame 3k frames after its own, which keeps its frames in
+// step with the 50 Hz physics; before each level the device is laid flat.
+TEST(GamePathsRun, TheLastLevelsExitLoadsTheMenuWithTheTriesReset)
+{
+    const std::string chapter = TOLVU_PLAYER_RUNS_CONTENT "/Game/";
+    // The fall: start, then fully right over the gap; the attempt ends 2 s after the hazard.
+    Script script = FromTheMenu(8);
+    script.Tap(199, kStart).TiltRight(235, 331).Level(331);
+    // Each level gets about 600 frames (its solution exits within them); next level's release
+    // loads the next level in the frame after it.
+    const int level8 = kSolutionLevelLoad + 240, level9 = level8 + 531, level10 = level9 + 603;
+    script.LevelPart(ReadScriptFile(chapter + "Level08.input"), level8, level9 - 2);
+    script.Level(level9 - 2).Tap(level9 - 2, kNext).LevelPart(ReadScriptFile(chapter + "Level09.input"), level9, level10 - 2);
+    script.Level(level10 - 2).Tap(level10 - 2, kNext).LevelPart(ReadScriptFile(chapter + "Level10.input"), level10, level10 + 600);
+    script.Tap(level10 + 600, kPlay).Tap(level10 + 620, LevelItem(1));
+    const KeptGameRun kept;
+    const CommandRun run = kept.Run(script.Text(), level10 + 700);
+    ExpectCleanRun(run);
+    EXPECT_EQ(ReportedLevels(run.output),
+              (std::vector<std::string>{"Menu", "LevelSelect", "Level08", "LevelDone", "Level09", "LevelDone", "Level10", "Menu",
+                                        "LevelSelect", "Level01"}))
+        << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "LevelController: the attempt failed"), 1u) << run.output;
+    // A level's start logs its tries before the report of its switch.
+    EXPECT_EQ(FindInOrder(run.output, {"LevelController: 3 tries left", "\"Level08\" at frame", "LevelController: the attempt failed",
+                                       "LevelController: the exit is reached with 2 tries left", "\"LevelDone\" at frame",
+                                       "LevelController: 2 tries left", "\"Level09\" at frame",
+                                       "LevelController: the exit is reached with 2 tries left", "\"LevelDone\" at frame",
+                                       "LevelController: 2 tries left", "\"Level10\" at frame",
+                                       "LevelController: the exit is reached with 2 tries left", "\"Menu\" at frame",
+                                       "LevelController: 3 tries left", "\"Level01\" at frame"}),
+              "")
+        << run.output;
+}
+
 // Practice's exit restarts the attempt in place: two throws into it, no level switch.
 TEST(GamePathsRun, PracticesExitRestartsTheAttemptWithoutLeavingTheLevel)
 {
@@ -152,7 +182,8 @@ TEST(GamePathsRun, PracticesExitRestartsTheAttemptWithoutLeavingTheLevel)
     script.Tap(10, kPractice);
     for (int frame = 130; frame < 600; frame += 60)
         script.Tap(frame, kStart);
-    const CommandRun run = RunGame(script, 600);
+    const KeptGameRun kept;
+    const CommandRun run = kept.Run(script.Text(), 600);
     ExpectCleanRun(run);
     EXPECT_EQ(ReportedLevels(run.output), (std::vector<std::string>{"Menu", "Practice"})) << run.output;
     EXPECT_GE(CountOccurrences(run.output, "LevelController: the attempt failed"), 2u) << run.output;
@@ -164,7 +195,8 @@ TEST(GamePathsRun, ThePauseMenuResumesTheLevelWhichGoesOnToItsExit)
 {
     Script script = FromTheMenu(1);
     script.Press(250, kPause, 3).Tap(340, kResume).Tap(380, kStart);
-    const CommandRun run = RunGame(script, 700);
+    const KeptGameRun kept;
+    const CommandRun run = kept.Run(script.Text(), 700);
     ExpectCleanRun(run);
     EXPECT_EQ(ReportedLevels(run.output), (std::vector<std::string>{"Menu", "LevelSelect", "Level01", "LevelDone"}))
         << run.output;
@@ -175,7 +207,8 @@ TEST(GamePathsRun, TheBackButtonReturnsToTheMenu)
 {
     Script script = FromTheMenu(1);
     script.Key(200, "escape");
-    const CommandRun run = RunGame(script, 230);
+    const KeptGameRun kept;
+    const CommandRun run = kept.Run(script.Text(), 230);
     ExpectCleanRun(run);
     EXPECT_EQ(ReportedLevels(run.output), (std::vector<std::string>{"Menu", "LevelSelect", "Level01", "Menu"}))
         << run.output;
@@ -187,7 +220,8 @@ TEST(GamePathsRun, ButtonControlsSetInTheOptionsHoldForTheLevelThatFollows)
 {
     Script script;
     script.Tap(10, kOptions).Tap(20, kButtonControls).Tap(40, kBack).Tap(60, kPlay).Tap(80, LevelItem(1)).Tap(260, kStart);
-    const CommandRun run = RunGame(script, 400);
+    const KeptGameRun kept;
+    const CommandRun run = kept.Run(script.Text(), 400);
     ExpectCleanRun(run);
     EXPECT_EQ(ReportedLevels(run.output),
               (std::vector<std::string>{"Menu", "Options", "Menu", "LevelSelect", "Level01", "LevelDone"}))

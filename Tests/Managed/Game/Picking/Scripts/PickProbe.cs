@@ -49,6 +49,10 @@ public class PickProbe : MonoBehaviour
             GameObject menu = GameObject.Find("PauseMenu");
             Debug.Log("PickProbe " + PlayerFrame + ": halted " + (controller != null && controller.halted) + " menu " +
                       (menu != null ? menu.transform.position.ToString() : "gone"));
+            Camera main = Camera.main;
+            if (menu != null && main != null)
+                Debug.Log("PickProbe " + PlayerFrame + ": facing the camera " +
+                          (Quaternion.Angle(menu.transform.rotation, main.transform.rotation) < 0.01f));
         }
         if (kind == "select" && select != null)
             Debug.Log("PickProbe " + PlayerFrame + ": armed " + select.level + " delay " + (select.delay > 0 ? "on" : "off"));
