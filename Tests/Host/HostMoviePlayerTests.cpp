@@ -51,7 +51,7 @@ struct Case
     double seconds;
 };
 
-struct RecordingObserver : HostMovieObserver
+struct RecordingMovieObserver : HostMovieObserver
 {
     std::vector<std::string> events;
     void MoviePreloadDidFinish(HostMoviePlayer& player, const std::string& error) override
@@ -78,7 +78,7 @@ protected:
     void TearDown() override { HostRunLoopReset(); }
     TemporaryFolder folder;
     std::string url;
-    RecordingObserver observer;
+    RecordingMovieObserver observer;
 };
 }
 
@@ -190,7 +190,7 @@ TEST_F(HostMoviePlayerTest, WhatCannotBePlayedIsReportedNotPretended)
     };
     for (const Case& c : cases)
     {
-        RecordingObserver seen;
+        RecordingMovieObserver seen;
         std::unique_ptr<HostMoviePlayer> player = HostMoviePlayer::Create(c.url);
         ASSERT_TRUE(player) << c.url;
         player->SetObserver(&seen);

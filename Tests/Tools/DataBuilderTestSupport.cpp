@@ -4,6 +4,7 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 
 #include <filesystem>
+#include <fstream>
 
 IMPLEMENT_CLASS(BuilderTestAsset)
 IMPLEMENT_OBJECT_SERIALIZE(BuilderTestAsset)
@@ -58,6 +59,12 @@ std::unique_ptr<SerializedFile> OpenDataFile(const std::string& path)
     if (!file->InitializeRead(path, ResourceImageGroup(), 4096, 4, kNoTransferOptions))
         return nullptr;
     return file;
+}
+
+std::string ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::map<std::string, std::string> ReadFolder(const std::string& folder)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -133,3 +134,5 @@ std::unique_ptr<SerializedFile> OpenDataFile(const std::string& path);
 
 // Every file of the folder, by name, with its bytes.
 std::map<std::string, std::string> ReadFolder(const std::string& folder);
+// A file's bytes ("" when it cannot be read).
+std::string ReadBytes(const std::filesystem::path& path);

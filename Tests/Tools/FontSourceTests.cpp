@@ -25,12 +25,6 @@ namespace
 {
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // The default content's entry of that id.
 json DefaultResource(const std::string& id)
 {
@@ -48,7 +42,7 @@ json FontEntry(json record)
 {
     return {{"id", "Sans"}, {"class", "Font"}, {"fields", {{"m_Name", "Sans"}}}, {"font", std::move(record)}};
 }
-void WriteContent(const ContentFolder& folder, const json& font)
+void WriteFontContent(const ContentFolder& folder, const json& font)
 {
     json shader = DefaultResource("Font.shader");
     shader.erase("localID");
@@ -91,7 +85,7 @@ T* ReadAs(SerializedFile& file, SInt32 localID)
 TEST_F(DataBuilderTest, AFontBakesEveryPrintableCharacterOfItsFileIntoOneAtlas)
 {
     TemporaryFolder source, bundle;
-    WriteContent(ContentFolder(source.Path()), FontEntry({{"file", "DejaVuSans.ttf"}, {"size", 16}}));
+    WriteFontContent(ContentFolder(source.Path()), FontEntry({{"file", "DejaVuSans.ttf"}, {"size", 16}}));
     LogCapture log;
     ASSERT_TRUE(Build(source.Path(), bundle.Path())) << (log.Count() ? log.Entries()[0].message : "");
 
@@ -187,7 +181,7 @@ TEST_F(DataBuilderTest, AFontBakesEveryPrintableCharacterOfItsFileIntoOneAtlas)
 TEST_F(DataBuilderTest, FontsBakeOnlyTheGivenCharactersAndWithoutKerningOnRequest)
 {
     TemporaryFolder source, bundle;
-    WriteContent(ContentFolder(source.Path()),
+    WriteFontContent(ContentFolder(source.Path()),
                  FontEntry({{"file", "DejaVuSans.ttf"}, {"size", 24}, {"characters", {{65, 70}, {0x263A, 0x263A}}},
                             {"kerning", false}, {"padding", 0}}));
     LogCapture log;
@@ -268,7 +262,7 @@ TEST_F(DataBuilderTest, RefusesFontsItCannotBake)
         SCOPED_TRACE(c.what);
         TemporaryFolder source, bundle;
         ContentFolder folder(source.Path());
-        WriteContent(folder, c.entry);
+        WriteFontContent(folder, c.entry);
         if (c.brokenFont)
             folder.Write("Levels/DejaVuSans.ttf", *c.brokenFont);
         LogCapture log;

@@ -19,11 +19,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 }
 
 TEST_F(DataBuilderTest, ALightTheRenderSettingsAndASkyboxAreBuiltFromTheirStoredNames)

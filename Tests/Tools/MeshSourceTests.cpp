@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace
 {
 // One level whose shared assets hold the mesh entry, with the geometry file beside it.
-void WriteContent(const ContentFolder& folder, const json& mesh, const std::string& file, const std::string& text)
+void WriteMeshContent(const ContentFolder& folder, const json& mesh, const std::string& file, const std::string& text)
 {
     folder.Write("Bundle.json", json::parse(R"({"levels": ["Levels/First.json"]})"));
     folder.Write("Levels/First.json", json{{"objects", json::array()}, {"assets", json::array({mesh})}});
@@ -66,7 +66,7 @@ f 2/2/1 3/3/1 4/4/1
 TEST_F(DataBuilderTest, ObjGeometryBecomesSubMeshesInTheEnginesHandedness)
 {
     TemporaryFolder source, bundle;
-    WriteContent(ContentFolder(source.Path()),
+    WriteMeshContent(ContentFolder(source.Path()),
                  {{"id", "Square"},
                   {"class", "Mesh"},
                   {"geometry", "Square.obj"},
@@ -126,7 +126,7 @@ TEST_F(DataBuilderTest, MeshJsonGeometryKeepsItsChannelsAndMayBeStoredCompressed
     {
         SCOPED_TRACE(level);
         TemporaryFolder source, bundle;
-        WriteContent(ContentFolder(source.Path()),
+        WriteMeshContent(ContentFolder(source.Path()),
                      {{"id", "Quad"},
                       {"class", "Mesh"},
                       {"geometry", "Quad.mesh.json"},
@@ -227,7 +227,7 @@ TEST_F(DataBuilderTest, RefusesGeometryItCannotReadNamingTheLineAndWritesNothing
     {
         SCOPED_TRACE(c.what);
         TemporaryFolder source, bundle;
-        WriteContent(ContentFolder(source.Path()), c.entry, c.file, c.text);
+        WriteMeshContent(ContentFolder(source.Path()), c.entry, c.file, c.text);
         LogCapture log;
         EXPECT_FALSE(Build(source.Path(), bundle.Path()));
         ASSERT_GE(log.Count(), 1u);
@@ -244,7 +244,7 @@ TEST_F(DataBuilderTest, MeshEntriesMayRecalculateNormalsAndOptimizeIntoStrips)
     const json geometry = {{"vertices", {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}}},
                            {"subMeshes", {{{"triangles", {0, 1, 2, 2, 1, 3}}}}}};
     TemporaryFolder source, bundle;
-    WriteContent(ContentFolder(source.Path()),
+    WriteMeshContent(ContentFolder(source.Path()),
                  {{"id", "Quad"},
                   {"class", "Mesh"},
                   {"geometry", "Quad.mesh.json"},
@@ -266,7 +266,7 @@ TEST_F(DataBuilderTest, MeshEntriesMayRecalculateNormalsAndOptimizeIntoStrips)
 
     // Without the two steps the list and the absence of normals stay.
     TemporaryFolder plainSource, plainBundle;
-    WriteContent(ContentFolder(plainSource.Path()),
+    WriteMeshContent(ContentFolder(plainSource.Path()),
                  {{"id", "Quad"}, {"class", "Mesh"}, {"geometry", "Quad.mesh.json"}, {"optimize", false}},
                  "Quad.mesh.json", geometry.dump());
     ASSERT_TRUE(Build(plainSource.Path(), plainBundle.Path()));
@@ -295,7 +295,7 @@ TEST_F(DataBuilderTest, RefusesMeshStepsThatAreNotFlagsOrHaveNoGeometry)
     for (const Case& c : cases)
     {
         TemporaryFolder source, bundle;
-        WriteContent(ContentFolder(source.Path()), c.entry, "Quad.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+        WriteMeshContent(ContentFolder(source.Path()), c.entry, "Quad.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
         LogCapture log;
         EXPECT_FALSE(Build(source.Path(), bundle.Path())) << c.message;
         ASSERT_GE(log.Count(), 1u) << c.message;

@@ -16,13 +16,7 @@ namespace
 {
 const fs::path kTone = fs::path(TOLVU_FIXTURES_DIR) / "Audio/sine440.ogg";
 
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteContent(const ContentFolder& folder, const json& clip, const char* fileName = "Tone.ogg")
+void WriteSoundContent(const ContentFolder& folder, const json& clip, const char* fileName = "Tone.ogg")
 {
     folder.Write("Bundle.json", json::parse(R"({"levels": ["Levels/First.json"]})"));
     folder.Write("Levels/First.json", json{{"objects", json::array()}, {"assets", json::array({clip})}});
@@ -33,7 +27,7 @@ void WriteContent(const ContentFolder& folder, const json& clip, const char* fil
 TEST_F(DataBuilderTest, AudioClipsTakeTheirBytesAndTypeFromASoundBesideTheSource)
 {
     TemporaryFolder source, bundle;
-    WriteContent(ContentFolder(source.Path()),
+    WriteSoundContent(ContentFolder(source.Path()),
                  {{"id", "Tone"}, {"class", "AudioClip"}, {"sound", "Tone.ogg"},
                   {"fields", {{"m_Name", "Tone"}, {"m_3D", false}, {"m_Stream", 1}}}});
     LogCapture log;
@@ -84,7 +78,7 @@ TEST_F(DataBuilderTest, RefusesSoundsItCannotStore)
     {
         SCOPED_TRACE(c.what);
         TemporaryFolder source, bundle;
-        WriteContent(ContentFolder(source.Path()), c.clip, c.fileName);
+        WriteSoundContent(ContentFolder(source.Path()), c.clip, c.fileName);
         LogCapture log;
         EXPECT_FALSE(Build(source.Path(), bundle.Path()));
         ASSERT_GE(log.Count(), 1u);

@@ -16,14 +16,8 @@ namespace
 {
 const fs::path kTiles = fs::path(TOLVU_FIXTURES_DIR) / "Textures/Tiles.png";
 
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // One level whose shared assets hold the texture entry; the image is copied beside it.
-void WriteContent(const ContentFolder& folder, const json& texture)
+void WriteTextureContent(const ContentFolder& folder, const json& texture)
 {
     folder.Write("Bundle.json", json::parse(R"({"levels": ["Levels/First.json"]})"));
     folder.Write("Levels/First.json", json{{"objects", json::array()}, {"assets", json::array({texture})}});
@@ -73,7 +67,7 @@ TEST_F(DataBuilderTest, TexturesTakeTheirSizeAndPixelsFromAPNGBesideTheSource)
         fields["m_Name"] = "Tiles";
         fields["m_IsReadable"] = false;
         fields["m_TextureSettings"] = {{"m_FilterMode", 2}, {"m_WrapMode", 1}};
-        WriteContent(ContentFolder(source.Path()),
+        WriteTextureContent(ContentFolder(source.Path()),
                      {{"id", "Tiles"}, {"class", "Texture2D"}, {"image", "Tiles.png"}, {"fields", fields}});
         LogCapture log;
         ASSERT_TRUE(Build(source.Path(), bundle.Path())) << (log.Count() ? log.Entries()[0].message : "");
@@ -150,7 +144,7 @@ TEST_F(DataBuilderTest, RefusesTextureImagesItCannotStore)
         SCOPED_TRACE(c.what);
         TemporaryFolder source, bundle;
         ContentFolder folder(source.Path());
-        WriteContent(folder, c.entry);
+        WriteTextureContent(folder, c.entry);
         if (c.brokenImage != nullptr)
             folder.Write("Levels/Tiles.png", *c.brokenImage ? std::string(c.brokenImage) : ReadBytes(kTiles).substr(0, 60));
         LogCapture log;

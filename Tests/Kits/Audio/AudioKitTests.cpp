@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,7 +15,6 @@
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 
 // A system over the memory output (driver count and speaker mode as a test asks).
 class KitTest : public ::testing::Test
@@ -63,7 +63,7 @@ protected:
     {
         std::vector<float> samples(frames);
         for (size_t i = 0; i < frames; ++i)
-            samples[i] = float(std::sin(2 * kPi * frequency * double(i) / rate));
+            samples[i] = float(std::sin(2 * std::numbers::pi * frequency * double(i) / rate));
         return samples;
     }
 

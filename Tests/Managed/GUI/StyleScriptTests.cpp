@@ -25,7 +25,7 @@ MonoObject* Call(const char* name, int argCount = 0, void** args = nullptr)
     return value;
 }
 
-std::string Text(const char* name, int argCount = 0, void** args = nullptr)
+std::string StyleText(const char* name, int argCount = 0, void** args = nullptr)
 {
     return ManagedText(Call(name, argCount, args));
 }
@@ -57,7 +57,7 @@ TEST(ScriptedGUIStyle, ChangesThroughKeptPartsReachTheRecordAndNamesDoNotReapply
 
 TEST(ScriptedGUIStyle, ScreenSizesEdgeOffsetsAndWidthDependentHeights)
 {
-    EXPECT_EQ(Text("Measures"), "(16 14) (100 14) (9 7 13 17) (11 13 7 3) True False False 2 50 20");
+    EXPECT_EQ(StyleText("Measures"), "(16 14) (100 14) (9 7 13 17) (11 13 7 3) True False False 2 50 20");
 }
 
 // With speed 0 the cursor always shows; with 2 s it shows for the first second after the last
@@ -66,24 +66,24 @@ TEST(ScriptedGUIStyle, TheCursorBlinksByTheSkinsFlashSpeed)
 {
     float speed = 0;
     void* args[] = {&speed};
-    EXPECT_EQ(Text("Blinks", 1, args), "1111111111");
+    EXPECT_EQ(StyleText("Blinks", 1, args), "1111111111");
     speed = 2;
-    EXPECT_EQ(Text("Blinks", 1, args), "1110001101");
+    EXPECT_EQ(StyleText("Blinks", 1, args), "1110001101");
 }
 
 TEST(ScriptedGUISkin, CustomStylesWinByNameAnyCaseAndTheLaterOfTwo)
 {
-    EXPECT_EQ(Text("Skins"), "1 null 2 (0.5 0.5 1 1) (1 1 1 1) True button True True 21 True True");
+    EXPECT_EQ(StyleText("Skins"), "1 null 2 (0.5 0.5 1 1) (1 1 1 1) True button True True 21 True True");
 }
 
 TEST(ScriptedGUISkin, AMissingStyleWarnsAndGivesTheRedErrorStyle)
 {
     LogCapture log;
-    EXPECT_EQ(Text("MissingStyle"), "True (1 0 0 1) True");
+    EXPECT_EQ(StyleText("MissingStyle"), "True (1 0 0 1) True");
     EXPECT_EQ(log.CountContaining("Unable to find style 'nowhere' in skin 'Probe Skin' Repaint"), 1u);
 }
 
 TEST(ScriptedGUIClip, PushesPopsAndConversionsThroughTheScriptingAPI)
 {
-    EXPECT_EQ(Text("Clips"), "(5 5) (0 0 100 50) True | (10 20 25 10) (5 20) (10 5) | (15 25) (15 25)");
+    EXPECT_EQ(StyleText("Clips"), "(5 5) (0 0 100 50) True | (10 20 25 10) (5 20) (10 5) | (15 25) (15 25)");
 }

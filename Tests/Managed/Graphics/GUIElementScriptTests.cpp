@@ -32,7 +32,7 @@
 
 namespace
 {
-struct Scene
+struct GUIScene
 {
     Camera* camera = nullptr;       // "Eye", window 320 x 480, with a GUI layer
     GUILayer* layer = nullptr;
@@ -58,19 +58,19 @@ enum Argument
     kMaterial
 };
 
-struct Case
+struct GUICase
 {
     const char* name;
     std::vector<const char*> calls;
     Target target;
     Argument argument;
-    void (*prepare)(Scene&);
-    void (*check)(Scene&, MonoObject*);
+    void (*prepare)(GUIScene&);
+    void (*check)(GUIScene&, MonoObject*);
 };
 
-void Nothing(Scene&) {}
+void NoGUISetUp(GUIScene&) {}
 
-void ExpectRect(const Rectf& actual, const Rectf& expected)
+void ExpectGUIRect(const Rectf& actual, const Rectf& expected)
 {
     EXPECT_FLOAT_EQ(actual.x, expected.x);
     EXPECT_FLOAT_EQ(actual.y, expected.y);
@@ -78,62 +78,62 @@ void ExpectRect(const Rectf& actual, const Rectf& expected)
     EXPECT_FLOAT_EQ(actual.height, expected.height);
 }
 
-const Case kCases[] = {
-    {"HitTest", {"GUIElement::INTERNAL_CALL_HitTest"}, kTexture, kCamera, Nothing,
-     [](Scene&, MonoObject* r) { EXPECT_TRUE(Unboxed<MonoBoolean>(r)); }},
-    {"HitTestOutside", {"GUIElement::INTERNAL_CALL_HitTest"}, kTexture, kNone, Nothing,
-     [](Scene&, MonoObject* r) { EXPECT_FALSE(Unboxed<MonoBoolean>(r)); }},
-    {"GetScreenRect", {"GUIElement::GetScreenRect"}, kTexture, kCamera, Nothing,
-     [](Scene&, MonoObject* r) { ExpectRect(Unboxed<Rectf>(r), Rectf(10, 20, 64, 32)); }},
-    {"GetScreenRectWithoutCamera", {"GUIElement::GetScreenRect"}, kTexture, kNone, Nothing,
-     [](Scene&, MonoObject* r) { ExpectRect(Unboxed<Rectf>(r), Rectf(10, 20, 64, 32)); }},
+const GUICase kGUICases[] = {
+    {"HitTest", {"GUIElement::INTERNAL_CALL_HitTest"}, kTexture, kCamera, NoGUISetUp,
+     [](GUIScene&, MonoObject* r) { EXPECT_TRUE(Unboxed<MonoBoolean>(r)); }},
+    {"HitTestOutside", {"GUIElement::INTERNAL_CALL_HitTest"}, kTexture, kNone, NoGUISetUp,
+     [](GUIScene&, MonoObject* r) { EXPECT_FALSE(Unboxed<MonoBoolean>(r)); }},
+    {"GetScreenRect", {"GUIElement::GetScreenRect"}, kTexture, kCamera, NoGUISetUp,
+     [](GUIScene&, MonoObject* r) { ExpectGUIRect(Unboxed<Rectf>(r), Rectf(10, 20, 64, 32)); }},
+    {"GetScreenRectWithoutCamera", {"GUIElement::GetScreenRect"}, kTexture, kNone, NoGUISetUp,
+     [](GUIScene&, MonoObject* r) { ExpectGUIRect(Unboxed<Rectf>(r), Rectf(10, 20, 64, 32)); }},
     {"layer.HitTest", {"GUILayer::INTERNAL_CALL_HitTest"}, kLayer, kNone,
-     [](Scene&) { GUILayer::ApplyPendingChanges(); },
-     [](Scene& s, MonoObject* r) { EXPECT_EQ(ManagedEngineObjectToObject(r), s.texture); }},
+     [](GUIScene&) { GUILayer::ApplyPendingChanges(); },
+     [](GUIScene& s, MonoObject* r) { EXPECT_EQ(ManagedEngineObjectToObject(r), s.texture); }},
     {"layer.HitTestMiss", {"GUILayer::INTERNAL_CALL_HitTest"}, kLayer, kNone,
-     [](Scene&) { GUILayer::ApplyPendingChanges(); }, [](Scene&, MonoObject* r) { EXPECT_EQ(r, nullptr); }},
-    {"color=", {"GUITexture::INTERNAL_set_color"}, kTexture, kNone, Nothing,
-     [](Scene& s, MonoObject*) { EXPECT_EQ(s.texture->GetColor(), ColorRGBA(0.1f, 0.2f, 0.3f, 0.4f)); }},
+     [](GUIScene&) { GUILayer::ApplyPendingChanges(); }, [](GUIScene&, MonoObject* r) { EXPECT_EQ(r, nullptr); }},
+    {"color=", {"GUITexture::INTERNAL_set_color"}, kTexture, kNone, NoGUISetUp,
+     [](GUIScene& s, MonoObject*) { EXPECT_EQ(s.texture->GetColor(), ColorRGBA(0.1f, 0.2f, 0.3f, 0.4f)); }},
     {"color", {"GUITexture::INTERNAL_get_color"}, kTexture, kNone,
-     [](Scene& s) { s.texture->SetColor(ColorRGBA(0.5f, 0.25f, 1, 0)); },
-     [](Scene&, MonoObject* r) { EXPECT_EQ(Unboxed<ColorRGBA>(r), ColorRGBA(0.5f, 0.25f, 1, 0)); }},
-    {"texture=", {"GUITexture::set_texture"}, kTexture, kImage, Nothing,
-     [](Scene& s, MonoObject*) { EXPECT_EQ(s.texture->GetTexture(), s.image); }},
-    {"texture", {"GUITexture::get_texture"}, kTexture, kNone, [](Scene& s) { s.texture->SetTexture(s.image); },
-     [](Scene& s, MonoObject* r) { EXPECT_EQ(ManagedEngineObjectToObject(r), s.image); }},
-    {"pixelInset=", {"GUITexture::INTERNAL_set_pixelInset"}, kTexture, kNone, Nothing,
-     [](Scene& s, MonoObject*) { ExpectRect(s.texture->GetPixelInset(), Rectf(1, 2, 3, 4)); }},
-    {"pixelInset", {"GUITexture::INTERNAL_get_pixelInset"}, kTexture, kNone, Nothing,
-     [](Scene&, MonoObject* r) { ExpectRect(Unboxed<Rectf>(r), Rectf(10, 20, 64, 32)); }},
-    {"text=", {"GUIText::set_text"}, kText, kNone, Nothing,
-     [](Scene& s, MonoObject*) { EXPECT_EQ(s.text->GetText(), "H\xc3\xa9llo"); }},
-    {"text", {"GUIText::get_text"}, kText, kNone, [](Scene& s) { s.text->SetText("Score"); },
-     [](Scene&, MonoObject* r) { EXPECT_EQ(ManagedText(r), "Score"); }},
-    {"pixelOffset=", {"GUIText::INTERNAL_CALL_Internal_SetPixelOffset"}, kText, kNone, Nothing,
-     [](Scene& s, MonoObject*) { EXPECT_EQ(s.text->GetPixelOffset(), Vector2f(3, -4)); }},
+     [](GUIScene& s) { s.texture->SetColor(ColorRGBA(0.5f, 0.25f, 1, 0)); },
+     [](GUIScene&, MonoObject* r) { EXPECT_EQ(Unboxed<ColorRGBA>(r), ColorRGBA(0.5f, 0.25f, 1, 0)); }},
+    {"texture=", {"GUITexture::set_texture"}, kTexture, kImage, NoGUISetUp,
+     [](GUIScene& s, MonoObject*) { EXPECT_EQ(s.texture->GetTexture(), s.image); }},
+    {"texture", {"GUITexture::get_texture"}, kTexture, kNone, [](GUIScene& s) { s.texture->SetTexture(s.image); },
+     [](GUIScene& s, MonoObject* r) { EXPECT_EQ(ManagedEngineObjectToObject(r), s.image); }},
+    {"pixelInset=", {"GUITexture::INTERNAL_set_pixelInset"}, kTexture, kNone, NoGUISetUp,
+     [](GUIScene& s, MonoObject*) { ExpectGUIRect(s.texture->GetPixelInset(), Rectf(1, 2, 3, 4)); }},
+    {"pixelInset", {"GUITexture::INTERNAL_get_pixelInset"}, kTexture, kNone, NoGUISetUp,
+     [](GUIScene&, MonoObject* r) { ExpectGUIRect(Unboxed<Rectf>(r), Rectf(10, 20, 64, 32)); }},
+    {"text=", {"GUIText::set_text"}, kText, kNone, NoGUISetUp,
+     [](GUIScene& s, MonoObject*) { EXPECT_EQ(s.text->GetText(), "H\xc3\xa9llo"); }},
+    {"text", {"GUIText::get_text"}, kText, kNone, [](GUIScene& s) { s.text->SetText("Score"); },
+     [](GUIScene&, MonoObject* r) { EXPECT_EQ(ManagedText(r), "Score"); }},
+    {"pixelOffset=", {"GUIText::INTERNAL_CALL_Internal_SetPixelOffset"}, kText, kNone, NoGUISetUp,
+     [](GUIScene& s, MonoObject*) { EXPECT_EQ(s.text->GetPixelOffset(), Vector2f(3, -4)); }},
     {"pixelOffset", {"GUIText::Internal_GetPixelOffset"}, kText, kNone,
-     [](Scene& s) { s.text->SetPixelOffset(Vector2f(7, 8)); },
-     [](Scene&, MonoObject* r) { EXPECT_EQ(Unboxed<Vector2f>(r), Vector2f(7, 8)); }},
-    {"font=", {"GUIText::set_font"}, kText, kFont, Nothing,
-     [](Scene& s, MonoObject*) { EXPECT_EQ(s.text->GetFont(), s.font); }},
-    {"font", {"GUIText::get_font"}, kText, kNone, [](Scene& s) { s.text->SetFont(s.font); },
-     [](Scene& s, MonoObject* r) { EXPECT_EQ(ManagedEngineObjectToObject(r), s.font); }},
-    {"material=", {"GUIText::set_material"}, kText, kMaterial, Nothing,
-     [](Scene& s, MonoObject*) { EXPECT_EQ(s.text->GetMaterial(), s.material); }},
+     [](GUIScene& s) { s.text->SetPixelOffset(Vector2f(7, 8)); },
+     [](GUIScene&, MonoObject* r) { EXPECT_EQ(Unboxed<Vector2f>(r), Vector2f(7, 8)); }},
+    {"font=", {"GUIText::set_font"}, kText, kFont, NoGUISetUp,
+     [](GUIScene& s, MonoObject*) { EXPECT_EQ(s.text->GetFont(), s.font); }},
+    {"font", {"GUIText::get_font"}, kText, kNone, [](GUIScene& s) { s.text->SetFont(s.font); },
+     [](GUIScene& s, MonoObject* r) { EXPECT_EQ(ManagedEngineObjectToObject(r), s.font); }},
+    {"material=", {"GUIText::set_material"}, kText, kMaterial, NoGUISetUp,
+     [](GUIScene& s, MonoObject*) { EXPECT_EQ(s.text->GetMaterial(), s.material); }},
     // A material of its own is the text's; the one it is drawn with otherwise (its font's)
     // becomes a copy of its own, so that changing it leaves the font's alone.
     {"material", {"GUIText::get_material"}, kText, kNone,
-     [](Scene& s) {
+     [](GUIScene& s) {
          s.text->SetFont(s.font);
          s.text->SetMaterial(s.material);
      },
-     [](Scene& s, MonoObject* r) { EXPECT_EQ(ManagedEngineObjectToObject(r), static_cast<Object*>(s.material)); }},
+     [](GUIScene& s, MonoObject* r) { EXPECT_EQ(ManagedEngineObjectToObject(r), static_cast<Object*>(s.material)); }},
     {"material", {"GUIText::get_material"}, kText, kNone,
-     [](Scene& s) {
+     [](GUIScene& s) {
          s.font->SetMaterial(s.material);
          s.text->SetFont(s.font);
      },
-     [](Scene& s, MonoObject* r) {
+     [](GUIScene& s, MonoObject* r) {
          Object* own = ManagedEngineObjectToObject(r);
          EXPECT_NE(own, nullptr);
          EXPECT_NE(own, static_cast<Object*>(s.material));
@@ -141,30 +141,30 @@ const Case kCases[] = {
          EXPECT_EQ(s.font->GetMaterial(), PPtr<Material>(s.material));
          DestroySingleObject(own);
      }},
-    {"alignment=", {"GUIText::set_alignment"}, kText, kNone, Nothing,
-     [](Scene& s, MonoObject*) { EXPECT_EQ(s.text->GetAlignment(), 2); }},
-    {"alignment", {"GUIText::get_alignment"}, kText, kNone, [](Scene& s) { s.text->SetAlignment(1); },
-     [](Scene&, MonoObject* r) { EXPECT_EQ(Unboxed<int>(r), 1); }},
-    {"anchor=", {"GUIText::set_anchor"}, kText, kNone, Nothing,
-     [](Scene& s, MonoObject*) { EXPECT_EQ(s.text->GetAnchor(), 4); }},
-    {"anchor", {"GUIText::get_anchor"}, kText, kNone, [](Scene& s) { s.text->SetAnchor(8); },
-     [](Scene&, MonoObject* r) { EXPECT_EQ(Unboxed<int>(r), 8); }},
-    {"lineSpacing=", {"GUIText::set_lineSpacing"}, kText, kNone, Nothing,
-     [](Scene& s, MonoObject*) { EXPECT_FLOAT_EQ(s.text->GetLineSpacing(), 1.5f); }},
-    {"lineSpacing", {"GUIText::get_lineSpacing"}, kText, kNone, [](Scene& s) { s.text->SetLineSpacing(2.5f); },
-     [](Scene&, MonoObject* r) { EXPECT_FLOAT_EQ(Unboxed<float>(r), 2.5f); }},
-    {"tabSize=", {"GUIText::set_tabSize"}, kText, kNone, Nothing,
-     [](Scene& s, MonoObject*) { EXPECT_FLOAT_EQ(s.text->GetTabSize(), 8); }},
-    {"tabSize", {"GUIText::get_tabSize"}, kText, kNone, [](Scene& s) { s.text->SetTabSize(3); },
-     [](Scene&, MonoObject* r) { EXPECT_FLOAT_EQ(Unboxed<float>(r), 3); }},
-    {"fontSize=", {"GUIText::set_fontSize"}, kText, kNone, Nothing,
-     [](Scene& s, MonoObject*) { EXPECT_EQ(s.text->GetFontSize(), 12); }},
-    {"fontSize", {"GUIText::get_fontSize"}, kText, kNone, [](Scene& s) { s.text->SetFontSize(20); },
-     [](Scene&, MonoObject* r) { EXPECT_EQ(Unboxed<int>(r), 20); }},
-    {"fontStyle=", {"GUIText::set_fontStyle"}, kText, kNone, Nothing,
-     [](Scene& s, MonoObject*) { EXPECT_EQ(s.text->GetFontStyle(), 2); }},
-    {"fontStyle", {"GUIText::get_fontStyle"}, kText, kNone, [](Scene& s) { s.text->SetFontStyle(3); },
-     [](Scene&, MonoObject* r) { EXPECT_EQ(Unboxed<int>(r), 3); }},
+    {"alignment=", {"GUIText::set_alignment"}, kText, kNone, NoGUISetUp,
+     [](GUIScene& s, MonoObject*) { EXPECT_EQ(s.text->GetAlignment(), 2); }},
+    {"alignment", {"GUIText::get_alignment"}, kText, kNone, [](GUIScene& s) { s.text->SetAlignment(1); },
+     [](GUIScene&, MonoObject* r) { EXPECT_EQ(Unboxed<int>(r), 1); }},
+    {"anchor=", {"GUIText::set_anchor"}, kText, kNone, NoGUISetUp,
+     [](GUIScene& s, MonoObject*) { EXPECT_EQ(s.text->GetAnchor(), 4); }},
+    {"anchor", {"GUIText::get_anchor"}, kText, kNone, [](GUIScene& s) { s.text->SetAnchor(8); },
+     [](GUIScene&, MonoObject* r) { EXPECT_EQ(Unboxed<int>(r), 8); }},
+    {"lineSpacing=", {"GUIText::set_lineSpacing"}, kText, kNone, NoGUISetUp,
+     [](GUIScene& s, MonoObject*) { EXPECT_FLOAT_EQ(s.text->GetLineSpacing(), 1.5f); }},
+    {"lineSpacing", {"GUIText::get_lineSpacing"}, kText, kNone, [](GUIScene& s) { s.text->SetLineSpacing(2.5f); },
+     [](GUIScene&, MonoObject* r) { EXPECT_FLOAT_EQ(Unboxed<float>(r), 2.5f); }},
+    {"tabSize=", {"GUIText::set_tabSize"}, kText, kNone, NoGUISetUp,
+     [](GUIScene& s, MonoObject*) { EXPECT_FLOAT_EQ(s.text->GetTabSize(), 8); }},
+    {"tabSize", {"GUIText::get_tabSize"}, kText, kNone, [](GUIScene& s) { s.text->SetTabSize(3); },
+     [](GUIScene&, MonoObject* r) { EXPECT_FLOAT_EQ(Unboxed<float>(r), 3); }},
+    {"fontSize=", {"GUIText::set_fontSize"}, kText, kNone, NoGUISetUp,
+     [](GUIScene& s, MonoObject*) { EXPECT_EQ(s.text->GetFontSize(), 12); }},
+    {"fontSize", {"GUIText::get_fontSize"}, kText, kNone, [](GUIScene& s) { s.text->SetFontSize(20); },
+     [](GUIScene&, MonoObject* r) { EXPECT_EQ(Unboxed<int>(r), 20); }},
+    {"fontStyle=", {"GUIText::set_fontStyle"}, kText, kNone, NoGUISetUp,
+     [](GUIScene& s, MonoObject*) { EXPECT_EQ(s.text->GetFontStyle(), 2); }},
+    {"fontStyle", {"GUIText::get_fontStyle"}, kText, kNone, [](GUIScene& s) { s.text->SetFontStyle(3); },
+     [](GUIScene&, MonoObject* r) { EXPECT_EQ(Unboxed<int>(r), 3); }},
 };
 
 class ScriptedGUIElements : public ::testing::Test
@@ -217,7 +217,7 @@ public:
 
     void BuildScene()
     {
-        m_Scene = Scene();
+        m_Scene = GUIScene();
         GameObject& eye = MakeGameObject("Eye", Vector3f(0, 0, -10), Vector3f(1, 1, 1));
         m_Scene.camera = Add<Camera>(eye);
         m_Scene.layer = Add<GUILayer>(eye);
@@ -234,10 +234,10 @@ public:
     void DestroyScene()
     {
         DestroyTestObjects(m_Objects);
-        m_Scene = Scene();
+        m_Scene = GUIScene();
     }
 
-    MonoObject* Run(const Case& c, MonoObject* target, MonoObject** exception)
+    MonoObject* Run(const GUICase& c, MonoObject* target, MonoObject** exception)
     {
         Object* argument = c.argument == kCamera ? static_cast<Object*>(m_Scene.camera)
                            : c.argument == kImage ? static_cast<Object*>(m_Scene.image)
@@ -248,7 +248,7 @@ public:
         return CallProbe("RunGUI", 3, args, exception);
     }
 
-    Object* TargetOf(const Case& c)
+    Object* TargetOf(const GUICase& c)
     {
         return c.target == kTexture ? static_cast<Object*>(m_Scene.texture)
                : c.target == kText  ? static_cast<Object*>(m_Scene.text)
@@ -257,13 +257,13 @@ public:
 
     RenderManager* m_Manager = nullptr;
     std::vector<int> m_Objects;
-    Scene m_Scene;
+    GUIScene m_Scene;
 };
 } // namespace
 
 TEST_F(ScriptedGUIElements, EveryMemberReachesItsEngineOperation)
 {
-    for (const Case& c : kCases)
+    for (const GUICase& c : kGUICases)
     {
         SCOPED_TRACE(c.name);
         BuildScene();
@@ -284,7 +284,7 @@ TEST_F(ScriptedGUIElements, EveryMemberReachesItsEngineOperation)
 TEST_F(ScriptedGUIElements, TheCasesCoverEveryRegisteredCallOfTheScreenElements)
 {
     std::vector<std::vector<const char*>> calls;
-    for (const Case& c : kCases)
+    for (const GUICase& c : kGUICases)
         calls.push_back(c.calls);
     std::map<std::string, int> perClass = ExpectCasesCoverTheRegisteredCalls(
         {"TolvuEngine.GUIElement", "TolvuEngine.GUILayer", "TolvuEngine.GUIText", "TolvuEngine.GUITexture"}, calls);
@@ -297,7 +297,7 @@ TEST_F(ScriptedGUIElements, TheCasesCoverEveryRegisteredCallOfTheScreenElements)
 // A destroyed element raises NullReferenceException with an empty message, logging nothing.
 TEST_F(ScriptedGUIElements, EveryMemberOnADestroyedElementRaisesNullReference)
 {
-    for (const Case& c : kCases)
+    for (const GUICase& c : kGUICases)
     {
         SCOPED_TRACE(c.name);
         BuildScene();

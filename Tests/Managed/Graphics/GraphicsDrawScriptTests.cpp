@@ -50,7 +50,7 @@ using Tolvu::Material;
 
 namespace
 {
-const int kSide = 32;
+const int kDrawSide = 32;
 
 typedef std::array<int, 4> Pixel;
 
@@ -58,7 +58,7 @@ typedef std::array<int, 4> Pixel;
 Pixel PixelAt(int x, int y)
 {
     unsigned char bytes[4] = {};
-    GetGLESFunctions().readPixels(x, kSide - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+    GetGLESFunctions().readPixels(x, kDrawSide - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
     return Pixel{bytes[0], bytes[1], bytes[2], bytes[3]};
 }
 
@@ -91,7 +91,7 @@ class ScriptedDrawing : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_Mesa = new MesaContext(kSide, kSide);
+        s_Mesa = new MesaContext(kDrawSide, kDrawSide);
         if (!s_Mesa->IsReady())
             return;
         InitGraphicsCaps(GetGraphicsCaps());
@@ -130,7 +130,7 @@ protected:
         GetScriptPassState() = ScriptPassState();
         s_Device->InvalidateState();
         const GLESFunctions& gl = GetGLESFunctions();
-        gl.viewport(0, 0, kSide, kSide);
+        gl.viewport(0, 0, kDrawSide, kDrawSide);
         gl.clearColor(0, 0, 1, 1);
         gl.clear(GL_COLOR_BUFFER_BIT);
     }
@@ -219,7 +219,7 @@ protected:
     static void LoadGUIMatrices()
     {
         Matrix4x4f projection, identity;
-        projection.SetOrtho(0, kSide, kSide, 0, -1, 100);
+        projection.SetOrtho(0, kDrawSide, kDrawSide, 0, -1, 100);
         identity.SetIdentity();
         s_Device->SetProjectionMatrix(projection);
         s_Device->SetViewMatrix(identity.GetPtr());

@@ -96,7 +96,7 @@ protected:
 MesaContext* ScriptedLighting::s_Mesa = nullptr;
 GfxDevice* ScriptedLighting::s_Device = nullptr;
 
-size_t Length(MonoObject* array) { return array ? size_t(GetManagedArrayLength(reinterpret_cast<MonoArray*>(array))) : 0; }
+size_t ArrayCount(MonoObject* array) { return array ? size_t(GetManagedArrayLength(reinterpret_cast<MonoArray*>(array))) : 0; }
 } // namespace
 
 // Format 7 stands for what the device draws into: the screen's format here.
@@ -191,14 +191,14 @@ TEST_F(ScriptedLighting, LightsAreListedByTypeAndLayer)
 {
     Light* everything = MakeLight(kLightPoint, ~0u);
     MakeLight(kLightPoint, 1u);
-    ASSERT_EQ(Length(Run("GetLights 31")), 1u);
+    ASSERT_EQ(ArrayCount(Run("GetLights 31")), 1u);
     EXPECT_EQ(ManagedEngineObjectToObject(GetManagedArrayData<MonoObject*>(
                   reinterpret_cast<MonoArray*>(Run("GetLights 31")))[0]),
               everything);
-    EXPECT_EQ(Length(Run("GetLights 0")), 2u);
-    EXPECT_EQ(Length(Run("GetLights 40")), 0u);
-    EXPECT_EQ(Length(Run("GetLights -1")), 0u);
-    EXPECT_EQ(Length(Run("GetLights spot")), 0u);
+    EXPECT_EQ(ArrayCount(Run("GetLights 0")), 2u);
+    EXPECT_EQ(ArrayCount(Run("GetLights 40")), 0u);
+    EXPECT_EQ(ArrayCount(Run("GetLights -1")), 0u);
+    EXPECT_EQ(ArrayCount(Run("GetLights spot")), 0u);
 }
 
 namespace

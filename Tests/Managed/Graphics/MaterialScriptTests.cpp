@@ -33,8 +33,8 @@ MonoObject* Probe(const char* method, const char* name, Object* target, Object* 
                             3, args, exception);
 }
 
-int Length(MonoObject* array) { return array ? GetManagedArrayLength(reinterpret_cast<MonoArray*>(array)) : -1; }
-MonoObject* At(MonoObject* array, int index)
+int MaterialArrayLength(MonoObject* array) { return array ? GetManagedArrayLength(reinterpret_cast<MonoArray*>(array)) : -1; }
+MonoObject* MaterialAt(MonoObject* array, int index)
 {
     return GetManagedArrayData<MonoObject*>(reinterpret_cast<MonoArray*>(array))[index];
 }
@@ -154,20 +154,20 @@ TEST_F(ScriptedMaterials, MaterialsOfThreeMakesThreeCopiesOnce)
 {
     Renderer& renderer = MakeRenderer("Cube", {&MakeMaterial("A"), &MakeMaterial("B"), &MakeMaterial("C")});
     MonoObject* first = Run("materials", renderer);
-    ASSERT_EQ(Length(first), 3);
+    ASSERT_EQ(MaterialArrayLength(first), 3);
     const char* names[] = {"A (Instance)", "B (Instance)", "C (Instance)"};
     for (int i = 0; i < 3; ++i)
     {
-        Material* copy = Native(At(first, i));
+        Material* copy = Native(MaterialAt(first, i));
         ASSERT_NE(copy, nullptr);
         Adopt(copy);
         EXPECT_EQ(std::string(copy->GetName()), names[i]);
         EXPECT_EQ(renderer.GetMaterial(i), copy);
     }
     MonoObject* again = Run("materials", renderer);
-    ASSERT_EQ(Length(again), 3);
+    ASSERT_EQ(MaterialArrayLength(again), 3);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(At(again, i), At(first, i));
+        EXPECT_EQ(MaterialAt(again, i), MaterialAt(first, i));
 }
 
 TEST_F(ScriptedMaterials, SettingMaterialOnFourSlotsReplacesSlotZeroOnly)
@@ -199,9 +199,9 @@ TEST_F(ScriptedMaterials, SharedMaterialsSetterRefusesNullAndTakesArraysAsTheyCo
     EXPECT_EQ(renderer.GetMaterial(0), &b);
     EXPECT_EQ(renderer.GetMaterialPPtr(1).GetInstanceID(), 0);
     MonoObject* shared = Run("sharedMaterials", renderer);
-    ASSERT_EQ(Length(shared), 2);
-    EXPECT_EQ(At(shared, 0), NativeObjectToManaged(&b));
-    EXPECT_EQ(At(shared, 1), nullptr);
+    ASSERT_EQ(MaterialArrayLength(shared), 2);
+    EXPECT_EQ(MaterialAt(shared, 0), NativeObjectToManaged(&b));
+    EXPECT_EQ(MaterialAt(shared, 1), nullptr);
 
     Run("sharedMaterials=empty", renderer);
     EXPECT_EQ(renderer.GetMaterialCount(), 0);

@@ -17,11 +17,11 @@
 
 namespace
 {
-const char* const kNamespace = "TolvuRPCTests";
+const char* const kRPCNamespace = "TolvuRPCTests";
 
 MonoArray* Arguments(const char* builder, int value = 0)
 {
-    MonoClass* klass = ScriptAssemblyClass(kNamespace, "Arguments");
+    MonoClass* klass = ScriptAssemblyClass(kRPCNamespace, "Arguments");
     void* args[1] = {&value};
     return reinterpret_cast<MonoArray*>(CallStaticMethod(klass, builder, std::string(builder) == "OneInt" ? 1 : 0,
                                                          std::string(builder) == "OneInt" ? args : nullptr));
@@ -29,7 +29,7 @@ MonoArray* Arguments(const char* builder, int value = 0)
 
 std::string TakeCalls()
 {
-    return ManagedText(CallStaticMethod(ScriptAssemblyClass(kNamespace, "Calls"), "Take", 0, nullptr));
+    return ManagedText(CallStaticMethod(ScriptAssemblyClass(kRPCNamespace, "Calls"), "Take", 0, nullptr));
 }
 
 class RPCParameterTest : public ::testing::Test
@@ -49,7 +49,7 @@ protected:
         for (const char* className : scripts)
         {
             std::string error;
-            Component* component = AddComponent(*go, ClassID(MonoBehaviour), ScriptAssemblyScript(kNamespace, className), &error);
+            Component* component = AddComponent(*go, ClassID(MonoBehaviour), ScriptAssemblyScript(kRPCNamespace, className), &error);
             EXPECT_NE(component, nullptr) << error;
         }
         return *go;

@@ -19,7 +19,7 @@
 
 namespace
 {
-MonoObject* Call(const char* method, std::vector<void*> args, MonoObject** exception = nullptr)
+MonoObject* CallTransformProbe(const char* method, std::vector<void*> args, MonoObject** exception = nullptr)
 {
     MonoClass* probes = mono_class_from_name(ObjectTestImage(), "TolvuObjectTests", "TransformProbes");
     MonoMethod* m = probes ? mono_class_get_method_from_name(probes, method, int(args.size())) : nullptr;
@@ -86,27 +86,27 @@ TEST_F(ScriptedTransform, ChildrenByIndexEnumerationAndPath)
     Make("C", root);
     Transform* deep = Make("Deep", a);
     int zero = 0;
-    EXPECT_EQ(Call("Child", {W(root), &zero}), W(a));
-    EXPECT_EQ(Call("Child", {W(root), &zero}), W(a)) << "the same wrapper each time";
+    EXPECT_EQ(CallTransformProbe("Child", {W(root), &zero}), W(a));
+    EXPECT_EQ(CallTransformProbe("Child", {W(root), &zero}), W(a)) << "the same wrapper each time";
     for (int index : {-1, 3})
     {
         MonoObject* thrown = nullptr;
-        Call("Child", {W(root), &index}, &thrown);
+        CallTransformProbe("Child", {W(root), &index}, &thrown);
         EXPECT_EQ(ExceptionClassName(thrown), "TolvuEngine.TolvuException") << index;
         EXPECT_EQ(ExceptionMessage(thrown), "Transform child out of bounds") << index;
     }
-    EXPECT_EQ(ManagedText(Call("ChildNames", {W(root)})), "A,B,C");
+    EXPECT_EQ(ManagedText(CallTransformProbe("ChildNames", {W(root)})), "A,B,C");
     MonoObject* thrown = nullptr;
-    Call("CurrentBeforeMoveNext", {W(root)}, &thrown);
+    CallTransformProbe("CurrentBeforeMoveNext", {W(root)}, &thrown);
     EXPECT_EQ(ExceptionMessage(thrown), "Transform child out of bounds");
-    EXPECT_EQ(Call("Find", {W(root), mono_string_new(mono_domain_get(), "A/Deep")}), W(deep));
-    EXPECT_EQ(Call("Find", {W(root), mono_string_new(mono_domain_get(), "A/None")}), nullptr);
-    EXPECT_EQ(Call("Root", {W(deep)}), W(root));
-    EXPECT_EQ(Call("Root", {W(root)}), W(root));
-    EXPECT_TRUE(Unboxed<MonoBoolean>(Call("IsChildOf", {W(deep), W(root)})));
-    EXPECT_TRUE(Unboxed<MonoBoolean>(Call("IsChildOf", {W(root), W(root)})));
-    EXPECT_FALSE(Unboxed<MonoBoolean>(Call("IsChildOf", {W(root), W(deep)})));
-    Call("IsChildOf", {W(root), nullptr}, &thrown);
+    EXPECT_EQ(CallTransformProbe("Find", {W(root), mono_string_new(mono_domain_get(), "A/Deep")}), W(deep));
+    EXPECT_EQ(CallTransformProbe("Find", {W(root), mono_string_new(mono_domain_get(), "A/None")}), nullptr);
+    EXPECT_EQ(CallTransformProbe("Root", {W(deep)}), W(root));
+    EXPECT_EQ(CallTransformProbe("Root", {W(root)}), W(root));
+    EXPECT_TRUE(Unboxed<MonoBoolean>(CallTransformProbe("IsChildOf", {W(deep), W(root)})));
+    EXPECT_TRUE(Unboxed<MonoBoolean>(CallTransformProbe("IsChildOf", {W(root), W(root)})));
+    EXPECT_FALSE(Unboxed<MonoBoolean>(CallTransformProbe("IsChildOf", {W(root), W(deep)})));
+    CallTransformProbe("IsChildOf", {W(root), nullptr}, &thrown);
     EXPECT_EQ(ExceptionClassName(thrown), "System.NullReferenceException");
 }
 
@@ -114,7 +114,7 @@ TEST_F(ScriptedTransform, DetachingTheCurrentChildSkipsTheNext)
 {
     Transform* root = Make("Root");
     Transform* children[3] = {Make("A", root), Make("B", root), Make("C", root)};
-    EXPECT_EQ(ManagedText(Call("ChildNamesDetaching", {W(root)})), "A,C");
+    EXPECT_EQ(ManagedText(CallTransformProbe("ChildNamesDetaching", {W(root)})), "A,C");
     for (Transform* child : children)
         if (child->GetParent() == nullptr)
             m_Roots.push_back(child->GetGameObjectPtr()->GetInstanceID());
@@ -133,7 +133,7 @@ TEST_F(ScriptedTransform, DetachChildrenAndParentsKeepWorldPoses)
         children[i]->SetLocalPosition(Vector3f(float(i), 1, 0));
         before[i] = children[i]->GetPosition();
     }
-    Call("Detach", {W(root)});
+    CallTransformProbe("Detach", {W(root)});
     EXPECT_EQ(root->GetChildrenCount(), 0);
     for (int i = 0; i < 3; ++i)
     {
@@ -142,15 +142,15 @@ TEST_F(ScriptedTransform, DetachChildrenAndParentsKeepWorldPoses)
         m_Roots.push_back(children[i]->GetGameObjectPtr()->GetInstanceID());
     }
     // A parent that is its own child is refused; a destroyed parent makes a root.
-    Call("SetParent", {W(children[0]), W(children[1])});
+    CallTransformProbe("SetParent", {W(children[0]), W(children[1])});
     EXPECT_EQ(children[0]->GetParent(), children[1]);
-    Call("SetParent", {W(children[1]), W(children[0])});
+    CallTransformProbe("SetParent", {W(children[1]), W(children[0])});
     EXPECT_EQ(children[1]->GetParent(), nullptr);
     MonoObject* gone = W(children[1]);
     GameObject* goneObject = children[1]->GetGameObjectPtr();
-    Call("SetParent", {W(children[0]), nullptr});
+    CallTransformProbe("SetParent", {W(children[0]), nullptr});
     DestroyObjectImmediateChecked(goneObject);
-    Call("SetParent", {W(children[0]), gone});
+    CallTransformProbe("SetParent", {W(children[0]), gone});
     EXPECT_EQ(children[0]->GetParent(), nullptr);
     ExpectNear(children[0]->GetPosition(), before[0], "after re-parenting");
 }
@@ -161,23 +161,23 @@ TEST_F(ScriptedTransform, TranslateAndRotateInBothSpaces)
     t->SetRotation(AboutY(90));
     Vector3f forward(0, 0, 1);
     int self = 1, world = 0;
-    Call("Translate", {W(t), &forward, &self});
+    CallTransformProbe("Translate", {W(t), &forward, &self});
     // Turned 90 degrees about y, the local z axis is world +x.
     ExpectNear(t->GetPosition(), Vector3f(1, 0, 0), "Translate Self");
-    Call("Translate", {W(t), &forward, &world});
+    CallTransformProbe("Translate", {W(t), &forward, &world});
     ExpectNear(t->GetPosition(), Vector3f(1, 0, 1), "Translate World");
 
     Transform* r = Make("Rotor");
     Vector3f ninety(0, 90, 0);
-    Call("Rotate", {W(r), &ninety, &self});
-    Call("Rotate", {W(r), &ninety, &self});
+    CallTransformProbe("Rotate", {W(r), &ninety, &self});
+    CallTransformProbe("Rotate", {W(r), &ninety, &self});
     ExpectSameRotation(r->GetLocalRotation(), AboutY(180), "Rotate twice about y");
 
     // Tilted 90 degrees about x, then 90 about world y: the world rotation is q_y * q_x.
     Transform* tilted = Make("Tilted");
     const float s = float(std::sqrt(0.5));
     tilted->SetRotation(Quaternionf(s, 0, 0, s));
-    Call("Rotate", {W(tilted), &ninety, &world});
+    CallTransformProbe("Rotate", {W(tilted), &ninety, &world});
     // (0, s, 0, s) * (s, 0, 0, s) = (0.5, 0.5, -0.5, 0.5) by hand.
     ExpectSameRotation(tilted->GetRotation(), Quaternionf(0.5f, 0.5f, -0.5f, 0.5f), "Rotate World");
 
@@ -185,13 +185,13 @@ TEST_F(ScriptedTransform, TranslateAndRotateInBothSpaces)
     orbit->SetPosition(Vector3f(1, 0, 0));
     Vector3f origin(0, 0, 0), up(0, 1, 0);
     float angle = 90;
-    Call("RotateAroundPoint", {W(orbit), &origin, &up, &angle});
+    CallTransformProbe("RotateAroundPoint", {W(orbit), &origin, &up, &angle});
     ExpectNear(orbit->GetPosition(), Vector3f(0, 0, -1), "RotateAround point");
     ExpectSameRotation(orbit->GetRotation(), AboutY(90), "RotateAround turns too");
 
     Transform* axisSpin = Make("Axis");
     axisSpin->SetRotation(Quaternionf(s, 0, 0, s)); // local y is world z
-    Call("RotateAxis", {W(axisSpin), &up, &angle, &self});
+    CallTransformProbe("RotateAxis", {W(axisSpin), &up, &angle, &self});
     // About the local y (world z) after the tilt: q_z(90) * q_x(90) = (0.5, 0.5, 0.5, 0.5).
     ExpectSameRotation(axisSpin->GetRotation(), Quaternionf(0.5f, 0.5f, 0.5f, 0.5f), "Rotate axis Self");
 }
@@ -221,10 +221,10 @@ TEST_F(ScriptedTransform, RotateByEulerAnglesUnderATurnedParent)
         t->SetLocalPosition(Vector3f(1, 2, 3));
         t->SetLocalRotation(local);
         const Vector3f before = t->GetPosition();
-        Call("Rotate", {W(t), &euler, &row.space});
+        CallTransformProbe("Rotate", {W(t), &euler, &row.space});
         const char* what = row.space ? "Self" : "World";
         ExpectSameRotation(t->GetRotation(), row.expectedWorld, what);
-        ExpectSameRotation(Unboxed<Quaternionf>(Call("Rotation", {W(t)})), row.expectedWorld, what);
+        ExpectSameRotation(Unboxed<Quaternionf>(CallTransformProbe("Rotation", {W(t)})), row.expectedWorld, what);
         EXPECT_NEAR(Magnitude(t->GetLocalRotation()), 1.0f, 1e-5f) << what;
         ExpectNear(t->GetPosition(), before, "Rotate leaves the position");
     }
@@ -263,7 +263,7 @@ TEST_F(ScriptedTransform, PoseCallsOfADestroyedTransformRaiseNullReference)
     for (Row& row : rows)
     {
         MonoObject* thrown = nullptr;
-        Call(row.call, row.args, &thrown);
+        CallTransformProbe(row.call, row.args, &thrown);
         EXPECT_EQ(ExceptionClassName(thrown), "System.NullReferenceException") << row.what;
     }
     EXPECT_EQ(v.x, 1.0f);
@@ -275,17 +275,17 @@ TEST_F(ScriptedTransform, AWrapperNamingAGameObjectIsRefusedAfterARealTransform)
 {
     Transform* real = Make("Real");
     real->SetPosition(Vector3f(4, 5, 6));
-    ExpectNear(Unboxed<Vector3f>(Call("Position", {W(real)})), Vector3f(4, 5, 6), "a real transform");
+    ExpectNear(Unboxed<Vector3f>(CallTransformProbe("Position", {W(real)})), Vector3f(4, 5, 6), "a real transform");
     GameObject* go = real->GetGameObjectPtr();
     MonoObject* forged = mono_object_new(mono_domain_get(), EngineClass("Transform"));
     WriteManagedWrapperLink(forged, go);
     WriteManagedWrapperLink(forged, nullptr); // only the game object's instance ID is left
     LogCapture log;
     MonoObject* thrown = nullptr;
-    Call("Position", {forged}, &thrown);
+    CallTransformProbe("Position", {forged}, &thrown);
     EXPECT_EQ(ExceptionClassName(thrown), "System.NullReferenceException");
     EXPECT_TRUE(log.Contains("which is not a Transform")) << (log.Count() ? log.Entries()[0].message : "");
-    ExpectNear(Unboxed<Vector3f>(Call("Position", {W(real)})), Vector3f(4, 5, 6), "the real one still passes");
+    ExpectNear(Unboxed<Vector3f>(CallTransformProbe("Position", {W(real)})), Vector3f(4, 5, 6), "the real one still passes");
 }
 
 TEST_F(ScriptedTransform, LookAtWithItsFallbacks)
@@ -293,15 +293,15 @@ TEST_F(ScriptedTransform, LookAtWithItsFallbacks)
     Transform* t = Make("Eye");
     t->SetPosition(Vector3f(0, 0, 0));
     Vector3f target(10, 0, 0), up(0, 1, 0);
-    Call("LookAt", {W(t), &target, &up});
+    CallTransformProbe("LookAt", {W(t), &target, &up});
     ExpectNear(t->TransformDirection(Vector3f(0, 0, 1)), Vector3f(1, 0, 0), "looks along +x");
     // Up parallel to the view: the forward axis still turns onto the target.
     Vector3f above(0, 5, 0);
-    Call("LookAt", {W(t), &above, &up});
+    CallTransformProbe("LookAt", {W(t), &above, &up});
     ExpectNear(t->TransformDirection(Vector3f(0, 0, 1)), Vector3f(0, 1, 0), "looks up");
     Quaternionf before = t->GetRotation();
     Vector3f self(0, 0, 0);
-    Call("LookAt", {W(t), &self, &up});
+    CallTransformProbe("LookAt", {W(t), &self, &up});
     EXPECT_EQ(t->GetRotation(), before) << "looking at its own position changes nothing";
 }
 
@@ -319,11 +319,11 @@ TEST_F(ScriptedTransform, PointAndDirectionConversionsMatchTheNativeTransform)
     Vector3f expected[4] = {child->TransformPoint(v), child->InverseTransformPoint(v), child->TransformDirection(v),
                             child->InverseTransformDirection(v)};
     for (int which = 0; which < 4; ++which)
-        ExpectNear(Unboxed<Vector3f>(Call("Point", {W(child), &v, &which})), expected[which], "conversion");
-    ExpectNear(Unboxed<Vector3f>(Call("Position", {W(child)})), child->GetPosition(), "position");
-    ExpectSameRotation(Unboxed<Quaternionf>(Call("Rotation", {W(child)})), child->GetRotation(), "rotation");
+        ExpectNear(Unboxed<Vector3f>(CallTransformProbe("Point", {W(child), &v, &which})), expected[which], "conversion");
+    ExpectNear(Unboxed<Vector3f>(CallTransformProbe("Position", {W(child)})), child->GetPosition(), "position");
+    ExpectSameRotation(Unboxed<Quaternionf>(CallTransformProbe("Rotation", {W(child)})), child->GetRotation(), "rotation");
     Vector3f place(4, 5, 6);
-    Call("SetPosition", {W(child), &place});
+    CallTransformProbe("SetPosition", {W(child), &place});
     ExpectNear(child->GetPosition(), place, "set position");
 }
 
@@ -331,10 +331,10 @@ TEST_F(ScriptedTransform, EulerAnglesAndDirectionProperties)
 {
     Transform* t = Make("Angles");
     Vector3f angles(0, 370, 0);
-    ExpectNear(Unboxed<Vector3f>(Call("EulerAfterSetting", {W(t), &angles})), Vector3f(0, 10, 0), "0..360", 1e-3f);
+    ExpectNear(Unboxed<Vector3f>(CallTransformProbe("EulerAfterSetting", {W(t), &angles})), Vector3f(0, 10, 0), "0..360", 1e-3f);
     Vector3f up(0, 1, 0);
-    Call("SetForward", {W(t), &up});
-    ExpectNear(Unboxed<Vector3f>(Call("Forward", {W(t)})), up, "forward set to up");
+    CallTransformProbe("SetForward", {W(t), &up});
+    ExpectNear(Unboxed<Vector3f>(CallTransformProbe("Forward", {W(t)})), up, "forward set to up");
 }
 
 TEST(ScriptedLayerMask, NamesNumbersAndMasks)
@@ -346,12 +346,12 @@ TEST(ScriptedLayerMask, NamesNumbersAndMasks)
         std::string name;
     } rows[] = {{0, LayerToString(0)}, {31, LayerToString(31)}, {32, ""}, {-1, ""}, {1000, ""}};
     for (Row& row : rows)
-        EXPECT_EQ(ManagedText(Call("LayerName", {&row.layer})), row.name) << row.layer;
-    EXPECT_EQ(Unboxed<int>(Call("Layer", {mono_string_new(mono_domain_get(), "No Such Layer")})), -1);
-    EXPECT_EQ(Unboxed<int>(Call("Layer", {mono_string_new(mono_domain_get(), LayerToString(0).c_str())})),
+        EXPECT_EQ(ManagedText(CallTransformProbe("LayerName", {&row.layer})), row.name) << row.layer;
+    EXPECT_EQ(Unboxed<int>(CallTransformProbe("Layer", {mono_string_new(mono_domain_get(), "No Such Layer")})), -1);
+    EXPECT_EQ(Unboxed<int>(CallTransformProbe("Layer", {mono_string_new(mono_domain_get(), LayerToString(0).c_str())})),
               LayerToString(0).empty() ? -1 : 0);
     int mask = 0x80;
-    EXPECT_EQ(Unboxed<int>(Call("MaskRoundTrip", {&mask})), 0x80);
+    EXPECT_EQ(Unboxed<int>(CallTransformProbe("MaskRoundTrip", {&mask})), 0x80);
 }
 
 // A script that moves its transform each frame (half a unit along its own x, then ten

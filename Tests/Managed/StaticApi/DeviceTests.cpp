@@ -30,7 +30,7 @@
 
 namespace
 {
-MonoString* S(const char* text)
+MonoString* DeviceString(const char* text)
 {
     return mono_string_new(mono_domain_get(), text);
 }
@@ -198,7 +198,7 @@ TEST_F(DeviceCalls, AMoviePathLeavingTheBundleIsRefusedForScripts)
 {
     LogCapture log;
     float red = 1.2f;
-    void* args[] = {S("../../../secret.mp4"), &red};
+    void* args[] = {DeviceString("../../../secret.mp4"), &red};
     CallResult r = Call(HelperMethod("DeviceProbe", "PlayMovie", 2), args);
     EXPECT_FALSE(r.threw) << r.message;
     EXPECT_FALSE(IsMoviePlaying());
@@ -239,7 +239,7 @@ protected:
 
 TEST_F(ScriptKeyboard, OpenWithTextAloneThenSafeAfterDestroy)
 {
-    void* openArgs[] = {S("hello")};
+    void* openArgs[] = {DeviceString("hello")};
     CallResult opened = Call(HelperMethod("DeviceProbe", "OpenWithText", 1), openArgs);
     ASSERT_FALSE(opened.threw) << opened.message;
     MonoObject* keyboard = opened.result;
@@ -253,7 +253,7 @@ TEST_F(ScriptKeyboard, OpenWithTextAloneThenSafeAfterDestroy)
     EXPECT_EQ(record->GetPlaceholder(), "");
     EXPECT_EQ(ToStd(Call(Member("get_text", 0), nullptr, keyboard).result), "hello");
     EXPECT_TRUE(*static_cast<bool*>(mono_object_unbox(Call(Member("get_active", 0), nullptr, keyboard).result)));
-    void* textArgs[] = {S("typed")};
+    void* textArgs[] = {DeviceString("typed")};
     Call(Member("set_text", 1), textArgs, keyboard);
     EXPECT_EQ(ToStd(Call(Member("get_text", 0), nullptr, keyboard).result), "typed");
 
@@ -289,7 +289,7 @@ TEST_F(ScriptKeyboard, OpenWithTextAloneThenSafeAfterDestroy)
 
 TEST_F(ScriptKeyboard, AFinalizersReleaseWaitsForTheMainThread)
 {
-    void* openArgs[] = {S("x")};
+    void* openArgs[] = {DeviceString("x")};
     MonoObject* keyboard = Call(HelperMethod("DeviceProbe", "OpenWithText", 1), openArgs).result;
     ASSERT_NE(Record(keyboard), nullptr);
     uint32_t handle = mono_gchandle_new(keyboard, true);
@@ -316,7 +316,7 @@ TEST_F(ScriptKeyboard, AMovieGetsItsBackgroundColourAsBytesOfTheClampedChannels)
     ASSERT_TRUE(HostCreateFolder(bundle / "Data/Raw"));
     ASSERT_TRUE(WriteFileBytes(bundle / "Data/Raw/intro.mp4", MovieFileBytes(600, 1200))); // 2 s
     float red = 1.2f; // green 0.5, blue -0.3, alpha 1.2
-    void* args[] = {S("intro.mp4"), &red};
+    void* args[] = {DeviceString("intro.mp4"), &red};
     CallResult r = Call(HelperMethod("DeviceProbe", "PlayMovie", 2), args);
     ASSERT_FALSE(r.threw) << r.message;
     RunHostLoop();

@@ -92,7 +92,7 @@ float Float(const Outcome& o)
     return o.value ? *static_cast<float*>(mono_object_unbox(o.value)) : -1.0f;
 }
 
-std::string Bytes(const Outcome& o)
+std::string BytesText(const Outcome& o)
 {
     MonoArray* array = reinterpret_cast<MonoArray*>(o.value);
     if (!array)
@@ -259,10 +259,10 @@ TEST_F(ScriptWWW, AGetDeliversBytesTextAndSize)
 {
     MonoObject* www = Get("/text");
     // Before it is done: no bytes, size 0, and text refuses.
-    EXPECT_EQ("", Bytes(Property(www, "bytes")));
+    EXPECT_EQ("", BytesText(Property(www, "bytes")));
     EXPECT_EQ("TolvuEngine.TolvuException", Property(www, "text").exception);
     ASSERT_TRUE(Finish(www));
-    EXPECT_EQ(kBody, Bytes(Property(www, "bytes")));
+    EXPECT_EQ(kBody, BytesText(Property(www, "bytes")));
     EXPECT_EQ(kBody, Text(Property(www, "text").value));
     EXPECT_EQ(int(kBody.size()), *static_cast<int*>(mono_object_unbox(Property(www, "size").value)));
     EXPECT_EQ(nullptr, Property(www, "error").value);
@@ -404,7 +404,7 @@ TEST_F(ScriptWWW, AnErrorPageIsAnErrorWithItsBodyStillReadable)
     MonoObject* www = Get("/missing");
     ASSERT_TRUE(Finish(www));
     EXPECT_EQ("404 Not Found", Text(Property(www, "error").value));
-    EXPECT_EQ("no such page", Bytes(Property(www, "bytes")));
+    EXPECT_EQ("no such page", BytesText(Property(www, "bytes")));
     EXPECT_LT(Float(Property(www, "progress")), 1.0f);
     Dispose(www);
 }
@@ -473,7 +473,7 @@ TEST_F(ScriptWWW, TheRequestIsNotDoneBeforeItsPolicyHasAnswered)
     const std::vector<TestHTTPRequest> requests = server->Requests();
     ASSERT_EQ(2u, requests.size());
     EXPECT_TRUE(requests[0].target == "/crossdomain.xml" || requests[1].target == "/crossdomain.xml");
-    EXPECT_EQ(kBody, Bytes(Property(www, "bytes")));
+    EXPECT_EQ(kBody, BytesText(Property(www, "bytes")));
     // One policy request per origin.
     MonoObject* again = Get("/text");
     ASSERT_TRUE(Finish(again));

@@ -58,7 +58,7 @@ Bytes B(const std::string& text)
     return Bytes(text.begin(), text.end());
 }
 
-std::string Text(MonoObject* string)
+std::string FormText(MonoObject* string)
 {
     char* utf8 = string ? mono_string_to_utf8(reinterpret_cast<MonoString*>(string)) : nullptr;
     std::string text = utf8 ? utf8 : "<null>";
@@ -139,7 +139,7 @@ protected:
         MonoProperty* p = mono_class_get_property_from_name(Class("WebFormBuilder"), "headers");
         MonoObject* table = mono_property_get_value(p, form, nullptr, nullptr);
         MonoMethod* item = mono_class_get_method_from_name(mono_object_get_class(table), "get_Item", 1);
-        return Text(CallManaged(item, table, {mono_string_new(mono_domain_get(), "Content-Type")}));
+        return FormText(CallManaged(item, table, {mono_string_new(mono_domain_get(), "Content-Type")}));
     }
 
     MonoObject* form = nullptr;

@@ -11,7 +11,7 @@
 
 namespace
 {
-const float kInf = std::numeric_limits<float>::infinity();
+const float kInfiniteTangent = std::numeric_limits<float>::infinity();
 
 // Keys with slopes of their own, so that a value read at the wrong time shows.
 AnimationCurve SlopedCurve(SInt32 pre, SInt32 post)
@@ -52,8 +52,8 @@ void ExpectCases(const std::vector<EvaluateCase>& cases)
 TEST(AnimationCurveEvaluate, InsideTheKeysAndAtTheirEnds)
 {
     AnimationCurve linear = MakeCurve({MakeKey(0, 0), MakeKey(1, 1)});
-    AnimationCurve stepped = MakeCurve({MakeKey(0, 0, 0, kInf), MakeKey(1, 1)});
-    AnimationCurve steppedIn = MakeCurve({MakeKey(0, 0), MakeKey(1, 1, kInf, 0)});
+    AnimationCurve stepped = MakeCurve({MakeKey(0, 0, 0, kInfiniteTangent), MakeKey(1, 1)});
+    AnimationCurve steppedIn = MakeCurve({MakeKey(0, 0), MakeKey(1, 1, kInfiniteTangent, 0)});
     ExpectCases({
         {"zero slopes at the middle", linear, 0.5f, 0.5},
         {"first key", linear, 0.0f, 0.0},
@@ -69,7 +69,7 @@ TEST(AnimationCurveEvaluate, InsideTheKeysAndAtTheirEnds)
 TEST(AnimationCurveEvaluate, MinusInfinityIsAnOrdinarySlope)
 {
     // No step: the slope goes into the cubic, which is then no finite number.
-    AnimationCurve curve = MakeCurve({MakeKey(0, 0, 0, -kInf), MakeKey(1, 1)});
+    AnimationCurve curve = MakeCurve({MakeKey(0, 0, 0, -kInfiniteTangent), MakeKey(1, 1)});
     EXPECT_FALSE(std::isfinite(curve.Evaluate(0.5f)));
     EXPECT_FALSE(std::isfinite(curve.EvaluateDirect(0.5f)));
 }
@@ -116,7 +116,7 @@ TEST(AnimationCurveEvaluate, EmptyAndSingleKeyCurvesLeaveTheCacheAlone)
         EXPECT_EQ(single.Evaluate(t, &counter), 7.0f);
         EXPECT_EQ(counter.searches, 0);
         EXPECT_EQ(counter.cacheFills, 0);
-        EXPECT_EQ(single.GetPlaybackCache().start, kInf);
+        EXPECT_EQ(single.GetPlaybackCache().start, kInfiniteTangent);
         EXPECT_EQ(single.EvaluateHoldingEnds(t), 7.0f);
     }
 }
@@ -129,7 +129,7 @@ TEST(AnimationCurveEvaluate, HoldingEndsIgnoresTheInfinityModes)
     EXPECT_FLOAT_EQ(curve.EvaluateHoldingEnds(7.5f), 3.0f);
     EXPECT_NEAR(curve.EvaluateHoldingEnds(0.3f), SlopedAt(0.3), 1e-5);
     // Its cache is its own: the playback cache is still empty.
-    EXPECT_EQ(curve.GetPlaybackCache().start, kInf);
+    EXPECT_EQ(curve.GetPlaybackCache().start, kInfiniteTangent);
 }
 
 TEST(AnimationCurveEvaluate, WrapModesReadBackThroughTheirInfinityModes)
@@ -161,7 +161,7 @@ TEST(AnimationCurveEvaluate, WrapModesReadBackThroughTheirInfinityModes)
 
 TEST(AnimationCurveEvaluate, RangeOfKeysOrOfNone)
 {
-    EXPECT_EQ(AnimationCurve().GetRange(), AnimationCurve::Range(kInf, -kInf));
+    EXPECT_EQ(AnimationCurve().GetRange(), AnimationCurve::Range(kInfiniteTangent, -kInfiniteTangent));
     EXPECT_EQ(SlopedCurve(2, 2).GetRange(), AnimationCurve::Range(0.0f, 2.0f));
 }
 
@@ -362,7 +362,7 @@ TEST(AnimationCurveCache, ClampAndRepeatResultsAreCachedPingPongIsNot)
         EXPECT_NEAR(curve.Evaluate(12.5f, &counter), 56.25f, 1e-3);
         EXPECT_EQ(counter.cacheFills, 0);
         EXPECT_EQ(counter.searches, 2);
-        EXPECT_EQ(curve.GetPlaybackCache().start, kInf);
+        EXPECT_EQ(curve.GetPlaybackCache().start, kInfiniteTangent);
     }
     {
         // A stored mode other than 0, 1, 2 repeats without the cache.
@@ -379,12 +379,12 @@ TEST(AnimationCurveCache, ChangesInvalidateBothCaches)
     auto fill = [&] {
         curve.Evaluate(3.5f);
         curve.EvaluateHoldingEnds(3.5f);
-        ASSERT_NE(curve.GetPlaybackCache().start, kInf);
-        ASSERT_NE(curve.GetHeldEndsCache().start, kInf);
+        ASSERT_NE(curve.GetPlaybackCache().start, kInfiniteTangent);
+        ASSERT_NE(curve.GetHeldEndsCache().start, kInfiniteTangent);
     };
     auto expectInvalid = [&](const char* what) {
-        EXPECT_EQ(curve.GetPlaybackCache().start, kInf) << what;
-        EXPECT_EQ(curve.GetHeldEndsCache().start, kInf) << what;
+        EXPECT_EQ(curve.GetPlaybackCache().start, kInfiniteTangent) << what;
+        EXPECT_EQ(curve.GetHeldEndsCache().start, kInfiniteTangent) << what;
     };
     fill();
     curve.SetPostInfinity(WrapMode::Loop);
@@ -406,8 +406,8 @@ TEST(AnimationCurveCache, ChangesInvalidateBothCaches)
 TEST(AnimationCurveVariants, VectorComponentsStepOnTheirOwn)
 {
     KeyframeTpl<Vector3f> a(0.0f, Vector3f(0, 0, 0)), b(1.0f, Vector3f(1, 1, 1));
-    a.outSlope = Vector3f(kInf, 0, 0);
-    b.inSlope = Vector3f(0, 0, kInf);
+    a.outSlope = Vector3f(kInfiniteTangent, 0, 0);
+    b.inSlope = Vector3f(0, 0, kInfiniteTangent);
     AnimationCurveVec3 curve;
     curve.AddKey(a);
     curve.AddKey(b);
@@ -429,7 +429,7 @@ TEST(AnimationCurveVariants, RotationsStepAsAWholeAndAreNotNormalised)
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(q[i], 0.5f, 1e-6) << i;
 
-    a.outSlope = Quaternionf(0, kInf, 0, 0);
+    a.outSlope = Quaternionf(0, kInfiniteTangent, 0, 0);
     AnimationCurveQuat stepped;
     stepped.AddKey(a);
     stepped.AddKey(b);

@@ -67,7 +67,7 @@ template<class Curve> TypeTreeNode TypeTreeOf(Curve& curve)
     return root;
 }
 
-std::string Children(const TypeTreeNode& node)
+std::string CurveChildren(const TypeTreeNode& node)
 {
     std::string s;
     for (const TypeTreeNode& child : node.m_Children)
@@ -82,7 +82,7 @@ const char* const kFloatCurveBytes =
     "0000003f 000080bf 0000803e 000000c0"
     "01000000 00000000";
 
-AnimationCurve FloatCurve()
+AnimationCurve MakeFloatCurve()
 {
     return MakeCurve({MakeKey(0.0f, 1.0f, 2.0f, 3.0f), MakeKey(0.5f, -1.0f, 0.25f, -2.0f)}, 1, 0);
 }
@@ -119,7 +119,7 @@ TEST(AnimationCurveStoredForm, TypeTreesOfTheThreeVariants)
         const TypeTreeNode& root = trees[i];
         EXPECT_EQ(root.m_Type, "AnimationCurve");
         EXPECT_EQ(root.m_Version, 2);
-        EXPECT_EQ(Children(root), "m_Curve:vector m_PreInfinity:int m_PostInfinity:int ");
+        EXPECT_EQ(CurveChildren(root), "m_Curve:vector m_PreInfinity:int m_PostInfinity:int ");
         for (const TypeTreeNode& field : root.m_Children)
             EXPECT_TRUE(field.m_MetaFlag & 1) << field.m_Name;
         const TypeTreeNode* key = root.FindPath("m_Curve.Array.data");
@@ -127,14 +127,14 @@ TEST(AnimationCurveStoredForm, TypeTreesOfTheThreeVariants)
         EXPECT_EQ(key->m_Type, "Keyframe");
         EXPECT_EQ(key->m_ByteSize, keySizes[i]);
         std::string v = valueTypes[i];
-        EXPECT_EQ(Children(*key), "time:float value:" + v + " inSlope:" + v + " outSlope:" + v + " ");
+        EXPECT_EQ(CurveChildren(*key), "time:float value:" + v + " inSlope:" + v + " outSlope:" + v + " ");
         EXPECT_EQ(root.FindPath("m_PreInfinity")->m_ByteSize, 4);
     }
 }
 
 TEST(AnimationCurveStoredForm, BinaryFormsMatchTheirFixtures)
 {
-    AnimationCurve floats = FloatCurve();
+    AnimationCurve floats = MakeFloatCurve();
     EXPECT_EQ(Write(floats), Hex(kFloatCurveBytes));
 
     AnimationCurveVec3 vectors;
@@ -188,7 +188,7 @@ TEST(AnimationCurveStoredForm, ReadingGivesTheKeysAndInvalidatesTheCaches)
 TEST(AnimationCurveStoredForm, AKeyCountBeyondTheBytesReadsAsNoKeys)
 {
     LogCapture log;
-    AnimationCurve curve = FloatCurve();
+    AnimationCurve curve = MakeFloatCurve();
     // 1000 keys announced, two present.
     Bytes bytes = Hex(kFloatCurveBytes);
     bytes[0] = 0xe8;
@@ -201,7 +201,7 @@ TEST(AnimationCurveStoredForm, AKeyCountBeyondTheBytesReadsAsNoKeys)
 
 namespace
 {
-// A resource image file: four bytes of padding, then the two keys of FloatCurve.
+// A resource image file: four bytes of padding, then the two keys of MakeFloatCurve.
 struct KeyImage
 {
     TemporaryFolder folder;
@@ -240,7 +240,7 @@ TEST(AnimationCurveStoredForm, KeysReadFromAResourceImageAreUsedInPlace)
     EXPECT_FALSE(curve.GetKeys().owns_data());
     EXPECT_EQ(static_cast<const void*>(curve.GetKeys().data()), image.GetData() + 4);
     EXPECT_EQ(curve.GetPreInfinityInternal(), 1);
-    EXPECT_NEAR(curve.Evaluate(0.25f), CurveReference::Evaluate(ReferenceKeys(FloatCurve()), 0.25), 1e-5);
+    EXPECT_NEAR(curve.Evaluate(0.25f), CurveReference::Evaluate(ReferenceKeys(MakeFloatCurve()), 0.25), 1e-5);
 
     // Inserting needs more room than the image holds: the keys move to storage of their own,
     // and the image keeps its bytes.
@@ -275,7 +275,7 @@ TEST(AnimationCurveStoredForm, ImageRangesOutsideTheImageGiveAnEmptyCurve)
     for (const auto& c : cases)
     {
         LogCapture log;
-        AnimationCurve curve = FloatCurve();
+        AnimationCurve curve = MakeFloatCurve();
         Read(curve, Redirect(c.size, c.offset), &image);
         EXPECT_EQ(curve.GetKeyCount(), 0) << c.size << " at " << c.offset;
         EXPECT_EQ(curve.Evaluate(0.1f), 0.0f);

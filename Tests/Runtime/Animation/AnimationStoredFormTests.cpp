@@ -24,7 +24,7 @@ const char* const kAnimation =
     "02000000"           // m_WrapMode
     "01000100";          // m_PlayAutomatically, m_AnimatePhysics, m_AnimateOnlyIfVisible, aligned
 
-std::string Children(const TypeTreeNode& node)
+std::string AnimationChildren(const TypeTreeNode& node)
 {
     std::string s;
     for (const TypeTreeNode& child : node.m_Children)
@@ -32,7 +32,7 @@ std::string Children(const TypeTreeNode& node)
     return s;
 }
 
-const TypeTreeNode* Child(const TypeTreeNode& node, const std::string& name)
+const TypeTreeNode* AnimationChild(const TypeTreeNode& node, const std::string& name)
 {
     for (const TypeTreeNode& child : node.m_Children)
         if (child.m_Name == name)
@@ -40,7 +40,7 @@ const TypeTreeNode* Child(const TypeTreeNode& node, const std::string& name)
     return nullptr;
 }
 
-struct Recorder : GenerateIDFunctor
+struct IDRecorder : GenerateIDFunctor
 {
     std::vector<int> ids;
     SInt32 GenerateInstanceID(SInt32 id, TransferMetaFlags flags) override
@@ -78,14 +78,14 @@ TEST_F(AnimationStoredFormTest, TypeTreeOfTheStoredForm)
     animation.TransferTypeTree(transfer);
     EXPECT_EQ(root.m_Type, "Animation");
     EXPECT_EQ(root.m_Version, 2);
-    EXPECT_EQ(Children(root), "m_GameObject:PPtr<GameObject> m_Enabled:UInt8 m_Animation:PPtr<AnimationClip> "
+    EXPECT_EQ(AnimationChildren(root), "m_GameObject:PPtr<GameObject> m_Enabled:UInt8 m_Animation:PPtr<AnimationClip> "
                               "m_Animations:vector m_WrapMode:int m_PlayAutomatically:bool m_AnimatePhysics:bool "
                               "m_AnimateOnlyIfVisible:bool ");
-    EXPECT_EQ(Child(root, "m_Animation")->m_MetaFlag & ~kAlignBytesFlag, 0x800u);
-    EXPECT_EQ(Child(root, "m_Animations")->m_MetaFlag & ~kAlignBytesFlag, 0x800u);
-    EXPECT_EQ(Child(root, "m_WrapMode")->m_MetaFlag, 0u);
-    EXPECT_EQ(Child(root, "m_PlayAutomatically")->m_MetaFlag & ~kAlignBytesFlag, 0x800u);
-    EXPECT_EQ(Child(root, "m_AnimatePhysics")->m_MetaFlag & ~kAlignBytesFlag, 0u);
+    EXPECT_EQ(AnimationChild(root, "m_Animation")->m_MetaFlag & ~kAlignBytesFlag, 0x800u);
+    EXPECT_EQ(AnimationChild(root, "m_Animations")->m_MetaFlag & ~kAlignBytesFlag, 0x800u);
+    EXPECT_EQ(AnimationChild(root, "m_WrapMode")->m_MetaFlag, 0u);
+    EXPECT_EQ(AnimationChild(root, "m_PlayAutomatically")->m_MetaFlag & ~kAlignBytesFlag, 0x800u);
+    EXPECT_EQ(AnimationChild(root, "m_AnimatePhysics")->m_MetaFlag & ~kAlignBytesFlag, 0u);
     EXPECT_EQ(root.FindPath("m_Animations.Array.data")->m_Type, "PPtr<AnimationClip>");
 }
 
@@ -113,7 +113,7 @@ TEST_F(AnimationStoredFormTest, TheReferencePassVisitsTheDefaultClipAndEveryEntr
     Animation& animation = NewAnimation();
     animation.SetClip(PPtr<AnimationClip>::FromInstanceID(12));
     animation.SetClips({PPtr<AnimationClip>::FromInstanceID(14), PPtr<AnimationClip>::FromInstanceID(16)});
-    Recorder recorder;
+    IDRecorder recorder;
     PPtrRemapTransfer transfer(recorder, false);
     animation.TransferPPtrRemap(transfer);
     ASSERT_GE(recorder.ids.size(), 3u);

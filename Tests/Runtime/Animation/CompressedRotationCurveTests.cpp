@@ -19,7 +19,7 @@ QuaternionKeyframe RotationKey(float time, Quaternionf value = Quaternionf(0, 0,
     return QuaternionKeyframe{time, value, inSlope, outSlope};
 }
 
-std::vector<float> Times(const std::vector<QuaternionKeyframe>& keys)
+std::vector<float> KeyTimes(const std::vector<QuaternionKeyframe>& keys)
 {
     std::vector<float> times;
     for (const QuaternionKeyframe& key : keys)
@@ -48,11 +48,11 @@ TEST(CompressedRotationCurve, TimesAreDeltasOfHundredthsInTheFewestBits)
     EXPECT_EQ(packed.m_Times.m_NumItems, 3u);
     EXPECT_EQ(packed.m_Times.m_BitSize, 6);
     EXPECT_EQ(packed.m_Times.m_Data, (std::vector<uint8_t>{0x80, 0x2c, 0x03}));
-    EXPECT_EQ(Times(back), (std::vector<float>{0, 0.5f, 1}));
+    EXPECT_EQ(KeyTimes(back), (std::vector<float>{0, 0.5f, 1}));
 
     // Negative times come back shifted to start at 0; hundredths are truncated.
-    EXPECT_EQ(Times(RoundTrip({RotationKey(-0.25f), RotationKey(0.75f)})), (std::vector<float>{0, 1}));
-    EXPECT_EQ(Times(RoundTrip({RotationKey(0.019f)})), std::vector<float>{0.01f});
+    EXPECT_EQ(KeyTimes(RoundTrip({RotationKey(-0.25f), RotationKey(0.75f)})), (std::vector<float>{0, 1}));
+    EXPECT_EQ(KeyTimes(RoundTrip({RotationKey(0.019f)})), std::vector<float>{0.01f});
 }
 
 TEST(CompressedRotationCurve, TimesReadBackKeepTheirHundredthsWhenPackedAgain)
@@ -69,8 +69,8 @@ TEST(CompressedRotationCurve, TimesReadBackKeepTheirHundredthsWhenPackedAgain)
     EXPECT_EQ(first.m_Times.m_Data, second.m_Times.m_Data);
     for (size_t i = 0; i < keys.size(); ++i)
         ASSERT_EQ(back[i].time, keys[i].time) << i;
-    EXPECT_EQ(Times(RoundTrip({RotationKey(0.53f)})), std::vector<float>{0.53f});
-    EXPECT_EQ(Times(RoundTrip({RotationKey(0.019f)})), std::vector<float>{0.01f});
+    EXPECT_EQ(KeyTimes(RoundTrip({RotationKey(0.53f)})), std::vector<float>{0.53f});
+    EXPECT_EQ(KeyTimes(RoundTrip({RotationKey(0.019f)})), std::vector<float>{0.01f});
 }
 
 TEST(CompressedRotationCurve, TheIdentityPacksWithItsHeaderAndHalfwayItems)

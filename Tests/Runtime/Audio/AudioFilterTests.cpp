@@ -25,20 +25,20 @@
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kFilterPi = 3.14159265358979323846;
 
 std::vector<float> TwoTones(double a, double b, size_t frames)
 {
     std::vector<float> samples(frames);
     for (size_t i = 0; i < frames; ++i)
-        samples[i] = float(0.4 * std::sin(2 * kPi * a * double(i) / 44100.0) + 0.4 * std::sin(2 * kPi * b * double(i) / 44100.0));
+        samples[i] = float(0.4 * std::sin(2 * kFilterPi * a * double(i) / 44100.0) + 0.4 * std::sin(2 * kFilterPi * b * double(i) / 44100.0));
     return samples;
 }
 
 // The amplitude of one frequency in the left side of a stereo block (Goertzel).
 double ToneLevel(const std::vector<float>& stereo, size_t from, size_t to, double frequency)
 {
-    const double w = 2 * kPi * frequency / 44100.0, c = 2 * std::cos(w);
+    const double w = 2 * kFilterPi * frequency / 44100.0, c = 2 * std::cos(w);
     double s1 = 0, s2 = 0;
     for (size_t i = from; i < to; ++i)
     {
@@ -96,7 +96,7 @@ TEST_F(AudioFilterTest, TheListenerGivesItsDisplacementOverTheStepAndUnitDirecti
     AudioListener& listener = Add<AudioListener>(ear);
     Transform& transform = *ear.QueryComponent<Transform>();
     transform.SetLocalScale(Vector3f(3, 3, 3));
-    transform.SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), float(kPi / 2)));
+    transform.SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), float(kFilterPi / 2)));
     time.SetTime(0.25);  // inverse step 4
     transform.SetPosition(Vector3f(2, 0, 0.5f));
     listener.Update();

@@ -23,7 +23,7 @@ namespace
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-std::vector<float> Constant(float value, size_t frames)
+std::vector<float> ConstantSamples(float value, size_t frames)
 {
     return std::vector<float>(frames, value);
 }
@@ -94,7 +94,7 @@ protected:
 TEST_F(AudioSourceTest, PlayTwiceResumesTheFirstChannelAndPlayOnAPlayingSourceSchedulesANewOne)
 {
     AudioManager& manager = MakeAwakeManager();
-    AudioClip& clip = MakeClip(Constant(0.5f, 44100 * 3));
+    AudioClip& clip = MakeClip(ConstantSamples(0.5f, 44100 * 3));
     AudioSource& source = MakeSourceAt(&clip);
     EXPECT_FALSE(source.IsPlaying());
     source.Play(44100);
@@ -151,7 +151,7 @@ TEST_F(AudioSourceTest, PauseThenPlayResumesAtThePausedPositionWithoutScheduling
 TEST_F(AudioSourceTest, TheChannelGroupFollowsBypassAndIgnoreListenerVolume)
 {
     AudioManager& manager = MakeAwakeManager();
-    AudioClip& clip = MakeClip(Constant(0.5f, 44100));
+    AudioClip& clip = MakeClip(ConstantSamples(0.5f, 44100));
     AudioSource& source = MakeSourceAt(&clip);
     source.Play(0);
     ASSERT_NE(source.GetChannel(), nullptr);
@@ -184,8 +184,8 @@ TEST_F(AudioSourceTest, TheChannelGroupFollowsBypassAndIgnoreListenerVolume)
 TEST_F(AudioSourceTest, OneShotsScaleTheVolumeOutliveAClipChangeStopWithTheSourceAndNeverLoop)
 {
     AudioManager& manager = MakeAwakeManager();
-    AudioClip& clip = MakeClip(Constant(1.0f, 2000));
-    AudioClip& other = MakeClip(Constant(1.0f, 44100));
+    AudioClip& clip = MakeClip(ConstantSamples(1.0f, 2000));
+    AudioClip& other = MakeClip(ConstantSamples(1.0f, 44100));
     AudioSource& source = MakeSourceAt(&clip);
     source.SetVolume(0.8f);
     source.SetLoop(true);
@@ -232,7 +232,7 @@ TEST_F(AudioSourceTest, OneShotsScaleTheVolumeOutliveAClipChangeStopWithTheSourc
 TEST_F(AudioSourceTest, PanLevelAndSpreadCurvesFollowTheDistanceToTheListener)
 {
     AudioManager& manager = MakeAwakeManager();
-    AudioClip& clip = MakeClip(Constant(0.5f, 44100 * 2), true);
+    AudioClip& clip = MakeClip(ConstantSamples(0.5f, 44100 * 2), true);
     MakeListener(Vector3f(0, 0, 100));
     MakeListener(Vector3f(0, 0, 0));
     struct Case
@@ -270,7 +270,7 @@ TEST_F(AudioSourceTest, PanLevelAndSpreadCurvesFollowTheDistanceToTheListener)
 TEST_F(AudioSourceTest, SettersClampWithoutAChannelAndReadBackFromTheKitWithOne)
 {
     MakeAwakeManager();
-    AudioClip& clip = MakeClip(Constant(0.5f, 44100 * 3));
+    AudioClip& clip = MakeClip(ConstantSamples(0.5f, 44100 * 3));
     struct Case
     {
         const char* name;
@@ -389,7 +389,7 @@ TEST_F(AudioSourceTest, TheVelocityIsTheDisplacementOverTheStep)
 {
     AudioManager& manager = MakeAwakeManager();
     TimeManager& time = MakeTime();
-    AudioClip& clip = MakeClip(Constant(0.5f, 44100 * 2), true);
+    AudioClip& clip = MakeClip(ConstantSamples(0.5f, 44100 * 2), true);
     AudioSource& source = MakeSourceAt(&clip, Vector3f(1, 2, 3));
     source.Play(0);
     manager.Update();
@@ -415,7 +415,7 @@ TEST_F(AudioSourceTest, ASourceMovedByItsBodyReportsTheBodysVelocity)
     {
         AudioManager& manager = MakeAwakeManager();
         MakeTime();
-        AudioClip& clip = MakeClip(Constant(0.5f, 44100 * 2), true);
+        AudioClip& clip = MakeClip(ConstantSamples(0.5f, 44100 * 2), true);
         AudioSource& source = MakeSourceAt(&clip);
         Rigidbody& body = Add<Rigidbody>(source.GetGameObject());
         body.SetUseGravity(false);
@@ -442,7 +442,7 @@ TEST_F(AudioSourceTest, ASourceMovedByItsBodyReportsTheBodysVelocity)
 TEST_F(AudioSourceTest, LoadedValuesAreClampedAndValuesThatAreNotNumbersAreRefused)
 {
     MakeAwakeManager();
-    AudioClip& clip = MakeClip(Constant(0.5f, 44100));
+    AudioClip& clip = MakeClip(ConstantSamples(0.5f, 44100));
     // The stored form of a source whose fields hold markers, which the cases replace.
     AudioSource& marked = Make<AudioSource>();
     marked.SetVolume(0.125f);
@@ -546,7 +546,7 @@ TEST_F(AudioSourceTest, LoadedValuesAreClampedAndValuesThatAreNotNumbersAreRefus
 TEST_F(AudioSourceTest, DestroyingAPlayingSourceStopsItsChannels)
 {
     AudioManager& manager = MakeAwakeManager();
-    AudioClip& clip = MakeClip(Constant(0.5f, 44100));
+    AudioClip& clip = MakeClip(ConstantSamples(0.5f, 44100));
     AudioSource& source = MakeSourceAt(&clip);
     source.Play(0);
     source.PlayOneShot(clip, 1);

@@ -19,7 +19,7 @@ using StoredFormTest::Write;
 
 
 
-TypeTreeNode TypeTreeOf(Object& object)
+TypeTreeNode StoredTypeTreeOf(Object& object)
 {
     TypeTreeNode root;
     TypeTreeTransfer transfer(root, 0);
@@ -36,7 +36,7 @@ TEST_F(RegisteredClassesTest, NamedAssetsStoreTheirNameFirst)
     const Bytes written = Write(*texture);
     ASSERT_GT(written.size(), 12u);
     EXPECT_EQ(Bytes(written.begin(), written.begin() + 12), (Bytes{5, 0, 0, 0, 's', 't', 'o', 'n', 'e', 0, 0, 0}));
-    TypeTreeNode root = TypeTreeOf(*texture);
+    TypeTreeNode root = StoredTypeTreeOf(*texture);
     ASSERT_GT(root.m_Children.size(), 1u);
     EXPECT_EQ(root.m_Children.front().m_Name, "m_Name");
     DestroySingleObject(texture);
@@ -47,12 +47,12 @@ TEST_F(RegisteredClassesTest, ManagersWithoutFieldsStoreAnEmptyBaseNode)
     DelayedCallManager* delayed = NewObject<DelayedCallManager>();
     HaloManager* halos = NewObject<HaloManager>();
 
-    TypeTreeNode global = TypeTreeOf(*delayed);
+    TypeTreeNode global = StoredTypeTreeOf(*delayed);
     EXPECT_EQ(global.m_Name, "Base");
     EXPECT_EQ(global.m_Type, "GlobalGameManager");
     EXPECT_TRUE(global.m_Children.empty());
 
-    TypeTreeNode level = TypeTreeOf(*halos);
+    TypeTreeNode level = StoredTypeTreeOf(*halos);
     EXPECT_EQ(level.m_Name, "Base");
     EXPECT_EQ(level.m_Type, "GameManager");
     EXPECT_TRUE(level.m_Children.empty());

@@ -16,7 +16,7 @@ namespace
 {
 typedef std::vector<UInt8> Bytes;
 
-TypeTreeNode TypeTreeOf(Object& object)
+TypeTreeNode TextAssetTypeTree(Object& object)
 {
     TypeTreeNode root;
     TypeTreeTransfer transfer(root, 0);
@@ -24,7 +24,7 @@ TypeTreeNode TypeTreeOf(Object& object)
     return root;
 }
 
-void AppendString(Bytes& bytes, const std::string& text)
+void AppendTextString(Bytes& bytes, const std::string& text)
 {
     const UInt32 length = UInt32(text.size());
     for (int i = 0; i < 4; ++i)
@@ -49,9 +49,9 @@ TEST_F(RegisteredClassesTest, TextAssetKeepsTextAndPathThroughItsStoredForm)
 
     // Written from the field order and alignment, not from the writer itself.
     Bytes expected;
-    AppendString(expected, "readme");
-    AppendString(expected, body);
-    AppendString(expected, "Assets/readme.txt");
+    AppendTextString(expected, "readme");
+    AppendTextString(expected, body);
+    AppendTextString(expected, "Assets/readme.txt");
     std::vector<UInt8> stored;
     WriteObjectToVector(*text, &stored);
     EXPECT_EQ(stored, expected);
@@ -62,7 +62,7 @@ TEST_F(RegisteredClassesTest, TextAssetKeepsTextAndPathThroughItsStoredForm)
     EXPECT_EQ(copy->GetScript(), body);
     EXPECT_EQ(copy->GetPathName(), "Assets/readme.txt");
 
-    TypeTreeNode root = TypeTreeOf(*text);
+    TypeTreeNode root = TextAssetTypeTree(*text);
     EXPECT_EQ(root.m_Type, "TextAsset");
     ASSERT_EQ(root.m_Children.size(), 3u);
     const char* names[] = {"m_Name", "m_Script", "m_PathName"};
@@ -132,7 +132,7 @@ TEST_F(RegisteredClassesTest, PipelineStoresItsComponentPartUnderItsOwnName)
     Pipeline* pipeline = NewObject<Pipeline>();
     gameObject->AddComponentInternal(pipeline);
 
-    TypeTreeNode root = TypeTreeOf(*pipeline);
+    TypeTreeNode root = TextAssetTypeTree(*pipeline);
     EXPECT_EQ(root.m_Type, "Pipeline");
     ASSERT_EQ(root.m_Children.size(), 1u);
     EXPECT_EQ(root.m_Children.front().m_Name, "m_GameObject");

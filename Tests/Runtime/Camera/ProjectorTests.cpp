@@ -8,7 +8,7 @@
 
 namespace
 {
-const char* const kTwoPassShader = "Shader \"Test/TwoPasses\" { SubShader { Pass { Lighting Off Color (1,0,0,1) } "
+const char* const kProjectorTwoPassShader = "Shader \"Test/TwoPasses\" { SubShader { Pass { Lighting Off Color (1,0,0,1) } "
                                    "Pass { Lighting Off Color (0,1,0,1) } } }";
 const char* const kIgnoringShader = "Shader \"Test/Ignoring\" { SubShader { Tags { \"IgnoreProjector\" = \"True\" } "
                                     "Pass { Lighting Off Color (0,0,1,1) } } }";
@@ -162,7 +162,7 @@ TEST_F(ProjectorTest, TheThreeMatricesAgainstHandValuesAtTheNearAndFarPlanes)
 
 TEST_F(ProjectorTest, OnlyReceiversInsideBothFrustumsAreDrawnWithTheirMatrices)
 {
-    Projector& projector = MakeProjector(MakeMaterial(MakeShader(kTwoPassShader)));
+    Projector& projector = MakeProjector(MakeMaterial(MakeShader(kProjectorTwoPassShader)));
     Material* plain = ColorMaterial(1, 1, 1);
     RecordingRenderer& seen = MakeReceiver({plain}, Vector3f(0, 0, 5));
     RecordingRenderer& beyondCamera = MakeReceiver({plain}, Vector3f(0, 0, 45));  // camera far plane at z 40

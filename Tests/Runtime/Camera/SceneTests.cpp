@@ -27,7 +27,7 @@ struct Seen
     bool unlinkEach = false;
 };
 
-void Record(void* userData, SceneNode& node, const Plane* planes, int, bool)
+void RecordCulled(void* userData, SceneNode& node, const Plane* planes, int, bool)
 {
     Seen& seen = *static_cast<Seen*>(userData);
     seen.nodes.push_back(&node);
@@ -45,7 +45,7 @@ protected:
         MakeBoxFrustum(planes);
         Seen seen;
         seen.unlinkEach = m_UnlinkEach;
-        m_Scene->Cull(Vector3f(0, 0, 0), &Record, &seen, planes, mask, m_FarDistances, nullptr, true, 1);
+        m_Scene->Cull(Vector3f(0, 0, 0), &RecordCulled, &seen, planes, mask, m_FarDistances, nullptr, true, 1);
         EXPECT_EQ(planes[5].distance, 100.0f) << "the far plane is given back";
         return seen;
     }

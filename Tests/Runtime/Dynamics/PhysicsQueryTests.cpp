@@ -36,7 +36,7 @@ protected:
     Rigidbody* m_Body = nullptr;
 };
 
-void ExpectNear(const Vector3f& actual, const Vector3f& expected, float tolerance, const char* what)
+void ExpectNearVector(const Vector3f& actual, const Vector3f& expected, float tolerance, const char* what)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
     EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
@@ -68,8 +68,8 @@ TEST_F(PhysicsQueryTest, ClosestRaycastsReportPointNormalDistanceColliderAndBody
         ASSERT_TRUE(m_Manager->Raycast(Ray(c.origin, c.direction), kEndless, hit, -1)) << c.distance;
         EXPECT_EQ(hit.collider, c.expected);
         // The kit casts rays against curved convex shapes iteratively, to a few thousandths.
-        ExpectNear(hit.point, c.point, 5e-3f, "point");
-        ExpectNear(hit.normal, c.normal, 5e-3f, "normal");
+        ExpectNearVector(hit.point, c.point, 5e-3f, "point");
+        ExpectNearVector(hit.normal, c.normal, 5e-3f, "normal");
         EXPECT_NEAR(hit.distance, c.distance, 5e-3f);
         EXPECT_EQ(hit.collider->GetAttachedRigidbody(), c.body ? m_Body : nullptr);
         EXPECT_TRUE(m_Manager->RaycastAny(Ray(c.origin, c.direction), kEndless, -1));
@@ -267,13 +267,13 @@ TEST_F(PhysicsQueryTest, RaysOnRoundSurfacesReportTheSurfaceNormalAtTheirPoint)
         direction /= Magnitude(direction);
         ASSERT_TRUE(m_Manager->Raycast(Ray(c.origin, direction), kEndless, hit, -1)) << c.what;
         EXPECT_EQ(hit.collider, c.expected) << c.what;
-        ExpectNear(hit.point, c.point, 1e-4f, c.what);
-        ExpectNear(hit.normal, c.normal, 1e-4f, c.what);
+        ExpectNearVector(hit.point, c.point, 1e-4f, c.what);
+        ExpectNearVector(hit.normal, c.normal, 1e-4f, c.what);
         EXPECT_NEAR(hit.distance, c.distance, 1e-4f) << c.what;
         // The same through the collider's own raycast.
         RaycastHit own;
         ASSERT_TRUE(c.expected->Raycast(Ray(c.origin, direction), kEndless, own)) << c.what;
-        ExpectNear(own.normal, c.normal, 1e-4f, c.what);
-        ExpectNear(own.point, c.point, 1e-4f, c.what);
+        ExpectNearVector(own.normal, c.normal, 1e-4f, c.what);
+        ExpectNearVector(own.point, c.point, 1e-4f, c.what);
     }
 }

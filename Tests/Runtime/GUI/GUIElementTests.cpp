@@ -37,7 +37,7 @@ protected:
     }
 };
 
-void ExpectRect(const Rectf& r, float x, float y, float w, float h)
+void ExpectElementRect(const Rectf& r, float x, float y, float w, float h)
 {
     EXPECT_FLOAT_EQ(r.x, x);
     EXPECT_FLOAT_EQ(r.y, y);
@@ -51,14 +51,14 @@ TEST_F(GUIElementTest, ATextureAtTheOriginWithoutScaleCoversItsInsetInAnyViewpor
     GUITexture& texture = AddElement<GUITexture>("Inset", Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     texture.SetPixelInset(Rectf(10, 20, 64, 32));
     for (const Rectf& viewport : {Rectf(0, 0, 320, 480), Rectf(0, 0, 1024, 768), Rectf(0, 0, 1, 1)})
-        ExpectRect(texture.CalculateScreenRect(viewport), 10, 20, 64, 32);
+        ExpectElementRect(texture.CalculateScreenRect(viewport), 10, 20, 64, 32);
     // Without a camera: the window with its origin at (0, 0).
     m_Manager->SetWindowRect(Rectf(40, 50, 200, 100));
-    ExpectRect(texture.GetScreenRect(nullptr), 10, 20, 64, 32);
+    ExpectElementRect(texture.GetScreenRect(nullptr), 10, 20, 64, 32);
 
     GUITexture& full = AddElement<GUITexture>("Full", Vector3f(0.5f, 0.5f, 0));
-    ExpectRect(full.CalculateScreenRect(Rectf(0, 0, 320, 480)), 0, 0, 320, 480);
-    ExpectRect(full.GetScreenRect(nullptr), 0, 0, 200, 100);
+    ExpectElementRect(full.CalculateScreenRect(Rectf(0, 0, 320, 480)), 0, 0, 320, 480);
+    ExpectElementRect(full.GetScreenRect(nullptr), 0, 0, 200, 100);
 }
 
 TEST_F(GUIElementTest, NineSlicesKeepTheirCornersAtTheBorderSizesUpward)
@@ -180,14 +180,14 @@ TEST_F(GUIElementTest, PixelCorrectTextOfAGridFontHasSixteenPixelGlyphsOnWholePi
     GUIText& text = AddElement<GUIText>("Label", Vector3f(0, 0, 0));
     text.SetText("AB");
     // Block 0..2 x -1..0 in font units, 16 pixels each.
-    ExpectRect(text.GetScreenRect(nullptr), 0, -16, 32, 16);
+    ExpectElementRect(text.GetScreenRect(nullptr), 0, -16, 32, 16);
     text.SetPixelOffset(Vector2f(3.4f, 5.6f));
-    ExpectRect(text.GetScreenRect(nullptr), 3, -10, 32, 16);
+    ExpectElementRect(text.GetScreenRect(nullptr), 3, -10, 32, 16);
 
     GUIText& centred = AddElement<GUIText>("Centred", Vector3f(0.5f, 0.5f, 0));
     centred.SetText("AB");
     centred.SetAnchor(4);
-    ExpectRect(centred.GetScreenRect(nullptr), 160 - 16, 240 - 8, 32, 16);
+    ExpectElementRect(centred.GetScreenRect(nullptr), 160 - 16, 240 - 8, 32, 16);
 }
 
 TEST_F(GUIElementTest, ScaledTextIsMeasuredInViewportUnits)
@@ -198,10 +198,10 @@ TEST_F(GUIElementTest, ScaledTextIsMeasuredInViewportUnits)
     text.SetText("AB");
     text.SetPixelCorrect(false);
     // Centre (0.25 + 1 x 0.05, 0.5 - 0.5 x 0.05), half size (0.05, 0.025) of 320 x 480.
-    ExpectRect(text.GetScreenRect(nullptr), 80, 216, 32, 24);
+    ExpectElementRect(text.GetScreenRect(nullptr), 80, 216, 32, 24);
     // A pixel offset of one viewport width moves the text by the whole viewport.
     text.SetPixelOffset(Vector2f(320, 0));
-    ExpectRect(text.GetScreenRect(nullptr), 400, 216, 32, 24);
+    ExpectElementRect(text.GetScreenRect(nullptr), 400, 216, 32, 24);
 }
 
 TEST_F(GUIElementTest, WithoutTheDefaultFontOrItsMaterialATextIsNotMeasured)
@@ -211,18 +211,18 @@ TEST_F(GUIElementTest, WithoutTheDefaultFontOrItsMaterialATextIsNotMeasured)
     SetBuiltinFontLookup([](const char*) -> Font* { return nullptr; });
     {
         LogCapture log;
-        ExpectRect(text.GetScreenRect(nullptr), 0, 0, 0, 0);
+        ExpectElementRect(text.GetScreenRect(nullptr), 0, 0, 0, 0);
         EXPECT_TRUE(log.Contains("Couldn't load default font!"));
     }
     GridFont bare(*this, false);
     SetBuiltinFontLookup(&GridFont::Lookup);
     LogCapture log;
-    ExpectRect(text.GetScreenRect(nullptr), 0, 0, 0, 0);
+    ExpectElementRect(text.GetScreenRect(nullptr), 0, 0, 0, 0);
     EXPECT_TRUE(log.Contains("Couldn't load default font material!"));
     // An empty text has no rectangle at all.
     text.SetText("");
     log.Clear();
-    ExpectRect(text.GetScreenRect(nullptr), 0, 0, 0, 0);
+    ExpectElementRect(text.GetScreenRect(nullptr), 0, 0, 0, 0);
     EXPECT_EQ(log.Count(), 0u);
 }
 
@@ -254,7 +254,7 @@ TEST_F(GUIElementTest, BadStoredValuesAreMeasuredAndCutWithoutCrashing)
     text.SetText("AB");
     text.SetAnchor(-7);
     text.SetAlignment(300);
-    ExpectRect(text.GetScreenRect(nullptr), 0, -16, 32, 16);
+    ExpectElementRect(text.GetScreenRect(nullptr), 0, -16, 32, 16);
     text.SetText(std::string(100000, 'A'));
     EXPECT_FLOAT_EQ(text.GetScreenRect(nullptr).width, 16.0f * TextQuadGenerator::kMaxCharacters);
 }

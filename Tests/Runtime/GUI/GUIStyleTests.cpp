@@ -45,7 +45,7 @@ Font* LookUpTestFont(const char*)
     return g_TestFont;
 }
 
-void ExpectRect(const Rectf& r, float x, float y, float w, float h)
+void ExpectStyleRect(const Rectf& r, float x, float y, float w, float h)
 {
     EXPECT_FLOAT_EQ(r.x, x);
     EXPECT_FLOAT_EQ(r.y, y);
@@ -140,12 +140,12 @@ TEST_F(NativeGUIStyleTest, DrawsSnapEdgesOrRoundValuesAndADisabledGUIFades)
     const std::vector<UTF16> none;
     style.Draw(Rectf(10.4f, 10.6f, 20.2f, 20.2f), Text(none), nullptr, false, false, false, false);
     ASSERT_EQ(recorder.drawn.size(), 1u);
-    ExpectRect(recorder.drawn[0].rect, 10, 11, 21, 20);
+    ExpectStyleRect(recorder.drawn[0].rect, 10, 11, 21, 20);
     recorder.drawn.clear();
     style.DrawWithTextSelection(Rectf(10.4f, 10.6f, 20.2f, 20.2f), Text(none), nullptr, false, false, false, false,
                                 false, 0, 0, ColorRGBA(1, 1, 1, 1), ColorRGBA(0.5f, 0.5f, 1, 1));
     ASSERT_EQ(recorder.drawn.size(), 1u);
-    ExpectRect(recorder.drawn[0].rect, 10, 11, 20, 20);
+    ExpectStyleRect(recorder.drawn[0].rect, 10, 11, 20, 20);
 
     recorder.drawn.clear();
     SetGUIEnabled(false);
@@ -169,17 +169,17 @@ TEST_F(NativeGUIStyleTest, AnImageLeftOfTheTextScalesToTheContentAndTheTextFollo
     ASSERT_EQ(recorder.drawn.size(), 2u);
     EXPECT_TRUE(recorder.drawn[0].text);
     // "ab" is 12 x 10; the block is 52 x 40 at the upper left.
-    ExpectRect(recorder.drawn[0].rect, 41, 15, 12, 10);
+    ExpectStyleRect(recorder.drawn[0].rect, 41, 15, 12, 10);
     EXPECT_EQ(recorder.drawn[1].texture, image);
-    ExpectRect(recorder.drawn[1].rect, 0, 0, 40, 40);
+    ExpectStyleRect(recorder.drawn[1].rect, 0, 0, 40, 40);
 
     // Centred in the middle: the block (52, 40) sits at ((100 - 52) / 2, 0) of a 100 x 40 rect.
     recorder.drawn.clear();
     style.alignment = 4;
     style.Draw(Rectf(0, 0, 100, 40), Text(ab), image, false, false, false, false);
     ASSERT_EQ(recorder.drawn.size(), 2u);
-    ExpectRect(recorder.drawn[1].rect, 24, 0, 40, 40);
-    ExpectRect(recorder.drawn[0].rect, 65, 15, 12, 10);
+    ExpectStyleRect(recorder.drawn[1].rect, 24, 0, 40, 40);
+    ExpectStyleRect(recorder.drawn[0].rect, 65, 15, 12, 10);
 }
 
 TEST_F(NativeGUIStyleTest, SizesAreTheContentsPlusPaddingAndEmptyTextIsOneLine)
@@ -248,36 +248,36 @@ TEST_F(NativeGUIStyleTest, SelectionsCursorsAndCompositionUnderlines)
     };
     draw(2, 7, false);
     ASSERT_EQ(recorder.drawn.size(), 3u);
-    ExpectRect(recorder.drawn[0].rect, 12, 0, 48, 10);
-    ExpectRect(recorder.drawn[1].rect, 0, 10, 60, 0);
-    ExpectRect(recorder.drawn[2].rect, 0, 10, 13, 10);
+    ExpectStyleRect(recorder.drawn[0].rect, 12, 0, 48, 10);
+    ExpectStyleRect(recorder.drawn[1].rect, 0, 10, 60, 0);
+    ExpectStyleRect(recorder.drawn[2].rect, 0, 10, 13, 10);
     EXPECT_FLOAT_EQ(recorder.drawn[0].color.r, 0.5f);
     draw(7, 2, false);
     ASSERT_EQ(recorder.drawn.size(), 3u) << "either order";
     draw(2, 12, false);
     ASSERT_EQ(recorder.drawn.size(), 3u);
-    ExpectRect(recorder.drawn[1].rect, 0, 10, 60, 10);
+    ExpectStyleRect(recorder.drawn[1].rect, 0, 10, 60, 10);
     draw(2, 5, false);
     ASSERT_EQ(recorder.drawn.size(), 2u) << "ends at the start of a line";
     draw(1, 3, false);
     ASSERT_EQ(recorder.drawn.size(), 1u);
-    ExpectRect(recorder.drawn[0].rect, 6, 0, 13, 10);
+    ExpectStyleRect(recorder.drawn[0].rect, 6, 0, 13, 10);
 
     // Underlines at 0.95 of the line less one pixel of thickness, the middle one across the
     // content and one more pixel; then the cursor at the composition's end.
     draw(2, 12, true);
     ASSERT_EQ(recorder.drawn.size(), 4u);
-    ExpectRect(recorder.drawn[0].rect, 12, 8.5f, 49, 1);
-    ExpectRect(recorder.drawn[1].rect, 0, 18.5f, 61, 1);
-    ExpectRect(recorder.drawn[2].rect, 0, 28.5f, 13, 1);
-    ExpectRect(recorder.drawn[3].rect, 12, 20, 1, 10);
+    ExpectStyleRect(recorder.drawn[0].rect, 12, 8.5f, 49, 1);
+    ExpectStyleRect(recorder.drawn[1].rect, 0, 18.5f, 61, 1);
+    ExpectStyleRect(recorder.drawn[2].rect, 0, 28.5f, 13, 1);
+    ExpectStyleRect(recorder.drawn[3].rect, 12, 20, 1, 10);
 
     const std::vector<UTF16> ab = U("ab");
     recorder.drawn.clear();
     style.DrawWithTextSelection(Rectf(0, 0, 12, 20), Text(ab), nullptr, false, false, false, true, false, 2, 2, cursor,
                                 selection);
     ASSERT_EQ(recorder.drawn.size(), 2u);
-    ExpectRect(recorder.drawn[0].rect, 11, 0, 1, 10);
+    ExpectStyleRect(recorder.drawn[0].rect, 11, 0, 1, 10);
     // Without focus nothing but the text.
     recorder.drawn.clear();
     style.DrawWithTextSelection(Rectf(0, 0, 12, 20), Text(ab), nullptr, false, false, false, false, false, 0, 2, cursor,

@@ -57,7 +57,7 @@ protected:
     Font* font = nullptr;
 };
 
-void ExpectPoint(const Vector2f& p, float x, float y)
+void ExpectGlyphPoint(const Vector2f& p, float x, float y)
 {
     EXPECT_FLOAT_EQ(p.x, x);
     EXPECT_FLOAT_EQ(p.y, y);
@@ -68,7 +68,7 @@ TEST_F(TextMeshGenerator2Test, TheEmptyStringGivesOneCursorNoTrianglesAndOneLine
 {
     TextMeshGenerator2& g = Get("");
     ASSERT_EQ(g.GetCursorPositions().size(), 1u);
-    ExpectPoint(g.GetCursorPositions()[0], 0, 0);
+    ExpectGlyphPoint(g.GetCursorPositions()[0], 0, 0);
     EXPECT_EQ(g.GetMesh()->GetSubMeshCount(), 1);
     EXPECT_EQ(g.GetMesh()->GetSubMesh(0).indexCount, 0u);
     EXPECT_EQ(g.GetTextRect(), Rectf(0, 0, 0, 10));
@@ -85,7 +85,7 @@ TEST_F(TextMeshGenerator2Test, GlyphsGrowDownwardsFromThePenInWholePixels)
     EXPECT_EQ(Vertex(g, 5), Vector3f(12, 0, 0));
     EXPECT_EQ(Vertex(g, 6), Vector3f(12, 8, 0));
     EXPECT_EQ(Vertex(g, 7), Vector3f(6, 8, 0));
-    ExpectPoint(g.GetCursorPositions()[2], 12, 0);
+    ExpectGlyphPoint(g.GetCursorPositions()[2], 12, 0);
     EXPECT_EQ(g.GetTextRect(), Rectf(0, 0, 12, 10));
     // Centre and right columns move the rectangle, and the lines, to the left of the origin.
     EXPECT_EQ(Get("ab", 4).GetTextRect(), Rectf(-6, 0, 12, 10));
@@ -97,9 +97,9 @@ TEST_F(TextMeshGenerator2Test, AWordThatCrossesTheWrapWidthMovesToTheNextLine)
 {
     // "a" ends at 6, the space at 10, "b" would end at 16, past 12.
     TextMeshGenerator2& g = Get("a b", 0, 12);
-    ExpectPoint(g.GetCursorPositions()[2], 0, 10);
+    ExpectGlyphPoint(g.GetCursorPositions()[2], 0, 10);
     EXPECT_EQ(Vertex(g, 8), Vector3f(0, 10, 0));
-    ExpectPoint(g.GetCursorPositions()[3], 6, 10);
+    ExpectGlyphPoint(g.GetCursorPositions()[3], 6, 10);
     EXPECT_EQ(g.GetTextRect(), Rectf(0, 0, 6, 20));
     // Right-aligned, the first line moves by the width of "a" alone, not its space.
     TextMeshGenerator2& right = Get("a b", 2, 12);
@@ -110,10 +110,10 @@ TEST_F(TextMeshGenerator2Test, AWordThatCrossesTheWrapWidthMovesToTheNextLine)
 TEST_F(TextMeshGenerator2Test, ASingleLongWordBreaksBeforeTheFirstGlyphThatWouldCross)
 {
     TextMeshGenerator2& g = Get("abcdefgh", 0, 20);
-    ExpectPoint(g.GetCursorPositions()[2], 12, 0);
-    ExpectPoint(g.GetCursorPositions()[3], 0, 10);
-    ExpectPoint(g.GetCursorPositions()[4], 6, 10);
-    ExpectPoint(g.GetCursorPositions()[6], 0, 20);
+    ExpectGlyphPoint(g.GetCursorPositions()[2], 12, 0);
+    ExpectGlyphPoint(g.GetCursorPositions()[3], 0, 10);
+    ExpectGlyphPoint(g.GetCursorPositions()[4], 6, 10);
+    ExpectGlyphPoint(g.GetCursorPositions()[6], 0, 20);
     EXPECT_EQ(Vertex(g, 12), Vector3f(0, 10, 0));
     EXPECT_FLOAT_EQ(g.GetTextRect().height, 30);
     EXPECT_FLOAT_EQ(g.GetTextRect().width, 18);
@@ -122,8 +122,8 @@ TEST_F(TextMeshGenerator2Test, ASingleLongWordBreaksBeforeTheFirstGlyphThatWould
 TEST_F(TextMeshGenerator2Test, LineFeedsAndTabsMoveThePen)
 {
     TextMeshGenerator2& g = Get("a\n\tb", 0, 0, 16);
-    ExpectPoint(g.GetCursorPositions()[2], 0, 10);
-    ExpectPoint(g.GetCursorPositions()[3], 16, 10);
+    ExpectGlyphPoint(g.GetCursorPositions()[2], 0, 10);
+    ExpectGlyphPoint(g.GetCursorPositions()[3], 16, 10);
     EXPECT_EQ(Vertex(g, 12), Vector3f(16, 10, 0));
     EXPECT_EQ(g.GetTextRect(), Rectf(0, 0, 22, 20));
 }
@@ -164,13 +164,13 @@ TEST_F(TextMeshGenerator2Test, CursorPositionsAndIndicesInvertEachOther)
         for (int index = 0; index <= 8; ++index)
             EXPECT_EQ(g.GetCursorIndexAtPosition(rect, g.GetCursorPosition(rect, index)), index) << index;
         // Indices outside the text are clamped.
-        ExpectPoint(g.GetCursorPosition(rect, -3), g.GetCursorPosition(rect, 0).x, g.GetCursorPosition(rect, 0).y);
-        ExpectPoint(g.GetCursorPosition(rect, 99), g.GetCursorPosition(rect, 8).x, g.GetCursorPosition(rect, 8).y);
+        ExpectGlyphPoint(g.GetCursorPosition(rect, -3), g.GetCursorPosition(rect, 0).x, g.GetCursorPosition(rect, 0).y);
+        ExpectGlyphPoint(g.GetCursorPosition(rect, 99), g.GetCursorPosition(rect, 8).x, g.GetCursorPosition(rect, 8).y);
     }
     TextMeshGenerator2& g = Get("ab cd\nef");
     // Upper left: the origin at the rectangle's corner; a point nearer "b"'s right edge than
     // its left goes after it; a point below the last line finds the last line.
-    ExpectPoint(g.GetTextOffset(rect), 10, 20);
+    ExpectGlyphPoint(g.GetTextOffset(rect), 10, 20);
     EXPECT_EQ(g.GetCursorIndexAtPosition(rect, Vector2f(10 + 10, 25)), 2);
     EXPECT_EQ(g.GetCursorIndexAtPosition(rect, Vector2f(10 + 8, 25)), 1);
     EXPECT_EQ(g.GetCursorIndexAtPosition(rect, Vector2f(10 + 7, 35)), 7);
@@ -190,7 +190,7 @@ TEST_F(TextMeshGenerator2Test, TheOffsetPlacesTheTextByRowAndColumnOfItsAlignmen
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.alignment);
-        ExpectPoint(Get("abc", c.alignment).GetTextOffset(rect), c.x, c.y);
+        ExpectGlyphPoint(Get("abc", c.alignment).GetTextOffset(rect), c.x, c.y);
     }
 }
 

@@ -20,7 +20,7 @@ struct Upload
 {
     int width, height, format, mipCount;
 };
-std::vector<Upload> gUploads;
+std::vector<Upload> gCodecUploads;
 
 class ImageCodecsTest : public ::testing::Test
 {
@@ -30,9 +30,9 @@ protected:
         Object::ClearClassRegistry();
         RegisterLinkedClasses();
         Object::InitializeClasses();
-        gUploads.clear();
+        gCodecUploads.clear();
         SetUploadTexture2DFunction(
-            [](const Texture2DUpload& u) { gUploads.push_back({u.width, u.height, u.format, u.mipCount}); });
+            [](const Texture2DUpload& u) { gCodecUploads.push_back({u.width, u.height, u.format, u.mipCount}); });
     }
     void TearDown() override
     {
@@ -201,7 +201,7 @@ TEST_F(ImageCodecsTest, UndecodableBytesGiveThePlaceholderAndReportTheFailure)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        gUploads.clear();
+        gCodecUploads.clear();
         Texture2D* texture = Make();
         LogCapture log;
         EXPECT_FALSE(LoadMemoryBufferIntoTexture(*texture, c.data.data(), c.data.size(), false));
@@ -210,9 +210,9 @@ TEST_F(ImageCodecsTest, UndecodableBytesGiveThePlaceholderAndReportTheFailure)
                   log.Entries()[0].message);
         EXPECT_EQ(kTexFormatRGB24, texture->GetTextureFormat());
         EXPECT_EQ(ExpectedPlaceholder(), Pixels(*texture));
-        ASSERT_EQ(1u, gUploads.size());
-        EXPECT_EQ(1, gUploads[0].mipCount);
-        EXPECT_EQ(8, gUploads[0].width);
+        ASSERT_EQ(1u, gCodecUploads.size());
+        EXPECT_EQ(1, gCodecUploads[0].mipCount);
+        EXPECT_EQ(8, gCodecUploads[0].width);
     }
 }
 

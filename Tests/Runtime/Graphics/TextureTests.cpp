@@ -24,13 +24,13 @@ struct RecordedUpload
     int masterTextureLimit;
     std::vector<uint8_t> level0;
 };
-std::vector<RecordedUpload> gUploads;
+std::vector<RecordedUpload> gTextureUploads;
 std::function<void()> gDuringUpload;
 
 void RecordUpload(const Texture2DUpload& u)
 {
     const int bytes = CalculateImageSize(u.width, u.height, u.format);
-    gUploads.push_back({u.textureName, u.width, u.height, u.format, u.mipCount, u.recreate, u.masterTextureLimit,
+    gTextureUploads.push_back({u.textureName, u.width, u.height, u.format, u.mipCount, u.recreate, u.masterTextureLimit,
                         std::vector<uint8_t>(u.data, u.data + bytes)});
     if (gDuringUpload)
         gDuringUpload();
@@ -44,7 +44,7 @@ protected:
         Object::ClearClassRegistry();
         RegisterLinkedClasses();
         Object::InitializeClasses();
-        gUploads.clear();
+        gTextureUploads.clear();
         gDuringUpload = nullptr;
         SetUploadTexture2DFunction(&RecordUpload);
     }
@@ -64,7 +64,7 @@ protected:
     std::vector<Object*> made;
 };
 
-void ExpectOneError(const LogCapture& log, const std::string& message)
+void ExpectOneTextureError(const LogCapture& log, const std::string& message)
 {
     ASSERT_EQ(log.Count(), 1u) << (log.Count() ? log.Entries()[0].message : std::string("nothing logged"));
     EXPECT_EQ(log.Entries()[0].message, message);
@@ -156,7 +156,7 @@ TEST_F(TextureTest, InitTextureRangesAndFormats)
     {
         LogCapture log;
         EXPECT_FALSE(t->InitTexture(c.width, c.height, c.format, 0));
-        ExpectOneError(log, c.message);
+        ExpectOneTextureError(log, c.message);
         // The previous state stays.
         EXPECT_EQ(t->GetDataWidth(), 4);
         EXPECT_EQ(t->GetDataHeight(), 2);
@@ -206,8 +206,8 @@ TEST_F(TextureTest, NonPowerOfTwoUploadsTwoPaddedImages)
     level0.ClearImage(ColorRGBA32(10, 20, 30, 40));
     t->RebuildMipMap();
     t->UploadTexture(false);
-    ASSERT_EQ(gUploads.size(), 2u);
-    for (const RecordedUpload& u : gUploads)
+    ASSERT_EQ(gTextureUploads.size(), 2u);
+    for (const RecordedUpload& u : gTextureUploads)
     {
         EXPECT_EQ(u.width, 128);
         EXPECT_EQ(u.height, 64);
@@ -219,15 +219,15 @@ TEST_F(TextureTest, NonPowerOfTwoUploadsTwoPaddedImages)
         EXPECT_EQ(u.level0[1], 10);
         EXPECT_EQ(u.level0[127 * 4 + 63 * 128 * 4 + 3], 30);
     }
-    EXPECT_NE(gUploads[0].name, gUploads[1].name);
-    EXPECT_EQ(gUploads[1].name, t->GetUnscaledTextureID());
+    EXPECT_NE(gTextureUploads[0].name, gTextureUploads[1].name);
+    EXPECT_EQ(gTextureUploads[1].name, t->GetUnscaledTextureID());
     EXPECT_EQ(t->GetTextureID(), t->GetUnscaledTextureID());
     EXPECT_TRUE(t->IsUploaded());
 
     // A second upload does not recreate.
     t->UploadTexture(false);
-    EXPECT_FALSE(gUploads[2].recreate);
-    EXPECT_FALSE(gUploads[3].recreate);
+    EXPECT_FALSE(gTextureUploads[2].recreate);
+    EXPECT_FALSE(gTextureUploads[3].recreate);
 }
 
 TEST_F(TextureTest, CompressedNonPowerOfTwoUploadsDecodedAndPaddedBlocks)
@@ -242,16 +242,16 @@ TEST_F(TextureTest, CompressedNonPowerOfTwoUploadsDecodedAndPaddedBlocks)
         std::memcpy(data + b * 16, block, 16);
     }
     t->UploadTexture(false);
-    ASSERT_EQ(gUploads.size(), 2u);
-    EXPECT_EQ(gUploads[0].format, kTexFormatRGBA32);
-    EXPECT_EQ(gUploads[0].level0[0], 255);
-    EXPECT_EQ(gUploads[0].level0[1], 0);
-    EXPECT_EQ(gUploads[0].level0[3], 255);
-    EXPECT_EQ(gUploads[1].format, kTexFormatDXT5);
+    ASSERT_EQ(gTextureUploads.size(), 2u);
+    EXPECT_EQ(gTextureUploads[0].format, kTexFormatRGBA32);
+    EXPECT_EQ(gTextureUploads[0].level0[0], 255);
+    EXPECT_EQ(gTextureUploads[0].level0[1], 0);
+    EXPECT_EQ(gTextureUploads[0].level0[3], 255);
+    EXPECT_EQ(gTextureUploads[1].format, kTexFormatDXT5);
     // 100x60 is 25x15 blocks; the 128x64 grid holds 32x16: block 26 of row 0 is cleared.
-    EXPECT_EQ(std::memcmp(gUploads[1].level0.data(), data, 16), 0);
+    EXPECT_EQ(std::memcmp(gTextureUploads[1].level0.data(), data, 16), 0);
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(gUploads[1].level0[26 * 16 + i], 0);
+        EXPECT_EQ(gTextureUploads[1].level0[26 * 16 + i], 0);
 }
 
 TEST_F(TextureTest, NonReadableTexturesDropTheirPixelsAndAwakeRules)
@@ -260,7 +260,7 @@ TEST_F(TextureTest, NonReadableTexturesDropTheirPixelsAndAwakeRules)
     ASSERT_TRUE(t->InitTexture(8, 8, kTexFormatRGBA32, 0));
     t->SetIsReadable(false);
     t->Awake(kDidLoadFromDisk);
-    ASSERT_EQ(gUploads.size(), 1u);
+    ASSERT_EQ(gTextureUploads.size(), 1u);
     EXPECT_EQ(t->GetCompleteImageSize(), 0);
     EXPECT_EQ(t->GetRawImageData(), nullptr);
     ImageReference image;
@@ -271,17 +271,17 @@ TEST_F(TextureTest, NonReadableTexturesDropTheirPixelsAndAwakeRules)
     ASSERT_TRUE(u->InitTexture(8, 8, kTexFormatRGBA32, 0));
     u->UploadTexture(false);
     u->Awake(kDidLoadThreaded);
-    EXPECT_EQ(gUploads.size(), 2u);
+    EXPECT_EQ(gTextureUploads.size(), 2u);
     u->Awake(kDidLoadFromDisk);
-    EXPECT_EQ(gUploads.size(), 3u);
+    EXPECT_EQ(gTextureUploads.size(), 3u);
 
     // Nothing to upload: logged.
     Texture2D* empty = Make();
     empty->Awake(0);
     LogCapture log;
     empty->UploadTexture(false);
-    ExpectOneError(log, "No Texture memory available to upload");
-    EXPECT_EQ(gUploads.size(), 3u);
+    ExpectOneTextureError(log, "No Texture memory available to upload");
+    EXPECT_EQ(gTextureUploads.size(), 3u);
 }
 
 TEST_F(TextureTest, MasterTextureLimitReloadsTextures)
@@ -290,11 +290,11 @@ TEST_F(TextureTest, MasterTextureLimitReloadsTextures)
     ASSERT_TRUE(t->InitTexture(8, 8, kTexFormatRGBA32, Texture2D::kMipmapMask));
     t->UploadTexture(false);
     Texture::SetMasterTextureLimit(2);
-    ASSERT_EQ(gUploads.size(), 2u);
-    EXPECT_EQ(gUploads[1].masterTextureLimit, 2);
-    EXPECT_TRUE(gUploads[1].recreate);
+    ASSERT_EQ(gTextureUploads.size(), 2u);
+    EXPECT_EQ(gTextureUploads[1].masterTextureLimit, 2);
+    EXPECT_TRUE(gTextureUploads[1].recreate);
     Texture::SetMasterTextureLimit(2);  // unchanged: nothing
-    EXPECT_EQ(gUploads.size(), 2u);
+    EXPECT_EQ(gTextureUploads.size(), 2u);
     {
         LogCapture log;
         Texture::SetMasterTextureLimit(-1);
@@ -386,7 +386,7 @@ TEST_F(TextureTest, DamagedStoredFormsAreRefusedBeforeAnyAllocation)
         Texture2D* t = Make();
         LogCapture log;
         StoredFormTest::Read(*t, c.bytes);
-        ExpectOneError(log, std::string("Texture '' is damaged: ") + c.problem + "; it is left empty");
+        ExpectOneTextureError(log, std::string("Texture '' is damaged: ") + c.problem + "; it is left empty");
         EXPECT_EQ(t->GetRawImageData(), nullptr);
         EXPECT_EQ(t->GetCompleteImageSize(), 0);
         EXPECT_EQ(t->GetDataWidth(), 0);
@@ -409,7 +409,7 @@ TEST_F(TextureTest, PendingUploadsKeepTheListLockedAbove512KB)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.textures);
-        gUploads.clear();
+        gTextureUploads.clear();
         std::vector<Texture2D*> queued;
         for (int i = 0; i < c.textures; ++i)
         {
@@ -436,7 +436,7 @@ TEST_F(TextureTest, PendingUploadsKeepTheListLockedAbove512KB)
         Texture2D::UploadPendingTextures();
         gDuringUpload = nullptr;
         loader.join();
-        EXPECT_EQ(int(gUploads.size()), c.textures);
+        EXPECT_EQ(int(gTextureUploads.size()), c.textures);
         EXPECT_EQ(queuedDuringUpload.load(), !c.heldThroughout);
         EXPECT_EQ(Texture2D::CountPendingUploads(), 1u);
         Texture2D::UploadPendingTextures();  // takes the late one

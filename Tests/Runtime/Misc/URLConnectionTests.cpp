@@ -51,7 +51,7 @@ URLConnection* Start(const std::string& url, Recorder& recorder)
     return recorder.connection;
 }
 
-bool PumpUntil(const std::function<bool()>& condition)
+bool PumpConnectionUntil(const std::function<bool()>& condition)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!condition())
@@ -87,7 +87,7 @@ TEST_F(URLConnectionResponse, TheFinalResponsesStatusHeadersAndURLAreKept)
     Recorder r;
     std::unique_ptr<URLConnection> connection(Start(server->URL("/moved"), r));
     EXPECT_EQ(0, connection->GetStatusCode());
-    ASSERT_TRUE(PumpUntil([&] { return r.ended; }));
+    ASSERT_TRUE(PumpConnectionUntil([&] { return r.ended; }));
     EXPECT_EQ("", r.failure);
     EXPECT_EQ(410, r.status);
     EXPECT_EQ("410 Gone", r.statusText);
@@ -104,7 +104,7 @@ TEST_F(URLConnectionResponse, ATransferStartedFromADelegateCallRuns)
     std::unique_ptr<URLConnection> inner;
     first.onResponse = [&] { inner.reset(Start(server->URL("/second"), second)); };
     std::unique_ptr<URLConnection> outer(Start(server->URL("/gone"), first));
-    ASSERT_TRUE(PumpUntil([&] { return first.ended && second.ended; }));
+    ASSERT_TRUE(PumpConnectionUntil([&] { return first.ended && second.ended; }));
     ASSERT_NE(nullptr, inner);
     EXPECT_EQ("", second.failure);
     EXPECT_EQ(200, second.status);

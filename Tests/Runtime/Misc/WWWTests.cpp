@@ -18,7 +18,7 @@ namespace
 {
 // Pumps the connections, as the player does between frames, until the condition holds
 // or the time is up.
-bool PumpUntil(const std::function<bool()>& condition, double seconds = 20.0)
+bool PumpWWWUntil(const std::function<bool()>& condition, double seconds = 20.0)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!condition())
@@ -73,7 +73,7 @@ struct Request
     WWW* operator->() { return www; }
     std::string Text() { return std::string(reinterpret_cast<const char*>(www->GetData()), www->GetSize()); }
     std::string Error() { return www->GetError() ? www->GetError() : ""; }
-    bool Finish(double seconds = 20.0) { return PumpUntil([this] { return www->IsDone(); }, seconds); }
+    bool Finish(double seconds = 20.0) { return PumpWWWUntil([this] { return www->IsDone(); }, seconds); }
 };
 
 const std::string kBody = "The quick brown fox jumps over the lazy dog. 0123456789";
@@ -174,7 +174,7 @@ protected:
         routes.drip.Open();
         routes.hang.Open();
         // Nothing the test made outlives it.
-        EXPECT_TRUE(PumpUntil([] { return GetActiveURLConnectionCount() == 0; }));
+        EXPECT_TRUE(PumpWWWUntil([] { return GetActiveURLConnectionCount() == 0; }));
         EXPECT_EQ(WWW::GetLiveCount(), liveBefore);
         server.reset();
     }
@@ -215,7 +215,7 @@ TEST_F(WWWTest, GetWithAndWithoutContentLength)
 TEST_F(WWWTest, SlowDripShowsProgress)
 {
     Request r(server->URL("/drip"));
-    ASSERT_TRUE(PumpUntil([&] { return r->GetSize() == 250; }));
+    ASSERT_TRUE(PumpWWWUntil([&] { return r->GetSize() == 250; }));
     EXPECT_FALSE(r->IsDone());
     EXPECT_FLOAT_EQ(r->GetProgress(), 0.25f);
     EXPECT_EQ(r->GetUploadProgress(), 1.0f);
@@ -434,21 +434,21 @@ TEST_F(WWWTest, ReleasedRunningRequestIsCancelledAndFreed)
 {
     WWW* www = WWW::Create(server->URL("/hang").c_str(), nullptr, -1, {});
     www->Retain();
-    ASSERT_TRUE(PumpUntil([&] { return www->GetSize() == 10; }));
+    ASSERT_TRUE(PumpWWWUntil([&] { return www->GetSize() == 10; }));
     const int live = WWW::GetLiveCount();
     // The last reference goes while the transfer runs: it stays alive with one of its own.
     www->Release();
     EXPECT_EQ(static_cast<iPhoneWWW*>(www)->GetRefCount(), 1);
     EXPECT_EQ(WWW::GetLiveCount(), live);
     // The connection stops at the next pump, and then the request is freed.
-    ASSERT_TRUE(PumpUntil([&] { return WWW::GetLiveCount() == live - 1; }));
+    ASSERT_TRUE(PumpWWWUntil([&] { return WWW::GetLiveCount() == live - 1; }));
     EXPECT_EQ(GetActiveURLConnectionCount(), 0);
 }
 
 TEST_F(WWWTest, CancelEndsTheRequestWithAnError)
 {
     Request r(server->URL("/hang"));
-    ASSERT_TRUE(PumpUntil([&] { return r->GetSize() == 10; }));
+    ASSERT_TRUE(PumpWWWUntil([&] { return r->GetSize() == 10; }));
     r->Cancel();
     r->Cancel();
     EXPECT_EQ(static_cast<iPhoneWWW*>(r.www)->GetRefCount(), 2);

@@ -53,12 +53,12 @@ protected:
     MonoObject* instance = nullptr;
 };
 
-MonoObject* BoxInt(int value)
+MonoObject* BoxInt32(int value)
 {
     return mono_value_box(mono_domain_get(), mono_get_int32_class(), &value);
 }
 
-MonoObject* BoxFloat(float value)
+MonoObject* BoxSingle(float value)
 {
     return mono_value_box(mono_domain_get(), mono_get_single_class(), &value);
 }
@@ -80,16 +80,16 @@ TEST_F(ScriptInvocation, ArgumentsMatchTheParameterOrGoThroughTheBinder)
         const char* logged; // the start of the one record, or null for none
     };
     const Case cases[] = {
-        {"NoParameter", BoxInt(5), "NoParameter", nullptr},            // the argument is dropped
-        {"TakesObject", BoxFloat(1.0f), "TakesObject:Single", nullptr}, // passed as the reference
+        {"NoParameter", BoxInt32(5), "NoParameter", nullptr},            // the argument is dropped
+        {"TakesObject", BoxSingle(1.0f), "TakesObject:Single", nullptr}, // passed as the reference
         {"TakesTarget", derived, "TakesTarget:DerivedTarget", nullptr},
-        {"TakesInt", BoxInt(7), "TakesInt:7", nullptr}, // the boxed value's address
+        {"TakesInt", BoxInt32(7), "TakesInt:7", nullptr}, // the boxed value's address
         {"TakesPair", boxedPair, "TakesPair:5", nullptr},
         {"TakesString", reinterpret_cast<MonoObject*>(NewManagedStringFromUtf8("hi")), "TakesString:hi", nullptr},
         // No direct match: the class library's binder widens an int to a float ...
-        {"TakesFloat", BoxInt(3), "TakesFloat:3", nullptr},
+        {"TakesFloat", BoxInt32(3), "TakesFloat:3", nullptr},
         // ... but does not narrow a float to an int; its exception is logged and nothing is called.
-        {"TakesInt", BoxFloat(3.0f), "", "MissingMethodException: Method 'TolvuScriptTests.Invocations.TakesInt' not found."},
+        {"TakesInt", BoxSingle(3.0f), "", "MissingMethodException: Method 'TolvuScriptTests.Invocations.TakesInt' not found."},
     };
     int expectedCalls = 0;
     for (const Case& c : cases)
@@ -114,7 +114,7 @@ TEST_F(ScriptInvocation, ArgumentsMatchTheParameterOrGoThroughTheBinder)
     EXPECT_EQ(expectedCalls, 7);
 
     // A static method takes its class and ignores the instance.
-    InvokeScriptMethod(klass, instance, Method("StaticTakesFloat"), BoxInt(4), nullptr);
+    InvokeScriptMethod(klass, instance, Method("StaticTakesFloat"), BoxInt32(4), nullptr);
     EXPECT_EQ(Last(), "StaticTakesFloat:4");
     MonoObject* answer = InvokeScriptMethod(nullptr, instance, Method("Answer"), nullptr, nullptr);
     ASSERT_NE(answer, nullptr);
@@ -152,7 +152,7 @@ TEST_F(ScriptInvocation, RefusalsAreLoggedAsOneErrorAndCallNothing)
         LogRecorder log;
         MonoMethod* method = c.method ? Method(c.method, c.count) : nullptr;
         MonoObject* result =
-            InvokeScriptMethod(c.klass, c.withInstance ? instance : nullptr, method, c.withArgument ? BoxInt(1) : nullptr,
+            InvokeScriptMethod(c.klass, c.withInstance ? instance : nullptr, method, c.withArgument ? BoxInt32(1) : nullptr,
                                nullptr);
         EXPECT_EQ(result, nullptr);
         ASSERT_EQ(log.Records().size(), 1u) << log.Messages();
@@ -502,7 +502,7 @@ TEST_F(ScriptInvocation, MemberInvokeWithoutArgumentCallsTheParameterlessOverloa
         MonoObject* argument;
         const char* expected;
     };
-    const Case cases[] = {{nullptr, "Go()"}, {BoxInt(1), "Go(int)"}};
+    const Case cases[] = {{nullptr, "Go()"}, {BoxInt32(1), "Go(int)"}};
     for (const Case& c : cases)
     {
         void* args[] = {target, NewManagedStringFromUtf8("Go"), c.argument};

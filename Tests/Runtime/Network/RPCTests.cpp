@@ -21,7 +21,7 @@ namespace
 {
 using Bytes = std::vector<unsigned char>;
 
-SystemAddress Address(const char* text)
+SystemAddress RPCAddress(const char* text)
 {
     SystemAddress address;
     address.SetFromString(text);
@@ -231,10 +231,10 @@ protected:
     LogCapture m_Log;
     std::vector<PPtr<GameObject>> m_Objects;
     const NetworkViewID m_ID = NetworkViewID::Scene(1, 0);
-    const SystemAddress m_A = Address("10.0.0.1:5");
-    const SystemAddress m_B = Address("10.0.0.2:5");
-    const SystemAddress m_C = Address("10.0.0.3:5");
-    const SystemAddress m_Server = Address("10.0.0.9:2500");
+    const SystemAddress m_A = RPCAddress("10.0.0.1:5");
+    const SystemAddress m_B = RPCAddress("10.0.0.2:5");
+    const SystemAddress m_C = RPCAddress("10.0.0.3:5");
+    const SystemAddress m_Server = RPCAddress("10.0.0.9:2500");
 };
 }
 
@@ -519,7 +519,7 @@ TEST_F(NetworkRPCTest, DestroyByViewIDRemovesTheObjectHereAndEverywhereAndClient
 TEST_F(NetworkRPCTest, ThroughAProxyCallsCarryTheRelayHeaderAndTheFinalDestination)
 {
     ConnectClient();
-    const SystemAddress proxy = Address("10.0.0.50:10746");
+    const SystemAddress proxy = RPCAddress("10.0.0.50:10746");
     Manager().SetProxy(true, proxy);
     NetworkView& view = MakeView("box", m_ID);
     IntArgument argument(41);

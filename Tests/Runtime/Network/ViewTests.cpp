@@ -17,7 +17,7 @@ namespace
 {
 using Bytes = std::vector<unsigned char>;
 
-SystemAddress Address(const char* text)
+SystemAddress ViewAddress(const char* text)
 {
     SystemAddress address;
     address.SetFromString(text);
@@ -103,10 +103,10 @@ protected:
     RecordingNetworkPeer* m_Peer;
     LogCapture m_Log;
     std::vector<GameObject*> m_Objects;
-    const SystemAddress m_A = Address("10.0.0.1:5");
-    const SystemAddress m_B = Address("10.0.0.2:5");
-    const SystemAddress m_C = Address("10.0.0.3:5");
-    const SystemAddress m_Server = Address("10.0.0.9:2500");
+    const SystemAddress m_A = ViewAddress("10.0.0.1:5");
+    const SystemAddress m_B = ViewAddress("10.0.0.2:5");
+    const SystemAddress m_C = ViewAddress("10.0.0.3:5");
+    const SystemAddress m_Server = ViewAddress("10.0.0.9:2500");
 };
 }
 

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <random>
 
-using namespace webtest;
+// In the test data's namespace: its names do not reach the folder's other sources.
+namespace webtest
+{
 
 namespace
 {
@@ -276,3 +278,4 @@ TEST(CompressedFileStream, MalformedFileTablesAreRefused)
         EXPECT_TRUE(stream.GetFiles().empty());
     }
 }
+}  // namespace webtest

@@ -21,7 +21,7 @@
 
 namespace
 {
-int ID(const char* name)
+int PropertyID(const char* name)
 {
     return FastPropertyName::Intern(name);
 }
@@ -157,19 +157,19 @@ TEST_F(ShaderAsset, SavedValuesWinForDeclaredProperties)
     material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBA(1, 0, 0, 1);
     material->GetSavedProperties().m_Colors[FastPropertyName("_Second")] = ColorRGBA(0, 1, 0, 1);
     material->SetShader(first);
-    EXPECT_EQ(material->GetColor(ID("_Color")), ColorRGBA(1, 0, 0, 1));
-    EXPECT_FALSE(material->GetProperties().HasProperty(ID("_Second")));
+    EXPECT_EQ(material->GetColor(PropertyID("_Color")), ColorRGBA(1, 0, 0, 1));
+    EXPECT_FALSE(material->GetProperties().HasProperty(PropertyID("_Second")));
     material->SetShader(second);
-    EXPECT_EQ(material->GetColor(ID("_Color")), ColorRGBA(1, 0, 0, 1));   // the saved value, not the new default
-    EXPECT_EQ(material->GetColor(ID("_Second")), ColorRGBA(0, 1, 0, 1));
-    EXPECT_EQ(material->GetFloat(ID("_Shine")), 0.25f);                   // a new property comes with its default
+    EXPECT_EQ(material->GetColor(PropertyID("_Color")), ColorRGBA(1, 0, 0, 1));   // the saved value, not the new default
+    EXPECT_EQ(material->GetColor(PropertyID("_Second")), ColorRGBA(0, 1, 0, 1));
+    EXPECT_EQ(material->GetFloat(PropertyID("_Shine")), 0.25f);                   // a new property comes with its default
 
     // A value the saved set lacks lives in the runtime sheet until it is rebuilt.
-    material->SetFloat(ID("_NotSaved"), 4.0f);
-    EXPECT_EQ(material->GetFloat(ID("_NotSaved")), 4.0f);
+    material->SetFloat(PropertyID("_NotSaved"), 4.0f);
+    EXPECT_EQ(material->GetFloat(PropertyID("_NotSaved")), 4.0f);
     material->Reset();
-    EXPECT_EQ(material->GetFloat(ID("_NotSaved")), 0.0f);
-    EXPECT_EQ(material->GetColor(ID("_Color")), ColorRGBA(0, 0, 1, 1));   // reset to the shader's
+    EXPECT_EQ(material->GetFloat(PropertyID("_NotSaved")), 0.0f);
+    EXPECT_EQ(material->GetColor(PropertyID("_Color")), ColorRGBA(0, 0, 1, 1));   // reset to the shader's
 }
 
 TEST_F(ShaderAsset, TexturesAndQueues)
@@ -179,11 +179,11 @@ TEST_F(ShaderAsset, TexturesAndQueues)
     Texture2D* texture = static_cast<Texture2D*>(Object::CreateByClassID(ClassID(Texture2D)));
     made.insert(made.begin(), texture);
     texture->InitTexture(4, 4, kTexFormatARGB32, 0);
-    material->SetTexture(ID("_MainTex"), texture);
-    EXPECT_EQ(material->GetTexture(ID("_MainTex")), texture);
-    material->SetTexture(ID("_Unsaved"), texture);
-    EXPECT_EQ(material->GetTexture(ID("_Unsaved")), nullptr);
-    EXPECT_NE(material->GetProperties().GetTexEnv(ID("_Unsaved")), nullptr);
+    material->SetTexture(PropertyID("_MainTex"), texture);
+    EXPECT_EQ(material->GetTexture(PropertyID("_MainTex")), texture);
+    material->SetTexture(PropertyID("_Unsaved"), texture);
+    EXPECT_EQ(material->GetTexture(PropertyID("_Unsaved")), nullptr);
+    EXPECT_NE(material->GetProperties().GetTexEnv(PropertyID("_Unsaved")), nullptr);
 
     EXPECT_EQ(material->GetRenderQueue(), 2000);
     material->SetCustomRenderQueue(3000);
@@ -197,13 +197,13 @@ TEST_F(ShaderAsset, OnePerRendererCopyPerRenderer)
     Shader* shader = MakeShader("Shader \"Inst\" { Properties { _Shine (\"F\", Float) = 0.5 } SubShader { Pass { } } }");
     Material* shared = MakeMaterial(shader);
     shared->SetName("Shared");
-    shared->SetFloat(ID("_Shine"), 0.75f);
+    shared->SetFloat(PropertyID("_Shine"), 0.75f);
     Material* copy = Material::GetInstantiatedMaterial(shared, 4242);
     made.push_back(copy);
     ASSERT_NE(copy, shared);
     EXPECT_STREQ(copy->GetName(), "Shared (Instance)");
     EXPECT_EQ(copy->GetOwner(), 4242);
-    EXPECT_EQ(copy->GetFloat(ID("_Shine")), 0.75f);
+    EXPECT_EQ(copy->GetFloat(PropertyID("_Shine")), 0.75f);
     EXPECT_EQ(Material::GetInstantiatedMaterial(copy, 4242), copy);
     EXPECT_EQ(shader->GetUsers().size(), 2u);
 }
@@ -228,17 +228,17 @@ TEST_F(ShaderAsset, DestroyingAShaderClearsItsMaterialsLinks)
     material->GetProperties();
     made.erase(std::find(made.begin(), made.end(), shader));
     DestroySingleObject(shader);
-    EXPECT_EQ(material->GetFloat(ID("_Shine")), 0.5f);  // the built properties stay
+    EXPECT_EQ(material->GetFloat(PropertyID("_Shine")), 0.5f);  // the built properties stay
     EXPECT_EQ(material->GetShader(), Shader::GetDefault());
     material->BuildProperties();
-    EXPECT_FALSE(material->HasProperty(ID("_Shine")));
+    EXPECT_FALSE(material->HasProperty(PropertyID("_Shine")));
 }
 
 TEST_F(ShaderAsset, DestroyingEveryPropertySheetFreesEachBuiltSheetAndKeepsTheSavedValues)
 {
     Shader* shader = MakeShader("Shader \"Sheets\" { Properties { _Shine (\"F\", Float) = 0.5 } SubShader { Pass { } } }");
     Material* built = MakeMaterial(shader);
-    built->SetFloat(ID("_Shine"), 0.25f);
+    built->SetFloat(PropertyID("_Shine"), 0.25f);
     Material* other = MakeMaterial(shader);
     ASSERT_TRUE(built->HasBuiltProperties());
     ASSERT_TRUE(other->HasBuiltProperties());
@@ -250,9 +250,9 @@ TEST_F(ShaderAsset, DestroyingEveryPropertySheetFreesEachBuiltSheetAndKeepsTheSa
     // Rebuilt on the next read, from the shader's defaults under the saved values.
     const auto& saved = built->GetSavedProperties().m_Floats;
     FastPropertyName shine;
-    shine.index = ID("_Shine");
+    shine.index = PropertyID("_Shine");
     const bool wasSaved = saved.find(shine) != saved.end();
-    EXPECT_EQ(built->GetFloat(ID("_Shine")), wasSaved ? 0.25f : 0.5f);
+    EXPECT_EQ(built->GetFloat(PropertyID("_Shine")), wasSaved ? 0.25f : 0.5f);
 }
 
 void Put32(StoredFormTest::Bytes& b, uint32_t v)
@@ -281,10 +281,10 @@ TEST_F(ShaderAsset, MaterialStoredFormRoundTrips)
         "_Color (\"C\", Color) = (1, 0.5, 0.25, 1) } SubShader { Pass { } } }");
     Material* material = MakeMaterial(shader);
     material->SetName("Mat");
-    material->SetTextureScale(ID("_MainTex"), 2, 3);
-    material->SetTextureOffset(ID("_MainTex"), 0.5f, 0.25f);
+    material->SetTextureScale(PropertyID("_MainTex"), 2, 3);
+    material->SetTextureOffset(PropertyID("_MainTex"), 0.5f, 0.25f);
 
-    // Little-endian as the Part lays it out: the name, the shader reference (instance ID
+    // Little-endian as the Part lays it out: the name, the shader reference (instance PropertyID
     // and 0 without file conversion), then the texture, float and colour maps, each a
     // count and (name, value) entries, names padded to 4 bytes.
     StoredFormTest::Bytes expected;
@@ -335,8 +335,8 @@ TEST_F(ShaderAsset, MaterialStoredFormRoundTrips)
     EXPECT_STREQ(read->GetName(), "Back");
     EXPECT_EQ(read->GetShader(), shader);
     EXPECT_EQ(read->GetSavedProperties().m_Floats.size(), 1u);
-    EXPECT_EQ(read->GetFloat(ID("_Glossy")), 0.125f);
-    EXPECT_FALSE(read->HasProperty(ID("_Undeclared")));          // ignored by the sheet,
+    EXPECT_EQ(read->GetFloat(PropertyID("_Glossy")), 0.125f);
+    EXPECT_FALSE(read->HasProperty(PropertyID("_Undeclared")));          // ignored by the sheet,
     EXPECT_EQ(read->GetSavedProperties().m_Colors.size(), 1u);  // kept and written back
     const StoredFormTest::Bytes again = StoredFormTest::Write(*read);
     EXPECT_NE(std::search(again.begin(), again.end(), twice.end() - 36, twice.end()), again.end());

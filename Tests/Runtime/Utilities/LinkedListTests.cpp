@@ -8,21 +8,21 @@
 
 namespace
 {
-struct Item
+struct ListItem
 {
-    explicit Item(int v) : value(v), node(this) {}
+    explicit ListItem(int v) : value(v), node(this) {}
     int value;
-    ListNode<Item> node;
+    ListNode<ListItem> node;
 };
-typedef List<Item> ItemList;
+typedef List<ListItem> ItemList;
 
 // Walks the list both ways, checks every link invariant, and returns the values front to back.
 std::vector<int> Members(ItemList& list)
 {
     std::vector<int> forward;
-    ListNode<Item>* root = &list.root();
+    ListNode<ListItem>* root = &list.root();
     EXPECT_TRUE(root->GetNext() != nullptr && root->GetPrev() != nullptr);
-    for (ListNode<Item>* n = root->GetNext(); n != root; n = n->GetNext())
+    for (ListNode<ListItem>* n = root->GetNext(); n != root; n = n->GetNext())
     {
         EXPECT_EQ(n->GetPrev()->GetNext(), n);
         EXPECT_EQ(n->GetNext()->GetPrev(), n);
@@ -35,7 +35,7 @@ std::vector<int> Members(ItemList& list)
         }
     }
     std::vector<int> backward;
-    for (ListNode<Item>* n = root->GetPrev(); n != root && backward.size() <= forward.size(); n = n->GetPrev())
+    for (ListNode<ListItem>* n = root->GetPrev(); n != root && backward.size() <= forward.size(); n = n->GetPrev())
         backward.insert(backward.begin(), n->GetData()->value);
     EXPECT_EQ(forward, backward);
     EXPECT_EQ(list.size(), int(forward.size()));
@@ -48,7 +48,7 @@ std::vector<int> Members(ItemList& list)
     return forward;
 }
 
-void ExpectUnlinked(const Item& item)
+void ExpectUnlinked(const ListItem& item)
 {
     EXPECT_FALSE(item.node.IsInList());
     EXPECT_EQ(item.node.GetPrev(), nullptr);
@@ -62,16 +62,16 @@ protected:
     LinkedListTest()
     {
         for (int i = 0; i < 6; ++i)
-            items.emplace_back(std::make_unique<Item>(i));
+            items.emplace_back(std::make_unique<ListItem>(i));
     }
-    ListNode<Item>& N(int i) { return items[i]->node; }
+    ListNode<ListItem>& N(int i) { return items[i]->node; }
     void Fill(ItemList& list, std::initializer_list<int> values)
     {
         for (int v : values)
             list.push_back(N(v));
     }
 
-    std::vector<std::unique_ptr<Item>> items;
+    std::vector<std::unique_ptr<ListItem>> items;
     ItemList a, b;
 };
 }
@@ -214,20 +214,20 @@ TEST_F(LinkedListTest, IterationVisitsMembersInOrder)
 {
     Fill(a, {3, 1, 4});
     std::vector<int> seen;
-    for (ListNode<Item>& n : a)
+    for (ListNode<ListItem>& n : a)
         seen.push_back(n->value);
     EXPECT_EQ(seen, (std::vector<int>{3, 1, 4}));
 
     // Removing while walking: step past the node first.
     for (ItemList::iterator it = a.begin(); it != a.end();)
     {
-        ListNode<Item>& n = *it++;
+        ListNode<ListItem>& n = *it++;
         if ((*n).value == 1)
             n.RemoveFromList();
     }
     const ItemList& constant = a;
     seen.clear();
-    for (const ListNode<Item>& n : constant)
+    for (const ListNode<ListItem>& n : constant)
         seen.push_back(n.GetData()->value);
     EXPECT_EQ(seen, (std::vector<int>{3, 4}));
 }

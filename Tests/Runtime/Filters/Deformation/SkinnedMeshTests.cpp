@@ -13,7 +13,7 @@
 
 namespace
 {
-Matrix4x4f Translation(float x, float y, float z)
+Matrix4x4f TranslationMatrix(float x, float y, float z)
 {
     Matrix4x4f m = Matrix4x4f::identity;
     m.Get(0, 3) = x;
@@ -129,7 +129,7 @@ TEST(CpuSkinning, FourBonesWithWeightOneOnTheFirstLandWhereOneBonePutsTheVertex)
 
 TEST(CpuSkinning, HalfAndHalfBetweenTheIdentityAndAMoveByTwoMovesByOne)
 {
-    const Matrix4x4f bones[2] = {Matrix4x4f::identity, Translation(2, 0, 0)};
+    const Matrix4x4f bones[2] = {Matrix4x4f::identity, TranslationMatrix(2, 0, 0)};
     const Influence2 two[2] = {{{0.5f, 0.5f}, {0, 1}}, {{0, 0}, {0, 1}}};
     for (bool bounds : {false, true})
     {
@@ -150,13 +150,13 @@ TEST(CpuSkinning, TheSkinMatrixIsRootTimesBoneTimesBindPose)
 {
     // Bind pose: back from (1, 0, 0); bone: turned and moved; root: back by (0, 0, 3).
     const Matrix4x4f bones[1] = {TurnedAndMoved()};
-    const Matrix4x4f poses[1] = {Translation(-1, 0, 0)};
+    const Matrix4x4f poses[1] = {TranslationMatrix(-1, 0, 0)};
     const int32_t one[2] = {0, 0};
     Buffer in(kPacked, 1), out(kPacked, 1);
     in.Set3(0, 0, Vector3f(2, 0, 0));
     SkinMeshInfo job = Job(in, out, 1, 1, one, bones, 1);
     job.bindPoses = poses;
-    job.rootMatrix = Translation(0, 0, -3);
+    job.rootMatrix = TranslationMatrix(0, 0, -3);
     DeformSkinnedMesh(job);
     // (2,0,0) -> (1,0,0) -> (1, 3, 3) -> (1, 3, 0).
     EXPECT_EQ(out.Get3(0, 0), Vector3f(1, 3, 0));
@@ -212,7 +212,7 @@ TEST(CpuSkinning, AUniformlyScaledBoneKeepsTheScaleInTheNormalsLength)
 
 TEST(CpuSkinning, TheBoundsOfOneVertexAreThatVertexWithNoExtent)
 {
-    const Matrix4x4f bones[1] = {Translation(1, 2, 3)};
+    const Matrix4x4f bones[1] = {TranslationMatrix(1, 2, 3)};
     const int32_t one[2] = {0, 0};
     Buffer in(kPacked, 1), out(kPacked, 1);
     in.Set3(0, 0, Vector3f(4, 5, 6));
@@ -226,7 +226,7 @@ TEST(CpuSkinning, TheBoundsOfOneVertexAreThatVertexWithNoExtent)
 
 TEST(CpuSkinning, BoundsSpanTheSkinnedPositions)
 {
-    const Matrix4x4f bones[2] = {Matrix4x4f::identity, Translation(0, 10, 0)};
+    const Matrix4x4f bones[2] = {Matrix4x4f::identity, TranslationMatrix(0, 10, 0)};
     const int32_t one[4] = {0, 1, 0, 0};
     Buffer in(kPacked, 3), out(kPacked, 3);
     in.Set3(0, 0, Vector3f(-1, 0, 2));
@@ -245,7 +245,7 @@ TEST(CpuSkinning, TangentsWithoutNormalsAreLeftAsTheOutputHoldsThem)
 {
     // Position, UV, tangent; the tangent flag without normals is not looked at.
     const Layout layout = {36, -1, 20, 12, 8};
-    const Matrix4x4f bones[1] = {Translation(1, 0, 0)};
+    const Matrix4x4f bones[1] = {TranslationMatrix(1, 0, 0)};
     const int32_t one[2] = {0, 0};
     for (bool bounds : {false, true})
     {
@@ -313,7 +313,7 @@ TEST(CpuSkinning, PackedAndGeneralLayoutsGiveTheSameVertex)
 
 TEST(CpuSkinning, ABonesPerVertexOtherThanOneTwoOrFourLeavesTheOutput)
 {
-    const Matrix4x4f bones[1] = {Translation(1, 0, 0)};
+    const Matrix4x4f bones[1] = {TranslationMatrix(1, 0, 0)};
     const int32_t one[2] = {0, 0};
     Buffer in(kPacked, 1), out(kPacked, 1);
     in.Set3(0, 0, Vector3f(1, 1, 1));
@@ -376,9 +376,9 @@ struct Reference
 TEST(CpuSkinning, EveryRowOfTheChoiceSkinsAsTheReference)
 {
     const int kVertices = 7;
-    const Matrix4x4f bones[3] = {TurnedAndMoved(), Scale(2, 3, 0.5f), Translation(-4, 1, 2)};
-    const Matrix4x4f poses[3] = {Translation(0, -1, 0), Matrix4x4f::identity, Scale(1, -1, 1)};
-    const Matrix4x4f root = Translation(0.5f, 0, -1);
+    const Matrix4x4f bones[3] = {TurnedAndMoved(), Scale(2, 3, 0.5f), TranslationMatrix(-4, 1, 2)};
+    const Matrix4x4f poses[3] = {TranslationMatrix(0, -1, 0), Matrix4x4f::identity, Scale(1, -1, 1)};
+    const Matrix4x4f root = TranslationMatrix(0.5f, 0, -1);
     Reference reference;
     for (int b = 0; b < 3; ++b)
         reference.skin.push_back(root * bones[b] * poses[b]);

@@ -1,4 +1,5 @@
 #include "MeshTestSupport.h"
+#include "RecordedGLValues.h"
 #include "RecordingGLES.h"
 
 #include "Runtime/Camera/VertexChannelBindings.h"
@@ -16,10 +17,6 @@ namespace
 {
 using Call = RecordingGLES::Call;
 
-const double kTriangles = 4;         // GL_TRIANGLES
-const double kTriangleStrip = 5;     // GL_TRIANGLE_STRIP
-const double kUnsignedShort = 0x1403;
-const double kRescaleNormal = 0x803A;
 
 class DrawMesh : public MeshTest
 {

@@ -1,6 +1,7 @@
 // Batched draws of mesh renderers on the recording GL table: dynamic batches moved into the
 // device's dynamic buffer, static runs of one combined mesh, and what keeps items apart.
 #include "MeshRendererTestSupport.h"
+#include "RecordedGLValues.h"
 #include "Common/LogCapture.h"
 
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
@@ -11,8 +12,6 @@
 
 namespace
 {
-const double kTriangles = 4, kTriangleStrip = 5;
-const double kNormalize = 0x0BA1, kRescaleNormal = 0x803A;
 
 class MeshBatching : public MeshRendererTest
 {

@@ -1,6 +1,7 @@
 // The mesh renderer: the sub-mesh each slot draws, the scaled copy, static batching's bounds,
 // property blocks and a renderer without a mesh.
 #include "MeshRendererTestSupport.h"
+#include "RecordedGLValues.h"
 
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Shaders/Material.h"
@@ -10,7 +11,6 @@
 
 namespace
 {
-const double kTriangles = 4;
 
 class MeshRendererBasics : public MeshRendererTest
 {

@@ -51,7 +51,7 @@ protected:
     Font* font = nullptr;
 };
 
-void ExpectBox(const AABB& box, float minX, float minY, float maxX, float maxY, float z)
+void ExpectQuadBox(const AABB& box, float minX, float minY, float maxX, float maxY, float z)
 {
     EXPECT_FLOAT_EQ(box.GetMin().x, minX);
     EXPECT_FLOAT_EQ(box.GetMin().y, minY);
@@ -81,9 +81,9 @@ TEST_F(TextQuadGeneratorTest, EachAnchorPlacesTheBlockOfWidthWAndHeightHAroundTh
         TextQuadGenerator generator = Make("ab\nab");
         generator.anchor = int16_t(c.anchor);
         generator.offsetZ = 0.5f;
-        ExpectBox(generator.GetBounds(), c.x0, c.y0 - 6, c.x0 + 4, c.y0, 0.5f);
+        ExpectQuadBox(generator.GetBounds(), c.x0, c.y0 - 6, c.x0 + 4, c.y0, 0.5f);
         Output out = Run(generator);
-        ExpectBox(out.bounds, c.x0, c.y0 - 6, c.x0 + 4, c.y0, 0.5f);
+        ExpectQuadBox(out.bounds, c.x0, c.y0 - 6, c.x0 + 4, c.y0, 0.5f);
         EXPECT_FLOAT_EQ(out.vertices[0].position.x, c.x0);
         EXPECT_FLOAT_EQ(out.vertices[0].position.y, c.y0);
         EXPECT_FLOAT_EQ(out.vertices[0].position.z, 0.5f);

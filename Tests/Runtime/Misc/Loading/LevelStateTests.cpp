@@ -12,7 +12,7 @@
 
 namespace
 {
-nlohmann::json Level(const std::string& name)
+nlohmann::json StateLevel(const std::string& name)
 {
     return {{"objects", LoadingTest::ProbedObject(name)}};
 }
@@ -27,7 +27,7 @@ void RecordSeeds(const unsigned seeds[4])
 
 TEST_F(LoadingTest, LevelsAreFoundByNameOrIndexInTheBuild)
 {
-    BuildBundle({Level("First"), Level("Second")});
+    BuildBundle({StateLevel("First"), StateLevel("Second")});
     StartEngine();
     EXPECT_EQ(GetLevelCount(), 2);
     EXPECT_EQ(GetLoadedLevelName(), "mainData");
@@ -72,7 +72,7 @@ TEST_F(LoadingTest, LevelsAreFoundByNameOrIndexInTheBuild)
 
 TEST_F(LoadingTest, LevelSwitchReseedsTheParticleGeneratorsAndCountsTheLoadedLevel)
 {
-    BuildBundle({Level("First"), Level("Second")});
+    BuildBundle({StateLevel("First"), StateLevel("Second")});
     StartEngine();
     GetEngineServiceHooks().reseedParticleRandom = &RecordSeeds;
     g_Seeds.clear();
@@ -129,7 +129,7 @@ TEST(PlayerState, TargetFrameRateIsStoredOnly)
 
 TEST_F(LoadingTest, RunningInTheBackgroundResumesAPausedPlayer)
 {
-    BuildBundle({Level("First")});
+    BuildBundle({StateLevel("First")});
     StartEngine();
     EXPECT_FALSE(GetRunInBackground());
     SetPlayerPause(kPlayerPaused);

@@ -14,7 +14,7 @@
 
 namespace
 {
-nlohmann::json Level(const std::vector<std::string>& names)
+nlohmann::json PauseLevel(const std::vector<std::string>& names)
 {
     nlohmann::json objects = nlohmann::json::array();
     for (const std::string& name : names)
@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         LoadingTest::SetUp();
-        BuildBundle({Level({"A", "B"})});
+        BuildBundle({PauseLevel({"A", "B"})});
         StartEngine();
         GetEngineServiceHooks().setAudioPause = &RecordAudioPause;
         LoadProbe::Events().clear();

@@ -102,7 +102,7 @@ protected:
     }
 };
 
-nlohmann::json Level(const std::vector<std::string>& names)
+nlohmann::json PreloadLevel(const std::vector<std::string>& names)
 {
     nlohmann::json objects = nlohmann::json::array();
     for (const std::string& name : names)
@@ -274,7 +274,7 @@ TEST_F(PreloadManagerTest, AssetRequestsWithNothingToLoadFinishAtOnceWithoutTheQ
 
 TEST_F(PreloadManagerTest, MustCompleteLoadFinishesInOneUpdateWhileOthersTakeSeveral)
 {
-    BuildBundle({Level({"First"}), Level({"Second"}), Level({"Third"})});
+    BuildBundle({PreloadLevel({"First"}), PreloadLevel({"Second"}), PreloadLevel({"Third"})});
     StartEngine();
 
     // Loading waits for the persistent manager, which the main thread holds meanwhile:
@@ -307,7 +307,7 @@ TEST_F(PreloadManagerTest, MustCompleteLoadFinishesInOneUpdateWhileOthersTakeSev
 TEST_F(PreloadManagerTest, LevelLoadsPreloadWhatTheirSharedAssetsList)
 {
     // The second level uses the first level's material.
-    nlohmann::json first = Level({"First"});
+    nlohmann::json first = PreloadLevel({"First"});
     first["assets"] = {{{"id", "Shared Material"}, {"class", "Material"}, {"fields", {{"m_Name", "Shared"}}}}};
     nlohmann::json second = {{"objects", LoadingTest::ProbedObject("Second", "Shared Material")}};
     BuildBundle({first, second});

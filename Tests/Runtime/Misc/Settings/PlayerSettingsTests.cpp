@@ -5,7 +5,7 @@ namespace
 {
 // A stored form of version 2 with every field away from its default; the aspect ratios
 // are given in stored order.
-StoredBytes StoredSettings(const bool (&ratios)[5], const std::string& unusedText = "dropped", bool unusedFlag = true)
+StoredBytes StoredPlayerSettings(const bool (&ratios)[5], const std::string& unusedText = "dropped", bool unusedFlag = true)
 {
     StoredBytes b;
     b.Bool(true).Align();                    // AndroidProfiler
@@ -69,7 +69,7 @@ TEST_F(PlayerSettingsTest, StoredFieldsAreNamedInStoredOrder)
 TEST_F(PlayerSettingsTest, StoredSettingsAreReadIntoTheirFields)
 {
     PlayerSettings& settings = Make<PlayerSettings>();
-    const StoredBytes stored = StoredSettings({true, false, true, false, false});
+    const StoredBytes stored = StoredPlayerSettings({true, false, true, false, false});
     ASSERT_EQ(stored.Bytes().size(), ReadStored(settings, stored.Bytes()));
     EXPECT_TRUE(settings.androidProfiler);
     EXPECT_EQ(3, settings.defaultScreenOrientation);
@@ -99,16 +99,16 @@ TEST_F(PlayerSettingsTest, AspectRatiosAllFalseReadBackAllFalseWithOthersLastSto
 {
     PlayerSettings& settings = Make<PlayerSettings>();
     // Only the last stored flag set: it is "Others", which leads in memory.
-    const StoredBytes onlyOthers = StoredSettings({false, false, false, false, true});
+    const StoredBytes onlyOthers = StoredPlayerSettings({false, false, false, false, true});
     ASSERT_EQ(onlyOthers.Bytes().size(), ReadStored(settings, onlyOthers.Bytes()));
     EXPECT_TRUE(settings.m_SupportedAspectRatios.others);
     EXPECT_FALSE(settings.m_SupportedAspectRatios.ratio4x3 || settings.m_SupportedAspectRatios.ratio16x9);
 
-    const StoredBytes none = StoredSettings({false, false, false, false, false});
+    const StoredBytes none = StoredPlayerSettings({false, false, false, false, false});
     ASSERT_EQ(none.Bytes().size(), ReadStored(settings, none.Bytes()));
     const AspectRatios& ratios = settings.m_SupportedAspectRatios;
     EXPECT_FALSE(ratios.others || ratios.ratio4x3 || ratios.ratio5x4 || ratios.ratio16x10 || ratios.ratio16x9);
 
     // Written back, the form is the stored one with the unused values at their defaults.
-    EXPECT_EQ(StoredSettings({false, false, false, false, false}, "", false).Bytes(), WriteStored(settings));
+    EXPECT_EQ(StoredPlayerSettings({false, false, false, false, false}, "", false).Bytes(), WriteStored(settings));
 }
