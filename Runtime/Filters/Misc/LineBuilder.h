@@ -50,3 +50,6 @@ void StripBuildParameters::Transfer(TransferFunction& transfer)
 // Writes 2 x count vertices (count >= 2) pushed apart across the line as the camera sees it,
 // and grows the bounds output by the points themselves (the width is not added).
 void BuildLineStrip(const StripBuildParameters& parameters, const Vector3f* points, int count);
+// The same, four points at a time, as every x86-64 processor can: BuildLineStrip takes eight
+// at a time where the processor has AVX2, with the same bytes.
+void BuildLineStripFourWide(const StripBuildParameters& parameters, const Vector3f* points, int count);

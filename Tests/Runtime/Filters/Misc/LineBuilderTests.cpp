@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -176,5 +178,58 @@ TEST(LineBuilder, LongLinesOfAnyLengthGiveEveryPointItsVertices)
         EXPECT_EQ(strip.vertices[size_t(2 * n - 1)].uv.x, 1.0f) << n;
         EXPECT_EQ(strip.bounds.m_Min, Vector3f(0, 0, 0)) << n;
         EXPECT_EQ(strip.bounds.m_Max, Vector3f(float(n - 1), 0, 0)) << n;
+    }
+}
+
+// Where the processor has AVX2 the strip is built eight points at a time; elsewhere four at a
+// time. Every lane does the same sums, so both give the same bytes for any line: random lines
+// of every length up to 150 and some longer, random widths (some zero), colours and tables.
+TEST(LineBuilder, EightAndFourAtATimeGiveTheSameBytes)
+{
+    std::mt19937 random(20261218);
+    std::uniform_real_distribution<float> coordinate(-50.0f, 50.0f), width(0.0f, 3.0f), entry(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> byte(0, 255);
+    auto colour = [&] {
+        const int r = byte(random), g = byte(random), b = byte(random), a = byte(random);
+        return ColorRGBA32(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a));
+    };
+    std::vector<int> counts;
+    for (int n = 2; n <= 150; ++n)
+        counts.push_back(n);
+    for (int n : {255, 256, 257, 1000, 1031})
+        counts.push_back(n);
+    for (int n : counts)
+    {
+        SCOPED_TRACE(testing::Message() << n << " points");
+        Matrix4x4f camera;
+        for (int i = 0; i < 16; ++i)
+            camera.m_Data[i] = entry(random);
+        std::vector<Vector3f> points;
+        for (int i = 0; i < n; ++i)
+            points.push_back(Vector3f(coordinate(random), coordinate(random), coordinate(random)));
+        // Now and then two points in one place: a segment of zero length.
+        if (n > 3)
+            points[size_t(n / 2)] = points[size_t(n / 2 - 1)];
+        ColorRGBA32 table[5];
+        for (ColorRGBA32& c : table)
+            c = colour();
+        StripBuildParameters parameters;
+        parameters.cameraMatrix = camera;
+        parameters.startWidth = n % 7 == 0 ? 0.0f : width(random);
+        parameters.endWidth = width(random);
+        parameters.startColor = colour();
+        parameters.endColor = colour();
+        parameters.colorTable = n % 3 == 0 ? table : nullptr;
+        std::vector<StripVertex> wide(size_t(2 * n)), four(size_t(2 * n));
+        MinMaxAABB wideBounds = Empty(), fourBounds = Empty();
+        parameters.outVertices = wide.data();
+        parameters.outBounds = &wideBounds;
+        BuildLineStrip(parameters, points.data(), n);
+        parameters.outVertices = four.data();
+        parameters.outBounds = &fourBounds;
+        BuildLineStripFourWide(parameters, points.data(), n);
+        EXPECT_EQ(std::memcmp(wide.data(), four.data(), wide.size() * sizeof(StripVertex)), 0);
+        EXPECT_EQ(wideBounds.m_Min, fourBounds.m_Min);
+        EXPECT_EQ(wideBounds.m_Max, fourBounds.m_Max);
     }
 }
