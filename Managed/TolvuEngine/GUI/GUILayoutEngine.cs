@@ -64,6 +64,54 @@ namespace TolvuEngine
             ApplyOptions(options);
         }
 
+        // A plain element as new, from the ones a discarded layout tree gave back when there are any.
+        internal static LayoutElement Make(float minWidth, float maxWidth, float minHeight, float maxHeight, GUIStyle style,
+                                           LayoutOptionValue[] options)
+        {
+            int count = s_Spare.Count;
+            if (count == 0)
+                return new LayoutElement(minWidth, maxWidth, minHeight, maxHeight, style, options);
+            LayoutElement element = s_Spare[count - 1];
+            s_Spare.RemoveAt(count - 1);
+            element.minWidth = minWidth;
+            element.maxWidth = maxWidth;
+            element.minHeight = minHeight;
+            element.maxHeight = maxHeight;
+            element.rect = new Rect(0, 0, 0, 0);
+            element.SetStyle(style ?? GUIStyle.none);
+            element.ApplyOptions(options);
+            return element;
+        }
+
+        // Gives a discarded tree's plain elements back for Make, through its nested groups.
+        internal static void GiveBack(LayoutGroup group)
+        {
+            List<LayoutElement> entries = group.entries;
+            for (int i = 0; i < entries.Count; i++)
+            {
+                LayoutElement entry = entries[i];
+                if (entry.GetType() == typeof(LayoutElement))
+                {
+                    if (s_Spare.Count < MaxSpare)
+                        s_Spare.Add(entry);
+                }
+                else if (entry.GetType() == typeof(WrappedTextElement))
+                {
+                    WrappedTextElement.GiveBack((WrappedTextElement)entry);
+                }
+                else
+                {
+                    LayoutGroup inner = entry as LayoutGroup;
+                    if (inner != null)
+                        GiveBack(inner);
+                }
+            }
+            entries.Clear();
+        }
+
+        internal const int MaxSpare = 4096;
+        private static readonly List<LayoutElement> s_Spare = new List<LayoutElement>();
+
         public void SetStyle(GUIStyle newStyle)
         {
             ApplyStyleSettings(newStyle ?? GUIStyle.none);
@@ -738,6 +786,34 @@ namespace TolvuEngine
             forcedMaxHeight = maxHeight;
         }
 
+        // As new, from the ones a discarded layout tree gave back when there are any.
+        internal static WrappedTextElement Make(GUIStyle style, GUIItemContent content, LayoutOptionValue[] options)
+        {
+            int count = s_Spare.Count;
+            if (count == 0)
+                return new WrappedTextElement(style, content, options);
+            WrappedTextElement element = s_Spare[count - 1];
+            s_Spare.RemoveAt(count - 1);
+            element.minWidth = element.maxWidth = element.minHeight = element.maxHeight = 0;
+            element.rect = new Rect(0, 0, 0, 0);
+            element.SetStyle(style ?? GUIStyle.none);
+            element.content.text = content.text;
+            element.content.image = content.image;
+            element.content.tooltip = content.tooltip;
+            element.ApplyOptions(options);
+            element.forcedMinHeight = element.minHeight;
+            element.forcedMaxHeight = element.maxHeight;
+            return element;
+        }
+
+        internal static void GiveBack(WrappedTextElement element)
+        {
+            if (s_Spare.Count < LayoutElement.MaxSpare)
+                s_Spare.Add(element);
+        }
+
+        private static readonly List<WrappedTextElement> s_Spare = new List<WrappedTextElement>();
+
         public override void CalcWidth()
         {
             if (minWidth != 0 && maxWidth != 0)
@@ -973,6 +1049,8 @@ namespace TolvuEngine
         {
             if (Event.current.type == EventType.Layout)
             {
+                if (top != null && cache.activeGroup != null)
+                    LayoutElement.GiveBack(cache.activeGroup);
                 cache.activeGroup = s_Current.activeGroup = top ?? Renewed(cache.activeGroup);
                 cache.groupStack.Clear();
                 cache.groupStack.Push(cache.activeGroup);
@@ -987,7 +1065,10 @@ namespace TolvuEngine
         // the last pass, reset (a window's group is made anew with the window's style).
         private static LayoutGroup Renewed(LayoutGroup group)
         {
-            if (group == null || group.GetType() != typeof(LayoutGroup) || group.windowID != -1)
+            if (group == null)
+                return new LayoutGroup();
+            LayoutElement.GiveBack(group);
+            if (group.GetType() != typeof(LayoutGroup) || group.windowID != -1)
                 return new LayoutGroup();
             group.ResetToNew();
             return group;
@@ -1172,12 +1253,12 @@ namespace TolvuEngine
                 case EventType.Layout:
                     if (style.heightDependsOnWidth)
                     {
-                        s_Current.activeGroup.Add(new WrappedTextElement(style, content, options));
+                        s_Current.activeGroup.Add(WrappedTextElement.Make(style, content, options));
                     }
                     else
                     {
                         Vector2 size = style.CalcSize(content);
-                        s_Current.activeGroup.Add(new LayoutElement(size.x, size.x, size.y, size.y, style, options));
+                        s_Current.activeGroup.Add(LayoutElement.Make(size.x, size.x, size.y, size.y, style, options));
                     }
                     return placeholderRect;
                 case EventType.Used:
@@ -1198,7 +1279,7 @@ namespace TolvuEngine
             switch (Event.current.type)
             {
                 case EventType.Layout:
-                    s_Current.activeGroup.Add(new LayoutElement(minWidth, maxWidth, minHeight, maxHeight, style, options));
+                    s_Current.activeGroup.Add(LayoutElement.Make(minWidth, maxWidth, minHeight, maxHeight, style, options));
                     return placeholderRect;
                 case EventType.Used:
                     return placeholderRect;

@@ -202,6 +202,17 @@ TEST_F(ScriptedLayout, ALayoutWindowLaysItsGroupOutAtTheWindowsRect)
     EXPECT_EQ(log[1], "window child (0 0 50 20) group (30 40 200 100) window True");
 }
 
+// Each layout pass builds its entries afresh: the sizes, stretching and options of the last
+// pass's entries are not carried into the next one's. A row 300 wide: a stretching entry beside
+// one fixed at 90 by an option, then two that keep their size of 50 and 60.
+TEST_F(ScriptedLayout, TheNextLayoutPassKeepsNothingOfTheLastOnesEntries)
+{
+    Probe("passes");
+    Paint();
+    Paint();
+    EXPECT_EQ(Log(), (Lines{"Repaint (0 0 210 20) (210 0 90 30)", "Repaint (0 0 50 20) (50 0 60 30)"}));
+}
+
 // One end more than begins pops the top group; the next end finds the stack empty.
 TEST_F(ScriptedLayout, AnEndWithoutItsBeginRaisesInvalidOperation)
 {

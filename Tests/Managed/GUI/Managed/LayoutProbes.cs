@@ -11,6 +11,7 @@ namespace TolvuGUITests
         public string kind = "three";
         public bool fourth;
         public bool used;
+        int m_LayoutPasses;
 
         static string R(Rect r) { return string.Format("({0} {1} {2} {3})", r.x, r.y, r.width, r.height); }
 
@@ -136,6 +137,23 @@ namespace TolvuGUITests
                 {
                     Rect r = GUIAutoLayout.LayoutWindow(1, new Rect(30, 40, 200, 100), WindowContents, "W", GUIStyle.none);
                     log.Append(R(r));
+                    break;
+                }
+                case "passes":
+                {
+                    // The first layout pass: a stretching entry and one fixed 90 wide by an option;
+                    // the next ones: two entries that keep their size, with no options.
+                    if (type == EventType.Layout)
+                        m_LayoutPasses++;
+                    bool first = m_LayoutPasses == 1;
+                    GUIAutoLayout.BeginFixedArea(new Rect(0, 0, 300, 50));
+                    GUIAutoLayout.BeginHorizontalGroup();
+                    Rect a = GUIAutoLayoutCore.GetRect(50, 20, first ? new GUIStyle() : fixedStyle, null);
+                    Rect b = GUIAutoLayoutCore.GetRect(60, 30, fixedStyle,
+                                                       first ? new[] { GUIAutoLayout.FixedWidthOption(90) } : null);
+                    GUIAutoLayout.EndHorizontalGroup();
+                    GUIAutoLayout.EndFixedArea();
+                    log.Append(R(a)).Append(' ').Append(R(b));
                     break;
                 }
                 case "unbalanced":
