@@ -320,14 +320,15 @@ std::string CompressedCurveProblem(const CompressedAnimationCurve& c)
 }
 }
 
-void AnimationClip::DecompressRotationCurves(const std::vector<CompressedAnimationCurve>& compressed)
+void AnimationClip::DecompressRotationCurves(const CompressedAnimationCurve* records, size_t count)
 {
     m_RotationCurves.clear();
-    m_RotationCurves.reserve(compressed.size());
+    m_RotationCurves.reserve(count);
     static_assert(sizeof(KeyframeTpl<Quaternionf>) == sizeof(QuaternionKeyframe),
                   "a rotation key and the packer's key are one layout");
-    for (const CompressedAnimationCurve& source : compressed)
+    for (size_t i = 0; i < count; ++i)
     {
+        const CompressedAnimationCurve& source = records[i];
         std::string problem = CompressedCurveProblem(source);
         AnimationCurveQuat::KeyArray keys;
         if (problem.empty())

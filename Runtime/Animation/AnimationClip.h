@@ -5,12 +5,54 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Utilities/LinkedList.h"
 
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 class AnimationState;
 class AnimationClip;
+class BinaryReadTransfer;
+
+// Stored compressed rotation records as a binary read fills them, kept from read to read on
+// each thread: the records' streams keep their storage, so a clip's read allocates nothing per
+// curve for them. Holds as many records as the largest clip the thread has read.
+class CompressedCurveRecords
+{
+public:
+    typedef CompressedAnimationCurve value_type;
+    typedef std::allocator<CompressedAnimationCurve> allocator_type;
+
+    // Every field of a record is read again, so the kept ones need no reset.
+    void clear() { m_Used = 0; }
+    void resize(size_t count)
+    {
+        if (m_Records.size() < count)
+            m_Records.resize(count);
+        m_Used = count;
+    }
+    size_t size() const { return m_Used; }
+    CompressedAnimationCurve* begin() { return m_Records.data(); }
+    CompressedAnimationCurve* end() { return m_Records.data() + m_Used; }
+    const CompressedAnimationCurve* begin() const { return m_Records.data(); }
+    const CompressedAnimationCurve* end() const { return m_Records.data() + m_Used; }
+
+private:
+    std::vector<CompressedAnimationCurve> m_Records;
+    size_t m_Used = 0;
+};
+
+template<>
+struct SerializeTraits<CompressedCurveRecords> : SerializeTraitsBaseForContainer<CompressedCurveRecords>
+{
+    static constexpr bool MightContainPPtr() { return false; }
+    static const char* GetTypeString(const CompressedCurveRecords*) { return "vector"; }
+    template<class TransferFunction> static void Transfer(CompressedCurveRecords& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data);
+    }
+};
 
 // The rotation curve of one transform, by its path below the animated object.
 struct QuaternionCurve
@@ -167,7 +209,7 @@ private:
     void CompressRotationCurves(std::vector<CompressedAnimationCurve>& compressed);
     // Rebuilds the rotation curves from stored records; a damaged record is logged and
     // dropped, the others kept.
-    void DecompressRotationCurves(const std::vector<CompressedAnimationCurve>& compressed);
+    void DecompressRotationCurves(const CompressedAnimationCurve* records, size_t count);
 
     AnimationClipUsers m_Users;
     float m_SampleRate = 60.0f;
@@ -190,13 +232,24 @@ void AnimationClip::Transfer(TransferFunction& transfer)
     transfer.Align();
     // Exactly one of the two rotation lists carries data.
     std::vector<CompressedAnimationCurve> compressed;
-    if constexpr (TransferFunction::IsReading())
+    if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
+    {
+        static thread_local CompressedCurveRecords records;
+        QuaternionCurves plain;
+        transfer.Transfer(plain, "m_RotationCurves", kHideInEditorMask);
+        transfer.Transfer(records, "m_CompressedRotationCurves", kHideInEditorMask);
+        if (m_Compressed)
+            DecompressRotationCurves(records.begin(), records.size());
+        else
+            m_RotationCurves.swap(plain);
+    }
+    else if constexpr (TransferFunction::IsReading())
     {
         QuaternionCurves plain;
         transfer.Transfer(plain, "m_RotationCurves", kHideInEditorMask);
         transfer.Transfer(compressed, "m_CompressedRotationCurves", kHideInEditorMask);
         if (m_Compressed)
-            DecompressRotationCurves(compressed);
+            DecompressRotationCurves(compressed.data(), compressed.size());
         else
             m_RotationCurves.swap(plain);
     }

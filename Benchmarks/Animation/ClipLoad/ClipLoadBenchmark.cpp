@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <malloc.h>
 #include <random>
 #include <vector>
 
@@ -116,6 +117,11 @@ public:
 
 int main(int argc, char** argv)
 {
+    // Memory freed by one read stays with the allocator for the next: otherwise whichever
+    // side happens to allocate after the heap's top was handed back to the system pays for
+    // faulting it in again, and the ratio measures the allocator's trimming, not the reads.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
     RatioReporter reporter;
     return RunBenchmarks(argc, argv, reporter);
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -217,6 +219,44 @@ TEST_F(ClipTest, CompressedStoredFormIsByteExactBothWays)
     EXPECT_EQ(curve.GetPostInfinityInternal(), 2);
     // Written again it packs to the same bytes.
     EXPECT_EQ(StoredFormTest::Write(back), bytes);
+}
+
+TEST_F(ClipTest, CompressedClipsReadOneAfterAnotherEachGetTheirOwnCurves)
+{
+    // The records of one read serve the next: a longer clip, a shorter one and the longer one
+    // again each read back the same curves whatever was read before (the short clip's are
+    // written back byte for byte; the long clip's first reading is the reference).
+    AnimationClip& longer = NewClip();
+    longer.SetName("l");
+    longer.SetCompressed(true);
+    for (int c = 0; c < 3; ++c)
+    {
+        QuaternionCurve rotation;
+        rotation.path = std::string(size_t(c + 1), char('x' + c));
+        for (int k = 0; k <= 4 + 3 * c; ++k)
+            rotation.curve.AddKey(KeyframeTpl<Quaternionf>(
+                0.1f * float(k), Quaternionf(0.0f, std::sin(0.1f * float(k + c)), 0.0f, std::cos(0.1f * float(k + c)))));
+        longer.GetRotationCurves().push_back(rotation);
+    }
+    const Bytes longBytes = StoredFormTest::Write(longer);
+    const Bytes shortBytes = HexBytes(kCompressedClip);
+    Bytes longRead;
+    for (const Bytes* bytes : {&longBytes, &shortBytes, &longBytes, &shortBytes, &longBytes})
+    {
+        AnimationClip& back = NewClip();
+        EXPECT_EQ(StoredFormTest::Read(back, *bytes), bytes->size());
+        const bool isLong = bytes == &longBytes;
+        ASSERT_EQ(back.GetRotationCurves().size(), isLong ? 3u : 1u);
+        if (isLong)
+            EXPECT_EQ(back.GetRotationCurves()[2].path, "zzz");
+        const Bytes written = StoredFormTest::Write(back);
+        if (!isLong)
+            EXPECT_EQ(written, shortBytes);
+        else if (longRead.empty())
+            longRead = written;
+        else
+            EXPECT_EQ(written, longRead);
+    }
 }
 
 TEST_F(ClipTest, NegativeTimesAreReportedOncePerCompressedWrite)
