@@ -30,6 +30,7 @@ const char* const kRootDomainName = "Tolvu Root Domain";
 const char* const kRuntimeVersion = "v4.0.30319";
 // Float arithmetic is widened to double precision, as the managed math expects.
 const char* const kOptimizations = "-float32";
+const char* const kInitialHeapBytes = "16777216";
 
 // The Boehm build's shutdown waits for its finalizer thread to be listed as joinable;
 // that thread has already exited, so the wait times out and reports it. Harmless.
@@ -47,6 +48,17 @@ void RuntimeLogHandler(const char* domain, const char* level, const char* messag
         LogMessage(text, 0, __FILE__, __LINE__, kWarning, 0, 0);
     else
         LogMessage(text, 0, __FILE__, __LINE__, kLog, 0, 0);
+}
+
+// The collector reads its settings from the environment when the runtime starts; values the
+// user has set stay. A game's managed heap is a few megabytes: marking it on several threads
+// costs more in handing work between them than it saves, and a heap that starts small
+// collects whenever a large array (a mesh channel, a particle list) finds no free block,
+// long before its allocation budget is spent.
+void ConfigureCollector()
+{
+    setenv("GC_MARKERS", "1", 0);
+    setenv("GC_INITIAL_HEAP_SIZE", kInitialHeapBytes, 0);
 }
 
 // The class library's native half (float formatting, files, time) is mapped by the system's
@@ -148,6 +160,7 @@ bool StartScriptRuntime(const std::vector<std::string>& managedFolders, const st
     // runtime through calls that do not switch the thread's state (a collection, a class
     // initialisation reached from ToString), so it is switched off before start-up.
     setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
+    ConfigureCollector();
 
     ScriptRuntimePaths paths = MakeScriptRuntimePaths(managedFolders, configFolder);
     mono_trace_set_log_handler(RuntimeLogHandler, nullptr);

@@ -46,6 +46,12 @@ TEST(ScriptRuntimeStartup, TheUnusedAssetCollectionRunsTheRuntimesCollector)
     hooks->collectGarbage();
 }
 
+// Large arrays would otherwise collect whenever the young heap has no free block for them.
+TEST(ScriptRuntimeStartup, TheCollectorsHeapStartsAtSixteenMegabytes)
+{
+    EXPECT_GE(mono_gc_get_heap_size(), int64_t(16) << 20);
+}
+
 TEST(ScriptRuntimeStartup, RefusesASecondStartAndAnEmptyList)
 {
     LogCapture log;
