@@ -50,16 +50,26 @@ void RuntimeLogHandler(const char* domain, const char* level, const char* messag
         LogMessage(text, 0, __FILE__, __LINE__, kLog, 0, 0);
 }
 
-// The collector reads its settings from the environment when the runtime starts; values the
-// user has set stay. A game's managed heap is a few megabytes: marking it on several threads
-// costs more in handing work between them than it saves, and a heap that starts small
-// collects whenever a large array (a mesh channel, a particle list) finds no free block,
-// long before its allocation budget is spent.
-void ConfigureCollector()
-{
+// The runtime and its collector read these from the environment when the runtime starts.
+// They are set before main, while the process has one thread: setenv may move the
+// environment while another thread (a driver's, the audio kit's) reads it, and the start-up
+// comes after those threads exist.
+//
+// Threads are stopped for collection by signals, as the embedding API expects. This
+// runtime's default cooperative state machine aborts when a native caller enters the
+// runtime through calls that do not switch the thread's state (a collection, a class
+// initialisation reached from ToString), so it is switched off.
+//
+// The collector's settings the user has set stay. A game's managed heap is a few megabytes:
+// marking it on several threads costs more in handing work between them than it saves, and
+// a heap that starts small collects whenever a large array (a mesh channel, a particle
+// list) finds no free block, long before its allocation budget is spent.
+const bool g_RuntimeEnvironmentSet = [] {
+    setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
     setenv("GC_MARKERS", "1", 0);
     setenv("GC_INITIAL_HEAP_SIZE", kInitialHeapBytes, 0);
-}
+    return true;
+}();
 
 // The class library's native half (float formatting, files, time) is mapped by the system's
 // runtime configuration into the runtime's library folder, which mono_set_dirs points at the
@@ -155,12 +165,7 @@ bool StartScriptRuntime(const std::vector<std::string>& managedFolders, const st
         return false;
     }
 
-    // Threads are stopped for collection by signals, as the embedding API expects. This
-    // runtime's default cooperative state machine aborts when a native caller enters the
-    // runtime through calls that do not switch the thread's state (a collection, a class
-    // initialisation reached from ToString), so it is switched off before start-up.
-    setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
-    ConfigureCollector();
+    (void)g_RuntimeEnvironmentSet; // the environment was set before main
 
     ScriptRuntimePaths paths = MakeScriptRuntimePaths(managedFolders, configFolder);
     mono_trace_set_log_handler(RuntimeLogHandler, nullptr);
