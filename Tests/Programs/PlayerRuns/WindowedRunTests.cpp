@@ -75,13 +75,15 @@ TEST(GameWindowedRun, TheMouseAndTheArrowKeysPlayLevelOneFromTheMenuAndTheRecord
     const CommandRun window = RunCommand("DISPLAY='" + display + "' timeout 10 xdotool search --sync --name '^Tolvu$'");
     ASSERT_EQ(window.status, 0) << window.output;
     const std::string id = window.output.substr(0, window.output.find('\n'));
-    // A click at a window point (the screen is 320 x 480 points), and an arrow key held.
+    // A click at a window point (the screen is 320 x 480 points), and an arrow key held for
+    // 0.2 s: long enough for the window to sample it between its events on a busy machine, short
+    // enough for the throw to stay within the exit's width.
     auto click = [&](int x, int y) {
         RunCommand("DISPLAY='" + display + "' xdotool mousemove --window " + id + " " + std::to_string(x) + " " +
                    std::to_string(y) + " mousedown 1 sleep 0.08 mouseup 1");
     };
     auto hold = [&](const char* key) {
-        RunCommand("DISPLAY='" + display + "' xdotool keydown " + key + " sleep 0.1 keyup " + key);
+        RunCommand("DISPLAY='" + display + "' xdotool keydown " + key + " sleep 0.2 keyup " + key);
     };
 
     // The menu's Play plate, then "1" in the level select (the level loads 1.25 s after it).
@@ -139,5 +141,5 @@ TEST(GameWindowedRun, TheMouseAndTheArrowKeysPlayLevelOneFromTheMenuAndTheRecord
     std::smatch tilted, level;
     ASSERT_TRUE(std::regex_search(replay.output, tilted, hashLine)) << replay.output;
     ASSERT_TRUE(std::regex_search(untilted.output, level, hashLine)) << untilted.output;
-    EXPECT_NE(tilted.str(), level.str());
+    EXPECT_NE(tilted.str(), level.str()) << script;
 }
