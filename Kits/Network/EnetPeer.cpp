@@ -363,6 +363,12 @@ public:
 
     void SetOccasionalPing(bool doPing) override { m_OccasionalPing = doPing; }
 
+    uint64_t RemoteTimeToLocal(const SystemAddress& from, uint64_t remoteTime) const override
+    {
+        const Connection* connection = FindConnection(from);
+        return connection != nullptr ? ToLocalTime(*connection, remoteTime) : remoteTime;
+    }
+
     int GetLastPing(const SystemAddress& address) const override
     {
         const Connection* connection = FindConnection(address);
@@ -500,6 +506,12 @@ private:
         std::vsnprintf(m_Refusal, sizeof m_Refusal, format, args);
         va_end(args);
         return m_Refusal;
+    }
+
+    static uint64_t ToLocalTime(const Connection& connection, uint64_t remoteTime)
+    {
+        const int64_t local = int64_t(remoteTime) - connection.clockOffset;
+        return uint64_t(local < 0 ? 0 : local);
     }
 
     Connection* FindConnection(const SystemAddress& address) const
@@ -928,9 +940,7 @@ private:
         if (packet->data[0] == kMsgTimestamp && packet->length >= kTimestampedIdentifierOffset)
         {
             // Time stamps arrive in the sender's clock; hand them out in ours.
-            const int64_t remote = int64_t(GetU64(packet->data + 1));
-            const int64_t local = remote - connection.clockOffset;
-            PutU64(packet->data + 1, uint64_t(local < 0 ? 0 : local));
+            WriteMessageTime(packet->data, ToLocalTime(connection, ReadMessageTime(packet->data)));
         }
         Deliver(packet);
     }

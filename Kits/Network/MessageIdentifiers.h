@@ -46,3 +46,17 @@ enum KitMessageIdentifier : uint8_t
 // A time-stamped message: the identifier 27, the 64-bit kit time (milliseconds, network
 // byte order), then the real identifier at this byte.
 constexpr unsigned kTimestampedIdentifierOffset = 9;
+
+// The time of a time-stamped message that starts at message.
+inline uint64_t ReadMessageTime(const unsigned char* message)
+{
+    uint64_t time = 0;
+    for (unsigned i = 1; i < kTimestampedIdentifierOffset; ++i)
+        time = (time << 8) | message[i];
+    return time;
+}
+inline void WriteMessageTime(unsigned char* message, uint64_t time)
+{
+    for (unsigned i = kTimestampedIdentifierOffset - 1; i >= 1; --i, time >>= 8)
+        message[i] = uint8_t(time);
+}

@@ -119,6 +119,10 @@ public:
     virtual RakNetGUID GetGuidFromSystemAddress(const SystemAddress& address) const = 0;
     virtual SystemAddress GetSystemAddressFromGuid(const RakNetGUID& guid) const = 0;
     virtual RakNetGUID GetMyGUID() const = 0;
+    // A time stamp (milliseconds) in the clock of a connected system, in ours; as it is for a
+    // system not connected. Messages starting with a time stamp are converted on arrival;
+    // this is for time stamps inside relayed messages.
+    virtual uint64_t RemoteTimeToLocal(const SystemAddress& from, uint64_t remoteTime) const { return remoteTime; }
 
     // Remote procedure calls by name. A call travels as message 11: the name, the
     // parameter bit count (32 bits) and the bits; with a time stamp it is preceded by

@@ -1399,6 +1399,11 @@ void NetworkManager::MsgRelayedMessage(Packet& packet)
     }
     const uint8_t identifier =
         packet.data[kInner] == kMsgTimestamp ? packet.data[kInner + kTimestampedIdentifierOffset] : packet.data[kInner];
+    // The proxy hands inner time stamps over in its own clock (it converts the client's); the
+    // kit converts only a message's leading one, so this one is brought into ours here.
+    if (packet.data[kInner] == kMsgTimestamp)
+        WriteMessageTime(packet.data + kInner,
+                         m_Peer->RemoteTimeToLocal(packet.systemAddress, ReadMessageTime(packet.data + kInner)));
     const std::string from = client.ToString();
     const NetworkPlayerEntry* entry = FindPlayer(client);
     // Only the proxy's own clients speak through it (their hello makes them so).

@@ -123,6 +123,12 @@ public:
     RakNetGUID GetGuidFromSystemAddress(const SystemAddress&) const override { return RakNetGUID(42); }
     SystemAddress GetSystemAddressFromGuid(const RakNetGUID&) const override { return kUnassignedSystemAddress; }
     RakNetGUID GetMyGUID() const override { return RakNetGUID(7); }
+    // A connected system's clock runs clockAhead milliseconds ahead of ours.
+    uint64_t RemoteTimeToLocal(const SystemAddress& from, uint64_t remoteTime) const override
+    {
+        const auto found = clockAhead.find(from);
+        return found != clockAhead.end() ? uint64_t(int64_t(remoteTime) - found->second) : remoteTime;
+    }
     void RegisterAsRemoteProcedureCall(const char* name, RPCFunction function) override { functions[name] = function; }
     void UnregisterAsRemoteProcedureCall(const char* name) override { functions.erase(name); }
     bool RPC(const char* name, const BitStream* parameters, PacketPriority priority, PacketReliability reliability,
@@ -173,6 +179,7 @@ public:
     std::vector<Sent> sent;
     std::vector<std::string> connects, connectPasswords, pings, closed;
     std::map<std::string, RPCFunction> functions;
+    std::map<SystemAddress, int64_t> clockAhead;
     std::string password, rpcNames;
     bool active = false, security = false;
     bool startupSucceeds = true, connectSucceeds = true, sendSucceeds = true;

@@ -269,6 +269,13 @@ void RelayProxy::Admit(const Check& check)
     Report("client %s relayed to server %s", check.client.ToString().c_str(), check.server.ToString().c_str());
 }
 
+void RelayProxy::ToProxyClock(Packet& packet, unsigned inner) const
+{
+    if (packet.length > inner + kTimestampedIdentifierOffset && packet.data[inner] == kMsgTimestamp)
+        WriteMessageTime(packet.data + inner,
+                         m_Peer->RemoteTimeToLocal(packet.systemAddress, ReadMessageTime(packet.data + inner)));
+}
+
 void RelayProxy::FromClient(Packet& packet)
 {
     auto client = m_Clients.find(packet.systemAddress);
@@ -286,6 +293,8 @@ void RelayProxy::FromClient(Packet& packet)
         Report("refused a malformed relayed message from %s", packet.systemAddress.ToString().c_str());
         return;
     }
+    // Each side reads an inner time stamp in the proxy's clock (the server converts it on).
+    ToProxyClock(packet, inner);
     m_Out.Reset();
     m_Out.Write(uint8_t(kRelayFromClient));
     WriteSystemAddress(m_Out, packet.systemAddress);
@@ -319,6 +328,8 @@ void RelayProxy::FromServer(Packet& packet)
                destination.ToString().c_str());
         return;
     }
+    // The client's kit converts the leading time stamp from the proxy's clock into its own.
+    ToProxyClock(packet, kInnerOffset);
     m_Peer->Send(reinterpret_cast<const char*>(packet.data + kInnerOffset), int(packet.length - kInnerOffset),
                  kPriorityHigh, kReliableOrdered, 0, destination, false);
 }

@@ -71,6 +71,8 @@ private:
     void SendCode(uint8_t code, const SystemAddress& target);
     void ServerInit(Packet& packet);
     void ClientRequest(Packet& packet);
+    // The time stamp of the inner message at byte inner, from the sender's clock into ours.
+    void ToProxyClock(Packet& packet, unsigned inner) const;
     void FromClient(Packet& packet);
     void FromServer(Packet& packet);
     void Lost(const SystemAddress& address);

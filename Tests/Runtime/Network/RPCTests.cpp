@@ -255,6 +255,35 @@ TEST_F(NetworkRPCTest, WithoutAConnectionOrWithItsGroupDisabledACallIsNotSent)
     EXPECT_TRUE(Invoked().empty()) << "mode 2 does not run locally either";
 }
 
+TEST_F(NetworkRPCTest, AProxiedClientsCallComesWithItsTimeStampInThisPeersClock)
+{
+    // The proxy hands time stamps over in its clock, which runs 2 s ahead of ours.
+    const SystemAddress proxy = RPCAddress("10.0.0.7:4000");
+    m_Peer->clockAhead[proxy] = 2000;
+    Manager().SetUseProxy(true);
+    Manager().SetProxyHost("10.0.0.7");
+    Manager().SetProxyPort(4000);
+    ASSERT_EQ(Manager().InitializeServer(4, 2500, false), 0);
+    MakeView("box", m_ID);
+    auto relayed = [&](const Bytes& inner) {
+        BitStream out;
+        out.Write(uint8_t(135));
+        WriteSystemAddress(out, m_C);
+        Bytes bytes(out.GetData(), out.GetData() + out.GetNumberOfBytesUsed());
+        bytes.insert(bytes.end(), inner.begin(), inner.end());
+        return bytes;
+    };
+    m_Peer->Queue(relayed({131, 0, 0, 0, 1, 0, 0, 0, 1}), proxy);
+    Manager().NetworkUpdate();
+    ASSERT_EQ(Manager().GetPlayers().size(), 1u);
+    ASSERT_TRUE(Manager().GetPlayers()[0].proxied);
+
+    m_Peer->Queue(relayed(CallMessage("Hit", m_ID, kRPCModeServer, 21, -1, 9000)), proxy);
+    Manager().NetworkUpdate();
+    EXPECT_EQ(Invoked(), std::vector<std::string>{"Hit 21 from 1"});
+    EXPECT_DOUBLE_EQ(g_LastTimestamp, 7.0);
+}
+
 TEST_F(NetworkRPCTest, TheServerSendsEveryModeToAllPlayersAndRunsModeTwoAtOnce)
 {
     StartServerWithTwoPlayers();
