@@ -33,6 +33,7 @@ public:
         m_Used = count;
     }
     size_t size() const { return m_Used; }
+    const CompressedAnimationCurve* data() const { return m_Records.data(); }
     CompressedAnimationCurve* begin() { return m_Records.data(); }
     CompressedAnimationCurve* end() { return m_Records.data() + m_Used; }
     const CompressedAnimationCurve* begin() const { return m_Records.data(); }
@@ -232,26 +233,25 @@ void AnimationClip::Transfer(TransferFunction& transfer)
     transfer.Align();
     // Exactly one of the two rotation lists carries data.
     std::vector<CompressedAnimationCurve> compressed;
-    if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
-    {
-        static thread_local CompressedCurveRecords records;
-        QuaternionCurves plain;
-        transfer.Transfer(plain, "m_RotationCurves", kHideInEditorMask);
-        transfer.Transfer(records, "m_CompressedRotationCurves", kHideInEditorMask);
-        if (m_Compressed)
-            DecompressRotationCurves(records.begin(), records.size());
-        else
-            m_RotationCurves.swap(plain);
-    }
-    else if constexpr (TransferFunction::IsReading())
+    if constexpr (TransferFunction::IsReading())
     {
         QuaternionCurves plain;
         transfer.Transfer(plain, "m_RotationCurves", kHideInEditorMask);
-        transfer.Transfer(compressed, "m_CompressedRotationCurves", kHideInEditorMask);
-        if (m_Compressed)
-            DecompressRotationCurves(compressed.data(), compressed.size());
+        auto read = [&](auto& records) {
+            transfer.Transfer(records, "m_CompressedRotationCurves", kHideInEditorMask);
+            if (m_Compressed)
+                DecompressRotationCurves(records.data(), records.size());
+            else
+                m_RotationCurves.swap(plain);
+        };
+        // A binary read fills the records its thread keeps; other reads a vector of their own.
+        if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
+        {
+            static thread_local CompressedCurveRecords records;
+            read(records);
+        }
         else
-            m_RotationCurves.swap(plain);
+            read(compressed);
     }
     else if constexpr (TransferFunction::IsWriting())
     {
