@@ -40,11 +40,14 @@ namespace TolvuEngine
         // Index 0: GUI elements, 1: physics objects.
         private static MouseHitRecord[] s_Hover;
         private static MouseHitRecord[] s_Button;
+        // This frame's hits, kept from frame to frame so that a frame allocates no array.
+        private static MouseHitRecord[] s_Current;
 
         static MouseEventDispatcher()
         {
             s_Hover = new MouseHitRecord[2];
             s_Button = new MouseHitRecord[2];
+            s_Current = new MouseHitRecord[2];
         }
 
         public MouseEventDispatcher()
@@ -53,7 +56,9 @@ namespace TolvuEngine
 
         public static void DispatchMouseEvents()
         {
-            MouseHitRecord[] current = new MouseHitRecord[2];
+            MouseHitRecord[] current = s_Current;
+            current[0] = new MouseHitRecord();
+            current[1] = new MouseHitRecord();
             Vector3 position = Input.mousePosition;
             Camera[] cameras = Camera.allCameras;
             if (!GUIUtility.mouseUsed)

@@ -54,7 +54,7 @@ std::string ReadBytes(const std::string& path)
 void ExpectCleanRun(const CommandRun& run)
 {
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_FALSE(std::regex_search(run.output, std::regex("\\b[Ee]rror|Exception|not finite"))) << run.output;
+    EXPECT_FALSE(std::regex_search(run.output, std::regex("\\b[Ee]rror|Exception|not finite|not built yet"))) << run.output;
 }
 
 // The five frames: the menu, the level select, the set-up (the level in following view before
