@@ -347,6 +347,9 @@ function(tolvu_batch_test_sources target tests_root folder)
         if(group_definitions_${key})
           set_source_files_properties(${batch_file} PROPERTIES COMPILE_DEFINITIONS "${group_definitions_${key}}")
         endif()
+        # gcc takes an included source for a header and warns of every fixture type of its
+        # anonymous namespace that a test class derives from.
+        set_source_files_properties(${batch_file} PROPERTIES COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
         set(text "")
         math(EXPR batch "${batch} + 1")
       endif()

@@ -116,16 +116,17 @@ TEST(GameWindowedRun, TheMouseAndTheArrowKeysPlayLevelOneFromTheMenuAndTheRecord
     EXPECT_NE(script.find(" accelerate 0 -0.5 -0.8660254037844386\n"), std::string::npos) << script;
     EXPECT_TRUE(std::regex_search(script, std::regex("\n[0-9]+ terminate\n$"))) << script;
 
-    // Headless, the recording reaches each level at the same frame. The hash falls in the
-    // flight, two frames after the arrow let go after the throwing click.
+    // Headless, the recording reaches each level at the same frame. The hashes fall two frames
+    // after each release of the arrow in level 1: one of them is in the flight after the
+    // throwing click (on a busy machine more clicks and tilts may follow before the exit).
     const int done = FrameOf(levels[3]);
-    int released = -1;
+    std::string hash;
     std::istringstream lines(script);
     for (std::string line; std::getline(lines, line);)
-        if (line.find(" key down up") != std::string::npos && std::stoi(line) < done)
-            released = std::stoi(line);
-    ASSERT_GT(released, FrameOf(levels[2])) << script;
-    const std::string hash = "--physics-hash " + std::to_string(released + 2);
+        if (line.find(" key down up") != std::string::npos && std::stoi(line) > FrameOf(levels[2]) &&
+            std::stoi(line) < done)
+            hash += " --physics-hash " + std::to_string(std::stoi(line) + 2);
+    ASSERT_FALSE(hash.empty()) << script;
     const CommandRun replay = Replay(home, recording, hash);
     EXPECT_EQ(replay.status, 0) << replay.output;
     EXPECT_EQ(LevelLines(replay.output), levels) << replay.output;
@@ -137,9 +138,15 @@ TEST(GameWindowedRun, TheMouseAndTheArrowKeysPlayLevelOneFromTheMenuAndTheRecord
                                               "accelerate 0 0 -1");
     const CommandRun untilted = Replay(home, flat, hash);
     EXPECT_EQ(untilted.status, 0) << untilted.output;
-    const std::regex hashLine("physics state after frame [0-9]+: [0-9a-f]{16}");
-    std::smatch tilted, level;
-    ASSERT_TRUE(std::regex_search(replay.output, tilted, hashLine)) << replay.output;
-    ASSERT_TRUE(std::regex_search(untilted.output, level, hashLine)) << untilted.output;
-    EXPECT_NE(tilted.str(), level.str()) << script;
+    auto hashLines = [](const std::string& output) {
+        const std::regex hashLine("physics state after frame [0-9]+: [0-9a-f]{16}");
+        std::vector<std::string> found;
+        for (auto it = std::sregex_iterator(output.begin(), output.end(), hashLine); it != std::sregex_iterator(); ++it)
+            found.push_back(it->str());
+        return found;
+    };
+    const std::vector<std::string> tilted = hashLines(replay.output), level = hashLines(untilted.output);
+    ASSERT_FALSE(tilted.empty()) << replay.output;
+    ASSERT_EQ(tilted.size(), level.size()) << untilted.output;
+    EXPECT_NE(tilted, level) << script;
 }
