@@ -1101,6 +1101,13 @@ bool CompressedAnimationCurve::DecompressQuatKeys(QuaternionKeyframe* keys, bool
     const int k = DecodedKeyCount();
     if (k < 0)
         return false;
+    // A curve of no keys gives nothing to decode, and its keys may be null.
+    if (k == 0)
+    {
+        if (unitValues)
+            *unitValues = true;
+        return true;
+    }
     // Each stream is decoded straight into the keys: no temporaries to clear, fill and copy.
     DecompressTimes(keys);
     const bool unit = DecodeQuats(m_Values, reinterpret_cast<uint8_t*>(keys) + offsetof(QuaternionKeyframe, value),

@@ -40,6 +40,18 @@ std::vector<QuaternionKeyframe> RoundTrip(const std::vector<QuaternionKeyframe>&
 }
 }
 
+// A stored curve of no keys reads into no keys: nothing is decoded through the keys' pointer,
+// which an empty array leaves null (the sanitizer build checks the pointer arithmetic).
+TEST(CompressedRotationCurve, ACurveOfNoKeysReadsBackEmptyAndUnit)
+{
+    CompressedAnimationCurve curve;
+    curve.CompressQuatKeys(nullptr, 0);
+    bool unit = false;
+    EXPECT_TRUE(curve.DecompressQuatKeys(nullptr, &unit));
+    EXPECT_TRUE(unit);
+    EXPECT_TRUE(RoundTrip({}).empty());
+}
+
 TEST(CompressedRotationCurve, TimesAreDeltasOfHundredthsInTheFewestBits)
 {
     CompressedAnimationCurve packed;
