@@ -4,6 +4,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptingBinding.h"
+#include "Runtime/Utilities/AddressSanitizer.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StringUtility.h"
@@ -107,15 +108,6 @@ thread_local uintptr_t ScriptCallNesting::t_StackFloor = UINTPTR_MAX;
 
 namespace
 {
-// gcc says so by a macro, clang by a feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define TOLVU_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOLVU_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 #if defined(TOLVU_ADDRESS_SANITIZER)
 // The sanitizer's frames are several times larger.
 const size_t kStackMargin = 2u << 20;

@@ -4,6 +4,7 @@
 // long form (TOLVU_SOAK_MINUTES=10: ten minutes of wall time, at least 18000 frames, from a
 // new seed). TOLVU_SOAK_SEED replays a seed.
 #include "GameRun.h"
+#include "Runtime/Utilities/AddressSanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +25,8 @@ namespace
 // Under the address sanitizer freed blocks wait in its quarantine (256 MB) before they are
 // reused, so resident memory grows whatever the game does; its leak check covers native memory
 // there, and the managed heap and the live objects are still checked.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TOLVU_ADDRESS_SANITIZER)
 constexpr bool kResidentMemoryIsTheGames = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kResidentMemoryIsTheGames = false;
-#else
-constexpr bool kResidentMemoryIsTheGames = true;
-#endif
 #else
 constexpr bool kResidentMemoryIsTheGames = true;
 #endif
