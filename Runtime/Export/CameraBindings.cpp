@@ -175,6 +175,21 @@ MonoArray* Camera_get_allCameras()
     return ObjectVectorToManagedArray(cameras, GetMonoManager().GetCommonClasses().camera);
 }
 
+// The same cameras into the caller's array, as many as fit, the rest of it cleared; the count
+// of all. The mouse-event dispatcher keeps its array from frame to frame, so that a frame
+// allocates nothing. Main thread only, as every camera call.
+int MouseEventDispatcher_INTERNAL_CopyAllCameras(MonoArray* into)
+{
+    static std::vector<Camera*> cameras;
+    cameras.clear();
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->GetAllCameras(cameras);
+    const size_t length = into != nullptr ? size_t(GetManagedArrayLength(into)) : 0;
+    for (size_t i = 0; i < length; ++i)
+        SetManagedArrayReference(into, int(i), i < cameras.size() ? NativeObjectToManaged(cameras[i]) : nullptr);
+    return int(cameras.size());
+}
+
 // The camera is not used, only required.
 float Camera_GetScreenWidth(MonoObject*)
 {
@@ -343,6 +358,10 @@ const InternalCallEntry kEntries[] = {
     CAMERA_RESET(ResetReplacementShader),
     TOLVU_INTERNAL_CALL("CopyFrom", "public extern void CopyFrom(Camera other)", Camera_CopyFrom),
     TOLVU_INTERNAL_CALL("IsFiltered", "public extern bool IsFiltered(GameObject go)", Camera_IsFiltered),
+
+    TOLVU_BINDING_TYPE("TolvuEngine.MouseEventDispatcher", "public sealed partial class MouseEventDispatcher"),
+    TOLVU_INTERNAL_CALL("INTERNAL_CopyAllCameras", "internal static extern int INTERNAL_CopyAllCameras(Camera[] into)",
+                        MouseEventDispatcher_INTERNAL_CopyAllCameras),
 };
 
 #undef CAMERA_PROPERTY

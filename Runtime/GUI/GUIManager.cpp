@@ -152,7 +152,8 @@ MonoBehaviour* GUIManager::Resolve(int instanceID, MonoBehaviour* behaviour, uin
 bool GUIManager::DoWindows(InputEvent& event)
 {
     m_WindowsAteEvent = false;
-    MonoObject* managedEvent = NewManagedEvent(event);
+    const PassEvent pass(event);
+    MonoObject* managedEvent = pass.Get();
     if (!managedEvent)
         return false;
     MonoObject* list = GetInGameWindowsIDList();

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -86,19 +87,62 @@ bool IsManagedEventClassValid(MonoClass* eventClass)
     return g_CheckedValid;
 }
 
-MonoObject* NewManagedEvent(const InputEvent& event)
+namespace
+{
+MonoClass* ValidEventClass()
 {
     MonoManager* manager = GetMonoManagerPtr();
     MonoClass* klass = manager ? manager->GetCommonClasses().event : nullptr;
-    if (!IsManagedEventClassValid(klass))
-        return nullptr;
-    MonoObject* object = mono_object_new(mono_domain_get(), klass);
-    if (!object)
-        return nullptr;
+    return IsManagedEventClassValid(klass) ? klass : nullptr;
+}
+
+void FillManagedEvent(MonoObject* object, const InputEvent& event)
+{
     InputEvent* record = ManagedEventRecord(object);
     std::memcpy(static_cast<void*>(record), static_cast<const void*>(&event), sizeof(InputEvent));
     record->commandName = const_cast<char*>(PooledCommandName(event.commandName));
+}
+
+// One strong handle per nesting level of GUI passes, and the level now running.
+std::vector<uint32_t> g_PassEventHandles;
+size_t g_PassDepth = 0;
+}
+
+MonoObject* NewManagedEvent(const InputEvent& event)
+{
+    MonoClass* klass = ValidEventClass();
+    MonoObject* object = klass ? mono_object_new(mono_domain_get(), klass) : nullptr;
+    if (!object)
+        return nullptr;
+    FillManagedEvent(object, event);
     return object;
+}
+
+PassEvent::PassEvent(const InputEvent& event) : m_Object(nullptr)
+{
+    const size_t depth = g_PassDepth++;
+    MonoClass* klass = ValidEventClass();
+    if (!klass)
+        return;
+    if (depth >= g_PassEventHandles.size())
+        g_PassEventHandles.resize(depth + 1, 0);
+    uint32_t& handle = g_PassEventHandles[depth];
+    MonoObject* kept = handle ? mono_gchandle_get_target(handle) : nullptr;
+    if (kept && mono_object_get_class(kept) == klass)
+    {
+        FillManagedEvent(kept, event);
+        m_Object = kept;
+        return;
+    }
+    m_Object = NewManagedEvent(event);
+    if (handle)
+        mono_gchandle_free(handle);
+    handle = m_Object ? mono_gchandle_new(m_Object, false) : 0;
+}
+
+PassEvent::~PassEvent()
+{
+    --g_PassDepth;
 }
 
 InputEvent* ManagedEventRecord(MonoObject* event)

@@ -15,6 +15,23 @@ bool IsManagedEventClassValid(MonoClass* eventClass);
 // A new managed Event holding a copy of the event (with its own copy of the command name);
 // null without a valid Event class.
 MonoObject* NewManagedEvent(const InputEvent& event);
+// The managed Event of one GUI pass (a behaviour's GUI call, the windows' pass). Each nesting
+// level of passes keeps one Event from pass to pass, so that a steady frame makes none: a
+// script that keeps a pass's Event past the pass sees the next pass's values in it (a copy,
+// `new Event(e)`, keeps them). Main thread only.
+class PassEvent
+{
+public:
+    explicit PassEvent(const InputEvent& event);
+    ~PassEvent();
+    PassEvent(const PassEvent&) = delete;
+    PassEvent& operator=(const PassEvent&) = delete;
+    // Null without a valid Event class.
+    MonoObject* Get() const { return m_Object; }
+
+private:
+    MonoObject* m_Object;
+};
 // The record inside a managed Event; null for null.
 InputEvent* ManagedEventRecord(MonoObject* event);
 // The destination's record becomes a copy of the source's.

@@ -221,7 +221,8 @@ bool MonoBehaviour::CallOnGUI(MonoBehaviour* behaviour, MonoMethod* method, cons
     else
         idList = g_GUIHooks.globalIDList();
 
-    MonoObject* managedEvent = NewManagedEvent(event);
+    const PassEvent pass(event);
+    MonoObject* managedEvent = pass.Get();
     if (!managedEvent)
         return false;
     g_GUIHooks.beginGUI(managedEvent, value, instanceID, layoutA, idList);

@@ -7,7 +7,7 @@ namespace TolvuEngine
     // and "OnMouseExit" as the pointer comes, stays and leaves. The engine runs it once a frame
     // after the GUI's events, before the update behaviours; while the GUI uses the mouse
     // nothing is under the pointer.
-    public sealed class MouseEventDispatcher
+    public sealed partial class MouseEventDispatcher
     {
         private struct MouseHitRecord
         {
@@ -42,6 +42,8 @@ namespace TolvuEngine
         private static MouseHitRecord[] s_Button;
         // This frame's hits, kept from frame to frame so that a frame allocates no array.
         private static MouseHitRecord[] s_Current;
+        // The list of all cameras, kept likewise; grown when more cameras appear.
+        private static Camera[] s_Cameras = new Camera[4];
 
         static MouseEventDispatcher()
         {
@@ -60,10 +62,16 @@ namespace TolvuEngine
             current[0] = new MouseHitRecord();
             current[1] = new MouseHitRecord();
             Vector3 position = Input.mousePosition;
-            Camera[] cameras = Camera.allCameras;
+            int cameraCount = INTERNAL_CopyAllCameras(s_Cameras);
+            if (cameraCount > s_Cameras.Length)
+            {
+                s_Cameras = new Camera[cameraCount * 2];
+                cameraCount = INTERNAL_CopyAllCameras(s_Cameras);
+            }
+            Camera[] cameras = s_Cameras;
             if (!GUIUtility.mouseUsed)
             {
-                for (int c = 0; c < cameras.Length; ++c)
+                for (int c = 0; c < cameraCount && c < cameras.Length; ++c)
                 {
                     Camera camera = cameras[c];
                     if (camera == null || !camera.pixelRect.Contains(new Vector2(position.x, position.y)))

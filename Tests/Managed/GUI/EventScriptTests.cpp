@@ -187,3 +187,47 @@ TEST(ScriptedEvent, ModifiersEqualityAndHashes)
 {
     EXPECT_EQ(Probe("ModifiersAndEquality"), "33 34 mouse True True key False True True repaint False True");
 }
+
+// A GUI pass's Event is kept for the next pass at its nesting level: a pass after another gets
+// the same object holding its own event (also after a script used the last one), and a pass
+// inside another gets an Event of its own, leaving the outer one's record as it was.
+TEST(ScriptedEvent, APassReusesTheEventOfItsNestingLevel)
+{
+    InputEvent first, second, inner;
+    first.type = InputEvent::kLayout;
+    first.clickCount = 1;
+    second.type = InputEvent::kRepaint;
+    second.clickCount = 2;
+    second.SetCommandName("Paste");
+    inner.type = InputEvent::kKeyDown;
+    inner.clickCount = 3;
+
+    MonoObject* kept = nullptr;
+    {
+        const PassEvent pass(first);
+        kept = pass.Get();
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(ManagedEventRecord(kept)->clickCount, 1);
+        ManagedEventRecord(kept)->type = InputEvent::kUsed;
+    }
+    {
+        const PassEvent pass(second);
+        ASSERT_EQ(pass.Get(), kept);
+        EXPECT_EQ(ManagedEventRecord(kept)->type, InputEvent::kRepaint);
+        EXPECT_EQ(ManagedEventRecord(kept)->clickCount, 2);
+        EXPECT_STREQ(ManagedEventRecord(kept)->commandName, "Paste");
+        {
+            const PassEvent nested(inner);
+            ASSERT_NE(nested.Get(), nullptr);
+            EXPECT_NE(nested.Get(), kept);
+            EXPECT_EQ(ManagedEventRecord(nested.Get())->type, InputEvent::kKeyDown);
+            EXPECT_EQ(ManagedEventRecord(nested.Get())->clickCount, 3);
+        }
+        EXPECT_EQ(ManagedEventRecord(kept)->type, InputEvent::kRepaint);
+        EXPECT_EQ(ManagedEventRecord(kept)->clickCount, 2);
+    }
+    // The collector neither frees nor loses the kept Event between passes.
+    mono_gc_collect(mono_gc_max_generation());
+    const PassEvent again(first);
+    EXPECT_EQ(ManagedEventRecord(again.Get())->clickCount, 1);
+}
