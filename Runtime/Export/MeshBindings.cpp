@@ -114,7 +114,8 @@ void Mesh_set_uv2(StrictObject<Mesh> self, MonoArray* value)
 MonoArray* Mesh_get_colors(StrictObject<Mesh> self)
 {
     const Mesh::Array<ColorRGBA32>& stored = self->GetColors();
-    MonoArray* array = NewManagedArray(Classes().color, stored.size());
+    // Every element is written below.
+    MonoArray* array = NewManagedArrayToFill(Classes().color, int(stored.size()));
     if (array == nullptr || stored.empty())
         return array;
     ColorRGBA* colors = GetManagedArrayData<ColorRGBA>(array);

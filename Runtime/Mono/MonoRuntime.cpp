@@ -112,6 +112,7 @@ ScriptRuntimePaths MakeScriptRuntimePaths(const std::vector<std::string>& manage
 namespace
 {
 std::atomic<uint64_t> g_ManagedAllocations{0};
+std::atomic<bool> g_CountingManagedAllocations{false};
 
 void CountManagedAllocation(MonoProfiler*, MonoObject*)
 {
@@ -128,7 +129,13 @@ bool CountManagedAllocations()
     if (!profiler || !mono_profiler_enable_allocations())
         return false;
     mono_profiler_set_gc_allocation_callback(profiler, &CountManagedAllocation);
+    g_CountingManagedAllocations.store(true, std::memory_order_relaxed);
     return true;
+}
+
+bool ManagedAllocationsCounted()
+{
+    return g_CountingManagedAllocations.load(std::memory_order_relaxed);
 }
 
 uint64_t GetManagedAllocationCount()

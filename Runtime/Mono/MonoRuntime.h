@@ -30,6 +30,8 @@ bool StartScriptRuntime(const std::vector<std::string>& managedFolders, const st
 // Counts the managed objects made from then on through the runtime's allocation callback.
 // Only before StartScriptRuntime; false when the runtime cannot report allocations.
 bool CountManagedAllocations();
+// True once CountManagedAllocations has switched counting on.
+bool ManagedAllocationsCounted();
 // The objects counted so far; 0 when not counting.
 uint64_t GetManagedAllocationCount();
 

@@ -1,5 +1,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 
+#include "Runtime/Mono/MonoRuntime.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -110,11 +112,118 @@ int GetManagedArrayLengthOrZero(MonoArray* array)
     return array ? GetManagedArrayLength(array) : 0;
 }
 
+namespace
+{
+// The collector's own allocation of memory it never scans, which this runtime's arrays of
+// plain values are made of (then zeroed). Weak: a runtime built with another collector lacks
+// them, and copies then take the runtime's own path.
+extern "C" void* GC_malloc_atomic(size_t bytes) __attribute__((weak));
+extern "C" void* GC_base(void* pointer) __attribute__((weak));
+
+// Below this the zeroing costs less than the checks.
+const size_t kUnzeroedArrayMinBytes = 4096;
+const size_t kUnzeroedArrayMaxBytes = size_t(1) << 28;
+
+// A one-dimensional array as the runtime lays it out: header, bounds (none), length, then the
+// elements.
+struct ArrayHeader
+{
+    void* vtable;
+    void* synchronisation;
+    void* bounds;
+    uintptr_t length;
+};
+
+// True when arrays made by the collector's allocation with this header are what the runtime
+// makes: a probe array made by the runtime must show exactly this layout.
+bool ArrayLayoutIsKnown()
+{
+    if (GC_malloc_atomic == nullptr || GC_base == nullptr)
+        return false;
+    MonoDomain* domain = mono_domain_get();
+    MonoClass* element = mono_get_int32_class();
+    MonoArray* probe = mono_array_new(domain, element, 3);
+    if (probe == nullptr || GC_base(probe) != probe)
+        return false;
+    const ArrayHeader* header = reinterpret_cast<const ArrayHeader*>(probe);
+    MonoVTable* vtable = mono_class_vtable(domain, mono_array_class_get(element, 1));
+    return header->vtable == vtable && mono_object_get_vtable(reinterpret_cast<MonoObject*>(probe)) == vtable &&
+           header->synchronisation == nullptr && header->bounds == nullptr && header->length == 3 &&
+           mono_array_length(probe) == 3 &&
+           static_cast<char*>(mono_array_addr_with_size(probe, 4, 0)) == reinterpret_cast<char*>(probe) + sizeof(ArrayHeader);
+}
+
+bool IsPlainValueClass(MonoClass* klass, int depth);
+
+// A field or element type that holds no managed reference (unmanaged pointers are not ones).
+bool IsPlainValueType(MonoType* type, int depth)
+{
+    switch (mono_type_get_type(type))
+    {
+    case MONO_TYPE_BOOLEAN: case MONO_TYPE_CHAR: case MONO_TYPE_I1: case MONO_TYPE_U1: case MONO_TYPE_I2:
+    case MONO_TYPE_U2: case MONO_TYPE_I4: case MONO_TYPE_U4: case MONO_TYPE_I8: case MONO_TYPE_U8:
+    case MONO_TYPE_R4: case MONO_TYPE_R8: case MONO_TYPE_I: case MONO_TYPE_U: case MONO_TYPE_PTR:
+    case MONO_TYPE_FNPTR:
+        return true;
+    case MONO_TYPE_VALUETYPE:
+        return IsPlainValueClass(mono_class_from_mono_type(type), depth + 1);
+    default:
+        return false;
+    }
+}
+
+// A struct (or enum) whose instance fields are all plain; the depth only bounds the walk.
+bool IsPlainValueClass(MonoClass* klass, int depth)
+{
+    if (klass == nullptr || depth > 16 || !mono_class_is_valuetype(klass))
+        return false;
+    if (mono_class_is_enum(klass))
+        return true;
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+    {
+        if (mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC)
+            continue;
+        if (!IsPlainValueType(mono_field_get_type(field), depth))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool IsPlainValueElementClass(MonoClass* elementClass)
+{
+    return elementClass != nullptr && IsPlainValueType(mono_class_get_type(elementClass), 0);
+}
+
+MonoArray* NewManagedArrayToFill(MonoClass* elementClass, int count)
+{
+    if (elementClass == nullptr)
+        return nullptr;
+    if (count < 0)
+        count = 0;
+    // Checked once, on first use, against an array the runtime made.
+    static const bool layoutKnown = ArrayLayoutIsKnown();
+    // The runtime reports its own allocations to a profiler; these it would not see.
+    if (layoutKnown && count > 0 && !ManagedAllocationsCounted())
+    {
+        const size_t bytes = size_t(mono_class_array_element_size(elementClass)) * size_t(count);
+        if (bytes >= kUnzeroedArrayMinBytes && bytes <= kUnzeroedArrayMaxBytes && IsPlainValueElementClass(elementClass))
+            if (MonoVTable* vtable = mono_class_vtable(mono_domain_get(), mono_array_class_get(elementClass, 1)))
+                if (void* memory = GC_malloc_atomic(sizeof(ArrayHeader) + bytes))
+                {
+                    *static_cast<ArrayHeader*>(memory) = ArrayHeader{vtable, nullptr, nullptr, uintptr_t(count)};
+                    return static_cast<MonoArray*>(memory);
+                }
+    }
+    return mono_array_new(mono_domain_get(), elementClass, uintptr_t(count));
+}
+
 MonoArray* CreateManagedArrayCopy(const void* source, int count, MonoClass* elementClass)
 {
     if (!source || count < 0)
         count = 0;
-    MonoArray* array = mono_array_new(mono_domain_get(), elementClass, uintptr_t(count));
+    MonoArray* array = NewManagedArrayToFill(elementClass, count);
     if (array && source && count)
     {
         int elementSize = mono_class_array_element_size(elementClass);

@@ -23,6 +23,14 @@ MonoString* NewManagedStringFromBytes(const char* bytes, size_t length);
 // Element count of a managed array (which must not be null); 0 for null in the OrZero form.
 int GetManagedArrayLength(MonoArray* array);
 int GetManagedArrayLengthOrZero(MonoArray* array);
+// A new managed array of count elements of the class whose every element the caller writes
+// before the array is seen by anything else: a large array of plain values (no managed
+// references at any depth) is then not zeroed first. Null for a null class, and where the
+// runtime's allocation fails.
+MonoArray* NewManagedArrayToFill(MonoClass* elementClass, int count);
+// True for a value type with no managed reference in it at any depth: primitives, pointers,
+// enums and structs of those.
+bool IsPlainValueElementClass(MonoClass* elementClass);
 // A new managed array of count elements of the class, filled with one memcpy from source
 // (which must hold count elements of the class's element size); a null source gives an
 // empty array.

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -128,6 +130,86 @@ TEST(ManagedArrays, NullSourceGivesAnEmptyArrayOfTheClass)
               mono_get_int32_class());
     EXPECT_EQ(GetManagedArrayLengthOrZero(nullptr), 0);
     EXPECT_EQ(GetManagedArrayLengthOrZero(array), 0);
+}
+
+// Large arrays of plain values skip the runtime's zeroing: they must still be whole arrays of
+// their class, kept while referenced and freed by the collector when not.
+TEST(ManagedArrays, LargeCopiesOfPlainValuesAreArraysTheCollectorKeepsAndFrees)
+{
+    MonoClass* vector = mono_class_from_name(TestImage(), "TolvuTests", "Vector");
+    ASSERT_NE(vector, nullptr);
+    const int kCount = 10000;
+    std::vector<float> values(size_t(kCount) * 3);
+    float expected = 0;
+    for (int i = 0; i < kCount; ++i)
+    {
+        values[size_t(i) * 3] = float(i % 7);
+        values[size_t(i) * 3 + 1] = 1;
+        expected += float(i % 7) + 10;
+    }
+    MonoArray* kept = CreateManagedArrayCopy(values.data(), kCount, vector);
+    ASSERT_NE(kept, nullptr);
+    const uint32_t handle = mono_gchandle_new(reinterpret_cast<MonoObject*>(kept), false);
+    void* describeArgs[] = {kept};
+    EXPECT_EQ(ManagedStringToStdString(reinterpret_cast<MonoString*>(InvokeProbe("DescribeArray", 1, describeArgs))),
+              "TolvuTests.Vector[] 1 10000");
+
+    // 240 MB of arrays nobody keeps: the heap stays far below that.
+    CollectAllGarbage();
+    const int64_t before = GetManagedHeapUsedSize();
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_NE(CreateManagedArrayCopy(values.data(), kCount, vector), nullptr);
+    CollectAllGarbage();
+    EXPECT_LT(GetManagedHeapUsedSize() - before, int64_t(64) << 20);
+
+    MonoArray* same = reinterpret_cast<MonoArray*>(mono_gchandle_get_target(handle));
+    ASSERT_EQ(same, kept);
+    EXPECT_EQ(GetManagedArrayLength(same), kCount);
+    void* sumArgs[] = {same};
+    EXPECT_EQ(Unbox<float>(InvokeProbe("SumVectors", 1, sumArgs)), expected);
+    mono_gchandle_free(handle);
+
+    const std::vector<int> ints(5000, 3);
+    MonoArray* intArray = CreateManagedArrayCopy(ints.data(), 5000, mono_get_int32_class());
+    void* intArgs[] = {intArray};
+    EXPECT_EQ(Unbox<int>(InvokeProbe("SumInts", 1, intArgs)), 15000);
+}
+
+// Only arrays whose elements hold no managed reference may be made of memory the collector
+// does not scan.
+TEST(ManagedArrays, PlainValuesAreValueTypesWithoutReferencesAtAnyDepth)
+{
+    auto testClass = [](const char* name) { return mono_class_from_name(TestImage(), "TolvuTests", name); };
+    struct Case
+    {
+        MonoClass* klass;
+        bool plain;
+    } cases[] = {
+        {mono_get_int32_class(), true},
+        {mono_get_double_class(), true},
+        {mono_get_intptr_class(), true},
+        {mono_class_from_name(mono_get_corlib(), "System", "DayOfWeek"), true},
+        {testClass("Vector"), true},
+        {testClass("PlainRecord"), true},
+        {testClass("HoldingRecord"), false},
+        {testClass("NestedHoldingRecord"), false},
+        {mono_get_string_class(), false},
+        {mono_get_object_class(), false},
+        {mono_class_from_name(EngineImage(), "TolvuEngine", "Object"), false},
+        {nullptr, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(i);
+        if (i + 1 < std::size(cases))
+            ASSERT_NE(cases[i].klass, nullptr);
+        EXPECT_EQ(IsPlainValueElementClass(cases[i].klass), cases[i].plain);
+    }
+    // A large array of records holding references is still made, zeroed, by the runtime.
+    MonoArray* holding = NewManagedArrayToFill(testClass("HoldingRecord"), 1000);
+    ASSERT_NE(holding, nullptr);
+    EXPECT_EQ(GetManagedArrayLength(holding), 1000);
+    EXPECT_EQ(GetManagedArrayData<MonoObject*>(holding)[2 * 999 + 1], nullptr);
 }
 
 TEST(ManagedTypes, ReflectionTypeAndBoxedBooleans)

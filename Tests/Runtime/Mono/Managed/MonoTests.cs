@@ -66,6 +66,13 @@ namespace TolvuTests
             return count;
         }
 
+        // Type, rank and length as the runtime sees them through the array's own header.
+        public static string DescribeArray(object array)
+        {
+            System.Array a = array as System.Array;
+            return a == null ? "not an array" : a.GetType().FullName + " " + a.Rank + " " + a.Length;
+        }
+
         public static System.Type TypeOfObject()
         {
             return typeof(TolvuEngine.Object);
@@ -80,6 +87,27 @@ namespace TolvuTests
     public struct Vector
     {
         public float x, y, z;
+    }
+
+    // Value types with and without managed references inside.
+    public struct PlainRecord
+    {
+        public Vector position;
+        public int count;
+        public System.IntPtr handle;
+        public System.DayOfWeek day;
+    }
+
+    public struct HoldingRecord
+    {
+        public float weight;
+        public object held;
+    }
+
+    public struct NestedHoldingRecord
+    {
+        public Vector position;
+        public HoldingRecord inner;
     }
 }
 
