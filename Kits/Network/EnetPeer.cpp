@@ -567,10 +567,13 @@ private:
         ENetPacket* packet;
         if (connection.secure)
         {
-            m_SealScratch.clear();
-            if (!connection.sendSealer.Seal(data, length, m_SealScratch))
+            // Sealed straight into the packet's own bytes.
+            packet = enet_packet_create(nullptr, length + kitcrypto::kSealOverhead, flags);
+            if (packet != nullptr && !connection.sendSealer.Seal(data, length, packet->data))
+            {
+                enet_packet_destroy(packet);
                 return false;
-            packet = enet_packet_create(m_SealScratch.data(), m_SealScratch.size(), flags);
+            }
         }
         else
         {
@@ -1026,7 +1029,6 @@ private:
     std::map<std::string, RPCFunction> m_Functions;
     std::vector<PluginInterface*> m_Plugins;
     BitStream m_RPCScratch;
-    std::vector<unsigned char> m_SealScratch;
     char m_Refusal[512] = {};
 };
 }

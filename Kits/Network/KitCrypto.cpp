@@ -1,9 +1,11 @@
 #include "Kits/Network/KitCrypto.h"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/kdf.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 #include <cstring>
@@ -127,37 +129,53 @@ void MakeNonce(uint32_t direction, uint64_t counter, unsigned char nonce[12])
 
 bool Sealer::Seal(const unsigned char* plain, size_t length, std::vector<unsigned char>& out)
 {
-    if (!m_HasKey)
-        return false;
-    EVP_CIPHER_CTX* context = static_cast<EVP_CIPHER_CTX*>(m_Context);
-    const uint64_t counter = ++m_Counter;
-    unsigned char nonce[12];
-    MakeNonce(m_Direction, counter, nonce);
     const size_t start = out.size();
-    out.resize(start + 8 + length + kTagBytes);
-    unsigned char* header = out.data() + start;
-    for (int i = 0; i < 8; ++i)
-        header[i] = nonce[4 + i];
-    int written = 0;
-    // The cipher and key are set once; each message sets only its nonce.
-    if (m_Mode != 1)
-    {
-        if (EVP_EncryptInit_ex(context, EVP_chacha20_poly1305(), nullptr, m_Key, nullptr) != 1)
-        {
-            out.resize(start);
-            return false;
-        }
-        m_Mode = 1;
-    }
-    if (EVP_EncryptInit_ex(context, nullptr, nullptr, nullptr, nonce) != 1 ||
-        EVP_EncryptUpdate(context, header + 8, &written, plain, int(length)) != 1 ||
-        EVP_EncryptFinal_ex(context, header + 8 + written, &written) != 1 ||
-        EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_GET_TAG, int(kTagBytes), header + 8 + length) != 1)
+    out.resize(start + kSealOverhead + length);
+    if (!Seal(plain, length, out.data() + start))
     {
         out.resize(start);
         return false;
     }
     return true;
+}
+
+namespace
+{
+// The cipher fetched once: the implicit fetch behind EVP_chacha20_poly1305 is looked up
+// anew at each use.
+const EVP_CIPHER* Cipher()
+{
+    static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "ChaCha20-Poly1305", nullptr);
+    return cipher;
+}
+}
+
+// The cipher and key are set once per direction; each message sets only its nonce, and
+// the tag goes through the context's parameters directly (not the older control calls,
+// which are translated to them).
+bool Sealer::Seal(const unsigned char* plain, size_t length, unsigned char* out)
+{
+    if (!m_HasKey || Cipher() == nullptr)
+        return false;
+    EVP_CIPHER_CTX* context = static_cast<EVP_CIPHER_CTX*>(m_Context);
+    const uint64_t counter = ++m_Counter;
+    unsigned char nonce[12];
+    MakeNonce(m_Direction, counter, nonce);
+    std::memcpy(out, nonce + 4, 8);
+    if (m_Mode != 1)
+    {
+        if (EVP_EncryptInit_ex2(context, Cipher(), m_Key, nullptr, nullptr) != 1)
+            return false;
+        m_Mode = 1;
+    }
+    unsigned char* tag = out + 8 + length;
+    OSSL_PARAM parameters[] = {OSSL_PARAM_construct_octet_string(OSSL_CIPHER_PARAM_AEAD_TAG, tag, kTagBytes),
+                               OSSL_PARAM_construct_end()};
+    int written = 0;
+    return EVP_EncryptInit_ex2(context, nullptr, nullptr, nonce, nullptr) == 1 &&
+           EVP_EncryptUpdate(context, out + 8, &written, plain, int(length)) == 1 &&
+           EVP_EncryptFinal_ex(context, out + 8 + written, &written) == 1 &&
+           EVP_CIPHER_CTX_get_params(context, parameters) == 1;
 }
 
 bool Sealer::Open(const unsigned char* sealed, size_t length, std::vector<unsigned char>& out)
@@ -176,7 +194,7 @@ bool Sealer::Open(const unsigned char* sealed, size_t length, std::vector<unsign
 
 bool Sealer::Open(const unsigned char* sealed, size_t length, unsigned char* out)
 {
-    if (!m_HasKey || length < kSealOverhead)
+    if (!m_HasKey || length < kSealOverhead || Cipher() == nullptr)
         return false;
     EVP_CIPHER_CTX* context = static_cast<EVP_CIPHER_CTX*>(m_Context);
     uint64_t counter = 0;
@@ -192,13 +210,15 @@ bool Sealer::Open(const unsigned char* sealed, size_t length, unsigned char* out
     unsigned char* target = plainLength != 0 ? out : scratch;
     if (m_Mode != 2)
     {
-        if (EVP_DecryptInit_ex(context, EVP_chacha20_poly1305(), nullptr, m_Key, nullptr) != 1)
+        if (EVP_DecryptInit_ex2(context, Cipher(), m_Key, nullptr, nullptr) != 1)
             return false;
         m_Mode = 2;
     }
-    return EVP_DecryptInit_ex(context, nullptr, nullptr, nullptr, nonce) == 1 &&
+    // The expected tag comes with the nonce.
+    OSSL_PARAM parameters[] = {OSSL_PARAM_construct_octet_string(OSSL_CIPHER_PARAM_AEAD_TAG, tag, kTagBytes),
+                               OSSL_PARAM_construct_end()};
+    return EVP_DecryptInit_ex2(context, nullptr, nullptr, nonce, parameters) == 1 &&
            EVP_DecryptUpdate(context, target, &written, sealed + 8, int(plainLength)) == 1 &&
-           EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_SET_TAG, int(kTagBytes), tag) == 1 &&
            EVP_DecryptFinal_ex(context, target + written, &written) == 1;
 }
 }

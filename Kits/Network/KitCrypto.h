@@ -55,6 +55,8 @@ public:
     bool HasKey() const { return m_HasKey; }
     // Appends counter, ciphertext and tag of the plain bytes to out.
     bool Seal(const unsigned char* plain, size_t length, std::vector<unsigned char>& out);
+    // The same into a buffer of length + kSealOverhead bytes.
+    bool Seal(const unsigned char* plain, size_t length, unsigned char* out);
     // The plain bytes of a sealed message; false when it fails authentication.
     bool Open(const unsigned char* sealed, size_t length, std::vector<unsigned char>& out);
     // The same into a buffer of length - kSealOverhead bytes.

@@ -378,3 +378,32 @@ TEST(KitCrypto, ASealedMessageOpensOnceAndAnyChangedByteFailsAuthentication)
     unsigned char zero[32] = {};
     EXPECT_FALSE(client.Derive(zero, nonce, false, clientSend, clientReceive));
 }
+
+TEST(KitCrypto, SealedMessagesAreStandardChaCha20Poly1305UnderTheDirectionAndCounterNonce)
+{
+    // Expected bytes from an independent implementation of the cipher: key 00..1f, nonce
+    // the direction (4 bytes) and the message counter (8), both most significant first,
+    // no associated data; the counter leads the ciphertext and its tag.
+    const char* expected[] = {
+        "0000000000000001a9fe90af9f67409135b609c7d2df3e9cb00e984379e7e8dfb0b6a82cf7be7a367ff0c3f1c955a76827879428d2006914",
+        "0000000000000002b1a4d65004a59f10211da7b3ac6a3d4306d0601f3c9597c11ef9f895ddd2a9f72c9758278279c8af651a214a1fd5aba2"};
+    unsigned char key[32];
+    for (int i = 0; i < 32; ++i)
+        key[i] = static_cast<unsigned char>(i);
+    kitcrypto::Sealer sealer, opener;
+    sealer.SetKey(key, 0x63327300u);
+    opener.SetKey(key, 0x63327300u);
+    const unsigned char plain[] = "thirty-two bytes of engine data!";
+    for (const char* hex : expected)
+    {
+        std::vector<unsigned char> sealed;
+        ASSERT_TRUE(sealer.Seal(plain, 32, sealed));
+        std::string text;
+        for (unsigned char byte : sealed)
+            text += "0123456789abcdef"[byte >> 4], text += "0123456789abcdef"[byte & 15];
+        EXPECT_EQ(text, hex);
+        unsigned char opened[32];
+        ASSERT_TRUE(opener.Open(sealed.data(), sealed.size(), opened));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(opened), 32), std::string(reinterpret_cast<const char*>(plain), 32));
+    }
+}
