@@ -32,9 +32,12 @@ bool IDBefore(const LoadedObjectAwakeQueue::Item& a, const LoadedObjectAwakeQueu
     return a.instanceID < b.instanceID;
 }
 
-// New IDs descend, so objects queued in the order they were made come in exactly reversed.
+// New run-time IDs descend, so objects queued in the order they were made come in exactly
+// reversed; a stored file's objects, read in local-ID order, come in already sorted.
 void SortByInstanceID(std::vector<LoadedObjectAwakeQueue::Item>& queue)
 {
+    if (std::is_sorted(queue.begin(), queue.end(), IDBefore))
+        return;
     if (std::is_sorted(queue.rbegin(), queue.rend(), IDBefore))
         std::reverse(queue.begin(), queue.end());
     else

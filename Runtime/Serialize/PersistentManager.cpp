@@ -370,8 +370,8 @@ int PersistentManager::LocalIdentifierToInstanceIDOfClass(const LocalSerializedO
     {
         // Only a file already open: a check must not open files the load does not need.
         SerializedFile* stream = m_Streams[target.serializedFileIndex].stream;
-        if (stream != nullptr && stream->IsAvailable(target.localIdentifierInFile))
-            classID = stream->GetClassID(target.localIdentifierInFile);
+        if (stream != nullptr)
+            classID = stream->GetAvailableClassID(target.localIdentifierInFile);
     }
     if (classID < 0)
     {

@@ -6,7 +6,7 @@
 Remapper::Remapper()
     : m_Pool(false, "Remapper pool", MemoryPoolAllocator<SInt32>::kBlockSize, 16384),
       m_IdentifierToInstanceID(std::less<SerializedObjectIdentifier>(), MemoryPoolAllocator<IdentifierEntry>(&m_Pool)),
-      m_InstanceIDToIdentifier(std::less<SInt32>(), MemoryPoolAllocator<InstanceIDEntry>(&m_Pool))
+      m_InstanceIDToIdentifier(0, std::hash<SInt32>(), std::equal_to<SInt32>(), MemoryPoolAllocator<InstanceIDEntry>(&m_Pool))
 {
 }
 

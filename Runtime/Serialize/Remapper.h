@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 // An object as a file stores it: the persistent manager's number of the file and the
@@ -130,7 +131,10 @@ private:
     typedef std::map<SerializedObjectIdentifier, SInt32, std::less<SerializedObjectIdentifier>,
                      MemoryPoolAllocator<IdentifierEntry>>
         IdentifierToInstanceID;
-    typedef std::map<SInt32, SerializedObjectIdentifier, std::less<SInt32>, MemoryPoolAllocator<InstanceIDEntry>>
+    // Only looked up by ID, on every load of a stored object: hashed, not ordered. The IDs
+    // are consecutive even numbers, which the identity hash spreads over the buckets.
+    typedef std::unordered_map<SInt32, SerializedObjectIdentifier, std::hash<SInt32>, std::equal_to<SInt32>,
+                               MemoryPoolAllocator<InstanceIDEntry>>
         InstanceIDToIdentifier;
 
     // Declared first: the maps give their nodes back to it when they go.

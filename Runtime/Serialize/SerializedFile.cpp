@@ -280,6 +280,14 @@ bool SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, size_t d
 
 const ObjectInfo* SerializedFile::FindObject(SInt32 localID) const
 {
+    // The table is sorted by unique local ID, and built files number their objects in a
+    // row: the entry at the ID's distance from the first is then the one, found at once.
+    if (!m_Objects.empty())
+    {
+        const SInt64 guess = SInt64(localID) - m_Objects.front().localID;
+        if (guess >= 0 && guess < SInt64(m_Objects.size()) && m_Objects[size_t(guess)].localID == localID)
+            return &m_Objects[size_t(guess)];
+    }
     auto found = std::lower_bound(m_Objects.begin(), m_Objects.end(), localID, ByLocalID);
     if (found == m_Objects.end() || found->localID != localID)
         return nullptr;
@@ -333,6 +341,12 @@ bool SerializedFile::IsAvailable(SInt32 localID) const
 {
     const ObjectInfo* info = FindObject(localID);
     return info && info->isDestroyed == 0;
+}
+
+int SerializedFile::GetAvailableClassID(SInt32 localID) const
+{
+    const ObjectInfo* info = FindObject(localID);
+    return info && info->isDestroyed == 0 ? int(info->classID) : -1;
 }
 
 int SerializedFile::GetClassID(SInt32 localID) const

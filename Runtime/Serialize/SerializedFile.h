@@ -68,6 +68,8 @@ public:
     bool IsAvailable(SInt32 localID) const;
     // The record's class ID; -1 for an ID the table lacks.
     int GetClassID(SInt32 localID) const;
+    // The class of a record not destroyed, else -1: one look-up for IsAvailable and GetClassID.
+    int GetAvailableClassID(SInt32 localID) const;
     SInt32 GetHighestLocalID() const;
     // Local IDs of every record not destroyed whose class can be produced, in table order.
     void CollectLocalIDs(std::vector<SInt32>& localIDs) const;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 // The smallest readable file of format 8: 42 bytes.
@@ -508,5 +510,59 @@ TEST_F(SerializedFileTest, ObjectsReadOnTheLoadingThreadWaitForIntegration)
     EXPECT_EQ(slot.object->GetInstanceID(), 1000);
     EXPECT_EQ(FindLoadedObjectByInstanceID(1000), nullptr);
     Object::InsertInstanceIDLocked(slot.object);
+}
+
+// Look-ups go straight to the entry when the local IDs run without gaps, and search
+// otherwise; every layout must find exactly the IDs it holds.
+TEST_F(SerializedFileTest, EveryLocalIDIsFoundWhetherTheIDsRunInARowOrNot)
+{
+    struct Layout
+    {
+        const char* name;
+        std::vector<SInt32> localIDs;
+    };
+    const Layout layouts[] = {
+        {"in a row from 1", {1, 2, 3, 4, 5, 6}},
+        {"in a row from -3", {-3, -2, -1, 1, 2}},
+        {"one gap", {1, 2, 3, 5, 6, 7}},
+        {"sparse", {2, 9, 10, 40, 41, 1000}},
+        {"one object", {7}},
+    };
+    ObjectSlot source;
+    source.object = Object::CreateByClassID(ClassID(SerializeTestThing));
+    for (const Layout& layout : layouts)
+    {
+        SerializedFile written;
+        written.InitializeWrite();
+        for (SInt32 id : layout.localIDs)
+            ASSERT_TRUE(written.WriteObject(*source.object, id)) << layout.name;
+        const std::string path = folder.Path() + "/layout" + std::to_string(m_Count++);
+        ASSERT_TRUE(written.FinishWriting(path)) << layout.name;
+        SerializedFile read;
+        ASSERT_TRUE(read.InitializeRead(path, ResourceImageGroup(), 16384, 2, 0)) << layout.name;
+
+        // Then a destroyed mark: for an ID the file does not hold, it adds a record that
+        // breaks the row.
+        const SInt32 marked = layout.localIDs.front() + 1;
+        const bool markedIsHeld =
+            std::find(layout.localIDs.begin(), layout.localIDs.end(), marked) != layout.localIDs.end();
+        const int thing = int(ClassID(SerializeTestThing));
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (SInt32 id = layout.localIDs.front() - 3; id <= layout.localIDs.back() + 3; ++id)
+            {
+                const bool held = std::find(layout.localIDs.begin(), layout.localIDs.end(), id) != layout.localIDs.end();
+                const bool destroyed = pass == 1 && id == marked;
+                EXPECT_EQ(read.IsAvailable(id), held && !destroyed) << layout.name << " " << id << " pass " << pass;
+                EXPECT_EQ(read.GetAvailableClassID(id), held && !destroyed ? thing : -1) << layout.name << " " << id;
+                if (held)
+                    EXPECT_EQ(read.GetClassID(id), thing) << layout.name << " " << id;
+                else if (!destroyed)
+                    EXPECT_EQ(read.GetClassID(id), -1) << layout.name << " " << id;
+            }
+            if (pass == 0)
+                EXPECT_EQ(read.MarkDestroyed(marked), markedIsHeld) << layout.name;
+        }
+    }
 }
 }
