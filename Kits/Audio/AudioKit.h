@@ -239,11 +239,15 @@ namespace audiokit
 constexpr unsigned kHandleSlotShift = 4, kHandleSystemShift = 16, kHandleGenerationShift = 24;
 constexpr int kMaxSystems = 255;
 
-// A channel's volume, set and read without the system's lock (scripts set it every frame
-// while the mixer runs): one word with the generation of the channel in the slot (0 while
-// the slot is free) in its high half and the volume's bits in its low half. A setter swaps
-// it only while the generation is still its handle's, so a volume never lands on a channel
-// that ended or was given to another sound meanwhile; the mixer loads it once a block.
+// A channel's volume, set without the system's lock (scripts set it every frame while the
+// mixer runs): one word with the generation of the channel in the slot (0 while the slot is
+// free) in its high half and the volume's bits in its low half. A setter writes it only while
+// the generation is still its handle's, so a volume never lands on a channel that ended or
+// was given to another sound meanwhile; the mixer loads it once a block. Channels start on
+// the main thread only (under the system's lock), so its setter may check and store plainly:
+// nothing can start in the slot between the two. Any other thread swaps the word. The one
+// thing a main-thread set of a handle whose channel the mixer just ended can do is tag the
+// free slot's word again, until the next start there resets it.
 class LiveVolume
 {
 public:
@@ -263,6 +267,11 @@ public:
             if (m_Word.compare_exchange_weak(seen, wanted, std::memory_order_relaxed))
                 return true;
         return false;
+    }
+    void SetOnMainThread(uint32_t generation, float volume)
+    {
+        if (uint32_t(m_Word.load(std::memory_order_relaxed) >> 32) == generation) [[likely]]
+            m_Word.store(Word(generation, volume), std::memory_order_relaxed);
     }
     bool Get(uint32_t generation, float& volume) const
     {
@@ -292,6 +301,16 @@ inline LiveVolume* LiveVolumeOf(const void* handle, uint32_t& generation)
         return nullptr;
     LiveVolume* table = g_LiveVolumes[(value >> kHandleSystemShift) & 0xFF].load(std::memory_order_acquire);
     return table != nullptr ? table + (slot - 1) : nullptr;
+}
+
+// The same for a handle the kit gave out (its channel may have ended since, its system gone),
+// which needs none of the checks against forged ones.
+inline LiveVolume* LiveVolumeOfGiven(const void* handle, uint32_t& generation)
+{
+    const uint64_t value = uint64_t(reinterpret_cast<uintptr_t>(handle));
+    generation = uint32_t(value >> kHandleGenerationShift);
+    LiveVolume* table = g_LiveVolumes[(value >> kHandleSystemShift) & 0xFF].load(std::memory_order_acquire);
+    return table != nullptr ? table + (ptrdiff_t((value >> kHandleSlotShift) & 0xFFF) - 1) : nullptr;
 }
 }
 
@@ -393,17 +412,16 @@ public:
             return setVolumeOutOfRange(*live, generation, volume);
         return live->Set(generation, volume) ? FMOD_OK : FMOD_ERR_INVALID_HANDLE;
     }
-    FMOD_RESULT getVolume(float* volume)
+    // The engine's setter: on the main thread, the one that starts channels, with a volume
+    // already in [0, 1], through a handle the kit gave out. A plain store (LiveVolume); the
+    // handle of a channel that ended is ignored.
+    void setVolumeOnMainThread(float volume)
     {
         uint32_t generation;
-        audiokit::LiveVolume* live = audiokit::LiveVolumeOf(this, generation);
-        float current;
-        if (live == nullptr || !live->Get(generation, current))
-            return FMOD_ERR_INVALID_HANDLE;
-        if (volume != nullptr)
-            *volume = current;
-        return FMOD_OK;
+        if (audiokit::LiveVolume* live = audiokit::LiveVolumeOfGiven(this, generation))
+            live->SetOnMainThread(generation, volume);
     }
+    FMOD_RESULT getVolume(float* volume);
     FMOD_RESULT setFrequency(float frequency);
     FMOD_RESULT getFrequency(float* frequency);
     FMOD_RESULT setPan(float pan);

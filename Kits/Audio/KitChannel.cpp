@@ -59,6 +59,16 @@ FMOD_RESULT Channel::setVolumeOutOfRange(LiveVolume& live, uint32_t generation, 
     return live.Set(generation, std::clamp(volume, 0.0f, 1.0f)) ? FMOD_OK : FMOD_ERR_INVALID_HANDLE;
 }
 
+// Under the lock: the slot, not its word, says whether the handle is live (a late main-thread
+// set may have tagged a free slot's word again).
+FMOD_RESULT Channel::getVolume(float* volume)
+{
+    KIT_CHANNEL(access);
+    if (volume != nullptr)
+        *volume = access.system()->volumes[size_t(access.index())].Volume();
+    return FMOD_OK;
+}
+
 FMOD_RESULT Channel::setFrequency(float frequency)
 {
     KIT_CHANNEL(access);

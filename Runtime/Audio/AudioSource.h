@@ -73,9 +73,14 @@ public:
                 return;
             volume = volume < 0.0f ? 0.0f : 1.0f;
         }
+        SetVolumeInRange(volume);
+    }
+    // A volume in [0, 1]. Sources live on the main thread, which starts the channels.
+    void SetVolumeInRange(float volume)
+    {
         m_Volume = volume;
         if (m_Channel != nullptr)
-            m_Channel->setVolume(m_Volume);
+            m_Channel->setVolumeOnMainThread(volume);
         if (!m_OneShots.empty())
             SetOneShotVolumes();
     }

@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -155,6 +156,17 @@ TOLVU_SOURCE_PROPERTY(float, maxDistance, GetMaxDistance, SetMaxDistance)
 TOLVU_SOURCE_PROPERTY(float, pan, GetPan, SetPan)
 TOLVU_SOURCE_PROPERTY(int, rolloffMode, GetRolloffMode, SetRolloffMode)
 #undef TOLVU_SOURCE_PROPERTY
+
+// Fades set a playing source's volume every frame: a live source and a volume in range are
+// set here, with no frame of its own; every other call goes through the body's wrapper.
+void AudioSource_set_volume_FastPath(MonoObject* self, float volume)
+{
+    AudioSource* source = QuickStrictObject<AudioSource>(self);
+    // Exactly the volumes from +0 to 1 have bits, read unsigned, of at most 1's (not -0, not NaN).
+    if (source != nullptr && std::bit_cast<uint32_t>(volume) <= std::bit_cast<uint32_t>(1.0f)) [[likely]]
+        return source->SetVolumeInRange(volume);
+    InternalCallWrapper<&AudioSource_set_volume>::Call(self, volume);
+}
 
 int AudioSource_get_timeSamples(StrictObject<AudioSource> self) { return int(self->GetTimeSamples()); }
 void AudioSource_set_timeSamples(StrictObject<AudioSource> self, int samples) { self->SetTimeSamples(unsigned(samples)); }
@@ -304,10 +316,11 @@ const InternalCallEntry kEntries[] = {
                         AudioListener_GetSpectrumDataHelper),
 
     TOLVU_BINDING_TYPE("TolvuEngine.AudioSource", "public sealed partial class AudioSource"),
-    // Called every frame by fades: raw, as the bodies only clamp and set the kit's channels
-    // under the mixer's short lock.
+    // Called every frame by fades: raw, as the bodies only clamp and store the kit's channel
+    // volumes, without the mixer's lock.
     TOLVU_RAW_INTERNAL_CALL("get_volume", "public extern float volume", AudioSource_get_volume),
-    TOLVU_RAW_INTERNAL_CALL("set_volume", "public extern float volume", AudioSource_set_volume),
+    TOLVU_RAW_INTERNAL_CALL_WITH_FAST_PATH("set_volume", "public extern float volume", AudioSource_set_volume,
+                                           AudioSource_set_volume_FastPath),
     TOLVU_SOURCE_ROWS(float, pitch),
     TOLVU_SOURCE_ROWS(float, time),
     TOLVU_SOURCE_ROWS(int, timeSamples),

@@ -51,6 +51,18 @@ struct InternalCallEntry
 // collector, no file work, no script callbacks). Raised exceptions are thrown on return as for
 // any row.
 #define TOLVU_RAW_INTERNAL_CALL(method, declaration, function) TOLVU_CALL_ROW(method, declaration, function, true)
+// A raw row that registers a hand-written fast path of the body instead of its wrapper: it
+// takes the body's managed arguments, finishes the usual call itself and hands every other
+// to InternalCallWrapper<&function>::Call. The signature checked is the body's.
+#define TOLVU_RAW_INTERNAL_CALL_WITH_FAST_PATH(method, declaration, function, fastPath)                   \
+    InternalCallEntry{nullptr, declaration, method, FastPathOfBody<&(function)>(&(fastPath)),             \
+                      &InternalCallTraits<decltype(function)>::signature, true}
+// Takes only a fast path with the managed parameters and result of the body's wrapper.
+template <auto Function>
+const void* FastPathOfBody(decltype(&InternalCallWrapper<Function>::Call) fastPath)
+{
+    return reinterpret_cast<const void*>(fastPath);
+}
 
 struct BindingTable
 {

@@ -332,6 +332,12 @@ namespace ScriptingBindingDetail
 template <class T>
 using ObjectOf = std::conditional_t<sizeof(T) != 0, Object, Object>;
 
+// The virtual table of the last object that passed the class test of a body taking a T (each
+// class has its own, with its type information): an object with the same one passes without
+// the class-ID call, which is most of the cost of converting a body's usual receiver.
+template <class T>
+inline std::atomic<const void*> g_PassedTable{nullptr};
+
 // The class test of an object whose virtual table is not the last one that passed; out of
 // line, so that the inlined test of every call stays a load and a compare.
 template <class T>
@@ -356,10 +362,7 @@ T* AsBodyClass(MonoObject* wrapper, Object* object)
     {
         if (object == nullptr)
             return nullptr;
-        // The virtual table of the last object that passed names its dynamic class (each class
-        // has its own, with its type information): an object with the same one passes without
-        // the class-ID call, which is most of the cost of converting a body's usual receiver.
-        static std::atomic<const void*> passedTable{nullptr};
+        std::atomic<const void*>& passedTable = g_PassedTable<std::remove_cv_t<T>>;
         const void* table = *reinterpret_cast<const void* const*>(object);
         if (table != passedTable.load(std::memory_order_relaxed)) [[unlikely]]
             return CheckBodyClass<T>(wrapper, object, passedTable);
@@ -367,6 +370,23 @@ T* AsBodyClass(MonoObject* wrapper, Object* object)
     }
 }
 } // namespace ScriptingBindingDetail
+
+// A hot body's own fast path: the receiver's T when the inlined checks pass it at once (a
+// cached native pointer of the class that passed last), else null, which means only "take
+// the body's wrapper" (InternalCallWrapper, which converts fully and raises what it must). It
+// calls nothing, so a caller that hands the rest to the wrapper needs no frame of its own.
+template <class T>
+T* QuickStrictObject(MonoObject* wrapper)
+{
+    const int offset = ScriptingBindingDetail::g_CachedPointerOffset;
+    if (wrapper == nullptr || offset < 0)
+        return nullptr;
+    Object* cached = *reinterpret_cast<Object* const*>(reinterpret_cast<const char*>(wrapper) + offset);
+    if (cached == nullptr || *reinterpret_cast<const void* const*>(cached) !=
+                                 ScriptingBindingDetail::g_PassedTable<std::remove_cv_t<T>>.load(std::memory_order_relaxed))
+        return nullptr;
+    return static_cast<T*>(cached);
+}
 
 template <class T>
 struct ScriptingMarshal<StrictObject<T>>
@@ -446,8 +466,9 @@ struct InternalCallWrapperOf
     struct For
     {
         // What the runtime calls. The body's own objects are destroyed when it returns; an
-        // exception it raised is thrown by the runtime once this returns to managed code.
-        static ResultAbi Call(typename M<Args>::Abi... arguments)
+        // exception it raised is thrown by the runtime once this returns to managed code. Not
+        // inlined: a fast path that hands a call over jumps here and keeps no frame itself.
+        [[gnu::noinline]] static ResultAbi Call(typename M<Args>::Abi... arguments)
         {
             // A C++ exception must not unwind through the managed frames above: what a body
             // lets escape becomes a managed exception of this call.

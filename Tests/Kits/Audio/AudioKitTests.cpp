@@ -189,6 +189,7 @@ TEST_F(KitTest, AnEndedChannelsHandleAnswersInvalidHandleAndTouchesNothing)
     EXPECT_EQ(channel->setPaused(false), FMOD_ERR_INVALID_HANDLE);
     EXPECT_EQ(channel->setVolume(0.25f), FMOD_ERR_INVALID_HANDLE);
     EXPECT_EQ(channel->setVolume(std::nanf("")), FMOD_ERR_INVALID_HANDLE);
+    channel->setVolumeOnMainThread(0.25f);
     float volume = 0;
     EXPECT_EQ(channel->getVolume(&volume), FMOD_ERR_INVALID_HANDLE);
     bool paused = false;
@@ -196,6 +197,9 @@ TEST_F(KitTest, AnEndedChannelsHandleAnswersInvalidHandleAndTouchesNothing)
     EXPECT_TRUE(paused);
     EXPECT_EQ(next->getVolume(&volume), FMOD_OK);
     EXPECT_EQ(volume, 1.0f);
+    next->setVolumeOnMainThread(0.5f);
+    EXPECT_EQ(next->getVolume(&volume), FMOD_OK);
+    EXPECT_EQ(volume, 0.5f);
     // Handles the kit never gives out: no slot, generation 0, misaligned.
     for (uintptr_t forged : {uintptr_t(0x1000000), uintptr_t(0x10), uintptr_t(0x1000018)})
         EXPECT_EQ(reinterpret_cast<FMOD::Channel*>(forged)->setVolume(0.5f), FMOD_ERR_INVALID_HANDLE) << forged;

@@ -363,6 +363,9 @@ struct RoundTrip
 };
 const RoundTrip kRoundTrips[] = {
     {kSource, "volume", 2, "1"},
+    {kSource, "volume", -1, "0"},
+    {kSource, "volume", 0.25, "0.25"},
+    {kSource, "volume", std::nan(""), "0.25"},
     {kSource, "pitch", -10, "-10"},
     {kSource, "time", 0.5, "0.5"},
     {kSource, "timeSamples", 100, "100"},
@@ -516,6 +519,44 @@ TEST_F(AudioScriptTest, AWrapperWhoseObjectIsGoneRaisesANullReferenceWithAnEmpty
         EXPECT_EQ(ScriptText("ReadGone", {g.wrapper, NewManagedStringFromStdString(g.property)}),
                   "NullReferenceException ''")
             << g.property;
+    // The volume's setter finishes its usual call itself; a gone source is not one.
+    for (float volume : {0.5f, 2.0f})
+        EXPECT_EQ(ScriptText("SetGone", {gone[0].wrapper, NewManagedStringFromStdString("volume"), &volume}),
+                  "NullReferenceException ''")
+            << volume;
+}
+
+// A script's volume reaches the channel of a playing source at once. Once that channel has
+// ended, the next channel started in its slot keeps its own volume, while the source keeps
+// the one set.
+TEST_F(AudioScriptTest, AVolumeSetOnAPlayingSourceReachesItsChannelAndNotTheNextInItsSlot)
+{
+    AudioManager& manager = MakeManager();
+    AudioSource& source = MakeSource(&MakeClip(0.5f, 2000));
+    source.Play(0);
+    manager.Update();
+    FMOD::Channel* channel = source.GetChannel();
+    ASSERT_NE(channel, nullptr);
+    int index = -1;
+    ASSERT_EQ(channel->getIndex(&index), FMOD_OK);
+    float volume = 0.25f, heard = 0;
+    EXPECT_EQ(Unboxed<float>(Script("Volume", {NativeObjectToManaged(&source), &volume})), 0.25f);
+    ASSERT_EQ(channel->getVolume(&heard), FMOD_OK);
+    EXPECT_EQ(heard, 0.25f);
+    // The next update mixes the clip's 2000 frames to their end; the source still holds the
+    // handle.
+    manager.Update();
+    ASSERT_EQ(source.GetChannel(), channel);
+    FMOD::Channel* next = MakeClip(0.5f, 44100).CreateChannel();
+    ASSERT_NE(next, nullptr);
+    int nextIndex = -1;
+    ASSERT_EQ(next->getIndex(&nextIndex), FMOD_OK);
+    EXPECT_EQ(nextIndex, index);  // the slot the ended channel had
+    volume = 0.75f;
+    EXPECT_EQ(Unboxed<float>(Script("Volume", {NativeObjectToManaged(&source), &volume})), 0.75f);
+    ASSERT_EQ(next->getVolume(&heard), FMOD_OK);
+    EXPECT_EQ(heard, 1.0f);
+    EXPECT_EQ(channel->getVolume(&heard), FMOD_ERR_INVALID_HANDLE);
 }
 
 namespace

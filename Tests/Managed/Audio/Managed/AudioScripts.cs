@@ -112,6 +112,27 @@ namespace TolvuAudioScriptTests
             }
         }
 
+        // What setting the named float property of an object whose engine object is gone raises.
+        public static string SetGone(object target, string property, float value)
+        {
+            try
+            {
+                target.GetType().GetProperty(property).SetValue(target, value, null);
+                return "nothing";
+            }
+            catch (TargetInvocationException e)
+            {
+                return e.InnerException.GetType().Name + " '" + e.InnerException.Message + "'";
+            }
+        }
+
+        // The volume a source reads back after a script set it, as a fade does.
+        public static float Volume(AudioSource source, float volume)
+        {
+            source.volume = volume;
+            return source.volume;
+        }
+
         // The source's and the listener's output and spectrum reads into arrays that hold -1
         // before the call: how many values each changed, one line each.
         public static string Reads(AudioSource source, int length, int channel)
