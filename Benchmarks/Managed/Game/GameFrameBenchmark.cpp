@@ -21,10 +21,27 @@
 // ("x_plain": the goal is at most 1.2), timed side by side (Common/PairedTiming). Set-up frames
 // without input and flight frames (the actor steered by tilt) allocate no managed memory: the
 // runtime's allocation callback counts them.
+//
+// A live level controller's frame steps and caption pass, drawn through the device into the
+// recording GL table with a font of fixed glyphs (as the GUI benchmarks draw), beside a
+// behaviour drawing one constant label ("x_label": the goal is at most 1.2), allocating no
+// managed memory per frame.
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Filters/Misc/TextQuadGenerator.h"
+#include "Runtime/Export/GraphicsBindingHelpers.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Shaders/ShaderGlobals.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -39,6 +56,8 @@
 
 #include "Common/LinkedClasses.h"
 #include "Common/PairedTiming.h"
+#include "GUI/GUIDrawingSupport.h"
+#include "RecordingGLES.h"
 
 #include <mono/metadata/profiler.h>
 
@@ -488,3 +507,114 @@ static void BM_PickingTenLevelButtons(benchmark::State& state)
     RunStatic(StaticMethod(picking, "TearDown"));
 }
 BENCHMARK(BM_PickingTenLevelButtons);
+
+namespace
+{
+// What a GUI label needs to draw, as the GUI benchmarks have it: the device over the recording
+// GL table (its records kept from frame to frame), the built-in shaders, a font of fixed
+// glyphs and the GUI manager.
+RecordingGLES& MakeGUIDrawing()
+{
+    static RecordingGLES* gl = [] {
+        RecordingGLES* table = new RecordingGLES();
+        table->integers[GL_MAX_TEXTURE_UNITS] = 2;
+        table->integers[GL_MAX_TEXTURE_SIZE] = 2048;
+        InitGraphicsCaps(GetGraphicsCaps());
+        SetGfxDevice(new GfxDevice());
+        InitShaderGlobals();
+        SetBuiltinShaderLookup([](const char* name) { return LookUpShaderIn(TOLVU_BUILTIN_SHADERS_DIR, name); });
+        static Font* font = MakeGlyphFont();
+        SetBuiltinFontLookup([](const char*) { return font; });
+        SetDefaultGUIFont(nullptr);
+        InstallGUIManager();
+        InitGUIManager();
+        return table;
+    }();
+    return *gl;
+}
+
+// A behaviour's part of a repaint as the GUI manager runs it: its layout pass, then its
+// repaint pass.
+void PassesOfRepaint(MonoBehaviour& behaviour)
+{
+    InputEvent event;
+    event.type = InputEvent::kLayout;
+    behaviour.DoGUI(event, 1, 1, 1, 0);
+    event.type = InputEvent::kRepaint;
+    behaviour.DoGUI(event, 1, 1, 1, 0);
+}
+
+MonoBehaviour& NativeBehaviour(MonoArray* built, int index)
+{
+    MonoBehaviour* behaviour = ManagedObjectToNativeOrNull<MonoBehaviour>(mono_array_get(built, MonoObject*, index));
+    if (!behaviour)
+        Fail("a benchmark behaviour has no engine object");
+    return *behaviour;
+}
+} // namespace
+
+// The level controller's frame: its frame steps (Update, then LateUpdate through their thunks,
+// in the set-up after the countdown, no touch) and its caption pass, "Chapter 1 Level 3" at
+// build index 3 drawn by GUI.Label in the built-in skin; beside a behaviour whose OnGUI draws
+// that label as a constant ("x_label": the goal is at most 1.2). Neither allocates managed
+// memory per frame.
+static void BM_LevelControllerFrameAndCaption(benchmark::State& state)
+{
+    Bench& b = GetBench();
+    MakeScreenAndCamera();
+    RecordingGLES& gl = MakeGUIDrawing();
+    ResetTouchSlots();
+    BeginInputFrame();
+    ResetLoadedLevelState(3);
+    MonoClass* caption = mono_class_from_name(mono_class_get_image(b.movers), "TolvuGameBench", "Caption");
+    MonoObject* exception = nullptr;
+    MonoArray* built =
+        reinterpret_cast<MonoArray*>(mono_runtime_invoke(Method(caption, "Build", 0), nullptr, nullptr, &exception));
+    if (exception || !built || mono_array_length(built) != 2)
+        Fail("the level controller and the label were not built");
+    const uint32_t handle = mono_gchandle_new(reinterpret_cast<MonoObject*>(built), 1);
+    MonoBehaviour& controller = NativeBehaviour(built, 0);
+    MonoBehaviour& label = NativeBehaviour(built, 1);
+    MonoObject* controllerObject = mono_array_get(built, MonoObject*, 0);
+    const StepThunk update = StepOf(b, "LevelController", "Update");
+    const StepThunk lateUpdate = StepOf(b, "LevelController", "LateUpdate");
+    auto controllerFrame = [&] {
+        gl.Clear();
+        MonoException* thrown = nullptr;
+        update(controllerObject, &thrown);
+        lateUpdate(controllerObject, &thrown);
+        benchmark::DoNotOptimize(thrown);
+        PassesOfRepaint(controller);
+    };
+    auto labelFrame = [&] {
+        gl.Clear();
+        PassesOfRepaint(label);
+    };
+    // The first passes run the controller's start and compile every step.
+    controllerFrame();
+    labelFrame();
+    MonoObject* live = mono_runtime_invoke(Method(caption, "Live", 0), nullptr, nullptr, &exception);
+    if (exception || !live || !*static_cast<MonoBoolean*>(mono_object_unbox(live)))
+        Fail("the level controller is not live with the caption of level 3");
+    if (gl.CallCount() == 0)
+        Fail("the label drew nothing");
+    const long before = g_ManagedAllocations;
+    for (int i = 0; i < 100; ++i)
+        controllerFrame();
+    state.counters["managed_allocations_per_frame"] = double(g_ManagedAllocations - before) / 100.0;
+    // Ten frames a run, so that the clock's own cost stays small beside them.
+    RunSideBySide(
+        state, 10,
+        [&] {
+            for (int i = 0; i < 10; ++i)
+                controllerFrame();
+        },
+        {{"label", [&] {
+              for (int i = 0; i < 10; ++i)
+                  labelFrame();
+          }}});
+    RunStatic(StaticMethod(caption, "TearDown"));
+    mono_gchandle_free(handle);
+    ResetLoadedLevelState(0);
+}
+BENCHMARK(BM_LevelControllerFrameAndCaption);
