@@ -301,7 +301,9 @@ namespace TolvuEngine
 
         private static float s_ScrollStepSize = 10;
         private static int s_ScrollControl;
-        private static DateTime s_NextScrollStepTime = DateTime.Now;
+        // On the GUI clock, which every repeat compares with: the wall clock would also cost the
+        // first GUI pass the time zone's loading.
+        private static DateTime s_NextScrollStepTime = GUIClock.Now;
         private static int s_ScrollTroughSide;
 
         public static float scrollStepSize { get { return s_ScrollStepSize; } set { s_ScrollStepSize = value; } }
