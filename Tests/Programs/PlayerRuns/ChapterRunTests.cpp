@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <map>
@@ -24,6 +25,10 @@ const int kFrames = 900;
 // frame 31 (1.033 s) asks for the level 1.25 s later, in frame 69 (2.3 s), and the load
 // completes in the next frame.
 const int kLevelLoadFrame = 70;
+// In the level's 3 s countdown (until frame 160) the camera shows the whole level: the first
+// run writes that overview beside the build, game-runs/overviews/LevelNN.png, the chapter's
+// record (Tests/Fixtures/Game/overviews/ keeps the last ones looked at).
+const int kOverviewFrame = 115;
 
 std::string LevelName(int level)
 {
@@ -75,8 +80,15 @@ TEST_P(ChapterRun, TheLevelsInputScriptSolvesItFromTheMenu)
         hashes += " --physics-hash " + std::to_string(frame);
     const KeptGameRun first("first"), second("second");
     const std::string script = Solution(level);
+    const std::string overviews = TOLVU_BINARY_DIR "/game-runs/overviews";
+    std::filesystem::create_directories(overviews);
+    const std::string overview = overviews + "/" + LevelName(level) + ".png";
+    std::filesystem::remove(overview);
     std::future<CommandRun> other = std::async(std::launch::async, [&] { return second.Run(script, kFrames, hashes); });
-    const CommandRun run = first.Run(script, kFrames, hashes), again = other.get();
+    const CommandRun run = first.Run(script, kFrames, hashes + " --capture " + std::to_string(kOverviewFrame) + ":'" +
+                                                          overview + "'"),
+                     again = other.get();
+    EXPECT_TRUE(std::filesystem::is_regular_file(overview)) << overview;
     for (const CommandRun* each : {&run, &again})
     {
         ExpectSolved(*each, level);
