@@ -8,11 +8,15 @@ set(TOLVU_MONO_CORLIB /usr/lib/mono/4.5/mscorlib.dll CACHE FILEPATH "Class libra
 # The staging bundle's managed folder in the build tree.
 set(TOLVU_MANAGED_DIR ${CMAKE_BINARY_DIR}/Data/Managed)
 
-# tolvu_add_managed_assembly(<target> OUTPUT <path.dll> SOURCES <.cs...> [REFERENCES <dll...>] [DEPENDS <targets...>])
-# Compiles C# with mcs (debug symbols as .mdb beside the assembly).
+# tolvu_add_managed_assembly(<target> OUTPUT <path.dll> SOURCES <.cs...> [REFERENCES <dll...>] [DEPENDS <targets...>]
+#                            [UNSAFE])
+# Compiles C# with mcs (debug symbols as .mdb beside the assembly); UNSAFE allows pointer code.
 function(tolvu_add_managed_assembly target)
-  cmake_parse_arguments(arg "" "OUTPUT" "SOURCES;REFERENCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(arg "UNSAFE" "OUTPUT" "SOURCES;REFERENCES;DEPENDS" ${ARGN})
   set(refs "")
+  if(arg_UNSAFE)
+    list(APPEND refs "-unsafe")
+  endif()
   foreach(r ${arg_REFERENCES})
     list(APPEND refs "-r:${r}")
   endforeach()

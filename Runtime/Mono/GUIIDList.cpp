@@ -22,12 +22,12 @@ void ClearNativePointer(MonoObject* list)
 int NativeIDList::CalculateNextFromHintList(int hint)
 {
     const int count = int(m_Entries.size());
-    for (int i = m_Cursor; i < count; ++i)
+    for (int i = m_Head.cursor; i < count; ++i)
     {
         const IDListEntry& entry = m_Entries[size_t(i)];
         if (entry.hint == hint && entry.id != 0)
         {
-            m_Cursor = i + 1;
+            m_Head.cursor = i + 1;
             return entry.id;
         }
     }
@@ -37,18 +37,20 @@ int NativeIDList::CalculateNextFromHintList(int hint)
     // wrapping into the negative IDs that mean "no control".
     global.nextControlID = id == INT32_MAX ? 1 : id + 1;
     m_Entries.push_back(IDListEntry{hint, id});
-    m_Cursor = int(m_Entries.size());
+    m_Head.count = int(m_Entries.size());
+    m_Head.entries = m_Entries.data();
+    m_Head.cursor = m_Head.count;
     return id;
 }
 
 void NativeIDList::SkipToControlID(int id)
 {
     const int count = int(m_Entries.size());
-    for (int i = m_Cursor; i < count; ++i)
+    for (int i = m_Head.cursor; i < count; ++i)
     {
         if (m_Entries[size_t(i)].id == id)
         {
-            m_Cursor = i;
+            m_Head.cursor = i;
             return;
         }
     }

@@ -1,7 +1,9 @@
 #pragma once
 #include "Runtime/Mono/MonoIncludes.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 class MonoManager;
@@ -15,22 +17,46 @@ struct IDListEntry
     int32_t id;
 };
 
+// What the managed list reads and writes in place for a request found at the cursor (the
+// common case of a stable pass), so that it needs no internal call: the cursor, the number
+// of entries and where they are. Laid out as the managed NativeIDListHead.
+struct NativeIDListHead
+{
+    int32_t cursor = 0;
+    int32_t count = 0;
+    const IDListEntry* entries = nullptr;
+};
+
 class NativeIDList
 {
 public:
+    NativeIDList() = default;
+    NativeIDList(const NativeIDList&) = delete;
+    NativeIDList& operator=(const NativeIDList&) = delete;
+
     // The ID of the first entry with the hint at or after the cursor (the cursor then moves
     // past it); else a new entry with the next ID of the global GUI state, the cursor past it.
     int CalculateNextFromHintList(int hint);
     // The first entry with that ID at or after the cursor becomes the cursor's; else nothing.
     void SkipToControlID(int id);
-    void ResetIndex() { m_Cursor = 0; }
+    void ResetIndex() { m_Head.cursor = 0; }
 
-    int GetCursor() const { return m_Cursor; }
+    int GetCursor() const { return m_Head.cursor; }
     const std::vector<IDListEntry>& GetEntries() const { return m_Entries; }
 
 private:
-    int m_Cursor = 0;
+    friend struct NativeIDListLayout;
+    NativeIDListHead m_Head; // first: the managed list's pointer is the head's
     std::vector<IDListEntry> m_Entries;
+};
+
+struct NativeIDListLayout
+{
+    static_assert(std::is_standard_layout_v<NativeIDList>, "the managed list reads the head at the list's address");
+    static_assert(offsetof(NativeIDList, m_Head) == 0, "the managed list reads the head at the list's address");
+    static_assert(offsetof(NativeIDListHead, count) == 4 && offsetof(NativeIDListHead, entries) == 8 &&
+                      sizeof(IDListEntry) == 8 && offsetof(IDListEntry, id) == 4,
+                  "laid out as the managed NativeIDListHead and IDListEntry");
 };
 
 // What every GUI owner shares: the one control-ID counter (IDs are unique over all lists

@@ -105,12 +105,23 @@ namespace TolvuEngine
         }
 
         // What every pass starts from.
+        // Every pass starts enabled and untinted. The engine's copy of these is written only
+        // here and by the setters above, so a value already in place is not sent again.
         internal static void ResetPassState()
         {
-            enabled = true;
-            s_Color = s_BackgroundColor = s_ContentColor = Color.white;
-            UpdateColors();
+            if (!s_Enabled)
+                enabled = true;
+            if (!IsWhite(s_Color) || !IsWhite(s_BackgroundColor) || !IsWhite(s_ContentColor))
+            {
+                s_Color = s_BackgroundColor = s_ContentColor = new Color(1F, 1F, 1F, 1F);
+                UpdateColors();
+            }
             ClearPassTooltips();
+        }
+
+        private static bool IsWhite(Color c)
+        {
+            return c.r == 1F && c.g == 1F && c.b == 1F && c.a == 1F;
         }
     }
 }

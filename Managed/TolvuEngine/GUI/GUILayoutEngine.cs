@@ -1013,14 +1013,26 @@ namespace TolvuEngine
             s_Current.areaGroup = state.areaGroup;
         }
 
+        // A pass selects its owner's cache several times in a row; caches are never removed, so
+        // the last one found stays valid.
+        private static GUIAutoLayoutCache s_LastCache;
+        private static int s_LastCacheID;
+        private static bool s_LastCacheIsWindow;
+
         internal static GUIAutoLayoutCache SelectCache(int id, bool isWindow)
         {
-            Dictionary<int, GUIAutoLayoutCache> table = isWindow ? s_WindowCaches : s_ScriptCaches;
-            GUIAutoLayoutCache cache;
-            if (!table.TryGetValue(id, out cache))
+            GUIAutoLayoutCache cache = s_LastCache;
+            if (cache == null || s_LastCacheID != id || s_LastCacheIsWindow != isWindow)
             {
-                cache = new GUIAutoLayoutCache();
-                table[id] = cache;
+                Dictionary<int, GUIAutoLayoutCache> table = isWindow ? s_WindowCaches : s_ScriptCaches;
+                if (!table.TryGetValue(id, out cache))
+                {
+                    cache = new GUIAutoLayoutCache();
+                    table[id] = cache;
+                }
+                s_LastCache = cache;
+                s_LastCacheID = id;
+                s_LastCacheIsWindow = isWindow;
             }
             s_Current.activeGroup = cache.activeGroup;
             s_Current.groupStack = cache.groupStack;
@@ -1047,7 +1059,8 @@ namespace TolvuEngine
 
         private static void Begin(GUIAutoLayoutCache cache, LayoutGroup top)
         {
-            if (Event.current.type == EventType.Layout)
+            // The filtered type never hides a layout event, so the stored one answers.
+            if (Event.current.unfilteredType == EventType.Layout)
             {
                 if (top != null && cache.activeGroup != null)
                     LayoutElement.GiveBack(cache.activeGroup);
@@ -1095,7 +1108,7 @@ namespace TolvuEngine
 
         internal static void EndScriptLayout()
         {
-            if (Event.current.type == EventType.Layout)
+            if (Event.current.unfilteredType == EventType.Layout)
                 LayoutCurrent();
         }
 

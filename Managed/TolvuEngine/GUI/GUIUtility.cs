@@ -1,6 +1,7 @@
 using System;
 using System.Collections.Generic;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 
 // The GUI tests and benchmarks drive passes and read the pass state directly.
 [assembly: InternalsVisibleTo("GUITests")]
@@ -50,6 +51,16 @@ namespace TolvuEngine
         }
     }
 
+    // The head of a native control-ID list, laid out as the engine's: a request found at the
+    // cursor is answered here, anything else by the engine.
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct NativeIDListHead
+    {
+        public int cursor;
+        public int count;
+        public IntPtr entries; // (hint, id) pairs of ints
+    }
+
     // The control IDs of one GUI owner (a behaviour, or the in-game windows), bound to its
     // native list; the engine makes every list.
     internal sealed partial class IDList
@@ -70,12 +81,38 @@ namespace TolvuEngine
 
         internal int NextID(int hint, ControlFocusKind focus)
         {
-            return NextID(hint, focus, GUIUtility.noRect);
+            int id = FoundAtCursor(hint);
+            return id != 0 ? id : NextID(hint, focus, GUIUtility.noRect);
         }
 
+        // Outside key-down passes, with no name pending, a request only finds or makes its ID:
+        // the ID of the entry at the cursor when it has the hint (a stable pass), the cursor
+        // then past it; else 0, and the request takes the whole way.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        private unsafe int FoundAtCursor(int hint)
+        {
+            EventType type = Event.current.unfilteredType;
+            NativeIDListHead* head = (NativeIDListHead*)m_Ptr;
+            if (type == EventType.KeyDown || type == EventType.Used || s_PendingControlName != null || head == null)
+                return 0;
+            int cursor = head->cursor;
+            if (cursor >= head->count)
+                return 0;
+            int* entry = (int*)head->entries + 2 * cursor;
+            if (entry[0] != hint || entry[1] == 0)
+                return 0;
+            head->cursor = cursor + 1;
+            return entry[1];
+        }
+
+        // The stored type decides: the filtered one shows a used event as used and a key-down
+        // as a key-down while the GUI is enabled, which is all that is asked here.
         internal int NextID(int hint, ControlFocusKind focus, Rect rect)
         {
-            EventType type = Event.current.type;
+            int found = FoundAtCursor(hint);
+            if (found != 0)
+                return found;
+            EventType type = Event.current.unfilteredType;
             if (type == EventType.Used)
                 return -1;
             int id = CalculateNextFromHintList(m_Ptr, hint);
@@ -96,14 +133,17 @@ namespace TolvuEngine
             return id;
         }
 
-        internal static void Rewind(IDList list, bool clearFocusList)
+        internal static unsafe void Rewind(IDList list, bool clearFocusList)
         {
             if (list == null || list.focusList == null)
             {
                 Debug.LogError("GUI ID list to rewind is missing");
                 return;
             }
-            ResetIdx(list.m_Ptr);
+            if (list.m_Ptr != IntPtr.Zero)
+                ((NativeIDListHead*)list.m_Ptr)->cursor = 0;
+            else
+                ResetIdx(list.m_Ptr);
             if (clearFocusList)
                 list.focusList.Clear();
         }
@@ -156,8 +196,8 @@ namespace TolvuEngine
         internal static bool s_InsideGUIPass;
 
         // Control IDs. The same sequence of requests in every pass gets the same IDs.
-        public static int NextControlID(ControlFocusKind focus) { return s_CurrentIDList.NextID(0, focus, noRect); }
-        public static int NextControlID(int hint, ControlFocusKind focus) { return s_CurrentIDList.NextID(hint, focus, noRect); }
+        public static int NextControlID(ControlFocusKind focus) { return s_CurrentIDList.NextID(0, focus); }
+        public static int NextControlID(int hint, ControlFocusKind focus) { return s_CurrentIDList.NextID(hint, focus); }
         public static int NextControlID(ControlFocusKind focus, Rect rect) { return s_CurrentIDList.NextID(0, focus, rect); }
         public static int NextControlID(int hint, ControlFocusKind focus, Rect rect) { return s_CurrentIDList.NextID(hint, focus, rect); }
 
@@ -266,7 +306,7 @@ namespace TolvuEngine
             GUI.BeginPassResults();
             GUIClip.Begin(evt, evt.type);
             GUI.ClearScrollViews();
-            UseIDList(list, instanceID, false, evt.type == EventType.Layout, true);
+            UseIDList(list, instanceID, false, evt.unfilteredType == EventType.Layout, true);
             if (useLayout)
                 GUIAutoLayoutCore.BeginScriptLayout(instanceID);
         }
@@ -276,7 +316,7 @@ namespace TolvuEngine
             try
             {
                 s_CurrentIDList = list;
-                if (endLayout && Event.current != null && Event.current.type == EventType.Layout)
+                if (endLayout && Event.current != null && Event.current.unfilteredType == EventType.Layout)
                     GUIAutoLayoutCore.EndScriptLayout();
                 if (hostsWindows)
                     GUI.EndWindows(GetInGameWindowsIDList());
@@ -423,9 +463,22 @@ namespace TolvuEngine
             return BuiltinSkin(s_SkinMode);
         }
 
+        // Every pass asks for the built-in skin; it is asked of the engine again only once the
+        // one it gave is gone.
+        private static readonly GUISkin[] s_BuiltinSkins = new GUISkin[3];
+
         internal static GUISkin BuiltinSkin(int mode)
         {
-            return Internal_LoadSkin(mode, typeof(GUISkin)) as GUISkin;
+            if (mode >= 0 && mode < s_BuiltinSkins.Length)
+            {
+                GUISkin known = s_BuiltinSkins[mode];
+                if ((object)known != null && known)
+                    return known;
+            }
+            GUISkin skin = Internal_LoadSkin(mode, typeof(GUISkin)) as GUISkin;
+            if (mode >= 0 && mode < s_BuiltinSkins.Length)
+                s_BuiltinSkins[mode] = skin;
+            return skin;
         }
 
         // Script services.

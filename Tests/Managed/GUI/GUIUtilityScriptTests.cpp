@@ -78,6 +78,18 @@ TEST_F(ScriptedControlIDs, PassesWithTheSameRequestsGetTheSameIDs)
     EXPECT_EQ(list.Native().GetEntries().size(), 6u);
 }
 
+// Once the engine lets go of a list, its rewind, a request that a stable pass would find at
+// the cursor, and a skip each raise the null reference that names the operation.
+TEST_F(ScriptedControlIDs, AReleasedListRaisesTheNullReferenceOfEachOperation)
+{
+    ManagedList list;
+    void* args[] = {list.Object()};
+    EXPECT_EQ(ManagedText(CallProbe("ReleasedList", 1, args)),
+              "ResetIDx accessing GUI state from destroyed monobehaviour\n"
+              "CalculateNextFromHintList accessing GUI state from destroyed monobehaviour\n"
+              "SkipToControlID accessing GUI state from destroyed monobehaviour\n");
+}
+
 // A state object is made once per control and class, replaced by one of another class; the
 // existing one is found by any class it derives from or interface it implements.
 TEST_F(ScriptedControlIDs, StateObjectsAreFoundByTypeAndID)

@@ -295,6 +295,48 @@ namespace TolvuGUITests
         public static void RequireInside() { GUIUtility.RequireInsideGUI(); }
         public static int NextOutsidePass() { return GUIUtility.NextControlID(1, ControlFocusKind.Passive); }
 
+        // A list the engine let go of (its behaviour released): rewinding it, a request in a
+        // stable pass and a skip each throw the null reference the engine raises.
+        public static string ReleasedList(object list)
+        {
+            IDList ids = (IDList)list;
+            Event e = new Event();
+            e.type = EventType.Repaint;
+            GUIUtility.BeginGUI(e, 0, 0, false, ids);
+            int first = GUIUtility.NextControlID(7, ControlFocusKind.Passive);
+            GUIUtility.EndGUI(false, false, ids);
+            IntPtr native = ids.m_Ptr;
+            ids.m_Ptr = IntPtr.Zero;
+            StringBuilder thrown = new StringBuilder();
+            try
+            {
+                GUIUtility.BeginGUI(e, 0, 0, false, ids);
+            }
+            catch (NullReferenceException x)
+            {
+                thrown.Append(x.Message).Append('\n');
+            }
+            try
+            {
+                GUIUtility.NextControlID(7, ControlFocusKind.Passive);
+            }
+            catch (NullReferenceException x)
+            {
+                thrown.Append(x.Message).Append('\n');
+            }
+            try
+            {
+                GUIUtility.SkipToControlID(first);
+            }
+            catch (NullReferenceException x)
+            {
+                thrown.Append(x.Message).Append('\n');
+            }
+            ids.m_Ptr = native;
+            GUIUtility.EndGUI(false, false, ids);
+            return thrown.ToString();
+        }
+
         // Names given before a used event stay pending for the next handed-out ID.
         public static string NamedControls(object list)
         {
