@@ -375,91 +375,127 @@ bool IsDrawable(const BatchItem& item)
     return item.mesh != nullptr && item.vbo != nullptr;
 }
 
-struct StaticRunTotals
+// A static run: its head record resolved (drawn alone when nothing joins it), how many
+// records it takes and what its one draw needs.
+struct StaticRun
 {
+    BatchItem head = {};
+    int length = 1;
+    int indexCount = 0;
     int vertices = 0;
     int firstVertex = INT32_MAX;
     int endVertex = 0;
     int triangles = 0;
-
-    void Add(const SubMesh& sub)
-    {
-        vertices += int(sub.vertexCount);
-        firstVertex = std::min(firstVertex, int(sub.firstVertex));
-        endVertex = std::max(endVertex, int(sub.firstVertex + sub.vertexCount));
-        triangles += int(sub.triangleCount);
-    }
 };
 
-// The static run the head starts: records of its combined mesh's buffer with the same strip
-// flag, transform type and missing channels whose indices fit the index memory. Their
-// indices are written at out as the run is extended, in one pass over the records. Answers
-// the run's length; 1 when there is nothing to batch, with nothing written when the head
-// alone is not drawable or does not fit.
-int BuildStaticRun(const BatchItem* items, int count, uint16_t* out, int& indexCount, StaticRunTotals& totals)
+// The static run the head record (statically batched) starts: records of statically batched
+// renderers of its combined mesh with the same strip flag and transform type whose indices
+// fit the index memory, resolved and written at out in one pass over the records. Lists of
+// 16-bit indices that follow each other in the mesh's index buffer, as the sources of a
+// combined mesh do, are copied as one block. The run's length is 1 when there is nothing to
+// batch, with nothing written when the head alone is not drawable or does not fit.
+void BuildStaticRun(const BatchRecord* records, int count, uint32_t mask, uint16_t* out, StaticRun& run)
 {
-    indexCount = 0;
-    const BatchItem& head = items[0];
-    if (!IsDrawable(head))
-        return 1;
+    run = StaticRun();
+    MeshRenderer& first = *static_cast<MeshRenderer*>(records[0].renderer);
+    run.head.record = &records[0];
+    run.head.staticID = first.StaticBatchMeshID();
+    Mesh* const mesh = first.GetMeshUsedForRendering();
+    const int lastSubMesh = mesh != nullptr ? mesh->GetSubMeshCount() - 1 : -1;
+    if (lastSubMesh < 0)
+        return;
+    uint32_t missing = 0;
+    VBO* const vbo = mesh->GetUpdatedVBO(mask, missing);
+    if (vbo == nullptr)
+        return;
+    const SubMesh* const subMeshes = &mesh->GetSubMesh(0);
+    const SubMesh& headSub = subMeshes[std::clamp(records[0].subsetIndex, 0, lastSubMesh)];
+    run.head = {&records[0], mesh, vbo, &headSub, missing, run.head.staticID};
+
     const size_t capacity = size_t(MeshRenderer::kStaticBatchIndexCapacity);
-    size_t indexBound = size_t(head.sub->indexCount) + 1;
+    size_t indexBound = size_t(headSub.indexCount) + 1;
     if (indexBound >= capacity)
-        return 1;
-    const bool strip = head.sub->isTriStrip != 0;
-    const Mesh& mesh = *head.mesh;
-    const uint8_t* indexBytes = static_cast<const uint8_t*>(static_cast<const void*>(mesh.GetIndexBuffer().data()));
-    const int indexSize = mesh.GetIndexSize();
-    const int staticID = head.staticID;
-    const VBO* vbo = head.vbo;
-    const int transformType = head.record->transformType;
-    const uint32_t missing = head.missing;
+        return;
+    const bool strip = headSub.isTriStrip != 0;
+    const uint8_t* indexBytes = static_cast<const uint8_t*>(static_cast<const void*>(mesh->GetIndexBuffer().data()));
+    const int indexSize = mesh->GetIndexSize();
+    const bool blocks = !strip && indexSize == 2;
+    const int transformType = records[0].transformType;
     uint16_t* const start = out;
-    out = AppendSubMeshIndices(out, 0, indexBytes, indexSize, *head.sub);
-    totals.Add(*head.sub);
-    int end = 1;
-    for (; end < count; ++end)
+    // The index bytes [pending, pendingEnd) wait to be copied in one block.
+    uint32_t pending = 0, pendingEnd = 0;
+    auto flush = [&] {
+        if (pendingEnd != pending)
+            std::memcpy(out, indexBytes + pending, pendingEnd - pending);
+        out += (pendingEnd - pending) / 2;
+    };
+    int vertices = 0, firstVertex = INT32_MAX, endVertex = 0, triangles = 0;
+    int end = 0;
+    for (const SubMesh* sub = &headSub;;)
     {
-        const BatchItem& k = items[end];
-        // A drawable record has a buffer; the same buffer is the same mesh.
-        if (k.vbo != vbo || k.mesh == nullptr || k.staticID != staticID || (k.sub->isTriStrip != 0) != strip ||
-            k.record->transformType != transformType || k.missing != missing)
+        if (!blocks)
+            out = AppendSubMeshIndices(out, size_t(out - start), indexBytes, indexSize, *sub);
+        else if (sub->indexCount != 0)
+        {
+            if (sub->firstByte != pendingEnd)
+            {
+                flush();
+                pending = sub->firstByte;
+            }
+            pendingEnd = sub->firstByte + 2 * sub->indexCount;
+        }
+        vertices += int(sub->vertexCount);
+        firstVertex = std::min(firstVertex, int(sub->firstVertex));
+        endVertex = std::max(endVertex, int(sub->firstVertex + sub->vertexCount));
+        triangles += int(sub->triangleCount);
+
+        if (++end == count)
             break;
-        const size_t bound = indexBound + size_t(k.sub->indexCount) + 3;
-        if (bound >= capacity)
+        const BatchRecord& record = records[end];
+        MeshRenderer& renderer = *static_cast<MeshRenderer*>(record.renderer);
+        // Batched records are mesh renderers (their kind's function); a statically batched
+        // one never makes a scaled copy, so asking for its mesh is a look-up.
+        if (!renderer.IsStaticBatched() || renderer.GetMeshUsedForRendering() != mesh ||
+            record.transformType != transformType)
+            break;
+        sub = &subMeshes[std::clamp(record.subsetIndex, 0, lastSubMesh)];
+        const size_t bound = indexBound + size_t(sub->indexCount) + 3;
+        if ((sub->isTriStrip != 0) != strip || bound >= capacity)
             break;
         indexBound = bound;
-        out = AppendSubMeshIndices(out, size_t(out - start), indexBytes, indexSize, *k.sub);
-        totals.Add(*k.sub);
     }
-    indexCount = int(out - start);
-    return end;
+    flush();
+    run.length = end;
+    run.indexCount = int(out - start);
+    run.vertices = vertices;
+    run.firstVertex = firstVertex;
+    run.endVertex = endVertex;
+    run.triangles = triangles;
 }
 
 // A static run: records of one combined mesh, drawn as one indexed draw of its buffer.
 // Answers the records it took.
-int RenderStaticRun(const BatchItem* items, int count, const ChannelBindingsView& view)
+int RenderStaticRun(const BatchRecord* records, int count, const ChannelBindingsView& view, uint32_t mask)
 {
     const uint64_t start = HostAbsoluteTime();
     uint16_t* indices = StaticBatchIndices();
-    int indexCount = 0;
-    StaticRunTotals totals;
-    const int end = BuildStaticRun(items, count, indices, indexCount, totals);
-    if (end == 1)
+    StaticRun run;
+    BuildStaticRun(records, count, mask, indices, run);
+    if (run.length == 1)
     {
-        DrawOneByOne(items, 1, view);
+        DrawOneByOne(&run.head, 1, view);
         return 1;
     }
-    const BatchItem& head = items[0];
+    const BatchItem& head = run.head;
     const bool strip = head.sub->isTriStrip != 0;
     const uint64_t buildTicks = HostAbsoluteTime() - start;
-    const BatchRecord& last = *items[end - 1].record;
+    const BatchRecord& last = records[run.length - 1];
     ApplyObjectMatrix(last.worldMatrix, last.transformType);
-    head.vbo->DrawCustomIndexed(view, indices, indexCount, strip, totals.triangles, totals.firstVertex,
-                                totals.endVertex, totals.vertices, head.missing);
-    GetGfxDevice().GetFrameStats().AddBatch(GetPrimitiveCount(indexCount, strip), totals.vertices, end,
+    head.vbo->DrawCustomIndexed(view, indices, run.indexCount, strip, run.triangles, run.firstVertex, run.endVertex,
+                                run.vertices, head.missing);
+    GetGfxDevice().GetFrameStats().AddBatch(GetPrimitiveCount(run.indexCount, strip), run.vertices, run.length,
                                             buildTicks);
-    return end;
+    return run.length;
 }
 
 // A dynamic run: small meshes moved on the CPU into one draw of the dynamic buffer.
@@ -781,13 +817,12 @@ int MeshRenderer::WriteStaticRunIndices(const BatchRecord* records, int count, u
                                         int& indexCount)
 {
     indexCount = 0;
-    if (count <= 0)
+    if (count <= 0 || static_cast<MeshRenderer*>(records[0].renderer)->StaticBatchMeshID() == 0)
         return 0;
-    std::vector<BatchItem>& items = ResolveItems(records, count, mask);
-    if (items[0].staticID == 0)
-        return 0;
-    StaticRunTotals totals;
-    return BuildStaticRun(items.data(), count, indices, indexCount, totals);
+    StaticRun run;
+    BuildStaticRun(records, count, mask, indices, run);
+    indexCount = run.indexCount;
+    return run.length;
 }
 
 void MeshRenderer::RenderMultiple(const BatchRecord* records, int count, const VertexChannelBindings& channels)
@@ -796,16 +831,24 @@ void MeshRenderer::RenderMultiple(const BatchRecord* records, int count, const V
     const BuildSettings* settings = GetBuildSettingsPtr();
     const bool dynamic = settings == nullptr || settings->enableDynamicBatching;
     const ChannelBindingsView view = ViewOf(channels);
-    std::vector<BatchItem>& items = ResolveItems(records, count, mask);
+    auto isStatic = [records](int i) { return static_cast<MeshRenderer*>(records[i].renderer)->StaticBatchMeshID() != 0; };
 
     int at = 0;
     while (at < count)
     {
-        const BatchItem* run = &items[size_t(at)];
-        if (run->staticID != 0)
-            at += RenderStaticRun(run, count - at, view);
-        else
-            at += RenderDynamicRun(run, count - at, view, mask, dynamic);
+        if (isStatic(at))
+        {
+            at += RenderStaticRun(records + at, count - at, view, mask);
+            continue;
+        }
+        // Records up to the next statically batched one: dynamic runs never take those.
+        int end = at + 1;
+        while (end < count && !isStatic(end))
+            ++end;
+        std::vector<BatchItem>& items = ResolveItems(records + at, end - at, mask);
+        for (int k = 0; k < end - at;)
+            k += RenderDynamicRun(&items[size_t(k)], end - at - k, view, mask, dynamic);
+        at = end;
     }
 }
 

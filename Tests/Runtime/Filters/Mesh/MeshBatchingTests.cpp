@@ -259,6 +259,35 @@ TEST_F(MeshBatching, StaticallyBatchedRenderersOfOneCombinedMeshDrawOnce)
     Queue(b, bindings);
     m_Batcher.Flush();
     EXPECT_EQ(DrawCalls().size(), 3u);
+
+    // Sub-meshes 0, 1, 2 follow each other in the index buffer, then 0 again: the indices
+    // are those of each in turn.
+    MeshRenderer& d = MakeRenderer(combined);
+    d.SetSubsetIndex(0, 0);
+    m_GL.Clear();
+    for (MeshRenderer* renderer : {&d, &b, &a, &d})
+        Queue(*renderer, bindings);
+    m_Batcher.Flush();
+    const auto inOrder = DrawCalls();
+    ASSERT_EQ(inOrder.size(), 1u) << m_GL.Dump();
+    const Index16 four = IndicesOf(inOrder[0]);
+    ASSERT_EQ(four.size(), 144u);
+    for (int i = 0; i < 36; ++i)
+    {
+        EXPECT_EQ(four[size_t(i)], own[i]);
+        EXPECT_EQ(four[size_t(36 + i)], own[i] + 24);
+        EXPECT_EQ(four[size_t(72 + i)], own[i] + 48);
+        EXPECT_EQ(four[size_t(108 + i)], own[i]);
+    }
+
+    // A renderer of the combined mesh that is not statically batched breaks the run too.
+    MeshRenderer& plain = MakeRenderer(combined);
+    m_GL.Clear();
+    Queue(d, bindings);
+    Queue(plain, bindings);
+    Queue(b, bindings);
+    m_Batcher.Flush();
+    EXPECT_EQ(DrawCalls().size(), 3u);
 }
 
 TEST_F(MeshBatching, AUniformScaleInADynamicBatchNormalisesNormals)
