@@ -193,6 +193,7 @@ Mesh::~Mesh()
 void Mesh::Awake(int awakeMode)
 {
     Super::Awake(awakeMode);
+    ForgetIndexCover();
     ClearBoneInfluenceCaches();
     // Kit meshes made before this wake-up no longer match a mesh that was not just read.
     if (HasSharedCollisionData() && (awakeMode & kDidLoadFromDisk) == 0)
@@ -457,6 +458,7 @@ bool Mesh::SetVertices(const Vector3f* positions, int count)
 
     const bool wasEmpty = m_Vertices.empty();
     Assign(m_Vertices, positions, count);
+    ForgetIndexCover();
     if (wasEmpty)
         RecalculateBounds();
     SetChannelsDirty(true, true);
@@ -569,6 +571,44 @@ void Mesh::SetBindPoses(const Matrix4x4f* poses, int count)
 
 // --- Indices and sub-meshes ----------------------------------------------------------------------
 
+namespace
+{
+const int kCoverKeyShift = 18;
+const uint64_t kCoverKnown = 2, kCoverAll = 1;
+
+template<class Index>
+bool NamesEveryVertex(const Index* indices, size_t count, size_t vertices)
+{
+    if (vertices == 0 || count < vertices)
+        return false;
+    std::vector<uint8_t> named(vertices, 0);
+    uint8_t* marks = named.data(); // a local: byte stores could alias the vector's own pointer
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (indices[i] >= vertices)
+            return false;
+        marks[indices[i]] = 1;
+    }
+    return std::memchr(marks, 0, vertices) == nullptr;
+}
+} // namespace
+
+bool Mesh::SubMeshNamesEveryVertex(int subMesh) const
+{
+    if (subMesh < 0 || subMesh >= GetSubMeshCount() || subMesh >= (1 << (kCoverKeyShift - 2)))
+        return false;
+    const uint64_t key = (m_IndexVersion << kCoverKeyShift) | (uint64_t(subMesh) << 2) | kCoverKnown;
+    const uint64_t kept = m_IndexCover.load(std::memory_order_relaxed);
+    if ((kept & ~kCoverAll) == key)
+        return (kept & kCoverAll) != 0;
+    const SubMesh& range = m_SubMeshes[size_t(subMesh)];
+    const void* data = m_IndexBuffer.data() + range.firstByte;
+    const bool all = m_Use16BitIndices ? NamesEveryVertex(static_cast<const uint16_t*>(data), range.indexCount, m_Vertices.size())
+                                       : NamesEveryVertex(static_cast<const uint32_t*>(data), range.indexCount, m_Vertices.size());
+    m_IndexCover.store(key | (all ? kCoverAll : 0), std::memory_order_relaxed);
+    return all;
+}
+
 bool Mesh::ValidateIndices(int vertexCount, const void* indices, int count, int options) const
 {
     if (indices == nullptr)
@@ -674,6 +714,7 @@ bool Mesh::SetIndices(const void* indices, int count, int subMesh, int options)
     }
     if (options & kIndicesRebuildCollisionTriangles)
         RecalculateCollisionTriangles();
+    ForgetIndexCover();
     SetChannelsDirty(false, true);
     return true;
 }
@@ -703,6 +744,7 @@ void Mesh::RecalculateSubMeshVertexRange(int subMesh)
 
 void Mesh::SetSubMeshCount(int count)
 {
+    ForgetIndexCover();
     if (count < 0)
         count = 0;
     const size_t c = size_t(count);
@@ -839,6 +881,7 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
     m_Use16BitIndices = source.m_Use16BitIndices;
     m_IndexBuffer = source.m_IndexBuffer;
     m_SubMeshes = source.m_SubMeshes;
+    ForgetIndexCover();
     m_Skin = source.m_Skin;
     ClearBoneInfluenceCaches();
     m_UV = source.m_UV;
@@ -949,6 +992,7 @@ void Mesh::RecalculateBounds()
 
 void Mesh::Clear()
 {
+    ForgetIndexCover();
     m_SubMeshes.clear();
     m_SubMeshes.push_back(SubMesh());
     m_IndexBuffer.clear();
@@ -1197,6 +1241,7 @@ void Mesh::Transfer(TransferFunction& transfer)
 
     if constexpr (TransferFunction::IsReading())
     {
+        ForgetIndexCover();
         ClearBoneInfluenceCaches();
         // The buffer holds what the mesh held before.
         m_VertexDataDirty = true;
@@ -1353,6 +1398,7 @@ void Mesh::MakeEmpty()
     m_CollisionTriangles.clear();
     m_CollisionVertexCount = 0;
     m_LocalAABB = AABB(Vector3f::zero, Vector3f::zero);
+    ForgetIndexCover();
     ClearBoneInfluenceCaches();
 }
 

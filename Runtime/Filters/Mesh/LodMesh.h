@@ -11,6 +11,7 @@
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/StlAllocator.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -194,6 +195,11 @@ public:
     // on first request and hold one element past the last vertex. Null without weights.
     const void* GetBoneInfluences(int bonesPerVertex);
 
+    // True when the sub-mesh's indices name every vertex of the mesh and no other: its box
+    // is then the box of all the vertices. Worked out on first request after a change of the
+    // indices, sub-meshes or vertex count, and kept (combining asks it of every source).
+    bool SubMeshNamesEveryVertex(int subMesh) const;
+
     bool GetUse16BitIndices() const { return m_Use16BitIndices != 0; }
     int GetMeshCompression() const { return m_MeshCompression; }
     int GetMeshUsageFlags() const { return m_MeshUsageFlags; }
@@ -366,6 +372,8 @@ private:
     void MakeKitMeshesFromPrecookedStreams();
     void ClearBoneInfluenceCaches();
     void SendBoundsChanged();
+    // Called by everything that changes the indices, the sub-meshes or the vertex count.
+    void ForgetIndexCover() { ++m_IndexVersion; }
 
     uint8_t m_MeshCompression;
     int32_t m_Use16BitIndices;
@@ -399,4 +407,9 @@ private:
     bool m_VertexDataDirty;
     bool m_IndexDataDirty;
     bool m_CollisionDataStale;
+    // SubMeshNamesEveryVertex's last answer: the version it holds for (above kCoverKeyShift),
+    // the sub-mesh, whether an answer is kept and the answer. One word, so a reader on
+    // another thread sees a whole answer or none.
+    uint64_t m_IndexVersion = 0;
+    mutable std::atomic<uint64_t> m_IndexCover{0};
 };

@@ -259,62 +259,6 @@ Box BoxOfIndexed(const Vector3f* positions, size_t vertexCount, const uint16_t* 
     return box;
 }
 
-// The lowest and highest of count (> 0) 16-bit indices, eight at a time: flipping the top
-// bit puts unsigned order into the signed min and max.
-void IndexRange(const uint16_t* indices, size_t count, uint32_t& lowest, uint32_t& highest)
-{
-    const __m128i flip = _mm_set1_epi16(short(0x8000));
-    __m128i low = _mm_set1_epi16(0x7fff), high = _mm_set1_epi16(short(0x8000));
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8)
-    {
-        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), flip);
-        low = _mm_min_epi16(low, v);
-        high = _mm_max_epi16(high, v);
-    }
-    alignas(16) uint16_t lows[8], highs[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm_xor_si128(low, flip));
-    _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_xor_si128(high, flip));
-    lowest = 0xffff;
-    highest = 0;
-    for (int k = 0; k < 8; ++k)
-    {
-        lowest = std::min<uint32_t>(lowest, lows[k]);
-        highest = std::max<uint32_t>(highest, highs[k]);
-    }
-    for (; i < count; ++i)
-    {
-        lowest = std::min<uint32_t>(lowest, indices[i]);
-        highest = std::max<uint32_t>(highest, indices[i]);
-    }
-}
-
-// The box of the vertices one source's re-based indices name. When they name every vertex
-// of the source, as a sub-mesh over its whole mesh does, that is the source's box, taken
-// as its vertices were written: marking the vertices costs a store an index where gathering
-// them costs two loads, a shuffle and the min and max. Otherwise (some vertices unused, or
-// an index outside the source) they are gathered.
-Box BoxOfSourceIndices(const uint16_t* indices, size_t count, uint32_t base, size_t sourceVertices,
-                       const Box& sourceBox, const Vector3f* positions, size_t vertexTotal,
-                       std::vector<uint8_t>& named)
-{
-    if (count >= sourceVertices && sourceVertices > 0)
-    {
-        uint32_t lowest, highest;
-        IndexRange(indices, count, lowest, highest);
-        if (lowest == base && highest == base + sourceVertices - 1)
-        {
-            named.assign(sourceVertices, 0);
-            uint8_t* marks = named.data(); // a local: byte stores could alias the vector's own pointer
-            for (size_t i = 0; i < count; ++i)
-                marks[indices[i] - base] = 1;
-            if (std::memchr(marks, 0, sourceVertices) == nullptr)
-                return sourceBox;
-        }
-    }
-    return BoxOfIndexed(positions, vertexTotal, indices, count);
-}
-
 } // namespace
 
 struct MeshCombiner
@@ -461,6 +405,7 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
         output.m_BindPose.reserve(bindPoseTotal);
     }
     output.ClearBoneInfluenceCaches();
+    output.ForgetIndexCover();
 
     // Per-vertex channels: every source advances each channel by its vertex count. The box of
     // every vertex, and of each source's, are taken as they pass.
@@ -562,7 +507,6 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
     uint32_t base = 0;
     size_t subMeshAt = 0;
     Box mergedBox;
-    std::vector<uint8_t> namedVertices;
     for (size_t r = 0; r < count; ++r)
     {
         const Mesh* mesh = instances[r].mesh;
@@ -643,8 +587,14 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
         }
         // The bounds, as the mesh recomputes them: each sub-mesh's box of the vertices its
         // indices name. The merged sub-mesh's joining indices name vertices the strips name.
-        const Box named = BoxOfSourceIndices(indices + own, written - own, base, vertexCount, sourceBoxes[subMeshAt],
-                                             output.m_Vertices.data(), vertexTotal, namedVertices);
+        // Where the source's own indices were written (not a strip made into a list, which
+        // drops its degenerate triangles) and they name every vertex of the source, as a
+        // sub-mesh over its whole mesh does, that is the box of the source's vertices, taken
+        // as they were written; the source keeps that answer until its indices change.
+        const bool ownIndices = allStrips || source.isTriStrip == 0;
+        const Box named = ownIndices && mesh->SubMeshNamesEveryVertex(instances[r].subMeshIndex)
+                              ? sourceBoxes[subMeshAt]
+                              : BoxOfIndexed(output.m_Vertices.data(), vertexTotal, indices + own, written - own);
         if (merge)
             mergedBox.Add(named);
         else

@@ -243,6 +243,59 @@ TEST_F(MeshCombiner, SubMeshBoxesHoldOnlyTheVerticesTheirIndicesName)
     EXPECT_EQ(out->GetSubMesh(1).localAABB.m_Extent, Vector3f(1, 0.5f, 0));
 }
 
+// Whether a source's indices name all its vertices is kept between combinations, and
+// answered anew after every change of its indices, sub-meshes or vertex count.
+TEST_F(MeshCombiner, ASourceKeepsWhetherItsIndicesNameEveryVertexUntilTheyChange)
+{
+    const Vector3f p[5] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(9, 9, 9),
+                           Vector3f(5, 5, 5)};
+    const uint16_t every[6] = {0, 1, 2, 1, 3, 2}, three[6] = {0, 1, 2, 0, 2, 1};
+    const AABB toNine(Vector3f(4.5f, 4.5f, 4.5f), Vector3f(4.5f, 4.5f, 4.5f));
+    const AABB unitTriangle(Vector3f(0.5f, 0.5f, 0), Vector3f(0.5f, 0.5f, 0));
+    MeshHandle source = MakeMesh(), out = MakeMesh();
+    auto combinedBox = [&] {
+        CombineMeshes({Instance(source.get())}, *out, false, false);
+        return out->GetSubMeshCount() == 1 ? out->GetSubMesh(0).localAABB : AABB(Vector3f(-1, -1, -1), Vector3f::zero);
+    };
+    auto expectBox = [](const AABB& box, const AABB& expected) {
+        EXPECT_EQ(box.m_Center, expected.m_Center);
+        EXPECT_EQ(box.m_Extent, expected.m_Extent);
+    };
+
+    EXPECT_FALSE(source->SubMeshNamesEveryVertex(0)); // no vertices
+    ASSERT_TRUE(source->SetVertices(p, 4));
+    ASSERT_TRUE(source->SetIndices(every, 6, 0, kIndices16Bit));
+    EXPECT_TRUE(source->SubMeshNamesEveryVertex(0));
+    expectBox(combinedBox(), toNine);
+    // The same number of indices, written in place, leaving (9, 9, 9) out.
+    ASSERT_TRUE(source->SetIndices(three, 6, 0, kIndices16Bit));
+    EXPECT_FALSE(source->SubMeshNamesEveryVertex(0));
+    expectBox(combinedBox(), unitTriangle);
+    ASSERT_TRUE(source->SetIndices(every, 6, 0, kIndices16Bit));
+    expectBox(combinedBox(), toNine);
+    // A fifth vertex, (5, 5, 5), that no index names.
+    ASSERT_TRUE(source->SetVertices(p, 5));
+    EXPECT_FALSE(source->SubMeshNamesEveryVertex(0));
+    expectBox(combinedBox(), toNine);
+    EXPECT_EQ(out->GetBounds().m_Extent, Vector3f(4.5f, 4.5f, 4.5f));
+    ASSERT_TRUE(source->SetVertices(p, 4));
+    EXPECT_TRUE(source->SubMeshNamesEveryVertex(0));
+
+    // A second, empty sub-mesh; sub-meshes that are not there.
+    source->SetSubMeshCount(2);
+    EXPECT_TRUE(source->SubMeshNamesEveryVertex(0));
+    EXPECT_FALSE(source->SubMeshNamesEveryVertex(1));
+    EXPECT_FALSE(source->SubMeshNamesEveryVertex(2));
+    EXPECT_FALSE(source->SubMeshNamesEveryVertex(-1));
+    source->SetSubMeshCount(0);
+    EXPECT_FALSE(source->SubMeshNamesEveryVertex(0));
+    source->SetSubMeshCount(1);
+    ASSERT_TRUE(source->SetIndices(every, 6, 0, kIndices16Bit));
+    EXPECT_TRUE(source->SubMeshNamesEveryVertex(0));
+    source->Clear();
+    EXPECT_FALSE(source->SubMeshNamesEveryVertex(0));
+}
+
 // Combining into a mesh that already holds a combination writes over what it held: the
 // result is the one a new mesh gets, whether the sizes match or not.
 TEST_F(MeshCombiner, CombiningAgainIntoTheSameMeshGivesWhatANewMeshGets)
