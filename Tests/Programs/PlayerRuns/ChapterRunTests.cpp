@@ -119,10 +119,6 @@ class ChapterMarginRun : public ::testing::TestWithParam<std::tuple<int, Margin>
 TEST_P(ChapterMarginRun, TheVariedSolutionStillSolvesTheLevel)
 {
     const auto [level, margin] = GetParam();
-    // Open: level 9's swing from the rope is chaotic in its taps; no timing of the grab and
-    // the release found yet keeps it solved 3 frames earlier (nor 3 later at once).
-    if (level == 9 && margin == Margin::kTapsEarlier)
-        GTEST_SKIP() << "level 9's solution does not keep a margin of 3 frames earlier yet";
     const std::string solution = Solution(level);
     const std::string variant = MarginVariant(solution, margin, kLevelLoadFrame);
     if (variant == FormatScriptLines(ParseScriptLines(solution)))
