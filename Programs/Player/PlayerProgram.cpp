@@ -32,6 +32,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ShaderSetup.h"
 #include "Runtime/Misc/TextSetup.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -104,7 +105,7 @@ double RealSeconds()
 PlayerFrameDriver::PlayerFrameDriver(const PlayerOptions& options, const InputScript& script,
                                      HostApplicationDelegate& delegate, bool virtualClock)
     : m_Options(options), m_Script(script), m_Delegate(delegate), m_VirtualClock(virtualClock),
-      m_Hashed(options.physicsHashes.size(), false), m_Captured(options.captures.size(), false)
+      m_Captured(options.captures.size(), false), m_Hashed(options.physicsHashes.size(), false)
 {
 }
 
@@ -361,6 +362,8 @@ int RunPlayerProgram(int argc, const char* const* argv)
     const bool virtualClock = options.headless || !options.record.empty();
     if (!options.headless && virtualClock)
         HostUseVirtualClock(0);
+    // On the virtual clock the loading thread's pace must not decide the frame a load ends in.
+    SetLoadsCompleteNextFrame(virtualClock);
 
     std::unique_ptr<HeadlessHost> headless;
     std::unique_ptr<WindowedHost> windowed;

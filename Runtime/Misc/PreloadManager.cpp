@@ -1,4 +1,6 @@
 #include "Runtime/Misc/PreloadManager.h"
+
+#include <atomic>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
@@ -10,6 +12,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace
 {
@@ -262,11 +265,28 @@ bool PreloadManager::IsLoadingOrQueued()
     return m_CurrentOperation != nullptr || !m_Queue.empty();
 }
 
+namespace
+{
+std::atomic<bool> g_LoadsCompleteNextFrame{false};
+}
+
+void SetLoadsCompleteNextFrame(bool complete)
+{
+    g_LoadsCompleteNextFrame.store(complete, std::memory_order_relaxed);
+}
+
+bool GetLoadsCompleteNextFrame()
+{
+    return g_LoadsCompleteNextFrame.load(std::memory_order_relaxed);
+}
+
 void PreloadManager::UpdatePreloading()
 {
     bool mustComplete = false;
     {
         MutexAutoLock lock(m_QueueMutex);
+        if (GetLoadsCompleteNextFrame())
+            mustComplete = !m_Queue.empty() || m_CurrentOperation != nullptr;
         for (PreloadManagerOperation* operation : m_Queue)
             mustComplete = mustComplete || operation->MustCompleteNextFrame();
         if (m_CurrentOperation != nullptr)

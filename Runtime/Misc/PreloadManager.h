@@ -175,5 +175,12 @@ private:
 // Made on first use; the thread starts with the first work.
 PreloadManager& GetPreloadManager();
 PreloadManager* GetPreloadManagerPtr();
+
+// With this set, every loading operation completes in the frame after its request, as those
+// that must complete next frame do: how far the loading thread got by a frame then decides
+// nothing, so runs on a virtual clock (headless, recorded) repeat frame for frame however the
+// machine schedules the thread. Off by default.
+void SetLoadsCompleteNextFrame(bool complete);
+bool GetLoadsCompleteNextFrame();
 void StopPreloadManager();
 void DeletePreloadManager();

@@ -1,4 +1,5 @@
-// A script coroutine that yields an asynchronous level load resumes once the level is loaded.
+// A script coroutine that yields an asynchronous level load resumes once the level is loaded,
+// in the same frame in every headless run.
 #include "Common/PlayerRun.h"
 #include "Common/TemporaryFolder.h"
 
@@ -23,4 +24,13 @@ TEST(PlayerRunWeb, ACoroutineYieldingLoadLevelAsyncResumesWhenTheLevelIsLoaded)
                                            "WebLevelLoader resumed: done True, progress 1, level 1, marker True, frames waited True"}))
         << run.output;
     EXPECT_EQ(1u, CountOccurrences(run.output, "WebLevelLoader resumed"));
+    // Headless, the load asked for in frame 0's Start ends in frame 1, however far the loading
+    // thread got by then: the coroutine resumes there, after one Update, in every run.
+    for (int again = 0; again < 3; ++again)
+    {
+        const CommandRun next = again == 0 ? run : bundle.Run(200000);
+        EXPECT_EQ(1u, CountOccurrences(next.output, "WebLevelLoader resumed: done True, progress 1, level 1, marker "
+                                                    "True, frames waited True (1)\n"))
+            << next.output;
+    }
 }

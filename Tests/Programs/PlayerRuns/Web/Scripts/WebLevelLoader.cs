@@ -2,8 +2,8 @@ using System.Collections;
 using TolvuEngine;
 
 // Loads the next level asynchronously from a coroutine, surviving the switch, and reports
-// what the operation and the scene say before the wait and once it resumes; then quits, as
-// the load takes as many headless frames as the loading thread needs.
+// what the operation and the scene say before the wait and once it resumes, with the frames it
+// waited; then quits.
 public class WebLevelLoader : MonoBehaviour
 {
     int frame;
@@ -27,7 +27,7 @@ public class WebLevelLoader : MonoBehaviour
         yield return operation;
         Debug.Log("WebLevelLoader resumed: done " + operation.isDone + ", progress " + operation.progress +
                   ", level " + Application.loadedLevel + ", marker " + (GameObject.Find("Second Level Marker") != null) +
-                  ", frames waited " + (frame > 0));
+                  ", frames waited " + (frame > 0) + " (" + frame + ")");
         Application.Quit();
     }
 }
