@@ -4,6 +4,7 @@
 #include "Host/HostClock.h"
 #include "Kits/Physics/NxPhysics.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform/Transform.h"
@@ -21,6 +22,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -106,28 +110,82 @@ TEST(PhysicsContent, EveryStoredSettingRoundTripsThroughTheDataBuilder)
     GetPhysicsSDK()->setParameter(NX_MAX_ANGULAR_VELOCITY, 7);
 }
 
-// The player started on the default data as the shell starts it (no window, the frame
-// clock moved by hand 1/30 s a frame): the content's box falls in the fixed steps, its
-// transform follows its body, and it comes to rest on the ground.
+namespace
+{
+// The player started as the shell starts it (no window, the frame clock moved by hand
+// 1/30 s a frame) on content built by the data builder; torn down at the end of the scope.
+class PlayerOnContent
+{
+public:
+    // The default content, without its script fields (nothing here runs a script). Given
+    // files (name and text), they are written into its level folder, and its ".json" ones
+    // replace its levels.
+    explicit PlayerOnContent(const std::vector<std::pair<std::string, std::string>>& levelFiles = {})
+        : m_Home("TOLVU_HOME", m_HomeFolder.Path().c_str())
+    {
+        const std::string copy = CopyContentWithoutScriptFields(TOLVU_CONTENT_DIR, m_Content.Path());
+        if (!levelFiles.empty())
+        {
+            std::string list;
+            for (const auto& file : levelFiles)
+            {
+                WriteText(copy + "/Levels/" + file.first, file.second);
+                if (std::filesystem::path(file.first).extension() == ".json")
+                    list += std::string(list.empty() ? "" : ", ") + "\"Levels/" + file.first + "\"";
+            }
+            WriteText(copy + "/Bundle.json", R"({"globalManagers": "GlobalManagers.json", "levels": [)" + list +
+                                                 R"(], "defaultResources": "DefaultResources.json"})");
+        }
+        {
+            LogCapture log;
+            m_Built = BuildContent(copy, m_Bundle.Path());
+        }
+        HostUseVirtualClock(HostAbsoluteTime());
+        ResetPlayerHooks();
+        ResetPlayerLoopState();
+        ResetEngineGraphicsInitialized();
+        Object::ClearClassRegistry();
+        InstallEngineHooks();
+        m_Started = m_Built && PlayerInitEngineNoGraphics(m_Bundle / "Data", m_Bundle.Path()) &&
+                    PlayerInitEngineGraphics();
+        if (m_Started)
+            PlayerLoadFirstLevel();
+    }
+    ~PlayerOnContent()
+    {
+        DeletePreloadManager();
+        DestroyAllObjects();
+        delete GetPersistentManagerPtr();
+        ResetLoadedLevelState(-1);
+        SetCurrentDirectory("");
+        ResetPlayerHooks();
+        ResetPlayerLoopState();
+        HostSetClockSource(nullptr);
+    }
+    bool Started() const { return m_Started; }
+    void Frames(int count)
+    {
+        for (int frame = 0; frame < count; ++frame)
+        {
+            HostAdvanceVirtualTime(HostSecondsToNanoseconds(1.0 / 30));
+            PlayerLoop(false, true);
+        }
+    }
+
+private:
+    TemporaryFolder m_Bundle, m_HomeFolder, m_Content;
+    ScopedEnvironment m_Home;
+    bool m_Built = false, m_Started = false;
+};
+}
+
+// The default content's box falls in the fixed steps, its transform follows its body, and
+// it comes to rest on the ground.
 TEST(PhysicsContent, TheDefaultContentsFallingBoxFallsInThePlayerLoop)
 {
-    TemporaryFolder bundle, home, content;
-    ScopedEnvironment homeVariable("TOLVU_HOME", home.Path().c_str());
-    {
-        LogCapture log;
-        // Nothing here runs the heartbeat script: it is built without its fields.
-        ASSERT_TRUE(BuildContent(CopyContentWithoutScriptFields(TOLVU_CONTENT_DIR, content.Path()), bundle.Path()));
-    }
-    HostUseVirtualClock(HostAbsoluteTime());
-    ResetPlayerHooks();
-    ResetPlayerLoopState();
-    ResetEngineGraphicsInitialized();
-    Object::ClearClassRegistry();
-    InstallEngineHooks();
+    PlayerOnContent player;
     LogCapture log;
-    ASSERT_TRUE(PlayerInitEngineNoGraphics(bundle / "Data", bundle.Path()));
-    ASSERT_TRUE(PlayerInitEngineGraphics());
-    PlayerLoadFirstLevel();
+    ASSERT_TRUE(player.Started());
 
     ASSERT_NE(GetPhysicsManagerPtr(), nullptr);
     GameObject* box = FindGameObject("Falling Box");
@@ -141,8 +199,7 @@ TEST(PhysicsContent, TheDefaultContentsFallingBoxFallsInThePlayerLoop)
     int fell = 0;
     for (int frame = 0; frame < 15; ++frame)
     {
-        HostAdvanceVirtualTime(HostSecondsToNanoseconds(1.0 / 30));
-        PlayerLoop(false, true);
+        player.Frames(1);
         const float y = transform.GetPosition().y;
         fell += y < previous ? 1 : 0;
         previous = y;
@@ -152,20 +209,69 @@ TEST(PhysicsContent, TheDefaultContentsFallingBoxFallsInThePlayerLoop)
     EXPECT_GE(fell, 12);
     EXPECT_LT(transform.GetPosition().y, 6 - 0.5f);
     // Three more seconds: it lies on the ground, whose top is at y = 0.5.
-    for (int frame = 0; frame < 90; ++frame)
-    {
-        HostAdvanceVirtualTime(HostSecondsToNanoseconds(1.0 / 30));
-        PlayerLoop(false, true);
-    }
+    player.Frames(90);
     EXPECT_NEAR(transform.GetPosition().y, 1.0f, 0.02f);
     EXPECT_EQ(log.Count(), 0u) << log.Entries()[0].message;
+}
 
-    DeletePreloadManager();
-    DestroyAllObjects();
-    delete GetPersistentManagerPtr();
-    ResetLoadedLevelState(-1);
-    SetCurrentDirectory("");
-    ResetPlayerHooks();
-    ResetPlayerLoopState();
-    HostSetClockSource(nullptr);
+// A floor quad written as an OBJ file and built by the data builder into a mesh, under a mesh
+// collider: a sphere of radius 0.5 dropped on it from y = 2 comes to rest at its radius above
+// it, as a second one does on a box floor whose top is at y = 0 beside it.
+TEST(PhysicsContent, ASphereRestsOnATriangleMeshFloorBuiltFromAnObjFileAsOnABoxFloor)
+{
+    // Counter-clockwise seen from above in the file's right-handed axes: the face looks up.
+    const std::string floor = "v -10 0 -10\nv -10 0 10\nv 10 0 10\nv 10 0 -10\nf 1 2 3 4\n";
+    const std::string level = R"({"objects": [
+        {"id": "Mesh Floor", "class": "GameObject", "fields": {"m_Name": "Mesh Floor", "m_IsActive": 1,
+         "m_Component": [[4, {"ref": "Mesh Floor/Transform"}], [64, {"ref": "Mesh Floor/Collider"}]]}},
+        {"id": "Mesh Floor/Transform", "class": "Transform", "fields": {"m_GameObject": {"ref": "Mesh Floor"}}},
+        {"id": "Mesh Floor/Collider", "class": "MeshCollider",
+         "fields": {"m_GameObject": {"ref": "Mesh Floor"}, "m_Mesh": {"ref": "Floor Mesh"}}},
+        {"id": "Box Floor", "class": "GameObject", "fields": {"m_Name": "Box Floor", "m_IsActive": 1,
+         "m_Component": [[4, {"ref": "Box Floor/Transform"}], [65, {"ref": "Box Floor/Collider"}]]}},
+        {"id": "Box Floor/Transform", "class": "Transform",
+         "fields": {"m_GameObject": {"ref": "Box Floor"}, "m_LocalPosition": [40, -0.5, 0], "m_LocalScale": [20, 1, 20]}},
+        {"id": "Box Floor/Collider", "class": "BoxCollider",
+         "fields": {"m_GameObject": {"ref": "Box Floor"}, "m_Size": [1, 1, 1], "m_Center": [0, 0, 0]}},
+        {"id": "On Mesh", "class": "GameObject", "fields": {"m_Name": "On Mesh", "m_IsActive": 1,
+         "m_Component": [[4, {"ref": "On Mesh/Transform"}], [135, {"ref": "On Mesh/Collider"}],
+                         [54, {"ref": "On Mesh/Body"}]]}},
+        {"id": "On Mesh/Transform", "class": "Transform",
+         "fields": {"m_GameObject": {"ref": "On Mesh"}, "m_LocalPosition": [2, 2, 3]}},
+        {"id": "On Mesh/Collider", "class": "SphereCollider",
+         "fields": {"m_GameObject": {"ref": "On Mesh"}, "m_Radius": 0.5, "m_Center": [0, 0, 0]}},
+        {"id": "On Mesh/Body", "class": "Rigidbody", "fields": {"m_GameObject": {"ref": "On Mesh"}}},
+        {"id": "On Box", "class": "GameObject", "fields": {"m_Name": "On Box", "m_IsActive": 1,
+         "m_Component": [[4, {"ref": "On Box/Transform"}], [135, {"ref": "On Box/Collider"}],
+                         [54, {"ref": "On Box/Body"}]]}},
+        {"id": "On Box/Transform", "class": "Transform",
+         "fields": {"m_GameObject": {"ref": "On Box"}, "m_LocalPosition": [42, 2, 3]}},
+        {"id": "On Box/Collider", "class": "SphereCollider",
+         "fields": {"m_GameObject": {"ref": "On Box"}, "m_Radius": 0.5, "m_Center": [0, 0, 0]}},
+        {"id": "On Box/Body", "class": "Rigidbody", "fields": {"m_GameObject": {"ref": "On Box"}}}
+      ],
+      "assets": [{"id": "Floor Mesh", "class": "Mesh", "geometry": "Floor.obj", "fields": {"m_Name": "Floor"}}]})";
+    PlayerOnContent player({{"Floor.obj", floor}, {"Drop.json", level}});
+    LogCapture log;
+    ASSERT_TRUE(player.Started());
+    GameObject* onMesh = FindGameObject("On Mesh");
+    GameObject* onBox = FindGameObject("On Box");
+    ASSERT_NE(onMesh, nullptr);
+    ASSERT_NE(onBox, nullptr);
+    GameObject* meshFloor = FindGameObject("Mesh Floor");
+    ASSERT_NE(meshFloor, nullptr);
+    MeshCollider* collider = meshFloor->QueryComponent<MeshCollider>();
+    ASSERT_NE(collider, nullptr);
+    ASSERT_NE(collider->GetKitShape(), nullptr);
+    EXPECT_NE(collider->GetKitShape()->isTriangleMesh(), nullptr);
+    // Five seconds: a fall of 1.5 takes about 0.55 s, the rest settles it.
+    player.Frames(150);
+    const float meshY = onMesh->QueryComponent<Transform>()->GetPosition().y;
+    const float boxY = onBox->QueryComponent<Transform>()->GetPosition().y;
+    EXPECT_NEAR(meshY, 0.5f, 1e-3);
+    EXPECT_NEAR(boxY, 0.5f, 1e-3);
+    EXPECT_NEAR(meshY, boxY, 1e-3);
+    // It lies where it fell: the floor pushed it straight up.
+    EXPECT_NEAR(onMesh->QueryComponent<Transform>()->GetPosition().x, 2, 1e-3);
+    EXPECT_EQ(log.Count(), 0u) << log.Entries()[0].message;
 }
