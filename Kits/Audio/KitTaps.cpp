@@ -2,6 +2,7 @@
 // over it.
 #include "Kits/Audio/KitInternal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -12,11 +13,17 @@ namespace audiokit
 {
 void OutputTap::Record(const float* stereo, int frames, float gain)
 {
-    for (int i = 0; i < frames; ++i)
+    // In runs up to the ring's end: a loop without the wrap in it is vectorised (this runs
+    // for every group each update, playing or not).
+    while (frames > 0)
     {
-        ring[2 * write] = stereo[2 * i] * gain;
-        ring[2 * write + 1] = stereo[2 * i + 1] * gain;
-        write = (write + 1) % size_t(kTapFrames);
+        const int run = std::min(frames, int(size_t(kTapFrames) - write));
+        float* out = ring.data() + 2 * write;
+        for (int i = 0; i < 2 * run; ++i)
+            out[i] = stereo[i] * gain;
+        stereo += 2 * run;
+        frames -= run;
+        write = (write + size_t(run)) % size_t(kTapFrames);
     }
 }
 

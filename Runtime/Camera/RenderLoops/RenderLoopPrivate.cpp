@@ -18,79 +18,71 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <bit>
 
 // --- Sort orders ----------------------------------------------------------------------------------
 
 namespace
 {
-// -1 when a goes first, 1 when b does, 0 when the keys so far are equal.
-int CompareMaterialKeys(const RenderQueueEntry& ea, const RenderQueueEntry& eb)
+// Signed values and floats as unsigned fields that order as they do.
+inline uint64_t SignedField(int32_t value)
 {
-    if (ea.staticBatchID != eb.staticBatchID)
-        return ea.staticBatchID < eb.staticBatchID ? -1 : 1;
-    if (ea.staticBatchID == 0 && ea.materialIndex != eb.materialIndex)
-        return ea.materialIndex < eb.materialIndex ? -1 : 1;
-    if (ea.material != eb.material)
-    {
-        const int ia = ea.material != nullptr ? ea.material->GetInstanceID() : 0;
-        const int ib = eb.material != nullptr ? eb.material->GetInstanceID() : 0;
-        if (ia != ib)
-            return ia < ib ? -1 : 1;
-    }
-    return 0;
+    return uint64_t(uint32_t(value) ^ 0x80000000u);
 }
 
-int ComparePassIndex(const ForwardPassItem& a, const ForwardPassItem& b)
+inline uint64_t DistanceField(float distance)
 {
-    const uint32_t pa = a.key & ForwardPassItem::kPassIndexMask;
-    const uint32_t pb = b.key & ForwardPassItem::kPassIndexMask;
-    if (pa != pb)
-        return pa < pb ? -1 : 1;
-    return 0;
+    const uint32_t bits = std::bit_cast<uint32_t>(distance + 0.0f);  // -0 becomes +0
+    return uint64_t((bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u);
 }
 
-int CompareFirstPass(const ForwardPassItem& a, const ForwardPassItem& b)
+struct MaterialFields
 {
-    const bool fa = (a.key & ForwardPassItem::kFirstPassBit) != 0;
-    const bool fb = (b.key & ForwardPassItem::kFirstPassBit) != 0;
-    if (fa != fb)
-        return fa ? -1 : 1;
-    return 0;
+    uint64_t staticBatch, slot, material;
+};
+
+// The slot only separates unbatched entries; a missing material sorts as instance 0.
+inline MaterialFields MaterialKeys(const RenderQueueEntry& entry)
+{
+    return {SignedField(entry.staticBatchID), SignedField(entry.staticBatchID == 0 ? entry.materialIndex : 0),
+            SignedField(entry.material != nullptr ? entry.material->GetInstanceID() : 0)};
 }
+
+inline uint64_t QueueField(const RenderQueueEntry& entry)
+{
+    return uint64_t(uint16_t(entry.queue) ^ 0x8000u);
+}
+
+inline uint64_t LaterPassField(const ForwardPassItem& item)
+{
+    return (item.key & ForwardPassItem::kFirstPassBit) != 0 ? 0 : 1;
+}
+}
+
+ForwardSortKey OpaqueSortKey(const RenderQueueEntry& entry, const ForwardPassItem& item)
+{
+    const MaterialFields m = MaterialKeys(entry);
+    const uint64_t pass = item.key & ForwardPassItem::kPassIndexMask;
+    return {QueueField(entry) << 48 | LaterPassField(item) << 47 | m.staticBatch << 15, m.slot << 32 | m.material,
+            pass << 32 | (~DistanceField(entry.sortDistance) & 0xffffffffu), item};
+}
+
+ForwardSortKey TransparentSortKey(const RenderQueueEntry& entry, const ForwardPassItem& item)
+{
+    const MaterialFields m = MaterialKeys(entry);
+    const uint64_t pass = item.key & ForwardPassItem::kPassIndexMask;
+    return {QueueField(entry) << 48 | DistanceField(entry.sortDistance) << 16 | LaterPassField(item) << 15,
+            m.staticBatch << 32 | m.slot, m.material << 32 | pass, item};
 }
 
 bool CompareOpaquePassItems(const RenderQueueEntry* entries, const ForwardPassItem& a, const ForwardPassItem& b)
 {
-    const RenderQueueEntry& ea = entries[a.entryIndex];
-    const RenderQueueEntry& eb = entries[b.entryIndex];
-    if (ea.queue != eb.queue)
-        return ea.queue < eb.queue;
-    if (int c = CompareFirstPass(a, b))
-        return c < 0;
-    if (int c = CompareMaterialKeys(ea, eb))
-        return c < 0;
-    if (int c = ComparePassIndex(a, b))
-        return c < 0;
-    if (ea.sortDistance != eb.sortDistance)
-        return ea.sortDistance > eb.sortDistance;
-    return a.entryIndex < b.entryIndex;
+    return OpaqueSortKey(entries[a.entryIndex], a) < OpaqueSortKey(entries[b.entryIndex], b);
 }
 
 bool CompareTransparentPassItems(const RenderQueueEntry* entries, const ForwardPassItem& a, const ForwardPassItem& b)
 {
-    const RenderQueueEntry& ea = entries[a.entryIndex];
-    const RenderQueueEntry& eb = entries[b.entryIndex];
-    if (ea.queue != eb.queue)
-        return ea.queue < eb.queue;
-    if (ea.sortDistance != eb.sortDistance)
-        return ea.sortDistance < eb.sortDistance;
-    if (int c = CompareFirstPass(a, b))
-        return c < 0;
-    if (int c = CompareMaterialKeys(ea, eb))
-        return c < 0;
-    if (int c = ComparePassIndex(a, b))
-        return c < 0;
-    return a.entryIndex < b.entryIndex;
+    return TransparentSortKey(entries[a.entryIndex], a) < TransparentSortKey(entries[b.entryIndex], b);
 }
 
 bool PassQualifiesForObject(int requirementMask, int passRequirements, int lightMode, bool hasLightmap, bool rgbm)
@@ -197,6 +189,7 @@ private:
     LightManager::LightBuffer m_Lights;
     LightManager::ScratchBuffer m_Scratch;
     std::vector<ForwardPassItem> m_PassItems;
+    std::vector<ForwardSortKey> m_SortKeys;
     DynamicBatcher m_Batcher;
     RenderManager::Renderables::const_iterator m_Cursor;
 };
@@ -279,14 +272,16 @@ void ForwardPassLoop::Run(RenderLoop& loop, std::vector<RenderQueueEntry>& entri
         }
     }
 
-    const RenderQueueEntry* data = entries.data();
-    if (opaque)
-        std::sort(m_PassItems.begin(), m_PassItems.end(),
-                  [data](const ForwardPassItem& a, const ForwardPassItem& b) { return CompareOpaquePassItems(data, a, b); });
-    else
-        std::sort(m_PassItems.begin(), m_PassItems.end(), [data](const ForwardPassItem& a, const ForwardPassItem& b) {
-            return CompareTransparentPassItems(data, a, b);
-        });
+    // Keys made once per item, then sorted: a comparison reads no entry or material.
+    m_SortKeys.clear();
+    for (const ForwardPassItem& item : m_PassItems)
+    {
+        const RenderQueueEntry& entry = entries[size_t(item.entryIndex)];
+        m_SortKeys.push_back(opaque ? OpaqueSortKey(entry, item) : TransparentSortKey(entry, item));
+    }
+    std::sort(m_SortKeys.begin(), m_SortKeys.end());
+    for (size_t i = 0; i < m_SortKeys.size(); ++i)
+        m_PassItems[i] = m_SortKeys[i].item;
 
     DrawPassItems(loop);
 }

@@ -40,9 +40,28 @@ struct ForwardPassItem
     uint32_t key;
 };
 
-// Opaque: queue, first pass first, static batch, material slot, material, pass, nearer
-// first, entry. Transparent: queue, farther first, then the same keys. Both end with the
-// entry index, so any sort gives one order.
+// The sort orders, each as a key made once per item. Opaque: queue, first pass first, static
+// batch, material slot (unbatched only), material, pass, nearer first, entry. Transparent:
+// queue, farther first, then the same keys. Both end with the entry index, so any sort gives
+// one order.
+struct ForwardSortKey
+{
+    uint64_t high, middle, low;
+    ForwardPassItem item;
+
+    bool operator<(const ForwardSortKey& other) const
+    {
+        if (high != other.high)
+            return high < other.high;
+        if (middle != other.middle)
+            return middle < other.middle;
+        if (low != other.low)
+            return low < other.low;
+        return item.entryIndex < other.item.entryIndex;
+    }
+};
+ForwardSortKey OpaqueSortKey(const RenderQueueEntry& entry, const ForwardPassItem& item);
+ForwardSortKey TransparentSortKey(const RenderQueueEntry& entry, const ForwardPassItem& item);
 bool CompareOpaquePassItems(const RenderQueueEntry* entries, const ForwardPassItem& a, const ForwardPassItem& b);
 bool CompareTransparentPassItems(const RenderQueueEntry* entries, const ForwardPassItem& a, const ForwardPassItem& b);
 

@@ -237,8 +237,21 @@ void AppendTransformedSubMesh(ChunkWriter& chunk, const BatchItem& item, uint32_
         }
         if (size == 2)
         {
+            // Eight at a time in 16 bits: below the range first, an index wraps past every
+            // vertex count, so one unsigned compare finds those outside it either way.
             const uint16_t* in = reinterpret_cast<const uint16_t*>(data);
-            for (size_t i = 0; i < sub.indexCount; ++i)
+            const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
+            const __m128i firstV = _mm_set1_epi16(int16_t(first));
+            const __m128i countV = _mm_xor_si128(_mm_set1_epi16(int16_t(count)), bias);
+            const __m128i baseV = _mm_set1_epi16(int16_t(base));
+            size_t i = 0;
+            for (; first + count <= 65535 && i + 8 <= sub.indexCount; i += 8)
+            {
+                const __m128i local = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), firstV);
+                const __m128i inside = _mm_cmpgt_epi16(countV, _mm_xor_si128(local, bias));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi16(_mm_and_si128(local, inside), baseV));
+            }
+            for (; i < sub.indexCount; ++i)
                 out[i] = moved(in[i]);
         }
         else

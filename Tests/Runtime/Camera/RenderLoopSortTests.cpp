@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -47,6 +50,13 @@ const PairCase kCases[] = {
     {"all equal: lower entry first", {2000, true, 0, 0, 0, 0, -1}, {2000, true, 0, 0, 0, 0, -1}, true, true},
     {"opaque: the pass outranks the distance; transparent: the reverse", {2000, false, 0, 0, 0, 0, -1},
      {2000, false, 0, 0, 0, 1, -9}, true, false},
+    {"distances of both signs", {2000, true, 0, 0, 0, 0, 2}, {2000, true, 0, 0, 0, 0, -3}, true, false},
+    {"-0 is 0: lower entry first", {2000, true, 0, 0, 0, 0, -0.0f}, {2000, true, 0, 0, 0, 0, 0.0f}, true, true},
+    {"the largest static batch last", {2000, true, 2147483647, 0, 0, 0, -1}, {2000, true, 1, 0, 0, 0, -1}, false,
+     false},
+    {"a late slot before a higher static batch", {2000, true, 0, 70000, 1, 3, -1}, {2000, true, 1, 0, 0, 0, -1},
+     true, true},
+    {"queue 0 before 4999", {0, false, 9, 9, 1, 9, 9}, {4999, true, 0, 0, 0, 0, -9}, true, true},
 };
 
 class RenderLoopSort : public ::testing::Test
@@ -106,6 +116,62 @@ TEST_F(RenderLoopSort, PairsComeOutInTheOrderOfTheirFirstDifferingKey)
         ForwardPassItem multi = a;
         multi.key |= ForwardPassItem::kMultiPassBit;
         EXPECT_EQ(CompareOpaquePassItems(entries, multi, b), c.opaqueAFirst) << c.what;
+    }
+}
+
+// Random items, sorted by the loop's keys, come out in the order a comparison of the keys one
+// after another (written here from the rules) gives.
+TEST_F(RenderLoopSort, SortingByTheKeysGivesTheOrderOfTheRules)
+{
+    std::mt19937 random(79);
+    auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+    const float distances[] = {-5, -1.5f, -0.0f, 0, 0.25f, 3, 1e6f};
+    for (int round = 0; round < 20; ++round)
+    {
+        std::vector<Item> items;
+        std::vector<RenderQueueEntry> entries;
+        std::vector<ForwardPassItem> passes;
+        for (int i = 0; i < 60; ++i)
+        {
+            const Item item{2000 + 500 * pick(3) + pick(2), pick(2) == 0, pick(3), pick(3), pick(2), pick(3),
+                            distances[pick(7)]};
+            items.push_back(item);
+            entries.push_back(Entry(item));
+            passes.push_back(PassItem(i, item));
+        }
+        // The rules' keys in turn; the entry index last.
+        auto materialKeys = [&](const Item& a) {
+            return std::make_tuple(a.staticBatch, a.staticBatch == 0 ? a.materialIndex : 0,
+                                   m_Materials[a.material]->GetInstanceID());
+        };
+        auto opaqueRule = [&](const ForwardPassItem& x, const ForwardPassItem& y) {
+            const Item &a = items[size_t(x.entryIndex)], &b = items[size_t(y.entryIndex)];
+            return std::make_tuple(a.queue, !a.firstPass, materialKeys(a), a.pass, -(a.distance + 0.0f), x.entryIndex) <
+                   std::make_tuple(b.queue, !b.firstPass, materialKeys(b), b.pass, -(b.distance + 0.0f), y.entryIndex);
+        };
+        auto transparentRule = [&](const ForwardPassItem& x, const ForwardPassItem& y) {
+            const Item &a = items[size_t(x.entryIndex)], &b = items[size_t(y.entryIndex)];
+            return std::make_tuple(a.queue, a.distance + 0.0f, !a.firstPass, materialKeys(a), a.pass, x.entryIndex) <
+                   std::make_tuple(b.queue, b.distance + 0.0f, !b.firstPass, materialKeys(b), b.pass, y.entryIndex);
+        };
+        for (bool opaque : {true, false})
+        {
+            std::vector<ForwardPassItem> expected = passes;
+            if (opaque)
+                std::sort(expected.begin(), expected.end(), opaqueRule);
+            else
+                std::sort(expected.begin(), expected.end(), transparentRule);
+            std::vector<ForwardSortKey> keys;
+            for (const ForwardPassItem& pass : passes)
+            {
+                const RenderQueueEntry& entry = entries[size_t(pass.entryIndex)];
+                keys.push_back(opaque ? OpaqueSortKey(entry, pass) : TransparentSortKey(entry, pass));
+            }
+            std::sort(keys.begin(), keys.end());
+            for (size_t i = 0; i < keys.size(); ++i)
+                ASSERT_EQ(keys[i].item.entryIndex, expected[i].entryIndex) << (opaque ? "opaque " : "transparent ")
+                                                                            << "round " << round << " at " << i;
+        }
     }
 }
 

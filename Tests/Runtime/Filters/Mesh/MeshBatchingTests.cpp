@@ -207,6 +207,36 @@ TEST_F(MeshBatching, AStripAfterAStripJoinsWithTwoIndicesAndEvensOutAnOddCount)
     EXPECT_EQ(IndicesOf(draws[0]), expected);
 }
 
+// A sub-mesh that starts past the mesh's first vertex: its indices are re-based onto the
+// batch's vertices, the second copy's after the first's twelve.
+TEST_F(MeshBatching, ASubMeshsIndicesAreReBasedOntoTheBatchsVertices)
+{
+    const VertexChannelBindings bindings = PositionNormalUV();
+    Mesh* combined = NewMesh();
+    CombineInstance sources[2];
+    sources[0].mesh = Line(4, 4);
+    sources[1].mesh = Line(12, 12);
+    CombineMeshes(sources, 2, *combined, false, false);
+    ASSERT_EQ(combined->GetSubMesh(1).firstVertex, 4u);
+    MeshRenderer& a = MakeRenderer(combined);
+    MeshRenderer& b = MakeRenderer(combined, Vector3f(0, 0, 1));
+    // Each renderer's second slot draws the second sub-mesh.
+    Queue(a, bindings, 1);
+    Queue(b, bindings, 1);
+    m_Batcher.Flush();
+    const auto draws = DrawCalls();
+    ASSERT_EQ(draws.size(), 1u);
+    // Vertices 4..15 of each copy are 0..11 and 12..23; the strips join by 11 and 12.
+    Index16 expected;
+    for (int i = 0; i < 12; ++i)
+        expected.push_back(uint16_t(i));
+    expected.push_back(11);
+    expected.push_back(12);
+    for (int i = 12; i < 24; ++i)
+        expected.push_back(uint16_t(i));
+    EXPECT_EQ(IndicesOf(draws[0]), expected);
+}
+
 TEST_F(MeshBatching, StaticallyBatchedRenderersOfOneCombinedMeshDrawOnce)
 {
     Mesh* cube = Cube();
