@@ -2,13 +2,18 @@
 #include "RenderLoopTestSupport.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/VertexChannelBindings.h"
+#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ReplacementRenderLoop.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -230,4 +235,61 @@ TEST_F(IntermediateRendererTest, TwoThreadsMakingAndClearingAtOnceKeepThePoolCon
     b.join();
     EXPECT_EQ(IntermediateRenderer::GetPoolBlocksInUse(), m_BlocksBefore);
 }
+// One-frame renderers in culling: one given to a camera is found by that camera's culling
+// only, one given to none by every camera's culling that frame; the scene's list empties at
+// the frame's end (nothing is found the next frame), the camera's after its render.
+TEST_F(IntermediateRendererTest, OnlyItsCameraFindsOneGivenToItAndEveryCameraOneGivenToNoneForOneFrame)
+{
+    Tolvu::Scene* scene = static_cast<Tolvu::Scene*>(Object::CreateByClassID(ClassID(Scene)));
+    GetGlobalManagerTable().m_Managers[kSceneIndex] = scene;
+    GameObject* second = CreateGameObject("Second Camera", "Transform", nullptr);
+    made.push_back(second->GetInstanceID());
+    second->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0, 0, -10));
+    std::string error;
+    Camera* other = static_cast<Camera*>(AddComponent(*second, ClassID(Camera), nullptr, &error));
+    ASSERT_NE(other, nullptr) << error;
+
+    // Both in view of both cameras: the mesh's box at the origin, the cameras 10 in front.
+    Mesh* mesh = MakeMesh();
+    IntermediateRenderer* own = new IntermediateRenderer();
+    own->Initialize(Identity(), mesh, nullptr, 0, true, true, 0);
+    AddIntermediateRenderer(own, camera);
+    IntermediateRenderer* shared = new IntermediateRenderer();
+    shared->Initialize(Identity(), mesh, nullptr, 0, true, true, 0);
+    AddIntermediateRenderer(shared, nullptr);
+    ASSERT_EQ(scene->GetIntermediateRenderers().size(), 1u);
+    EXPECT_EQ(IntermediateRenderer::GetPoolBlocksInUse(), m_BlocksBefore + 2);
+
+    auto found = [](Camera& eye) {
+        std::vector<const SceneNode*> nodes;
+        for (const TransformInfo* info : eye.GetVisibleList())
+            nodes.push_back(info->sceneNode);
+        return nodes;
+    };
+    camera->Cull();
+    other->Cull();
+    const std::vector<const SceneNode*> byCamera = found(*camera), byOther = found(*other);
+    EXPECT_EQ(byCamera.size(), 2u);
+    EXPECT_NE(std::find(byCamera.begin(), byCamera.end(), &own->GetSceneNode()), byCamera.end());
+    EXPECT_NE(std::find(byCamera.begin(), byCamera.end(), &shared->GetSceneNode()), byCamera.end());
+    EXPECT_EQ(byOther, std::vector<const SceneNode*>{&shared->GetSceneNode()});
+
+    // The camera's list after its render; the scene's at the frame's end.
+    camera->Render(0, nullptr, std::string());
+    EXPECT_TRUE(camera->GetIntermediateRenderers().empty());
+    EXPECT_EQ(IntermediateRenderer::GetPoolBlocksInUse(), m_BlocksBefore + 1);
+    InstallRenderers();
+    GetPlayerLoopHooks().sceneUpdateEndOfFrame();
+    ResetPlayerHooks();
+    EXPECT_TRUE(scene->GetIntermediateRenderers().empty());
+    EXPECT_EQ(IntermediateRenderer::GetPoolBlocksInUse(), m_BlocksBefore);
+    camera->Cull();
+    other->Cull();
+    EXPECT_TRUE(camera->GetVisibleList().empty());
+    EXPECT_TRUE(other->GetVisibleList().empty());
+
+    GetGlobalManagerTable().m_Managers[kSceneIndex] = nullptr;
+    DestroySingleObject(scene);
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,5 +105,43 @@ TEST_F(ReplacementLoop, EveryEntrySetsScaleAndAppliesItsRenderersPropertiesAndDr
     for (const RecordingGLES::Call& call : gl.Named("enable"))
         rescale |= call.args == std::vector<double>{double(GL_RESCALE_NORMAL)};
     EXPECT_TRUE(rescale) << gl.Dump();
+}
+// A renderer that notes "tolvu_Scale" as each of its draws finds it, then spoils it, so that
+// the next entry finds (0, 0, 0, 1) only if the loop sets it again for it.
+class ScaleNotingRenderer : public RecordingRenderer
+{
+public:
+    using RecordingRenderer::RecordingRenderer;
+    void Render(int subsetIndex, const VertexChannelBindings& channels) override
+    {
+        float* scale = GetBuiltinShaderParams().GetVector(FastPropertyName::Intern("tolvu_Scale"));
+        seen.push_back({scale[0], scale[1], scale[2], scale[3]});
+        scale[0] = scale[1] = scale[2] = scale[3] = 7.0f;
+        RecordingRenderer::Render(subsetIndex, channels);
+    }
+    std::vector<std::array<float, 4>> seen;
+};
+
+TEST_F(ReplacementLoop, EveryEntryFindsScaleZeroWhateverTheDrawBeforeLeft)
+{
+    std::vector<ScaleNotingRenderer*> noting;
+    for (const Vector3f& at : {Vector3f(0, 0, 0), Vector3f(1, 0, 4)})
+    {
+        renderers.push_back(
+            std::make_unique<ScaleNotingRenderer>(std::vector<Material*>{m_Opaque, m_Transparent}, at));
+        noting.push_back(static_cast<ScaleNotingRenderer*>(renderers.back().get()));
+    }
+    Run("RenderType");
+    // Each renderer: its opaque slot (sub-shader 0, drawn first), then its transparent slot in
+    // two passes. Each entry's first draw finds the scale set; the value is set once an entry,
+    // so the second pass finds what the first left.
+    ASSERT_EQ(DrawLog().size(), 6u);
+    for (const ScaleNotingRenderer* renderer : noting)
+    {
+        ASSERT_EQ(renderer->seen.size(), 3u);
+        EXPECT_EQ(renderer->seen[0], (std::array<float, 4>{0, 0, 0, 1}));
+        EXPECT_EQ(renderer->seen[1], (std::array<float, 4>{0, 0, 0, 1}));
+        EXPECT_EQ(renderer->seen[2], (std::array<float, 4>{7, 7, 7, 7}));
+    }
 }
 }  // namespace
