@@ -1,7 +1,12 @@
 // 50 character controllers each making one move through a level of boxes, through the
-// engine (the component, the kit's collide and slide: at least three capsule sweeps a
-// move), beside the same three sweeps a move done with Bullet directly on an equal world.
-// The summary in PhysicsStepBenchmark.cpp prints the ratio.
+// engine (the component, the kit's collide and slide: three capsule sweeps or more a move),
+// beside the same sweeps made with Bullet directly on an equal world: the kit tells each
+// sweep it makes while a cycle of moves is recorded, and the floor repeats them in order,
+// each controller ending its move where its next move starts. Both run side by side on the
+// thread's CPU clock; "x_raw" is the engine's time over the floor's (goal at most 1.3), and
+// "sweeps_per_move" how many sweeps a move made. The summary in PhysicsStepBenchmark.cpp
+// prints the ratio.
+#include "Common/PairedTiming.h"
 #include "Common/RunRecorder.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -10,9 +15,11 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Common/LinkedClasses.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Kits/Physics/NxPhysics.h"
 
 #include <btBulletDynamicsCommon.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -24,6 +31,18 @@ const int kBoxes = 100;
 Vector3f BoxPosition(int i) { return Vector3f(float(i % 10) * 4 - 18, 0.25f, float(i / 10) * 4 - 18); }
 Vector3f ControllerPosition(int i) { return Vector3f(float(i % 10) * 4 - 16, 1.08f, float(i / 10) * 4 - 16); }
 const Vector3f kMove(0.05f, -0.02f, 0.03f);
+// Back to the start every this many steps, so that the moves stay among the boxes.
+const int kCycle = 100;
+
+// One controller's move as the kit swept it.
+struct RecordedMove
+{
+    int controller;
+    std::vector<std::pair<btVector3, btVector3>> sweeps;  // from, to
+    btVector3 end;
+    btScalar radius = 0, height = 0;
+};
+using RecordedStep = std::vector<RecordedMove>;
 
 class EngineControllers
 {
@@ -79,22 +98,53 @@ public:
         for (int i = 0; i < kControllers; ++i)
             m_Controllers[size_t(i)]->GetComponentTransform().SetPosition(ControllerPosition(i));
     }
+    // One cycle from the start, as the timed loop runs it, with the sweeps of every move.
+    std::vector<RecordedStep> RecordCycle()
+    {
+        std::vector<RecordedStep> steps(kCycle);
+        Restart();
+        NxSetControllerSweepObserver(&Observe, this);
+        for (RecordedStep& step : steps)
+        {
+            for (int i = 0; i < kControllers; ++i)
+            {
+                m_Recording = &step.emplace_back();
+                m_Recording->controller = i;
+                m_Controllers[size_t(i)]->Move(kMove);
+                const NxExtendedVec3& end = m_Controllers[size_t(i)]->GetKitController()->getPosition();
+                m_Recording->end = btVector3(btScalar(end.x), btScalar(end.y), btScalar(end.z));
+            }
+        }
+        NxSetControllerSweepObserver(nullptr, nullptr);
+        Restart();
+        return steps;
+    }
 
 private:
+    static void Observe(const NxControllerSweep& sweep, void* self)
+    {
+        RecordedMove& move = *static_cast<EngineControllers*>(self)->m_Recording;
+        move.radius = sweep.radius;
+        move.height = sweep.height;
+        move.sweeps.emplace_back(btVector3(sweep.from.x, sweep.from.y, sweep.from.z),
+                                 btVector3(sweep.to.x, sweep.to.y, sweep.to.z));
+    }
+
+    RecordedMove* m_Recording = nullptr;
     PhysicsManager* m_Manager;
     std::vector<GameObject*> m_Objects;
     std::vector<CharacterController*> m_Controllers;
 };
 
-// The same level in a Bullet collision world, and per controller the sweeps of one move
-// (up by the step, sideways, down), each from where the last stopped.
+// The same level in a Bullet collision world, repeating recorded moves: each sweep of a
+// capsule of the recorded size, then the controller placed where its move ended.
 class RawSweeps
 {
 public:
-    RawSweeps()
+    explicit RawSweeps(std::vector<RecordedStep> steps)
         : m_Dispatcher(&m_Configuration), m_World(&m_Dispatcher, &m_Broadphase, &m_Configuration),
           m_Floor(btVector3(30, 0.5f, 30)), m_Box(btVector3(0.5f, 0.25f, 0.5f)), m_Capsule(0.3f, 1.4f),
-          m_Swept(0.38f, 1.4f)
+          m_Steps(std::move(steps))
     {
         Add(m_Floor, btVector3(0, -0.5f, 0));
         for (int i = 0; i < kBoxes; ++i)
@@ -108,6 +158,12 @@ public:
             m_Characters.push_back(&Add(m_Capsule, btVector3(p.x, p.y, p.z)));
         }
         m_World.updateAabbs();
+        // One swept shape per size the moves used.
+        for (const RecordedStep& step : m_Steps)
+            for (const RecordedMove& move : step)
+                if (!move.sweeps.empty() && m_Swept.count({move.radius, move.height}) == 0)
+                    m_Swept.emplace(std::make_pair(move.radius, move.height),
+                                    std::make_unique<btCapsuleShape>(move.radius, move.height));
     }
     ~RawSweeps()
     {
@@ -116,29 +172,46 @@ public:
     }
     void Step()
     {
-        for (btCollisionObject* character : m_Characters)
+        for (const RecordedMove& move : m_Steps[size_t(m_Next++ % kCycle)])
         {
-            btVector3 position = character->getWorldTransform().getOrigin();
-            const btVector3 moves[3] = {btVector3(0, 0.3f, 0), btVector3(kMove.x, 0, kMove.z),
-                                        btVector3(0, kMove.y - 0.3f, 0)};
-            for (const btVector3& motion : moves)
+            btCollisionObject* character = m_Characters[size_t(move.controller)];
+            if (!move.sweeps.empty())
             {
-                Callback callback(character, position, position + motion);
-                m_World.convexSweepTest(&m_Swept, btTransform(btQuaternion::getIdentity(), position),
-                                        btTransform(btQuaternion::getIdentity(), position + motion), callback, 0);
-                position += motion * (callback.hasHit() ? callback.m_closestHitFraction : 1.0f);
+                const btCapsuleShape& shape = *m_Swept.find({move.radius, move.height})->second;
+                for (const auto& sweep : move.sweeps)
+                {
+                    Callback callback(character, sweep.first, sweep.second);
+                    m_World.convexSweepTest(&shape, btTransform(btQuaternion::getIdentity(), sweep.first),
+                                            btTransform(btQuaternion::getIdentity(), sweep.second), callback, 0);
+                    m_Hits += callback.hasHit() ? 1 : 0;
+                }
             }
-            character->getWorldTransform().setOrigin(position);
+            character->getWorldTransform().setOrigin(move.end);
+            m_World.updateSingleAabb(character);
         }
     }
     void Restart()
     {
+        m_Next = 0;
         for (int i = 0; i < kControllers; ++i)
         {
             const Vector3f p = ControllerPosition(i);
             m_Characters[size_t(i)]->getWorldTransform().setOrigin(btVector3(p.x, p.y, p.z));
+            m_World.updateSingleAabb(m_Characters[size_t(i)]);
         }
     }
+    double SweepsPerMove() const
+    {
+        double sweeps = 0, moves = 0;
+        for (const RecordedStep& step : m_Steps)
+            for (const RecordedMove& move : step)
+            {
+                sweeps += double(move.sweeps.size());
+                moves += 1;
+            }
+        return moves > 0 ? sweeps / moves : 0;
+    }
+    long Hits() const { return m_Hits; }
 
 private:
     struct Callback : btCollisionWorld::ClosestConvexResultCallback
@@ -169,31 +242,36 @@ private:
     btDbvtBroadphase m_Broadphase;
     btCollisionWorld m_World;
     btBoxShape m_Floor, m_Box;
-    btCapsuleShape m_Capsule, m_Swept;
+    btCapsuleShape m_Capsule;
+    std::map<std::pair<btScalar, btScalar>, std::unique_ptr<btCapsuleShape>> m_Swept;
     std::vector<std::unique_ptr<btCollisionObject>> m_Objects;
     std::vector<btCollisionObject*> m_Characters;
+    std::vector<RecordedStep> m_Steps;
+    size_t m_Next = 0;
+    long m_Hits = 0;
 };
 
-template<class Scene>
 void ControllerMoves(benchmark::State& state)
 {
-    Scene scene;
-    int steps = 0;
-    for (auto _ : state)
-    {
-        // Back to the start now and then, so that the moves stay among the boxes.
-        if (++steps % 100 == 0)
-        {
-            state.PauseTiming();
-            scene.Restart();
-            state.ResumeTiming();
-        }
-        scene.Step();
-    }
+    EngineControllers engine;
+    RawSweeps raw(engine.RecordCycle());
+    int engineSteps = 0, rawSteps = 0;
+    auto moveEngine = [&] {
+        if (++engineSteps % kCycle == 0)
+            engine.Restart();
+        engine.Step();
+    };
+    auto moveRaw = [&] {
+        if (++rawSteps % kCycle == 0)
+            raw.Restart();
+        raw.Step();
+    };
+    // Both sides start their cycles at the same step.
+    RunSideBySide(state, kControllers, moveEngine, {{"raw", moveRaw}});
+    state.counters["sweeps_per_move"] = raw.SweepsPerMove();
+    if (raw.Hits() == 0)
+        state.SkipWithError("the repeated sweeps met nothing: the worlds differ");
 }
 }
 
-BENCHMARK_TEMPLATE(ControllerMoves, RawSweeps)->Name("ControllerMoves/RawBullet")->Unit(benchmark::kMicrosecond)
-    ->Repetitions(3);
-BENCHMARK_TEMPLATE(ControllerMoves, EngineControllers)->Name("ControllerMoves/Engine")->Unit(benchmark::kMicrosecond)
-    ->Repetitions(3);
+BENCHMARK(ControllerMoves)->Name("ControllerMoves")->Unit(benchmark::kMicrosecond)->Repetitions(3);

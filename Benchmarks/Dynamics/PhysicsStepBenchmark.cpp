@@ -28,6 +28,7 @@ namespace
 const int kSteps = 150;
 const float kStep = 0.02f;
 const int kSolverIterations = 6;
+const int kControllerCount = 50;  // ControllerBenchmark.cpp's
 
 // Boxes of 1 m in layers of 10 x 10, 1.5 m apart, the lowest 2 m above the floor.
 Vector3f StartPosition(int i)
@@ -256,10 +257,12 @@ public:
                         Seconds(without) * 1e6, Seconds(with) * 1e6, Counter(with, "stays_per_step"),
                         (Seconds(with) - Seconds(without)) * 1e6, Seconds(with) / Seconds(without));
         // ControllerBenchmark.cpp: 50 controllers' moves beside their sweeps in raw Bullet.
-        const std::string moves = "ControllerMoves/Engine/repeats:3", sweeps = "ControllerMoves/RawBullet/repeats:3";
-        if (Has(moves) && Has(sweeps) && Seconds(sweeps) > 0)
-            std::printf("\n50 controller moves: engine %8.1f us, raw sweeps %8.1f us, %5.2fx\n", Seconds(moves) * 1e6,
-                        Seconds(sweeps) * 1e6, Seconds(moves) / Seconds(sweeps));
+        const std::string moves = "ControllerMoves/repeats:3";
+        if (HasCounter(moves, "x_raw"))
+            std::printf("\n50 controller moves: engine %8.1f us, the same sweeps in raw Bullet %8.1f us, %5.2fx "
+                        "(goal <= 1.3), %.2f sweeps a move\n",
+                        Counter(moves, "ns") * kControllerCount * 1e-3, Counter(moves, "raw_ns") * kControllerCount * 1e-3,
+                        Counter(moves, "x_raw"), Counter(moves, "sweeps_per_move"));
         // RigidbodyBenchmark.cpp: the same operation through the engine and through Bullet.
         std::printf("\nrigid body operations, the engine against raw Bullet:\n");
         for (const char* operation : {"AddForceAndStep", "SweepTest"})

@@ -49,6 +49,9 @@ private:
     btVector3 m_Direction;
 };
 
+NxControllerSweepObserver g_SweepObserver = nullptr;
+void* g_SweepObserverData = nullptr;
+
 NxExtendedVec3 ToExtended(const btVector3& v) { return NxExtendedVec3(v.x(), v.y(), v.z()); }
 btVector3 FromExtended(const NxExtendedVec3& v) { return btVector3(btScalar(v.x), btScalar(v.y), btScalar(v.z)); }
 
@@ -118,6 +121,9 @@ private:
         btCapsuleShape capsule(m_Desc.radius + m_Desc.skinWidth, m_Desc.height);
         const btTransform start(btQuaternion::getIdentity(), from);
         const btTransform end(btQuaternion::getIdentity(), from + motion);
+        if (g_SweepObserver != nullptr)
+            g_SweepObserver({this, capsule.getRadius(), 2 * capsule.getHalfHeight(), ToNx(from), ToNx(from + motion)},
+                            g_SweepObserverData);
         SweepCallback callback(&static_cast<ActorImpl&>(m_Actor).Body(), groups, from, from + motion);
         m_Scene.World().convexSweepTest(&capsule, start, end, callback, 0);
         if (!callback.hasHit())
@@ -311,6 +317,12 @@ private:
     std::vector<ControllerImpl*> m_Controllers;
 };
 }
+}
+
+void NxSetControllerSweepObserver(NxControllerSweepObserver observer, void* userData)
+{
+    nxbullet::g_SweepObserver = observer;
+    nxbullet::g_SweepObserverData = userData;
 }
 
 NxControllerManager* NxCreateControllerManager(NxUserAllocator*) { return new nxbullet::ControllerManagerImpl(); }

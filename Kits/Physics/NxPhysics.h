@@ -1266,6 +1266,17 @@ public:
 NxControllerManager* NxCreateControllerManager(NxUserAllocator* allocator);
 void NxReleaseControllerManager(NxControllerManager* manager);
 
+// The layer's own (no SDK call): each capsule sweep a controller makes, told as it is made,
+// so that a measurement can make the same sweeps with Bullet directly. None by default.
+struct NxControllerSweep
+{
+    const NxController* controller;
+    NxReal radius, height;  // the swept capsule: the controller's, grown by its skin
+    NxVec3 from, to;
+};
+typedef void (*NxControllerSweepObserver)(const NxControllerSweep& sweep, void* userData);
+void NxSetControllerSweepObserver(NxControllerSweepObserver observer, void* userData);
+
 // Null when the version is not this layer's or the SDK already exists.
 NxPhysicsSDK* NxCreatePhysicsSDK(NxU32 sdkVersion, NxUserAllocator* allocator, NxUserOutputStream* outputStream,
                                  const NxPhysicsSDKDesc& desc = NxPhysicsSDKDesc());
