@@ -11,33 +11,25 @@ bool Finite(float v) { return std::isfinite(v); }
 bool Finite(const FMOD_VECTOR* v) { return v == nullptr || (Finite(v->x) && Finite(v->y) && Finite(v->z)); }
 }
 
-// Every call finds its slot through the handle; a stale handle answers 36 and touches nothing.
-#define KIT_CHANNEL(access)                  \
-    ChannelAccess access(this);              \
-    if (access.slot() == nullptr)            \
-        return FMOD_ERR_INVALID_HANDLE;      \
-    ChannelSlot& slot = *access.slot();      \
-    (void)slot
-
 namespace FMOD
 {
 FMOD_RESULT Channel::stop()
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, stop);
     access.system()->EndSlot(slot);
     return FMOD_OK;
 }
 
 FMOD_RESULT Channel::setPaused(bool paused)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, setPaused, paused);
     slot.paused = paused;
     return FMOD_OK;
 }
 
 FMOD_RESULT Channel::getPaused(bool* paused)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, getPaused, paused);
     if (paused != nullptr)
         *paused = slot.paused;
     return FMOD_OK;
@@ -45,7 +37,7 @@ FMOD_RESULT Channel::getPaused(bool* paused)
 
 FMOD_RESULT Channel::isPlaying(bool* isplaying)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, isPlaying, isplaying);
     if (isplaying != nullptr)
         *isplaying = true;
     return FMOD_OK;
@@ -63,7 +55,7 @@ FMOD_RESULT Channel::setVolumeOutOfRange(LiveVolume& live, uint32_t generation, 
 // set may have tagged a free slot's word again).
 FMOD_RESULT Channel::getVolume(float* volume)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, getVolume, volume);
     if (volume != nullptr)
         *volume = access.system()->volumes[size_t(access.index())].Volume();
     return FMOD_OK;
@@ -71,7 +63,7 @@ FMOD_RESULT Channel::getVolume(float* volume)
 
 FMOD_RESULT Channel::setFrequency(float frequency)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, setFrequency, frequency);
     if (!Finite(frequency))
         return FMOD_ERR_INVALID_PARAM;
     // At most 16 times the output rate either way.
@@ -82,7 +74,7 @@ FMOD_RESULT Channel::setFrequency(float frequency)
 
 FMOD_RESULT Channel::getFrequency(float* frequency)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, getFrequency, frequency);
     if (frequency != nullptr)
         *frequency = slot.frequency;
     return FMOD_OK;
@@ -90,7 +82,7 @@ FMOD_RESULT Channel::getFrequency(float* frequency)
 
 FMOD_RESULT Channel::setPan(float pan)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, setPan, pan);
     if (!Finite(pan))
         return FMOD_ERR_INVALID_PARAM;
     slot.pan = std::clamp(pan, -1.0f, 1.0f);
@@ -99,7 +91,7 @@ FMOD_RESULT Channel::setPan(float pan)
 
 FMOD_RESULT Channel::getPan(float* pan)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, getPan, pan);
     if (pan != nullptr)
         *pan = slot.pan;
     return FMOD_OK;
@@ -107,14 +99,14 @@ FMOD_RESULT Channel::getPan(float* pan)
 
 FMOD_RESULT Channel::setMute(bool mute)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, setMute, mute);
     slot.mute = mute;
     return FMOD_OK;
 }
 
 FMOD_RESULT Channel::getMute(bool* mute)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, getMute, mute);
     if (mute != nullptr)
         *mute = slot.mute;
     return FMOD_OK;
@@ -122,7 +114,7 @@ FMOD_RESULT Channel::getMute(bool* mute)
 
 FMOD_RESULT Channel::setPriority(int priority)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, setPriority, priority);
     if (priority < 0 || priority > 256)
         return FMOD_ERR_INVALID_PARAM;
     slot.priority = priority;
@@ -131,7 +123,7 @@ FMOD_RESULT Channel::setPriority(int priority)
 
 FMOD_RESULT Channel::getPriority(int* priority)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, getPriority, priority);
     if (priority != nullptr)
         *priority = slot.priority;
     return FMOD_OK;
@@ -139,7 +131,7 @@ FMOD_RESULT Channel::getPriority(int* priority)
 
 FMOD_RESULT Channel::setMode(FMOD_MODE mode)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, setMode, mode);
     if ((mode & FMOD_LOOP_OFF) != 0)
         slot.mode = (slot.mode & ~FMOD_MODE(FMOD_LOOP_NORMAL)) | FMOD_LOOP_OFF;
     if ((mode & FMOD_LOOP_NORMAL) != 0)
@@ -153,7 +145,7 @@ FMOD_RESULT Channel::setMode(FMOD_MODE mode)
 
 FMOD_RESULT Channel::getMode(FMOD_MODE* mode)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, getMode, mode);
     if (mode != nullptr)
         *mode = slot.mode;
     return FMOD_OK;
@@ -161,7 +153,7 @@ FMOD_RESULT Channel::getMode(FMOD_MODE* mode)
 
 FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, setPosition, position, postype);
     const KitSound& sound = *slot.sound;
     double frames;
     switch (postype)
@@ -179,7 +171,7 @@ FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
 
 FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT postype)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, getPosition, position, postype);
     if (position == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     const KitSound& sound = *slot.sound;
@@ -196,7 +188,7 @@ FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT postype)
 
 FMOD_RESULT Channel::setDelay(FMOD_DELAYTYPE delaytype, unsigned int delayhi, unsigned int delaylo)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, setDelay, delaytype, delayhi, delaylo);
     if (delaytype != FMOD_DELAYTYPE_DSPCLOCK_START)
         return FMOD_ERR_UNSUPPORTED;
     slot.startClock = (uint64_t(delayhi) << 32) | delaylo;
@@ -206,7 +198,7 @@ FMOD_RESULT Channel::setDelay(FMOD_DELAYTYPE delaytype, unsigned int delayhi, un
 
 FMOD_RESULT Channel::getDelay(FMOD_DELAYTYPE delaytype, unsigned int* delayhi, unsigned int* delaylo)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, getDelay, delaytype, delayhi, delaylo);
     if (delaytype != FMOD_DELAYTYPE_DSPCLOCK_START)
         return FMOD_ERR_UNSUPPORTED;
     const uint64_t clock = slot.delayed ? slot.startClock : 0;
@@ -219,14 +211,14 @@ FMOD_RESULT Channel::getDelay(FMOD_DELAYTYPE delaytype, unsigned int* delayhi, u
 
 FMOD_RESULT Channel::setUserData(void* userdata)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, setUserData, userdata);
     slot.userData = userdata;
     return FMOD_OK;
 }
 
 FMOD_RESULT Channel::getUserData(void** userdata)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, getUserData, userdata);
     if (userdata == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *userdata = slot.userData;
@@ -235,7 +227,7 @@ FMOD_RESULT Channel::getUserData(void** userdata)
 
 FMOD_RESULT Channel::setChannelGroup(ChannelGroup* channelgroup)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, setChannelGroup, channelgroup);
     KitGroup* group = static_cast<KitGroup*>(channelgroup);
     if (group == nullptr)
         group = access.system()->master;
@@ -247,7 +239,7 @@ FMOD_RESULT Channel::setChannelGroup(ChannelGroup* channelgroup)
 
 FMOD_RESULT Channel::getChannelGroup(ChannelGroup** channelgroup)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, getChannelGroup, channelgroup);
     if (channelgroup == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *channelgroup = slot.group;
@@ -256,7 +248,7 @@ FMOD_RESULT Channel::getChannelGroup(ChannelGroup** channelgroup)
 
 FMOD_RESULT Channel::getCurrentSound(Sound** sound)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, getCurrentSound, sound);
     if (sound == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *sound = slot.sound;
@@ -265,7 +257,7 @@ FMOD_RESULT Channel::getCurrentSound(Sound** sound)
 
 FMOD_RESULT Channel::getIndex(int* index)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, getIndex, index);
     if (index != nullptr)
         *index = access.index();
     return FMOD_OK;
@@ -273,7 +265,7 @@ FMOD_RESULT Channel::getIndex(int* index)
 
 FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, set3DAttributes, pos, vel);
     if (!Finite(pos) || !Finite(vel))
         return FMOD_ERR_INVALID_PARAM;
     if (pos != nullptr)
@@ -285,7 +277,7 @@ FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* 
 
 FMOD_RESULT Channel::get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, get3DAttributes, pos, vel);
     if (pos != nullptr)
         *pos = slot.position3D;
     if (vel != nullptr)
@@ -295,7 +287,7 @@ FMOD_RESULT Channel::get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel)
 
 FMOD_RESULT Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, set3DMinMaxDistance, mindistance, maxdistance);
     if (!Finite(mindistance) || !Finite(maxdistance) || mindistance < 0 || maxdistance < mindistance)
         return FMOD_ERR_INVALID_PARAM;
     slot.minDistance = mindistance;
@@ -305,7 +297,7 @@ FMOD_RESULT Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
 
 FMOD_RESULT Channel::get3DMinMaxDistance(float* mindistance, float* maxdistance)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, get3DMinMaxDistance, mindistance, maxdistance);
     if (mindistance != nullptr)
         *mindistance = slot.minDistance;
     if (maxdistance != nullptr)
@@ -315,7 +307,7 @@ FMOD_RESULT Channel::get3DMinMaxDistance(float* mindistance, float* maxdistance)
 
 FMOD_RESULT Channel::set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, set3DConeSettings, insideconeangle, outsideconeangle, outsidevolume);
     if (!Finite(insideconeangle) || !Finite(outsideconeangle) || !Finite(outsidevolume) || insideconeangle < 0 ||
         outsideconeangle < insideconeangle || insideconeangle > 360 || outsideconeangle > 360 || outsidevolume < 0 ||
         outsidevolume > 1)
@@ -328,7 +320,7 @@ FMOD_RESULT Channel::set3DConeSettings(float insideconeangle, float outsideconea
 
 FMOD_RESULT Channel::get3DConeSettings(float* insideconeangle, float* outsideconeangle, float* outsidevolume)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, get3DConeSettings, insideconeangle, outsideconeangle, outsidevolume);
     if (insideconeangle != nullptr)
         *insideconeangle = slot.coneInside;
     if (outsideconeangle != nullptr)
@@ -340,7 +332,7 @@ FMOD_RESULT Channel::get3DConeSettings(float* insideconeangle, float* outsidecon
 
 FMOD_RESULT Channel::set3DPanLevel(float level)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, set3DPanLevel, level);
     if (!Finite(level))
         return FMOD_ERR_INVALID_PARAM;
     slot.panLevel = std::clamp(level, 0.0f, 1.0f);
@@ -349,7 +341,7 @@ FMOD_RESULT Channel::set3DPanLevel(float level)
 
 FMOD_RESULT Channel::get3DPanLevel(float* level)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, get3DPanLevel, level);
     if (level != nullptr)
         *level = slot.panLevel;
     return FMOD_OK;
@@ -357,7 +349,7 @@ FMOD_RESULT Channel::get3DPanLevel(float* level)
 
 FMOD_RESULT Channel::set3DSpread(float angle)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, set3DSpread, angle);
     if (!Finite(angle))
         return FMOD_ERR_INVALID_PARAM;
     slot.spread = std::clamp(angle, 0.0f, 360.0f);
@@ -367,7 +359,7 @@ FMOD_RESULT Channel::set3DSpread(float angle)
 
 FMOD_RESULT Channel::get3DSpread(float* angle)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, get3DSpread, angle);
     if (angle != nullptr)
         *angle = slot.spread;
     return FMOD_OK;
@@ -375,7 +367,7 @@ FMOD_RESULT Channel::get3DSpread(float* angle)
 
 FMOD_RESULT Channel::set3DDopplerLevel(float level)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, set3DDopplerLevel, level);
     if (!Finite(level))
         return FMOD_ERR_INVALID_PARAM;
     slot.dopplerLevel = std::clamp(level, 0.0f, 5.0f);
@@ -384,7 +376,7 @@ FMOD_RESULT Channel::set3DDopplerLevel(float level)
 
 FMOD_RESULT Channel::get3DDopplerLevel(float* level)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, get3DDopplerLevel, level);
     if (level != nullptr)
         *level = slot.dopplerLevel;
     return FMOD_OK;
@@ -392,7 +384,7 @@ FMOD_RESULT Channel::get3DDopplerLevel(float* level)
 
 FMOD_RESULT Channel::getAudibility(float* audibility)
 {
-    KIT_CHANNEL(access);
+    KIT_CHANNEL(access, getAudibility, audibility);
     if (audibility != nullptr)
         *audibility = (slot.mode & FMOD_3D) != 0 ? slot.gain3D : 1.0f;
     return FMOD_OK;

@@ -134,9 +134,10 @@ constexpr int kMaxChannelSlots = 4095;
 class KitLock
 {
 public:
+    bool HeldHere() const { return m_Owner.load(std::memory_order_relaxed) == &tThread; }
     void lock()
     {
-        if (m_Owner.load(std::memory_order_relaxed) == &tThread)
+        if (HeldHere())
             ++m_Depth;
         else
             Acquire();
@@ -244,44 +245,73 @@ inline bool DecodeChannelHandle(const FMOD::Channel* handle, ChannelName& name)
     return name.system != nullptr;
 }
 
-// Finds the slot a handle names, locking its system: null (and no lock) when the handle is
-// stale or was never given out. Inline: every channel call starts with it.
-class ChannelAccess
+// What a channel call found through its handle.
+enum class ChannelFind
+{
+    kStale,     // no channel: a malformed handle, a gone system, a channel that ended
+    kUnlocked,  // a live system whose lock this thread does not hold: nothing is known yet
+    kFound,     // the slot, with the lock held
+};
+class FoundChannel
 {
 public:
-    [[gnu::always_inline]] explicit ChannelAccess(const FMOD::Channel* handle)
-    {
-        ChannelName name;
-        if (!DecodeChannelHandle(handle, name))
-            return;
-        name.system->lock.lock();
-        std::vector<ChannelSlot>& channels = name.system->channels;
-        if (size_t(name.slot) < channels.size() && channels[size_t(name.slot)].inUse &&
-            channels[size_t(name.slot)].generation == name.generation)
-        {
-            m_System = name.system;
-            m_Slot = &channels[size_t(name.slot)];
-            m_Index = name.slot;
-            return;
-        }
-        name.system->lock.unlock();
-    }
-    ~ChannelAccess()
-    {
-        if (m_System != nullptr)
-            m_System->lock.unlock();
-    }
-    ChannelAccess(const ChannelAccess&) = delete;
-    ChannelAccess& operator=(const ChannelAccess&) = delete;
     ChannelSlot* slot() const { return m_Slot; }
     KitSystem* system() const { return m_System; }
     int index() const { return m_Index; }
 
 private:
+    friend ChannelFind FindChannel(const FMOD::Channel* handle, FoundChannel& found);
     KitSystem* m_System = nullptr;
     ChannelSlot* m_Slot = nullptr;
     int m_Index = -1;
 };
+
+// Inline: every channel call starts with it.
+[[gnu::always_inline]] inline ChannelFind FindChannel(const FMOD::Channel* handle, FoundChannel& found)
+{
+    ChannelName name;
+    if (!DecodeChannelHandle(handle, name))
+        return ChannelFind::kStale;
+    found.m_System = name.system;
+    if (!name.system->lock.HeldHere()) [[unlikely]]
+        return ChannelFind::kUnlocked;
+    std::vector<ChannelSlot>& channels = name.system->channels;
+    ChannelSlot* slot = channels.data() + name.slot;
+    if (slot >= channels.data() + channels.size() || !slot->inUse || slot->generation != name.generation)
+        return ChannelFind::kStale;
+    found.m_Slot = slot;
+    found.m_Index = name.slot;
+    return ChannelFind::kFound;
+}
+
+// A channel call made again under its system's lock; out of line, so that the call that
+// finds the lock held calls nothing and keeps no frame.
+template <auto Call, class... Args>
+[[gnu::noinline, gnu::cold]] FMOD_RESULT LockedChannelCall(FMOD::Channel* channel, Args... args)
+{
+    ChannelName name;
+    if (!DecodeChannelHandle(channel, name))
+        return FMOD_ERR_INVALID_HANDLE;
+    std::lock_guard<KitLock> guard(name.system->lock);
+    return (channel->*Call)(args...);
+}
+
+// Every call finds its slot through the handle; a stale handle answers 36 and touches nothing.
+// A call on a thread without the system's lock takes it and runs again, so the calls of the
+// engine's audio update, which holds it, take nothing and call nothing.
+#define KIT_CHANNEL(access, call, ...)                                                             \
+    audiokit::FoundChannel access;                                                                 \
+    switch (audiokit::FindChannel(this, access))                                                   \
+    {                                                                                              \
+    case audiokit::ChannelFind::kStale:                                                            \
+        return FMOD_ERR_INVALID_HANDLE;                                                            \
+    case audiokit::ChannelFind::kUnlocked:                                                         \
+        return audiokit::LockedChannelCall<&FMOD::Channel::call>(this __VA_OPT__(, ) __VA_ARGS__);  \
+    case audiokit::ChannelFind::kFound:                                                            \
+        break;                                                                                     \
+    }                                                                                              \
+    audiokit::ChannelSlot& slot = *access.slot();                                    \
+    (void)slot
 
 // Where the mixed sound goes.
 class OutputBackend

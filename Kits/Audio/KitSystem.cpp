@@ -599,8 +599,8 @@ FMOD_RESULT System::playSound(int channelid, Sound* sound, bool paused, Channel*
     {
         // The handle's own slot when it still names a channel of this system (it is
         // stopped and reused), else any free one.
-        ChannelAccess access(*channel);
-        if (access.system() == self)
+        FoundChannel access;
+        if (FindChannel(*channel, access) == ChannelFind::kFound && access.system() == self)
         {
             chosen = access.index();
             self->EndSlot(self->channels[chosen]);
@@ -763,12 +763,13 @@ void KitSystem::Update3D()
         slot.doppler = 1;
         if (k > 0 && distance > 1e-6f)
         {
-            const FMOD_VECTOR dir = {d.x / distance, d.y / distance, d.z / distance};
-            const float towardsSource = Dot(listenerVelocity, dir);
-            const float awayFromListener = Dot(slot.velocity3D, dir);
-            const float denominator = speedOfSound + k * awayFromListener;
-            if (denominator > 1e-3f)
-                slot.doppler = std::clamp((speedOfSound + k * towardsSource) / denominator, 0.1f, 10.0f);
+            // (c + k v_listener.dir) / (c + k v_source.dir) with dir = d / distance, both sides
+            // times the distance: one division.
+            const float towardsSource = Dot(listenerVelocity, d);
+            const float awayFromListener = Dot(slot.velocity3D, d);
+            const float denominator = speedOfSound * distance + k * awayFromListener;
+            if (denominator > 1e-3f * distance)
+                slot.doppler = std::clamp((speedOfSound * distance + k * towardsSource) / denominator, 0.1f, 10.0f);
         }
     }
 }

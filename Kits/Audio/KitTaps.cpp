@@ -143,21 +143,17 @@ FMOD_RESULT ChannelGroup::getSpectrum(float* spectrumarray, int numvalues, int c
 // A channel records what it plays from its first read on.
 FMOD_RESULT Channel::getWaveData(float* wavearray, int numvalues, int channeloffset)
 {
-    ChannelAccess access(this);
-    if (access.slot() == nullptr)
-        return FMOD_ERR_INVALID_HANDLE;
-    if (access.slot()->tap == nullptr)
-        access.slot()->tap = std::make_shared<OutputTap>();
-    return ReadWave(*access.slot()->tap, wavearray, numvalues, channeloffset);
+    KIT_CHANNEL(access, getWaveData, wavearray, numvalues, channeloffset);
+    if (slot.tap == nullptr)
+        slot.tap = std::make_shared<OutputTap>();
+    return ReadWave(*slot.tap, wavearray, numvalues, channeloffset);
 }
 
 FMOD_RESULT Channel::getSpectrum(float* spectrumarray, int numvalues, int channeloffset, FMOD_DSP_FFT_WINDOW windowtype)
 {
-    ChannelAccess access(this);
-    if (access.slot() == nullptr)
-        return FMOD_ERR_INVALID_HANDLE;
-    if (access.slot()->tap == nullptr)
-        access.slot()->tap = std::make_shared<OutputTap>();
-    return ReadSpectrum(*access.slot()->tap, spectrumarray, numvalues, channeloffset, windowtype);
+    KIT_CHANNEL(access, getSpectrum, spectrumarray, numvalues, channeloffset, windowtype);
+    if (slot.tap == nullptr)
+        slot.tap = std::make_shared<OutputTap>();
+    return ReadSpectrum(*slot.tap, spectrumarray, numvalues, channeloffset, windowtype);
 }
 }

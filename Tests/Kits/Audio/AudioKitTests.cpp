@@ -370,6 +370,44 @@ TEST_F(KitTest, ThreeDChannelsPanByTheListenersRightAndFallOffWithoutTheCallback
     EXPECT_FLOAT_EQ(out[2 * 100 + 1], 0.25f);
 }
 
+// The pitch of a 3D channel by the doppler effect, f' = f (c + v_listener) / (c - v_source)
+// with the speeds towards each other and c = 340 m/s: read off a ramp played 10 m ahead
+// (heard at 1/10).
+TEST_F(KitTest, ADopplerShiftFollowsTheSpeedsTowardsEachOther)
+{
+    struct Case
+    {
+        const char* what;
+        FMOD_VECTOR listenerVelocity, sourceVelocity;
+        float level, rate;
+    };
+    const Case cases[] = {
+        {"still", {0, 0, 0}, {0, 0, 0}, 1, 1},
+        {"source approaching at 68 m/s", {0, 0, 0}, {0, 0, -68}, 1, 340.0f / (340 - 68)},
+        {"listener approaching at 68 m/s", {0, 0, 68}, {0, 0, 0}, 1, (340.0f + 68) / 340},
+        {"source receding at 34 m/s, level 2", {0, 0, 0}, {0, 0, 34}, 2, 340.0f / (340 + 2 * 34)},
+        {"level 0", {0, 0, 0}, {0, 0, -68}, 0, 1},
+    };
+    std::vector<float> ramp(5000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i) / 5000.0f;
+    const FMOD_VECTOR origin = {0, 0, 0}, forward = {0, 0, 1}, up = {0, 1, 0}, ahead = {0, 0, 10};
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(m_System->set3DListenerAttributes(0, &origin, &c.listenerVelocity, &forward, &up), FMOD_OK);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(-1, MakeSound(ramp, 44100, 1, FMOD_3D), false, &channel), FMOD_OK);
+        channel->set3DAttributes(&ahead, &c.sourceVelocity);
+        channel->set3DMinMaxDistance(1, 100);
+        channel->set3DDopplerLevel(c.level);
+        const std::vector<float> out = Run(1);
+        for (int frame : {100, 1000})
+            EXPECT_NEAR(out[2 * size_t(frame)], 0.1f * float(frame) * c.rate / 5000.0f, 1e-6f)
+                << c.what << ", frame " << frame;
+        channel->stop();
+    }
+}
+
 TEST_F(KitTest, RefusesBadSettingsAndKeepsTheOldOnes)
 {
     EXPECT_EQ(m_System->set3DSettings(std::nanf(""), 1, 1), FMOD_ERR_INVALID_PARAM);
