@@ -14,6 +14,20 @@
 namespace
 {
 constexpr size_t kValues = 10000;
+// Each timed run repeats its work this many times (the figures are per one): a reading of
+// the thread's clock costs about a microsecond here, as much as a copy of 40,000 bytes.
+constexpr int kRepeatsPerRun = 20;
+// The same for the work on 100 Transforms (4,000 bytes).
+constexpr int kTransformRepeatsPerRun = 200;
+
+template<class Work>
+auto Repeated(int count, Work work)
+{
+    return [count, work] {
+        for (int i = 0; i < count; ++i)
+            work();
+    };
+}
 
 std::vector<uint32_t> Values()
 {
@@ -29,23 +43,21 @@ void RawBits(benchmark::State& state, unsigned offset)
     std::vector<uint32_t> copy(kValues), back(kValues);
     BitStream stream(kValues * 4 + 8);
     const auto* bytes = reinterpret_cast<const unsigned char*>(values.data());
-    RunSideBySide(
-        state, 1,
-        [&] {
-            stream.Reset();
-            for (unsigned i = 0; i < offset; ++i)
-                stream.Write1();
-            stream.WriteBits(bytes, kValues * 32);
-            stream.IgnoreBits(offset);
-            stream.ReadBits(reinterpret_cast<unsigned char*>(back.data()), kValues * 32);
-            benchmark::DoNotOptimize(back.data());
-        },
-        {{"memcpy", [&] {
-              std::memcpy(copy.data(), bytes, kValues * 4);
-              benchmark::ClobberMemory();
-              std::memcpy(back.data(), copy.data(), kValues * 4);
-              benchmark::DoNotOptimize(back.data());
-          }}});
+    RunSideBySide(state, kRepeatsPerRun, Repeated(kRepeatsPerRun, [&] {
+                      stream.Reset();
+                      for (unsigned i = 0; i < offset; ++i)
+                          stream.Write1();
+                      stream.WriteBits(bytes, kValues * 32);
+                      stream.IgnoreBits(offset);
+                      stream.ReadBits(reinterpret_cast<unsigned char*>(back.data()), kValues * 32);
+                      benchmark::DoNotOptimize(back.data());
+                  }),
+                  {{"memcpy", Repeated(kRepeatsPerRun, [&] {
+                        std::memcpy(copy.data(), bytes, kValues * 4);
+                        benchmark::ClobberMemory();
+                        std::memcpy(back.data(), copy.data(), kValues * 4);
+                        benchmark::DoNotOptimize(back.data());
+                    })}});
     if (back != values)
         state.SkipWithError("the bits read back differ");
 }
@@ -64,22 +76,20 @@ void BM_TypedValues(benchmark::State& state)
     const std::vector<uint32_t> values = Values();
     std::vector<uint32_t> copy(kValues), back(kValues);
     BitStream stream(kValues * 4 + 8);
-    RunSideBySide(
-        state, 1,
-        [&] {
-            stream.Reset();
-            for (uint32_t value : values)
-                stream.Write(value);
-            for (uint32_t& value : back)
-                stream.Read(value);
-            benchmark::DoNotOptimize(back.data());
-        },
-        {{"memcpy", [&] {
-              std::memcpy(copy.data(), values.data(), kValues * 4);
-              benchmark::ClobberMemory();
-              std::memcpy(back.data(), copy.data(), kValues * 4);
-              benchmark::DoNotOptimize(back.data());
-          }}});
+    RunSideBySide(state, kRepeatsPerRun, Repeated(kRepeatsPerRun, [&] {
+                      stream.Reset();
+                      for (uint32_t value : values)
+                          stream.Write(value);
+                      for (uint32_t& value : back)
+                          stream.Read(value);
+                      benchmark::DoNotOptimize(back.data());
+                  }),
+                  {{"memcpy", Repeated(kRepeatsPerRun, [&] {
+                        std::memcpy(copy.data(), values.data(), kValues * 4);
+                        benchmark::ClobberMemory();
+                        std::memcpy(back.data(), copy.data(), kValues * 4);
+                        benchmark::DoNotOptimize(back.data());
+                    })}});
     if (back != values)
         state.SkipWithError("the values read back differ");
 }
@@ -106,18 +116,17 @@ void BM_PlainPacking100Transforms(benchmark::State& state)
     std::vector<TransformValues> transforms(100);
     std::vector<unsigned char> copy(sizeof(TransformValues) * 100);
     BitStream stream(8192);
-    RunSideBySide(
-        state, 1,
-        [&] {
-            stream.Reset();
-            DeltaStatePacker packer(stream, nullptr, 0, nullptr, false);
-            Pack(packer, transforms);
-            benchmark::DoNotOptimize(stream.GetData());
-        },
-        {{"memcpy", [&] {
-              std::memcpy(copy.data(), transforms.data(), copy.size());
-              benchmark::DoNotOptimize(copy.data());
-          }}});
+    RunSideBySide(state, kTransformRepeatsPerRun, Repeated(kTransformRepeatsPerRun, [&] {
+                      stream.Reset();
+                      DeltaStatePacker packer(stream, nullptr, 0, nullptr, false);
+                      Pack(packer, transforms);
+                      benchmark::DoNotOptimize(stream.GetData());
+                  }),
+                  {{"memcpy", Repeated(kTransformRepeatsPerRun, [&] {
+                        std::memcpy(copy.data(), transforms.data(), copy.size());
+                        benchmark::DoNotOptimize(copy.data());
+                        benchmark::ClobberMemory();
+                    })}});
 }
 
 void BM_DeltaPacking100UnchangedTransforms(benchmark::State& state)

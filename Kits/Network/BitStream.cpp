@@ -5,17 +5,33 @@
 
 namespace
 {
-inline uint64_t LoadBigEndian64(const unsigned char* p)
+// Sixteen bytes as one value, each shifted on its own: a shifted copy moves them together.
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+
+inline Bytes16 Load16(const unsigned char* p)
 {
-    uint64_t value;
-    std::memcpy(&value, p, 8);
-    return __builtin_bswap64(value);
+    Bytes16 value;
+    std::memcpy(&value, p, 16);
+    return value;
 }
 
-inline void StoreBigEndian64(unsigned char* p, uint64_t value)
+inline void Store16(unsigned char* p, Bytes16 value)
 {
-    value = __builtin_bswap64(value);
-    std::memcpy(p, &value, 8);
+    std::memcpy(p, &value, 16);
+}
+
+// Each byte shifted by count (1 to 7): the bytes are shifted as 16-bit words, and the
+// bits that crossed into a neighbour masked off (a byte mask of the shift's own).
+typedef unsigned short Words8 __attribute__((vector_size(16)));
+
+inline Bytes16 ShiftBytesLeft(Bytes16 value, unsigned count, unsigned char mask)
+{
+    return reinterpret_cast<Bytes16>(reinterpret_cast<Words8>(value) << count) & mask;
+}
+
+inline Bytes16 ShiftBytesRight(Bytes16 value, unsigned count, unsigned char mask)
+{
+    return reinterpret_cast<Bytes16>(reinterpret_cast<Words8>(value) >> count) & mask;
 }
 }
 
@@ -199,22 +215,21 @@ void BitStream::WriteBits(const unsigned char* input, size_t bitCount, bool righ
         // Shifted copy: each input byte straddles two output bytes.
         const unsigned used = unsigned(m_WriteOffset & 7);
         unsigned char* out = m_Data + (m_WriteOffset >> 3);
-        unsigned carry = *out & static_cast<unsigned char>(0xFF00u >> used);
-        size_t i = 0;
-        // Eight bytes at a time: the carried bits, then the word shifted after them.
-        for (; i + 8 <= wholeBytes; i += 8, out += 8)
+        const unsigned back = 8 - used;
+        // Output byte j is the low bits of input byte j - 1 then the high bits of byte j;
+        // the first keeps the bits already in it.
+        if (wholeBytes != 0)
         {
-            const uint64_t word = LoadBigEndian64(input + i);
-            StoreBigEndian64(out, (uint64_t(carry) << 56) | (word >> used));
-            carry = unsigned(word << (8 - used)) & 0xFF;
+            out[0] = static_cast<unsigned char>((*out >> back << back) | (input[0] >> used));
+            size_t j = 1;
+            const unsigned char high = static_cast<unsigned char>(0xFF << back), low = static_cast<unsigned char>(0xFF >> used);
+            for (; j + 16 <= wholeBytes; j += 16)
+                Store16(out + j, ShiftBytesLeft(Load16(input + j - 1), back, high) |
+                                     ShiftBytesRight(Load16(input + j), used, low));
+            for (; j < wholeBytes; ++j)
+                out[j] = static_cast<unsigned char>((input[j - 1] << back) | (input[j] >> used));
+            out[wholeBytes] = static_cast<unsigned char>(input[wholeBytes - 1] << back);
         }
-        for (; i < wholeBytes; ++i)
-        {
-            const unsigned b = input[i];
-            *out++ = static_cast<unsigned char>(carry | (b >> used));
-            carry = (b << (8 - used)) & 0xFF;
-        }
-        *out = static_cast<unsigned char>(carry);
         m_WriteOffset += wholeBytes * 8;
     }
     if (tail != 0)
@@ -307,9 +322,12 @@ bool BitStream::ReadBits(unsigned char* output, size_t bitCount, bool rightAlign
         const unsigned used = unsigned(m_ReadOffset & 7);
         const unsigned char* in = m_Data + (m_ReadOffset >> 3);
         size_t i = 0;
-        // Eight bytes at a time; the ninth byte they straddle is always there (the bits are).
-        for (; i + 8 <= wholeBytes; i += 8)
-            StoreBigEndian64(output + i, (LoadBigEndian64(in + i) << used) | (in[i + 8] >> (8 - used)));
+        // Sixteen bytes at a time; the byte after them they straddle is always there (the
+        // bits are).
+        const unsigned back = 8 - used;
+        const unsigned char high = static_cast<unsigned char>(0xFF << used), low = static_cast<unsigned char>(0xFF >> back);
+        for (; i + 16 <= wholeBytes; i += 16)
+            Store16(output + i, ShiftBytesLeft(Load16(in + i), used, high) | ShiftBytesRight(Load16(in + i + 1), back, low));
         for (; i < wholeBytes; ++i)
             output[i] = static_cast<unsigned char>((in[i] << used) | (in[i + 1] >> (8 - used)));
     }

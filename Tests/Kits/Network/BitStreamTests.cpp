@@ -83,6 +83,47 @@ TEST(BitStream, ReadsGiveBackWhatWasWrittenAtEveryOffset)
     }
 }
 
+TEST(BitStream, LongRawRunsOffAByteBoundaryKeepTheBitsBeforeThemAndReadBackBitForBit)
+{
+    // Runs around the sizes the shifted copy takes in blocks, at every offset, each with
+    // three bits of a last byte; the expected bits are spelled out one by one.
+    for (size_t bytes : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), size_t(32), size_t(33), size_t(100)})
+    {
+        std::vector<unsigned char> input(bytes + 1);
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] = static_cast<unsigned char>(i * 37 + 11);
+        for (unsigned offset = 1; offset < 8; ++offset)
+        {
+            const std::string before = std::string("1011011").substr(0, offset);
+            std::string expected = before;
+            for (size_t i = 0; i < bytes; ++i)
+                for (int bit = 7; bit >= 0; --bit)
+                    expected += (input[i] >> bit) & 1 ? '1' : '0';
+            for (int bit = 2; bit >= 0; --bit)
+                expected += (input[bytes] >> bit) & 1 ? '1' : '0';
+
+            BitStream written;
+            for (char c : before)
+                c == '1' ? written.Write1() : written.Write0();
+            written.WriteBits(input.data(), bytes * 8 + 3);
+            ASSERT_EQ(Bits(written), expected) << bytes << " bytes at offset " << offset;
+
+            // Laid down bit by bit, read back as bytes.
+            BitStream laid;
+            for (char c : expected)
+                c == '1' ? laid.Write1() : laid.Write0();
+            ASSERT_TRUE(laid.IgnoreBits(offset));
+            std::vector<unsigned char> read(bytes + 1, 0xEE);
+            ASSERT_TRUE(laid.ReadBits(read.data(), bytes * 8 + 3));
+            EXPECT_EQ(std::vector<unsigned char>(read.begin(), read.end() - 1),
+                      std::vector<unsigned char>(input.begin(), input.end() - 1))
+                << bytes << " bytes at offset " << offset;
+            EXPECT_EQ(read.back(), input.back() & 7) << bytes << " bytes at offset " << offset;
+            EXPECT_EQ(laid.GetNumberOfUnreadBits(), 0u);
+        }
+    }
+}
+
 TEST(BitStream, AReadPastTheEndFailsAndLeavesItsOutputAndPosition)
 {
     BitStream stream;
