@@ -51,6 +51,28 @@ public:
         }
         WriteValueBits(uint64_t(bits), sizeof(T) * 8);
     }
+    // count values, as count calls of Write (value) write them; at a byte boundary with
+    // room, in one pass with one move of the offset.
+    template<class T>
+    std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>> WriteValues(const T* values, size_t count)
+    {
+        using Bits = WordOf<T>;
+        if (m_Owned && (m_WriteOffset & 7) == 0 && (m_WriteOffset >> 3) + count * sizeof(T) <= m_CapacityBytes)
+        {
+            unsigned char* out = m_Data + (m_WriteOffset >> 3);
+            for (size_t i = 0; i < count; ++i)
+            {
+                Bits bits;
+                std::memcpy(&bits, values + i, sizeof bits);
+                bits = ToNetworkOrder(bits);
+                std::memcpy(out + i * sizeof bits, &bits, sizeof bits);
+            }
+            m_WriteOffset += count * sizeof(T) * 8;
+            return;
+        }
+        for (size_t i = 0; i < count; ++i)
+            Write(values[i]);
+    }
     // bitCount bits of input: with rightAligned the last partial byte's low bits, else
     // its high bits.
     void WriteBits(const unsigned char* input, size_t bitCount, bool rightAligned = true);
@@ -83,6 +105,31 @@ public:
             raw = Bits(bits);
         }
         std::memcpy(&value, &raw, sizeof raw);
+        return true;
+    }
+    // count values, as count calls of Read (value) read them, or none of them (false)
+    // when the stream holds fewer.
+    template<class T>
+    std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>, bool> ReadValues(T* values, size_t count)
+    {
+        using Bits = WordOf<T>;
+        if (count * sizeof(T) * 8 > m_WriteOffset - m_ReadOffset)
+            return false;
+        if ((m_ReadOffset & 7) == 0)
+        {
+            const unsigned char* in = m_Data + (m_ReadOffset >> 3);
+            for (size_t i = 0; i < count; ++i)
+            {
+                Bits bits;
+                std::memcpy(&bits, in + i * sizeof bits, sizeof bits);
+                bits = ToNetworkOrder(bits);
+                std::memcpy(values + i, &bits, sizeof bits);
+            }
+            m_ReadOffset += count * sizeof(T) * 8;
+            return true;
+        }
+        for (size_t i = 0; i < count; ++i)
+            Read(values[i]);
         return true;
     }
     bool ReadBits(unsigned char* output, size_t bitCount, bool rightAligned = true);

@@ -178,27 +178,11 @@ void DeltaStatePacker::Serialize(float& value, float tolerance)
 }
 
 // Plain mode: the floats written or read in one go; a value read whole or not at all.
-bool DeltaStatePacker::SerializePlainFloats(float* values, int count)
+bool DeltaStatePacker::ReadPlainFloats(float* values, size_t count)
 {
-    if (IsDelta())
-        return false;
-    if (!m_Reading)
-    {
-        for (int i = 0; i < count; ++i)
-            m_Stream.Write(values[i]);
-        m_Written = true;
-        return true;
-    }
-    float read[4];
-    for (int i = 0; i < count; ++i)
-        if (!m_Stream.Read(read[i]))
-        {
-            m_ReadOk = false;
-            return true;
-        }
-    if (m_ReadOk)
-        std::memcpy(values, read, sizeof(float) * size_t(count));
-    return true;
+    if (!m_Stream.ReadValues(values, count))
+        m_ReadOk = false;
+    return m_ReadOk;
 }
 
 void DeltaStatePacker::WriteFloats(const float* pairs, int count)
@@ -220,14 +204,8 @@ void DeltaStatePacker::WriteFloats(const float* pairs, int count)
     m_Written = true;
 }
 
-void DeltaStatePacker::Serialize(Vector3f& value, float tolerance)
+void DeltaStatePacker::SerializeDelta(Vector3f& value, float tolerance)
 {
-    float plain[3] = {value.x, value.y, value.z};
-    if (SerializePlainFloats(plain, 3))
-    {
-        value = Vector3f(plain[0], plain[1], plain[2]);
-        return;
-    }
     Vector3f result = value;
     Serialize(result.x, tolerance);
     Serialize(result.y, tolerance);
@@ -236,14 +214,8 @@ void DeltaStatePacker::Serialize(Vector3f& value, float tolerance)
         value = result;
 }
 
-void DeltaStatePacker::Serialize(Quaternionf& value, float tolerance)
+void DeltaStatePacker::SerializeDelta(Quaternionf& value, float tolerance)
 {
-    float plain[4] = {value.x, value.y, value.z, value.w};
-    if (SerializePlainFloats(plain, 4))
-    {
-        value = Quaternionf(plain[0], plain[1], plain[2], plain[3]);
-        return;
-    }
     Quaternionf result = value;
     Serialize(result.x, tolerance);
     Serialize(result.y, tolerance);

@@ -1,4 +1,5 @@
 #pragma once
+#include "Kits/Network/BitStream.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Network/NetworkViewID.h"
@@ -7,7 +8,6 @@
 #include <string>
 #include <vector>
 
-class BitStream;
 
 // The one reader and writer of state and RPC values over a bit stream. The same calls
 // write on the sending peer and read on the receiving one. In delta mode each value is
@@ -28,8 +28,27 @@ public:
     void Serialize(int16_t& value);
     void Serialize(int32_t& value);
     void Serialize(float& value, float tolerance);
-    void Serialize(Vector3f& value, float tolerance);
-    void Serialize(Quaternionf& value, float tolerance);
+    // Plain mode takes the components in one pass (a view's Transform or body sends little else).
+    void Serialize(Vector3f& value, float tolerance)
+    {
+        if (IsDelta())
+            return SerializeDelta(value, tolerance);
+        float plain[3] = {value.x, value.y, value.z};
+        if (!m_Reading)
+            WritePlainFloats(plain, 3);
+        else if (ReadPlainFloats(plain, 3))
+            value = Vector3f(plain[0], plain[1], plain[2]);
+    }
+    void Serialize(Quaternionf& value, float tolerance)
+    {
+        if (IsDelta())
+            return SerializeDelta(value, tolerance);
+        float plain[4] = {value.x, value.y, value.z, value.w};
+        if (!m_Reading)
+            WritePlainFloats(plain, 4);
+        else if (ReadPlainFloats(plain, 4))
+            value = Quaternionf(plain[0], plain[1], plain[2], plain[3]);
+    }
     void Serialize(NetworkViewID& value);
     void Serialize(std::string& value);
     // A byte array of a length both sides know (plain form in both modes; nothing recorded).
@@ -53,7 +72,15 @@ private:
     void Record(const T& value);
     void RecordBytes(const void* data, size_t length);
     bool ReadChangeBit(bool& changed);
-    bool SerializePlainFloats(float* values, int count);
+    void WritePlainFloats(const float* values, size_t count)
+    {
+        m_Stream.WriteValues(values, count);
+        m_Written = true;
+    }
+    // All count values into values, or none; true when they are to be applied.
+    bool ReadPlainFloats(float* values, size_t count);
+    void SerializeDelta(Vector3f& value, float tolerance);
+    void SerializeDelta(Quaternionf& value, float tolerance);
 
     BitStream& m_Stream;
     int m_PreviousPosition = 0;

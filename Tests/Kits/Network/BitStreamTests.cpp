@@ -124,6 +124,39 @@ TEST(BitStream, LongRawRunsOffAByteBoundaryKeepTheBitsBeforeThemAndReadBackBitFo
     }
 }
 
+TEST(BitStream, ValuesWrittenTogetherAreInNetworkOrderAtAnyOffsetAndAreReadAllOrNone)
+{
+    // 1 = 3F800000, -2 = C0000000, 0.5 = 3F000000, then 0.
+    const float values[4] = {1.0f, -2.0f, 0.5f, 0.0f};
+    const std::string bits = "00111111100000000000000000000000" "11000000000000000000000000000000"
+                             "00111111000000000000000000000000" + std::string(32, '0');
+    for (unsigned offset = 0; offset < 8; ++offset)
+    {
+        BitStream stream;
+        for (unsigned i = 0; i < offset; ++i)
+            stream.Write1();
+        stream.WriteValues(values, 4);
+        EXPECT_EQ(Bits(stream), std::string(offset, '1') + bits) << offset;
+        ASSERT_TRUE(stream.IgnoreBits(offset));
+        float read[5] = {9, 9, 9, 9, 9};
+        EXPECT_FALSE(stream.ReadValues(read, 5));
+        EXPECT_EQ(read[0], 9.0f);
+        EXPECT_EQ(stream.GetReadOffset(), offset);
+        ASSERT_TRUE(stream.ReadValues(read, 4));
+        EXPECT_EQ(std::vector<float>(read, read + 4), std::vector<float>(values, values + 4)) << offset;
+        EXPECT_EQ(read[4], 9.0f);
+    }
+    // Past the inline storage the stream grows as single writes make it.
+    std::vector<uint32_t> many(40);
+    for (uint32_t i = 0; i < 40; ++i)
+        many[i] = 0x01020304u * i;
+    BitStream grown;
+    grown.WriteValues(many.data(), many.size());
+    ASSERT_EQ(grown.GetNumberOfBytesUsed(), 160u);
+    EXPECT_EQ(grown.GetData()[4 * 39], 0x27);  // 39 * 01020304 = 274E759C, most significant byte first
+    EXPECT_EQ(grown.GetData()[4 * 39 + 3], 0x9C);
+}
+
 TEST(BitStream, AReadPastTheEndFailsAndLeavesItsOutputAndPosition)
 {
     BitStream stream;
