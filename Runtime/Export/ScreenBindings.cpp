@@ -75,8 +75,9 @@ void Screen_SetAutorotation(bool value)
 
 const InternalCallEntry kEntries[] = {
     TOLVU_BINDING_TYPE("TolvuEngine.Screen", "public sealed partial class Screen"),
-    TOLVU_INTERNAL_CALL("get_width", "public static extern int width", Screen_get_width),
-    TOLVU_INTERNAL_CALL("get_height", "public static extern int height", Screen_get_height),
+    // Raw: read every layout pass.
+    TOLVU_RAW_INTERNAL_CALL("get_width", "public static extern int width", Screen_get_width),
+    TOLVU_RAW_INTERNAL_CALL("get_height", "public static extern int height", Screen_get_height),
     TOLVU_INTERNAL_CALL("get_currentResolution", "public static extern Resolution currentResolution",
                         Screen_get_currentResolution),
     TOLVU_INTERNAL_CALL("get_resolutions", "public static extern Resolution[] resolutions", Screen_get_resolutions),

@@ -159,11 +159,15 @@ bool GUIManager::DoWindows(InputEvent& event)
     MonoObject* list = GetInGameWindowsIDList();
     GetScriptGUIHooks().beginGUI(managedEvent, 0, 0, 1, list);
     const CommonManagedClasses* common = Common();
-    if (common && common->beginWindows)
+    typedef void (*BeginWindowsThunk)(MonoObject* event, int32_t skinMode, MonoObject* idList, int32_t editorWindowID,
+                                      MonoException** exception);
+    static CachedThunk s_BeginWindows;
+    if (BeginWindowsThunk thunk = s_BeginWindows.Get<BeginWindowsThunk>(common ? common->beginWindows : nullptr))
     {
-        int skinMode = 0, editorWindowID = 0;
-        void* arguments[] = {managedEvent, &skinMode, list, &editorWindowID};
-        CallStaticManagedMethod(common->beginWindows, arguments);
+        MonoException* exception = nullptr;
+        thunk(managedEvent, 0, list, 0, &exception);
+        if (exception)
+            LogManagedException(exception);
     }
     return ManagedEventRecord(managedEvent)->type == InputEvent::kUsed;
 }
@@ -182,7 +186,11 @@ void GUIManager::SortDepthList()
     // A stable bottom-up merge sort by ascending depth: equal depths keep the order of the
     // layout pass. The scratch buffer is kept, so a steady frame allocates nothing.
     const size_t count = m_DepthList.size();
-    if (count < 2)
+    // Most frames every behaviour keeps the default depth: nothing to move.
+    size_t sorted = 1;
+    while (sorted < count && !(m_DepthList[sorted].depth < m_DepthList[sorted - 1].depth))
+        ++sorted;
+    if (sorted >= count)
         return;
     m_SortScratch.resize(count);
     std::vector<DepthRecord>* from = &m_DepthList;

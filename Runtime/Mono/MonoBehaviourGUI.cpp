@@ -74,27 +74,6 @@ void LogMissingGUIOnce()
     logged = true;
 }
 
-// A method's unmanaged thunk, made again when the method changes (an assembly reload): a
-// plain call that still catches what the method throws, at a fraction of the runtime's invoke.
-class CachedThunk
-{
-public:
-    template<class Function>
-    Function Get(MonoMethod* method)
-    {
-        if (method != m_Method)
-        {
-            m_Method = method;
-            m_Thunk = method ? mono_method_get_unmanaged_thunk(method) : nullptr;
-        }
-        return reinterpret_cast<Function>(m_Thunk);
-    }
-
-private:
-    MonoMethod* m_Method = nullptr;
-    void* m_Thunk = nullptr;
-};
-
 void LogThrown(MonoException* exception)
 {
     if (exception)

@@ -72,6 +72,28 @@ MonoObject* InvokeScriptMethod(MonoClass* klass, MonoObject* instance, MonoMetho
 MonoObject* CallMethodByName(MonoObject* instance, const char* methodName, MonoObject* argument, MonoObject* context);
 // Static call; a thrown exception is logged and gives null.
 MonoObject* CallStaticManagedMethod(MonoMethod* method, void** arguments);
+
+// A method's unmanaged thunk, made again when the method changes (an assembly reload): a
+// plain call that still catches what the method throws (into its last parameter, a
+// MonoException**), at a fraction of the runtime's invoke. Null for no method.
+class CachedThunk
+{
+public:
+    template<class Function>
+    Function Get(MonoMethod* method)
+    {
+        if (method != m_Method)
+        {
+            m_Method = method;
+            m_Thunk = method ? mono_method_get_unmanaged_thunk(method) : nullptr;
+        }
+        return reinterpret_cast<Function>(m_Thunk);
+    }
+
+private:
+    MonoMethod* m_Method = nullptr;
+    void* m_Thunk = nullptr;
+};
 // A static method of a class of the engine's namespaces.
 MonoObject* CallStaticMethodByName(const char* className, const char* methodName, void** arguments);
 // Runs the object's own parameterless constructor (not its bases'); the exception it threw,

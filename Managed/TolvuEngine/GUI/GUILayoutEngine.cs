@@ -407,6 +407,8 @@ namespace TolvuEngine
         public override void SetHorizontal(float x, float width)
         {
             base.SetHorizontal(x, width);
+            if (entries.Count == 0)
+                return;
             if (resetCoords)
                 x = 0;
             EdgeOffsets padding = style.padding;
@@ -1161,8 +1163,9 @@ namespace TolvuEngine
 
         private static void LayoutAreas(LayoutGroup areas)
         {
-            foreach (LayoutElement entry in areas.entries)
-                LayoutSingleGroup((LayoutGroup)entry);
+            List<LayoutElement> entries = areas.entries;
+            for (int i = 0; i < entries.Count; i++)
+                LayoutSingleGroup((LayoutGroup)entries[i]);
             areas.cursor = 0;
         }
 
