@@ -25,6 +25,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
+#include <cfloat>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +105,50 @@ std::string ContentWithoutScriptFields(const std::string& content)
     return copy;
 }
 
+// Screen elements with stored values no editor would make join the first level: anchors and
+// alignments out of range, borders far beyond the rectangle, insets, scales and spacings at
+// the ends of float, and a text of 100,000 code units (the builder takes no NaN or infinity:
+// those are the elements' own tests').
+void AddHostileScreenElements(const std::string& content)
+{
+    const nlohmann::json bundle = nlohmann::json::parse(std::ifstream(content + "/Bundle.json"), nullptr, true, true);
+    const std::string level = content + "/" + bundle["levels"][0].get<std::string>();
+    nlohmann::json source = nlohmann::json::parse(std::ifstream(level), nullptr, true, true);
+    const double huge = FLT_MAX;
+    nlohmann::json& objects = source["objects"];
+    objects.push_back({{"id", "Hostile GUI"},
+                       {"class", "GameObject"},
+                       {"fields",
+                        {{"m_Name", "Hostile GUI"},
+                         {"m_IsActive", 1},
+                         {"m_Component", {{4, {{"ref", "Hostile GUI/Transform"}}},
+                                          {131, {{"ref", "Hostile GUI/GUITexture"}}},
+                                          {132, {{"ref", "Hostile GUI/GUIText"}}}}}}}});
+    objects.push_back({{"id", "Hostile GUI/Transform"},
+                       {"class", "Transform"},
+                       {"fields", {{"m_GameObject", {{"ref", "Hostile GUI"}}}, {"m_LocalScale", {huge, -huge, 1}}}}});
+    objects.push_back({{"id", "Hostile GUI/GUITexture"},
+                       {"class", "GUITexture"},
+                       {"fields",
+                        {{"m_GameObject", {{"ref", "Hostile GUI"}}},
+                         {"m_PixelInset", {huge, -huge, 4, huge}},
+                         {"m_LeftBorder", 100000},
+                         {"m_RightBorder", -100000},
+                         {"m_TopBorder", 2147483647},
+                         {"m_BottomBorder", 64}}}});
+    objects.push_back({{"id", "Hostile GUI/GUIText"},
+                       {"class", "GUIText"},
+                       {"fields",
+                        {{"m_GameObject", {{"ref", "Hostile GUI"}}},
+                         {"m_Text", std::string(100000, 'W')},
+                         {"m_Anchor", 99},
+                         {"m_Alignment", -5},
+                         {"m_LineSpacing", huge},
+                         {"m_TabSize", -huge},
+                         {"m_FontSize", -7}}}});
+    std::ofstream(level) << source.dump(1);
+}
+
 bool WriteSeed(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -125,6 +170,7 @@ int main(int argc, char** argv)
     Object::InitializeClasses();
     DataBuildOptions options;
     options.contentFolder = ContentWithoutScriptFields(std::string(TOLVU_SOURCE_DIR) + "/Content");
+    AddHostileScreenElements(options.contentFolder);
     options.bundleFolder = MakeFolder();
     if (!BuildBundleData(options))
     {
