@@ -177,18 +177,44 @@ struct Box
     // Four packed points are three vectors whose lanes hold x, y, z in a pattern that repeats
     // every four points: each vector keeps a box of its own lanes, folded into x, y, z at
     // the end. Three loads and six min/max for four points.
-    void Add(const Vector3f* points, size_t count)
+    void Add(const Vector3f* points, size_t count) { AddPoints<false>(points, count, nullptr); }
+    // The same, storing the points at copy as they pass: one read of them for both.
+    void CopyAndAdd(const Vector3f* points, size_t count, Vector3f* copy) { AddPoints<true>(points, count, copy); }
+    void Add(const Box& other)
+    {
+        low = _mm_min_ps(low, other.low);
+        high = _mm_max_ps(high, other.high);
+        any |= other.any;
+    }
+    AABB ToAABB() const { return any ? ::ToAABB(low, high) : AABB(Vector3f::zero, Vector3f::zero); }
+
+private:
+    template<bool kCopy>
+    void AddPoints(const Vector3f* points, size_t count, Vector3f* copy)
     {
         size_t i = 0;
         if (count >= 4)
         {
             const float* f = points->GetPtr();
+            float* to = kCopy ? copy->GetPtr() : nullptr;
             __m128 la = _mm_loadu_ps(f), lb = _mm_loadu_ps(f + 4), lc = _mm_loadu_ps(f + 8);
+            if constexpr (kCopy)
+            {
+                _mm_storeu_ps(to, la);
+                _mm_storeu_ps(to + 4, lb);
+                _mm_storeu_ps(to + 8, lc);
+            }
             __m128 ha = la, hb = lb, hc = lc;
             for (i = 4; i + 4 <= count; i += 4)
             {
                 const float* q = f + 3 * i;
                 const __m128 a = _mm_loadu_ps(q), b = _mm_loadu_ps(q + 4), c = _mm_loadu_ps(q + 8);
+                if constexpr (kCopy)
+                {
+                    _mm_storeu_ps(to + 3 * i, a);
+                    _mm_storeu_ps(to + 3 * i + 4, b);
+                    _mm_storeu_ps(to + 3 * i + 8, c);
+                }
                 la = _mm_min_ps(la, a);
                 ha = _mm_max_ps(ha, a);
                 lb = _mm_min_ps(lb, b);
@@ -201,19 +227,15 @@ struct Box
         }
         Boxes rest;
         for (; i < count; ++i)
+        {
+            if constexpr (kCopy)
+                copy[i] = points[i];
             rest.Add(LoadPoint(points[i]));
+        }
         rest.Merge(low, high);
         any |= count != 0;
     }
-    void Add(const Box& other)
-    {
-        low = _mm_min_ps(low, other.low);
-        high = _mm_max_ps(high, other.high);
-        any |= other.any;
-    }
-    AABB ToAABB() const { return any ? ::ToAABB(low, high) : AABB(Vector3f::zero, Vector3f::zero); }
 
-private:
     // a = x0 y0 z0 x1, b = y1 z1 x2 y2, c = z2 x3 y3 z3, into x, y, z (and a copy in lane 3).
     template<class Pick>
     static __m128 Fold(__m128 a, __m128 b, __m128 c, Pick pick)
@@ -428,10 +450,9 @@ void MeshCombiner::Combine(const CombineInstance* instances, size_t count, Mesh&
                 box.Add(block, k);
             });
         else
-        {
-            vertices.Copy(mesh->m_Vertices);
-            box.Add(positions, n);
-        }
+            vertices.Make(n, [&](size_t first, Vector3f* block, size_t k) {
+                box.CopyAndAdd(positions + first, k, block);
+            });
         all.Add(box);
         sourceBoxes.push_back(box);
 

@@ -243,6 +243,37 @@ TEST_F(MeshCombiner, SubMeshBoxesHoldOnlyTheVerticesTheirIndicesName)
     EXPECT_EQ(out->GetSubMesh(1).localAABB.m_Extent, Vector3f(1, 0.5f, 0));
 }
 
+// Positions are copied in blocks of four points and a few kilobytes: sources of every
+// remainder, and longer than one block, land whole, both into a new mesh and over the last
+// combination.
+TEST_F(MeshCombiner, EveryPositionLandsWhateverTheSourcesVertexCount)
+{
+    const int sizes[] = {3, 5, 6, 7, 9, 350, 700};
+    std::vector<MeshHandle> sources;
+    std::vector<CombineInstance> instances;
+    for (int n : sizes)
+    {
+        sources.push_back(Strip(n, n));
+        instances.push_back(Instance(sources.back().get()));
+    }
+    MeshHandle out = MakeMesh();
+    for (const char* pass : {"new", "again"})
+    {
+        SCOPED_TRACE(pass);
+        CombineMeshes(instances, *out, false, false);
+        ASSERT_EQ(out->GetVertexCount(), 3 + 5 + 6 + 7 + 9 + 350 + 700);
+        const Vector3f* p = out->GetVertices().data();
+        int at = 0;
+        for (int n : sizes)
+            for (int i = 0; i < n; ++i, ++at)
+                ASSERT_EQ(p[at], Vector3f(float(i), float(i % 2), 0)) << "vertex " << i << " of " << n;
+        // x from 0 to 699, y from 0 to 1.
+        EXPECT_EQ(out->GetBounds().m_Center, Vector3f(349.5f, 0.5f, 0));
+        EXPECT_EQ(out->GetBounds().m_Extent, Vector3f(349.5f, 0.5f, 0));
+        EXPECT_EQ(out->GetSubMesh(1).localAABB.m_Extent, Vector3f(2, 0.5f, 0));
+    }
+}
+
 // Whether a source's indices name all its vertices is kept between combinations, and
 // answered anew after every change of its indices, sub-meshes or vertex count.
 TEST_F(MeshCombiner, ASourceKeepsWhetherItsIndicesNameEveryVertexUntilTheyChange)
