@@ -419,6 +419,17 @@ bool Object::IsPersistentObjectAvailable(int instanceID)
 
 int Object::FindAllDerivedObjects(int classID, std::vector<Object*>* objects)
 {
+    // Every object is an Object: the walk then reads no object, only the table.
+    if (classID == ClassID(Object))
+    {
+        if (objects != nullptr)
+        {
+            objects->reserve(objects->size() + gInstanceIDToObject.Size());
+            for (const InstanceIDMap::Entry& slot : gInstanceIDToObject)
+                objects->push_back(slot.value);
+        }
+        return int(gInstanceIDToObject.Size());
+    }
     int count = 0;
     for (const InstanceIDMap::Entry& slot : gInstanceIDToObject)
     {

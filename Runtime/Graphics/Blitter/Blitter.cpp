@@ -320,22 +320,24 @@ int Encode16Sse2(const uint32_t* in, uint8_t* dst, int count)
     return i;
 }
 
-// RGBA words straight from RGBA32 pixels into 4:4:4:4 values, sixteen pixels a step.
-__attribute__((target("avx2"))) inline __m256i WordsTo4444Avx2(__m256i v)
+// RGBA32 pixels straight into 4:4:4:4 values, sixteen pixels a step: each pixel's bytes
+// R G B A are reordered to B G R A and cut to their high nibbles, and one multiply-add
+// joins each pair into a byte, (G << 4 | B) and (A << 4 | R): the value's low and high byte.
+__attribute__((target("avx2"))) inline __m256i RGBA32To4444PairsAvx2(__m256i v)
 {
-    const __m256i r = _mm256_slli_epi32(_mm256_and_si256(v, _mm256_set1_epi32(0xF0)), 4);
-    const __m256i g = _mm256_srli_epi32(_mm256_and_si256(v, _mm256_set1_epi32(0xF000)), 8);
-    const __m256i b = _mm256_srli_epi32(_mm256_and_si256(v, _mm256_set1_epi32(0xF00000)), 20);
-    const __m256i a = _mm256_srli_epi32(v, 28);
-    return _mm256_or_si256(_mm256_or_si256(r, g), _mm256_or_si256(b, _mm256_slli_epi32(a, 12)));
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,
+                                           2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m256i nibbles =
+        _mm256_and_si256(_mm256_srli_epi16(_mm256_shuffle_epi8(v, order), 4), _mm256_set1_epi8(0x0F));
+    return _mm256_maddubs_epi16(nibbles, _mm256_set1_epi16(0x1001));
 }
 
-// Values below 65536 pack unsigned exactly; the pack works within each 128-bit half.
+// The pairs are below 256 and pack unsigned exactly; the pack works within each 128-bit half.
 __attribute__((target("avx2"))) inline void RGBA32ToARGB4444StepAvx2(const uint8_t* from, uint8_t* to)
 {
-    const __m256i a = WordsTo4444Avx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
-    const __m256i b = WordsTo4444Avx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8));
+    const __m256i a = RGBA32To4444PairsAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+    const __m256i b = RGBA32To4444PairsAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
 }
 
 __attribute__((target("avx2"))) int RGBA32ToARGB4444Avx2(const uint8_t* src, uint8_t* dst, int count)
