@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 Matrix4x4f::Matrix4x4f(const Matrix3x3f& m)
 {
@@ -238,9 +241,34 @@ template<int c> inline void Eliminate(const Row& pivot, __m128 invPivot, Row& ro
     row.m = _mm_sub_ps(row.m, _mm_mul_ps(factor, pivot.m));
     row.e = _mm_sub_ps(row.e, _mm_mul_ps(factor, pivot.e));
 }
+
+// Back-substitution on the identity half, reusing the pivots' reciprocals, and the store
+// unless a pivot was 0. Inlined into both forms of the inverse.
+__attribute__((always_inline)) inline bool BackSubstitute(const Row& r0, const Row& r1, const Row& r2, const Row& r3,
+                                                          __m128 inv0, __m128 inv1, __m128 inv2, __m128 p3,
+                                                          __m128 zeroPivot, float* out)
+{
+    __m128 e3 = _mm_div_ps(r3.e, p3);
+    __m128 e2 = _mm_mul_ps(_mm_sub_ps(r2.e, _mm_mul_ps(e3, Lane<3>(r2.m))), inv2);
+    __m128 e1 = _mm_sub_ps(r1.e, _mm_mul_ps(e3, Lane<3>(r1.m)));
+    __m128 e0 = _mm_sub_ps(r0.e, _mm_mul_ps(e3, Lane<3>(r0.m)));
+    e1 = _mm_mul_ps(_mm_sub_ps(e1, _mm_mul_ps(e2, Lane<2>(r1.m))), inv1);
+    e0 = _mm_sub_ps(e0, _mm_mul_ps(e2, Lane<2>(r0.m)));
+    e0 = _mm_mul_ps(_mm_sub_ps(e0, _mm_mul_ps(e1, Lane<1>(r0.m))), inv0);
+
+    if (_mm_movemask_ps(zeroPivot) != 0)
+        return false;
+
+    // e0..e3 are the inverse's rows; store it column by column.
+    _MM_TRANSPOSE4_PS(e0, e1, e2, e3);
+    _mm_storeu_ps(out, e0);
+    _mm_storeu_ps(out + 4, e1);
+    _mm_storeu_ps(out + 8, e2);
+    _mm_storeu_ps(out + 12, e3);
+    return true;
 }
 
-bool InvertMatrix4x4_Full(const float* in, float* out)
+bool InvertFullFourWide(const float* in, float* out)
 {
     // Columns in, rows out of the transpose.
     __m128 m0 = _mm_loadu_ps(in), m1 = _mm_loadu_ps(in + 4), m2 = _mm_loadu_ps(in + 8), m3 = _mm_loadu_ps(in + 12);
@@ -278,25 +306,126 @@ bool InvertMatrix4x4_Full(const float* in, float* out)
     const __m128 p3 = Lane<3>(r3.m);
     zeroPivot = _mm_or_ps(zeroPivot, _mm_cmpeq_ps(p3, zero));
 
-    // Back-substitution on the identity half, reusing the pivots' reciprocals.
-    __m128 e3 = _mm_div_ps(r3.e, p3);
-    __m128 e2 = _mm_mul_ps(_mm_sub_ps(r2.e, _mm_mul_ps(e3, Lane<3>(r2.m))), inv2);
-    __m128 e1 = _mm_sub_ps(r1.e, _mm_mul_ps(e3, Lane<3>(r1.m)));
-    __m128 e0 = _mm_sub_ps(r0.e, _mm_mul_ps(e3, Lane<3>(r0.m)));
-    e1 = _mm_mul_ps(_mm_sub_ps(e1, _mm_mul_ps(e2, Lane<2>(r1.m))), inv1);
-    e0 = _mm_sub_ps(e0, _mm_mul_ps(e2, Lane<2>(r0.m)));
-    e0 = _mm_mul_ps(_mm_sub_ps(e0, _mm_mul_ps(e1, Lane<1>(r0.m))), inv0);
+    return BackSubstitute(r0, r1, r2, r3, inv0, inv1, inv2, p3, zeroPivot, out);
+}
 
-    if (_mm_movemask_ps(zeroPivot) != 0)
-        return false;
+#if defined(__x86_64__)
+#define TOLVU_AVX2 __attribute__((target("avx2")))
 
-    // e0..e3 are the inverse's rows; store it column by column.
-    _MM_TRANSPOSE4_PS(e0, e1, e2, e3);
-    _mm_storeu_ps(out, e0);
-    _mm_storeu_ps(out + 4, e1);
-    _mm_storeu_ps(out + 8, e2);
-    _mm_storeu_ps(out + 12, e3);
-    return true;
+// Where the processor has them, blends choose each row at once and the pivots' reciprocals
+// are divided before the pivot is known, off the chain of dependent steps.
+TOLVU_AVX2 inline __m128 Pick(__m128 mask, __m128 whenSet, __m128 whenClear)
+{
+    // Written out: the compiler rebuilds the intrinsic's mask with an integer compare.
+    __m128 picked;
+    asm("vblendvps %3, %2, %1, %0" : "=x"(picked) : "x"(whenClear), "x"(whenSet), "x"(mask));
+    return picked;
+}
+TOLVU_AVX2 inline Row Pick(__m128 mask, const Row& whenSet, const Row& whenClear)
+{
+    return Row{Pick(mask, whenSet.m, whenClear.m), Pick(mask, whenSet.e, whenClear.e)};
+}
+template<int i> TOLVU_AVX2 inline __m128 Lane3(__m128 v) { return _mm_permute_ps(v, _MM_SHUFFLE(i, i, i, i)); }
+
+// The four-wide steps in the same order on the same values (no fused multiply-add), so both
+// forms give the same bytes. Each pivot pass's bubble swaps become the rows they end as:
+// the comparisons are those of PivotPass3, and the reciprocal of the row that ends on top
+// is picked by the same masks from the reciprocals of all the candidates.
+TOLVU_AVX2 bool InvertFullWithBlends(const float* in, float* out)
+{
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    __m128 m0 = _mm_loadu_ps(in), m1 = _mm_loadu_ps(in + 4), m2 = _mm_loadu_ps(in + 8), m3 = _mm_loadu_ps(in + 12);
+    // Column 0 as loaded holds every row's candidate pivot.
+    const __m128 inverses0 = _mm_div_ps(one, m0);
+    _MM_TRANSPOSE4_PS(m0, m1, m2, m3);
+    Row r0{m0, _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f)};
+    Row r1{m1, _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f)};
+    Row r2{m2, _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f)};
+    Row r3{m3, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f)};
+
+    __m128 inv0;
+    {
+        const __m128 a0 = _mm_and_ps(r0.m, absMask), a1 = _mm_and_ps(r1.m, absMask);
+        const __m128 a2 = _mm_and_ps(r2.m, absMask), a3 = _mm_and_ps(r3.m, absMask);
+        const __m128 max23 = _mm_max_ps(a2, a3);
+        const __m128 swap32 = Lane3<0>(_mm_cmpgt_ps(a3, a2));
+        const __m128 swap21 = Lane3<0>(_mm_cmpgt_ps(max23, a1));
+        const __m128 swap10 = Lane3<0>(_mm_cmpgt_ps(_mm_max_ps(a1, max23), a0));
+        const Row p2 = Pick(swap32, r3, r2), p3 = Pick(swap32, r2, r3);
+        const Row q1 = Pick(swap21, p2, r1), q2 = Pick(swap21, r1, p2);
+        const __m128 i2 = Pick(swap32, Lane3<3>(inverses0), Lane3<2>(inverses0));
+        const __m128 i1 = Pick(swap21, i2, Lane3<1>(inverses0));
+        inv0 = Pick(swap10, i1, Lane3<0>(inverses0));
+        r1 = Pick(swap10, r0, q1);
+        r0 = Pick(swap10, q1, r0);
+        r2 = q2;
+        r3 = p3;
+    }
+    __m128 zeroPivot = _mm_cmpeq_ps(Lane3<0>(r0.m), zero);
+    Eliminate<0>(r0, inv0, r1);
+    Eliminate<0>(r0, inv0, r2);
+    Eliminate<0>(r0, inv0, r3);
+
+    __m128 inv1;
+    {
+        // Lanes 0, 1, 2: column 1 of rows 1, 2 and 3.
+        const __m128 inverses = _mm_div_ps(one, _mm_shuffle_ps(_mm_unpacklo_ps(r1.m, r2.m), r3.m, _MM_SHUFFLE(1, 1, 3, 2)));
+        const __m128 a1 = _mm_and_ps(r1.m, absMask), a2 = _mm_and_ps(r2.m, absMask), a3 = _mm_and_ps(r3.m, absMask);
+        const __m128 swap32 = Lane3<1>(_mm_cmpgt_ps(a3, a2));
+        const __m128 swap21 = Lane3<1>(_mm_cmpgt_ps(_mm_max_ps(a2, a3), a1));
+        const Row p2 = Pick(swap32, r3, r2), p3 = Pick(swap32, r2, r3);
+        inv1 = Pick(swap21, Pick(swap32, Lane3<2>(inverses), Lane3<1>(inverses)), Lane3<0>(inverses));
+        r2 = Pick(swap21, r1, p2);
+        r1 = Pick(swap21, p2, r1);
+        r3 = p3;
+    }
+    zeroPivot = _mm_or_ps(zeroPivot, _mm_cmpeq_ps(Lane3<1>(r1.m), zero));
+    Eliminate<1>(r1, inv1, r2);
+    Eliminate<1>(r1, inv1, r3);
+
+    __m128 inv2;
+    {
+        // Lanes 0, 1: column 2 of rows 2 and 3.
+        const __m128 inverses = _mm_div_ps(one, _mm_unpackhi_ps(r2.m, r3.m));
+        const __m128 swap32 = Lane3<2>(_mm_cmpgt_ps(_mm_and_ps(r3.m, absMask), _mm_and_ps(r2.m, absMask)));
+        inv2 = Pick(swap32, Lane3<1>(inverses), Lane3<0>(inverses));
+        const Row p2 = Pick(swap32, r3, r2);
+        r3 = Pick(swap32, r2, r3);
+        r2 = p2;
+    }
+    zeroPivot = _mm_or_ps(zeroPivot, _mm_cmpeq_ps(Lane3<2>(r2.m), zero));
+    Eliminate<2>(r2, inv2, r3);
+    const __m128 p3 = Lane3<3>(r3.m);
+    zeroPivot = _mm_or_ps(zeroPivot, _mm_cmpeq_ps(p3, zero));
+
+    return BackSubstitute(r0, r1, r2, r3, inv0, inv1, inv2, p3, zeroPivot, out);
+}
+#undef TOLVU_AVX2
+
+bool gInverseWithBlends = __builtin_cpu_supports("avx2");
+#endif
+}
+
+bool InvertMatrix4x4_Full(const float* in, float* out)
+{
+#if defined(__x86_64__)
+    if (gInverseWithBlends)
+        return InvertFullWithBlends(in, out);
+#endif
+    return InvertFullFourWide(in, out);
+}
+
+bool SetBlendedMatrixInverse(bool enabled)
+{
+#if defined(__x86_64__)
+    const bool was = gInverseWithBlends;
+    gInverseWithBlends = enabled && __builtin_cpu_supports("avx2");
+    return was;
+#else
+    (void)enabled;
+    return false;
+#endif
 }
 #else
 bool InvertMatrix4x4_Full(const float* in, float* out)
@@ -343,6 +472,11 @@ bool InvertMatrix4x4_Full(const float* in, float* out)
         for (int c = 0; c < 4; ++c)
             out[c * 4 + i] = r[i][4 + c];
     return true;
+}
+
+bool SetBlendedMatrixInverse(bool)
+{
+    return false;
 }
 #endif
 

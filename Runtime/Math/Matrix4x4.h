@@ -98,6 +98,9 @@ static_assert(sizeof(Matrix4x4f) == 64, "Matrix4x4f is sixteen packed floats");
 // Gauss-Jordan inverse with partial pivoting; false (out untouched) for a singular matrix.
 // out may be in.
 bool InvertMatrix4x4_Full(const float* in, float* out);
+// Chooses the form of the full inverse with blends where the processor has them (the
+// default) or the plain four-wide one; both give the same bytes. Answers the previous choice.
+bool SetBlendedMatrixInverse(bool enabled);
 
 // out = a · b; out may be a or b.
 inline void MultiplyMatrices4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out)

@@ -170,6 +170,45 @@ TEST(Matrix4x4, FullInverseSingularAndPivoting)
     }
 }
 
+TEST(Matrix4x4, FullInverseWithBlendsGivesTheFourWideFormsBytes)
+{
+    // The four-wide form is checked against independent expectations above; the form with
+    // blends must agree with it bit for bit, verdict included. Entries drawn from 0, 1, -1
+    // and 2 make ties between candidate pivots, zero pivots at every column and singular
+    // matrices; the others are random.
+    const bool blended = SetBlendedMatrixInverse(true);
+    if (!SetBlendedMatrixInverse(true))
+    {
+        SetBlendedMatrixInverse(blended);
+        GTEST_SKIP() << "the processor has no blends";
+    }
+    MathRandom rnd;
+    int singular = 0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        Matrix4x4f m;
+        for (float& f : m.m_Data)
+        {
+            const float r = rnd.Range(0, 8);
+            f = r < 1 ? 0.0f : r < 2 ? 1.0f : r < 3 ? -1.0f : r < 4 ? 2.0f : rnd.Range(-4, 4);
+        }
+        Matrix4x4f four, wide;
+        for (int k = 0; k < 16; ++k)
+            four[k] = wide[k] = 100.0f + k;
+        SetBlendedMatrixInverse(false);
+        const bool fourInverted = InvertMatrix4x4_Full(m.m_Data, four.m_Data);
+        SetBlendedMatrixInverse(true);
+        const bool wideInverted = InvertMatrix4x4_Full(m.m_Data, wide.m_Data);
+        ASSERT_EQ(fourInverted, wideInverted) << i;
+        ASSERT_EQ(std::memcmp(four.m_Data, wide.m_Data, 64), 0) << i;
+        singular += !fourInverted;
+    }
+    SetBlendedMatrixInverse(blended);
+    // Both verdicts occur.
+    EXPECT_GT(singular, 20);
+    EXPECT_LT(singular, 19000);
+}
+
 TEST(Matrix4x4, AffineInverse)
 {
     MathRandom rnd;
