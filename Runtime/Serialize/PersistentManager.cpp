@@ -597,6 +597,15 @@ void PersistentManager::ClearLoadingAndLiveIDs(std::vector<int>& instanceIDs)
     UnlockObjectMap();
 }
 
+bool PersistentManager::AppendThreadLoadedUnlessListed(SInt32 instanceID, ThreadLoadedList::iterator& record)
+{
+    MutexAutoLock integration(m_IntegrationMutex);
+    if (m_ThreadLoadedIndex.count(instanceID) != 0 || m_LoadingSet.count(instanceID) != 0)
+        return false;
+    record = AppendThreadLoaded(instanceID);
+    return true;
+}
+
 Object* PersistentManager::ReadThreaded(SerializedFile& stream, SInt32 localID, SInt32 instanceID, bool isPersistent)
 {
     ThreadLoadedList::iterator record;
@@ -604,6 +613,12 @@ Object* PersistentManager::ReadThreaded(SerializedFile& stream, SInt32 localID, 
         MutexAutoLock integration(m_IntegrationMutex);
         record = AppendThreadLoaded(instanceID);
     }
+    return ReadThreadedInto(record, stream, localID, instanceID, isPersistent);
+}
+
+Object* PersistentManager::ReadThreadedInto(ThreadLoadedList::iterator record, SerializedFile& stream, SInt32 localID,
+                                            SInt32 instanceID, bool isPersistent)
+{
     // The record stays put until it is ready: the main thread integrates only ready
     // records and takes one over by ID only under the main lock, which this read holds.
     Object* object = nullptr;
@@ -707,12 +722,18 @@ int PersistentManager::LoadFileCompletelyThreaded(const std::string& path, const
     if (!preallocate)
         ClearLoadingAndLiveIDs(ids);
 
+    {
+        MutexAutoLock integration(m_IntegrationMutex);
+        m_ThreadLoadedIndex.reserve(m_ThreadLoadedIndex.size() + count);
+    }
     PushActiveFile(fileIndex);
     for (size_t i = 0; i < count; ++i)
     {
-        if (ids[i] == 0 || IsInThreadLoadedList(ids[i]))
+        // The check and the listing in one step under the integration lock.
+        ThreadLoadedList::iterator record;
+        if (ids[i] == 0 || !AppendThreadLoadedUnlessListed(ids[i], record))
             continue;
-        ReadThreaded(*stream, (*localIDs)[i], ids[i], !m_Remapper->IsPreallocatedID(ids[i]));
+        ReadThreadedInto(record, *stream, (*localIDs)[i], ids[i], !m_Remapper->IsPreallocatedID(ids[i]));
     }
     PopActiveFile();
     {

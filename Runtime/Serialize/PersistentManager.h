@@ -205,6 +205,11 @@ private:
     // Reads one object on the loading thread into a new record; the caller holds the main
     // lock and has pushed the object's file.
     Object* ReadThreaded(SerializedFile& stream, SInt32 localID, SInt32 instanceID, bool isPersistent);
+    // Lists the ID for a threaded read unless it is listed or being loaded already.
+    bool AppendThreadLoadedUnlessListed(SInt32 instanceID, ThreadLoadedList::iterator& record);
+    // Reads into a listed record and marks it ready.
+    Object* ReadThreadedInto(ThreadLoadedList::iterator record, SerializedFile& stream, SInt32 localID,
+                             SInt32 instanceID, bool isPersistent);
     // Main thread: takes over the thread-loaded object of the ID. False when the list does
     // not hold the ID.
     bool IntegrateObjectByID(SInt32 instanceID, Object*& object);
