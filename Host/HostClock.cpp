@@ -44,6 +44,13 @@ void HostSetClockSource(HostClockSource source)
     g_Source.store(source, std::memory_order_release);
 }
 
+int64_t HostCalendarSeconds()
+{
+    if (g_Source.load(std::memory_order_acquire) == &VirtualClock)
+        return int64_t(VirtualClock() / 1000000000ull);
+    return int64_t(time(nullptr));
+}
+
 void HostUseVirtualClock(uint64_t startNanoseconds)
 {
     g_VirtualTime.store(startNanoseconds, std::memory_order_release);

@@ -27,5 +27,9 @@ void HostSetClockSource(HostClockSource source);
 void HostUseVirtualClock(uint64_t startNanoseconds = 0);
 void HostSetVirtualTime(uint64_t nanoseconds);
 void HostAdvanceVirtualTime(uint64_t nanoseconds);
+// The calendar time in whole seconds since 1970 (UTC). On the virtual clock the calendar
+// stands at 1970 plus the virtual time, so that what a run derives from it (the scripts'
+// random seed) repeats in every run on that clock.
+int64_t HostCalendarSeconds();
 // Helper for callers that count in seconds.
 inline uint64_t HostSecondsToNanoseconds(double seconds) { return uint64_t(seconds * 1e9 + 0.5); }

@@ -9,6 +9,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
+#include "Host/HostClock.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlatformHelpers.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
@@ -35,7 +36,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 // --- The graphics side ------------------------------------------------------------------
@@ -97,7 +97,8 @@ XorshiftRandom& GetScriptRandom()
 {
     static XorshiftRandom generator = [] {
         XorshiftRandom g;
-        XorshiftRandom::SetSeed(g, uint32_t(time(nullptr)));
+        // The calendar time, which stands still on the virtual clock of a headless run.
+        XorshiftRandom::SetSeed(g, uint32_t(HostCalendarSeconds()));
         return g;
     }();
     return generator;

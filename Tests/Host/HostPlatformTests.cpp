@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <ctime>
 #include <unistd.h>
 
 TEST(HostFolders, RootComesFromTolvuHomeThenTheXdgDataFolder)
@@ -78,6 +79,21 @@ TEST(HostClock, VirtualClockStandsUntilMoved)
     HostTimebase timebase;
     ASSERT_TRUE(HostGetTimebase(timebase));
     EXPECT_NE(timebase.denominator, 0u);
+}
+
+// The calendar follows the virtual clock while it runs, and the system's again after it.
+TEST(HostClock, TheCalendarStandsAtTheVirtualTime)
+{
+    HostUseVirtualClock(HostSecondsToNanoseconds(90061.75));
+    EXPECT_EQ(HostCalendarSeconds(), 90061);
+    HostSetVirtualTime(0);
+    EXPECT_EQ(HostCalendarSeconds(), 0);
+
+    HostSetClockSource(nullptr);
+    const int64_t before = int64_t(time(nullptr));
+    const int64_t calendar = HostCalendarSeconds();
+    EXPECT_GE(calendar, before);
+    EXPECT_LE(calendar, int64_t(time(nullptr)));
 }
 
 TEST(HostDevice, DescriptionIsTheHostsUnlessReplaced)
