@@ -51,10 +51,11 @@ public:
         }
         WriteValueBits(uint64_t(bits), sizeof(T) * 8);
     }
-    // count values, as count calls of Write (value) write them; at a byte boundary with
-    // room, in one pass with one move of the offset.
+    // count values (every stride-th from values), as count calls of Write (value) write
+    // them; at a byte boundary with room, in one pass with one move of the offset.
     template<class T>
-    std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>> WriteValues(const T* values, size_t count)
+    std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>> WriteValues(const T* values, size_t count,
+                                                                                       size_t stride = 1)
     {
         using Bits = WordOf<T>;
         if (m_Owned && (m_WriteOffset & 7) == 0 && (m_WriteOffset >> 3) + count * sizeof(T) <= m_CapacityBytes)
@@ -63,7 +64,7 @@ public:
             for (size_t i = 0; i < count; ++i)
             {
                 Bits bits;
-                std::memcpy(&bits, values + i, sizeof bits);
+                std::memcpy(&bits, values + i * stride, sizeof bits);
                 bits = ToNetworkOrder(bits);
                 std::memcpy(out + i * sizeof bits, &bits, sizeof bits);
             }
@@ -71,7 +72,7 @@ public:
             return;
         }
         for (size_t i = 0; i < count; ++i)
-            Write(values[i]);
+            Write(values[i * stride]);
     }
     // bitCount bits of input: with rightAligned the last partial byte's low bits, else
     // its high bits.

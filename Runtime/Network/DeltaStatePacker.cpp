@@ -198,9 +198,9 @@ void DeltaStatePacker::WriteFloats(const float* pairs, int count)
         }
         return;
     }
+    // Every other float of the pairs, in one pass.
     m_Stream.Reserve(size_t(count) * 32);
-    for (int i = 0; i < count; ++i)
-        m_Stream.Write(pairs[2 * i]);
+    m_Stream.WriteValues(pairs, size_t(count), 2);
     m_Written = true;
 }
 

@@ -137,15 +137,23 @@ void BM_ScriptStateOf100Views(benchmark::State& state)
     if (scene.stream.GetNumberOfBitsUsed() != size_t(kViews) * 7 * 32)
         Fail("the scripts packed other than 7 floats a view");
     long allocations = 0;
+    // Each timed run is several sends: a reading of the thread's clock costs about a
+    // microsecond here, more than the native send of 100 views.
+    constexpr int kSendsPerRun = 20;
     RunSideBySide(
-        state, double(kViews),
+        state, double(kViews) * kSendsPerRun,
         [&] {
             const long before = AllocationCount();
-            ScriptSend(scene);
+            for (int i = 0; i < kSendsPerRun; ++i)
+                ScriptSend(scene);
             allocations += AllocationCount() - before;
         },
-        {{"native", [&] { NativeSend(scene); }}});
-    state.counters["allocations_per_view"] = double(allocations) / (double(state.iterations()) * kViews);
+        {{"native", [&] {
+              for (int i = 0; i < kSendsPerRun; ++i)
+                  NativeSend(scene);
+          }}});
+    state.counters["allocations_per_view"] =
+        double(allocations) / (double(state.iterations()) * kViews * kSendsPerRun);
 }
 BENCHMARK(BM_ScriptStateOf100Views)->Name("Script/OnSerializeNetworkView x100");
 

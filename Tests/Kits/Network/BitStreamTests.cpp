@@ -146,6 +146,16 @@ TEST(BitStream, ValuesWrittenTogetherAreInNetworkOrderAtAnyOffsetAndAreReadAllOr
         EXPECT_EQ(std::vector<float>(read, read + 4), std::vector<float>(values, values + 4)) << offset;
         EXPECT_EQ(read[4], 9.0f);
     }
+    // Every other value of (value, tolerance) pairs.
+    const float pairs[8] = {1.0f, 0.01f, -2.0f, 0.01f, 0.5f, 0.01f, 0.0f, 0.01f};
+    for (unsigned offset : {0u, 3u})
+    {
+        BitStream strided;
+        for (unsigned i = 0; i < offset; ++i)
+            strided.Write1();
+        strided.WriteValues(pairs, 4, 2);
+        EXPECT_EQ(Bits(strided), std::string(offset, '1') + bits) << offset;
+    }
     // Past the inline storage the stream grows as single writes make it.
     std::vector<uint32_t> many(40);
     for (uint32_t i = 0; i < 40; ++i)
