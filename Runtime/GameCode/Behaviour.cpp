@@ -102,9 +102,7 @@ void BaseBehaviourManager::CommonUpdate(void (Behaviour::*method)())
         walking.swap(active);
         while (!walking.empty())
         {
-            BehaviourListNode& node = walking.front();
-            node.RemoveFromList();
-            active.push_back(node);
+            BehaviourListNode& node = active.MoveFrontToBack(walking);
             (node.GetData()->*method)();
         }
     }

@@ -68,10 +68,10 @@ void LogInstanceProblem(const std::string& message, int instanceID)
 }
 
 MonoBehaviour::MonoBehaviour(BaseAllocator* allocator, ObjectCreationMode mode)
-    : Super(allocator, mode), m_GUIState(nullptr), m_Class(nullptr), m_Methods(nullptr), m_DirectEntryPoints(nullptr), m_MethodMap(nullptr),
-      m_MethodCount(0), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this),
-      m_RenderObjectNode(this), m_ScriptKind(kScriptKindUnbuilt), m_DidAwake(false), m_DidStart(false),
-      m_UseGUILayout(true), m_IsDestroying(false)
+    : Super(allocator, mode), m_DirectEntryPoints(nullptr), m_UpdateNode(this), m_DidAwake(false), m_DidStart(false),
+      m_UseGUILayout(true), m_IsDestroying(false), m_ScriptKind(kScriptKindUnbuilt), m_FixedUpdateNode(this),
+      m_LateUpdateNode(this), m_GUIState(nullptr), m_Class(nullptr), m_Methods(nullptr), m_MethodMap(nullptr),
+      m_MethodCount(0), m_GUINode(this), m_RenderObjectNode(this)
 {
 }
 
@@ -534,19 +534,20 @@ void MonoBehaviour::RemoveFromManager()
     }
 }
 
-MonoObject* MonoBehaviour::StartedInstance()
+// Start runs before the first call of any of the frame's entries; it may end the instance.
+// Inline for the update passes, which almost always find Start done.
+inline MonoObject* MonoBehaviour::StartedInstance()
 {
     MonoObject* instance = GetInstance();
-    if (!instance)
-        return nullptr;
-    // Start runs before the first call of any of the frame's entries; it may end the instance.
-    if (!m_DidStart)
-    {
-        RunStartOnce();
-        if (!IsScriptInstanceLinked(instance))
-            return nullptr;
-    }
-    return instance;
+    if (!instance || m_DidStart)
+        return instance;
+    return StartInstance(instance);
+}
+
+MonoObject* MonoBehaviour::StartInstance(MonoObject* instance)
+{
+    RunStartOnce();
+    return IsScriptInstanceLinked(instance) ? instance : nullptr;
 }
 
 void MonoBehaviour::Update()

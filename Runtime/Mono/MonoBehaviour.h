@@ -128,6 +128,7 @@ private:
     // The instance for one of the frame's entries, Start run first; null when there is none
     // or Start ended it.
     MonoObject* StartedInstance();
+    MonoObject* StartInstance(MonoObject* instance);
     bool IsScriptableObjectKind() const
     {
         return m_ScriptKind == kScriptKindScriptableObject || m_ScriptKind == kScriptKindEditorScriptableObject;
@@ -142,25 +143,27 @@ private:
     Component* ImageEffectCamera();
     void ReleaseGUIState();
 
+    // What an update pass reads of each behaviour comes first, next to the base's fields,
+    // so that a call touches one or two cache lines of the behaviour instead of five.
+    void* const* m_DirectEntryPoints;
+    BehaviourListNode m_UpdateNode;
+    bool m_DidAwake;
+    bool m_DidStart;
+    bool m_UseGUILayout;
+    bool m_IsDestroying;
+    int m_ScriptKind;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
     MonoBehaviourGUIState* m_GUIState;
     PPtr<MonoScript> m_Script;
     std::string m_Name;
     MonoClass* m_Class;
     MonoMethod* const* m_Methods;
-    void* const* m_DirectEntryPoints;
     const ScriptMethodMap* m_MethodMap;
     size_t m_MethodCount;
-    BehaviourListNode m_UpdateNode;
-    BehaviourListNode m_FixedUpdateNode;
-    BehaviourListNode m_LateUpdateNode;
     MonoBehaviourListNode m_GUINode;
     MonoBehaviourListNode m_RenderObjectNode;
     List<CoroutineRecord> m_ActiveCoroutines;
-    int m_ScriptKind;
-    bool m_DidAwake;
-    bool m_DidStart;
-    bool m_UseGUILayout;
-    bool m_IsDestroying;
 };
 
 const TransferMetaFlags kMonoBehaviourScriptMetaFlags = TransferMetaFlags(0x22);

@@ -143,6 +143,27 @@ public:
     }
     void insert(iterator position, Node& node) { insert(*position, node); }
 
+    // Moves the first member of other, which must not be empty, to the end of this list
+    // and gives it: the plain unlink and append, without the unlinked state between.
+    Node& MoveFrontToBack(List& other)
+    {
+        Node& node = *other.m_Root.m_Next;
+        if (&other == this)
+        {
+            push_back(node);
+            return node;
+        }
+        Node* after = node.m_Next;
+        other.m_Root.m_Next = after;
+        after->m_Prev = &other.m_Root;
+        Node* last = m_Root.m_Prev;
+        node.m_Prev = last;
+        node.m_Next = &m_Root;
+        last->m_Next = &node;
+        m_Root.m_Prev = &node;
+        return node;
+    }
+
     // Moves every member of other, in order, to the end of this list.
     void AppendAll(List& other)
     {

@@ -179,6 +179,34 @@ TEST_F(LinkedListTest, AppendAllMovesInOrderAndEmptiesTheOther)
     EXPECT_EQ(Members(b), (std::vector<int>{0, 1, 2, 4}));
 }
 
+TEST_F(LinkedListTest, MoveFrontToBackTakesTheFirstMemberOverInOrder)
+{
+    Fill(a, {0});
+    Fill(b, {1, 2, 3});
+    EXPECT_EQ(&a.MoveFrontToBack(b), &N(1));
+    EXPECT_EQ(Members(a), (std::vector<int>{0, 1}));
+    EXPECT_EQ(Members(b), (std::vector<int>{2, 3}));
+
+    // Down to the last member, which leaves the other list empty.
+    a.MoveFrontToBack(b);
+    EXPECT_EQ(&a.MoveFrontToBack(b), &N(3));
+    EXPECT_EQ(Members(a), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(Members(b), std::vector<int>{});
+
+    // Into an empty list, and within one list (the front goes to the end).
+    b.MoveFrontToBack(a);
+    EXPECT_EQ(Members(b), std::vector<int>{0});
+    a.MoveFrontToBack(a);
+    EXPECT_EQ(Members(a), (std::vector<int>{2, 3, 1}));
+    b.MoveFrontToBack(b);
+    EXPECT_EQ(Members(b), std::vector<int>{0});
+
+    // The moved node belongs to its new list.
+    N(0).RemoveFromList();
+    EXPECT_EQ(Members(b), std::vector<int>{});
+    ExpectUnlinked(*items[0]);
+}
+
 TEST_F(LinkedListTest, ClearUnlinksEveryMember)
 {
     Fill(a, {0, 1, 2});
