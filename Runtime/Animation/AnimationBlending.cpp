@@ -134,6 +134,44 @@ void BlendSlot(BoundCurve& curve, int slot, AnimationState* const* states, int c
         WriteFloat(curve, sum, awake);
 }
 
+// BlendSlot for a single blending state of the given weight, each slot's value the sum of
+// its one term (zero plus value times weight, the same arithmetic), without the walk over
+// contributors and the running sums in memory that a loop of one costs per slot.
+void BlendOneState(const AnimationState& state, float weight, BoundCurve* curves, int curveCount)
+{
+    const void* const* stateCurves = state.GetCurves();
+    const float time = state.GetWrappedTime();
+    PendingAwake awake;
+    for (int slot = 0; slot < curveCount; ++slot)
+    {
+        BoundCurve& curve = curves[slot];
+        const void* source = stateCurves[slot];
+        curve.stateMask = source ? 1u : 0u;
+        if (!source)
+            continue;
+        const int kind = BoundCurveKindOf(curve.type);
+        if (kind == kBindTransformRotation)
+        {
+            const Quaternionf q = CurveOf<AnimationCurveQuat>(state, slot).EvaluateHoldingEnds(time);
+            *static_cast<Quaternionf*>(curve.target) = NormalizeSafe(Quaternionf(0.0f, 0.0f, 0.0f, 0.0f) + q * weight);
+        }
+        else if (kind == kBindTransformPosition || kind == kBindTransformScale)
+        {
+            Vector3f sum(0.0f, 0.0f, 0.0f);
+            sum += CurveOf<AnimationCurveVec3>(state, slot).EvaluateHoldingEnds(time) * weight;
+            *static_cast<Vector3f*>(curve.target) = sum;
+            if (kind == kBindTransformScale)
+                static_cast<Transform*>(curve.targetObject)->RecalculateScaleKind(sum);
+        }
+        else if (kind != kUnbound)
+        {
+            const float value = 0.0f + CurveOf<AnimationCurve>(state, slot).EvaluateHoldingEnds(time) * weight;
+            WriteFloat(curve, value, awake);
+        }
+    }
+    awake.Flush();
+}
+
 void BlendAdditive(AnimationState* const* states, int count, BoundCurve* curves, int curveCount)
 {
     Scratch<AnimationState*, kStackStates> additive(count);
@@ -238,7 +276,15 @@ void BlendStates(AnimationState* const* states, int count, BoundCurve* curves, i
         if (IsCandidate(*states[i], kBlendMode))
             active[n++] = states[i];
 
-    if (n > 0)
+    if (n == 1)
+    {
+        // The weight of the one state in every slot it animates, as the general path finds it.
+        const bool contributes = true;
+        float weight = 0.0f;
+        ComputeLayerWeights(active.data(), 1, &contributes, &weight);
+        BlendOneState(*active[0], weight, curves, curveCount);
+    }
+    else if (n > 0)
     {
         // Up to 32 states each slot's contributors are a mask, and slots of one mask share
         // their weights; past 32 every slot weighs its own contributors and leaves out those

@@ -213,3 +213,39 @@ TEST_F(BlendTest, StatesBelowTheThresholdOrWithoutACurveLeaveTheTarget)
     EXPECT_EQ(first, -1.0f);
     EXPECT_EQ(second, 7.0f);
 }
+
+TEST_F(BlendTest, ALoneStateWritesEveryKindItAnimatesAtTheFullWeight)
+{
+    // Weight 0.3 alone is renormalised to 1. The rotation's keys are not unit: the target gets
+    // it normalised.
+    AnimationState& state = AddState(0, 0.3f, 5);
+    state.SetCurve(0, Rotation(Quaternionf(0.0f, 0.0f, 0.0f, 2.0f), Quaternionf(0.0f, 0.0f, 2.0f, 0.0f)));
+    AnimationCurveVec3 position;
+    position.AddKey(KeyframeTpl<Vector3f>(0.0f, Vector3f(1.0f, -2.0f, 3.5f)));
+    position.AddKey(KeyframeTpl<Vector3f>(1.0f, Vector3f(5.0f, 5.0f, 5.0f)));
+    state.SetCurve(1, &position);
+    state.SetCurve(2, Constant(4.5f));
+    state.SetCurve(4, Constant(8.0f));  // into an unbound slot
+
+    Quaternionf rotation(9.0f, 9.0f, 9.0f, 9.0f);
+    Vector3f where(-1.0f, -1.0f, -1.0f);
+    float value = -1.0f, untouched = -1.0f, unbound = -1.0f;
+    BoundCurve rotationTarget, positionTarget;
+    rotationTarget.target = &rotation;
+    rotationTarget.type = MakeBoundCurveType(kBindTransformRotation, 0, 0);
+    positionTarget.target = &where;
+    positionTarget.type = MakeBoundCurveType(kBindTransformPosition, 0, 0);
+    std::vector<BoundCurve> curves = {rotationTarget, positionTarget, FloatTarget(&value), FloatTarget(&untouched),
+                                      FloatTarget(&unbound, kUnbound)};
+    curves[3].stateMask = 7;  // stale
+    Blend(curves);
+
+    EXPECT_EQ(rotation, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(where, Vector3f(1.0f, -2.0f, 3.5f));
+    EXPECT_EQ(value, 4.5f);
+    EXPECT_EQ(untouched, -1.0f);  // the state has no curve for it
+    EXPECT_EQ(unbound, -1.0f);
+    const UInt32 masks[] = {1, 1, 1, 0, 1};
+    for (size_t slot = 0; slot < curves.size(); ++slot)
+        EXPECT_EQ(curves[slot].stateMask, masks[slot]) << slot;
+}
