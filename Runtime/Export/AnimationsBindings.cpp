@@ -67,7 +67,7 @@ struct ScriptingMarshal<CurveReceiver>
 {
     using Abi = MonoObject*;
     static constexpr ScriptingTypeInfo info = ScriptingBindingDetail::Plain<CurveReceiver>(ScriptingKind::kManagedObject);
-    static CurveReceiver In(Abi value, bool& failed)
+    static CurveReceiver In(Abi value, bool& failed) noexcept
     {
         AnimationCurve* curve = value ? static_cast<AnimationCurve*>(NativeField(value)) : nullptr;
         if (!curve)
@@ -338,7 +338,11 @@ Keyframe AnimationCurve_GetKey_Internal(CurveReceiver self, int index)
 
 int AnimationCurve_get_length(CurveReceiver self) { return self->GetKeyCount(); }
 
-float AnimationCurve_Evaluate(CurveReceiver self, float time) { return self->Evaluate(time); }
+// Inlined into its wrapper: the cached evaluation is a few instructions.
+[[gnu::always_inline]] inline float AnimationCurve_Evaluate(CurveReceiver self, float time) noexcept
+{
+    return self->Evaluate(time);
+}
 
 int AnimationCurve_AddKey(CurveReceiver self, float time, float value) { return self->AddKeyWithTangents(time, value); }
 

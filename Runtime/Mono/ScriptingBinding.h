@@ -198,8 +198,8 @@ struct ScriptingMarshal<bool>
 {
     using Abi = MonoBoolean;
     static constexpr ScriptingTypeInfo info = ScriptingBindingDetail::Plain<bool>(ScriptingKind::kBool);
-    static bool In(Abi value, bool&) { return value != 0; }
-    static Abi Out(bool value) { return value ? 1 : 0; }
+    static bool In(Abi value, bool&) noexcept { return value != 0; }
+    static Abi Out(bool value) noexcept { return value ? 1 : 0; }
 };
 
 template <class T>
@@ -208,8 +208,8 @@ struct ScriptingMarshal<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_
     using Abi = T;
     static constexpr ScriptingTypeInfo info =
         ScriptingBindingDetail::Plain<T>(ScriptingBindingDetail::ArithmeticKind<T>());
-    static T In(Abi value, bool&) { return value; }
-    static Abi Out(T value) { return value; }
+    static T In(Abi value, bool&) noexcept { return value; }
+    static Abi Out(T value) noexcept { return value; }
 };
 
 // Enumerations cross as their underlying integer.
@@ -220,8 +220,8 @@ struct ScriptingMarshal<T, std::enable_if_t<std::is_enum_v<T>>>
     using Abi = Underlying;
     static constexpr ScriptingTypeInfo info =
         ScriptingBindingDetail::Plain<T>(ScriptingBindingDetail::ArithmeticKind<Underlying>());
-    static T In(Abi value, bool&) { return T(value); }
-    static Abi Out(T value) { return Abi(value); }
+    static T In(Abi value, bool&) noexcept { return T(value); }
+    static Abi Out(T value) noexcept { return Abi(value); }
 };
 
 #define TOLVU_PASS_THROUGH_MARSHAL(Type, kindValue)                                                    \
@@ -433,6 +433,15 @@ void RaiseConversionFailure();
 // Inside a catch block: logs the escaped exception as an error and raises it as a
 // System.InvalidOperationException of the call.
 void ReportEscapedException();
+
+template <class R>
+constexpr bool ResultOutCannotThrow()
+{
+    if constexpr (std::is_void_v<R>)
+        return true;
+    else
+        return noexcept(ScriptingMarshal<R>::Out(std::declval<R>()));
+}
 } // namespace ScriptingBindingDetail
 
 template <class Function>
@@ -462,9 +471,16 @@ struct InternalCallWrapperOf
     using M = ScriptingMarshal<std::remove_cv_t<std::remove_reference_t<A>>>;
     using ResultAbi = typename ScriptingMarshal<R>::Abi;
 
-    template <auto Function>
+    template <auto Function, bool NoExcept = false>
     struct For
     {
+        // Whether the body and its conversions are declared noexcept: then the call runs without
+        // the handler that would turn an escaped C++ exception into a managed one, whose frame
+        // a short body would pay for.
+        static constexpr bool kCannotThrow =
+            NoExcept && ScriptingBindingDetail::ResultOutCannotThrow<R>() &&
+            (noexcept(M<Args>::In(std::declval<typename M<Args>::Abi>(), std::declval<bool&>())) && ...);
+
         // What the runtime calls. The body's own objects are destroyed when it returns; an
         // exception it raised is thrown by the runtime once this returns to managed code. Not
         // inlined: a fast path that hands a call over jumps here and keeps no frame itself.
@@ -472,30 +488,41 @@ struct InternalCallWrapperOf
         {
             // A C++ exception must not unwind through the managed frames above: what a body
             // lets escape becomes a managed exception of this call.
-            try
+            if constexpr (kCannotThrow)
+                return Convert(arguments...);
+            else
             {
-                bool failed = false;
-                // Braced initialisation converts the arguments in order.
-                std::tuple<std::remove_cv_t<std::remove_reference_t<Args>>...> converted{M<Args>::In(arguments, failed)...};
-                if (failed)
+                try
                 {
-                    ScriptingBindingDetail::RaiseConversionFailure();
-                    if constexpr (std::is_void_v<R>)
-                        return;
-                    else
+                    return Convert(arguments...);
+                }
+                catch (...)
+                {
+                    ScriptingBindingDetail::ReportEscapedException();
+                    if constexpr (!std::is_void_v<R>)
                         return ResultAbi{};
                 }
-                if constexpr (std::is_void_v<R>)
-                    std::apply(Function, converted);
-                else
-                    return ScriptingMarshal<R>::Out(std::apply(Function, converted));
             }
-            catch (...)
+        }
+
+    private:
+        [[gnu::always_inline]] static inline ResultAbi Convert(typename M<Args>::Abi... arguments)
+        {
+            bool failed = false;
+            // Braced initialisation converts the arguments in order.
+            std::tuple<std::remove_cv_t<std::remove_reference_t<Args>>...> converted{M<Args>::In(arguments, failed)...};
+            if (failed)
             {
-                ScriptingBindingDetail::ReportEscapedException();
-                if constexpr (!std::is_void_v<R>)
+                ScriptingBindingDetail::RaiseConversionFailure();
+                if constexpr (std::is_void_v<R>)
+                    return;
+                else
                     return ResultAbi{};
             }
+            if constexpr (std::is_void_v<R>)
+                std::apply(Function, converted);
+            else
+                return ScriptingMarshal<R>::Out(std::apply(Function, converted));
         }
     };
 };
@@ -504,6 +531,6 @@ struct InternalCallWrapperOf
 template <auto Function>
 struct InternalCallWrapper;
 template <class R, class... Args, bool NoExcept, R (*Function)(Args...) noexcept(NoExcept)>
-struct InternalCallWrapper<Function> : InternalCallWrapperOf<R, Args...>::template For<Function>
+struct InternalCallWrapper<Function> : InternalCallWrapperOf<R, Args...>::template For<Function, NoExcept>
 {
 };

@@ -66,6 +66,11 @@ float Probe_Scale(float value, int times, bool negate) noexcept
     return negate ? -value * float(times) : value * float(times);
 }
 
+int NoexceptLength(std::string text) noexcept
+{
+    return int(text.size());
+}
+
 MonoString* Probe_Echo(MonoString* text)
 {
     return NewManagedStringFromStdString("echo " + ManagedStringToStdString(text));
@@ -265,6 +270,16 @@ TEST(InternalCallWrapper, ConvertsArgumentsAndResultsOfEachKind)
     MonoObject* moved = InvokeProbeMethod("Moved", 4, moveArgs, &exception);
     ASSERT_EQ(exception, nullptr);
     EXPECT_EQ(Unbox<float>(moved), 1.5f + 10 * 2.25f + 100 * 3.125f);
+}
+
+TEST(InternalCallWrapper, OnlyABodyDeclaredNoexceptWithPlainConversionsRunsWithoutAHandler)
+{
+    EXPECT_TRUE(InternalCallWrapper<&Probe_Scale>::kCannotThrow);   // floats, an int and a bool
+    EXPECT_FALSE(InternalCallWrapper<&Probe_Echo>::kCannotThrow);   // not declared noexcept
+    EXPECT_FALSE(InternalCallWrapper<&Probe_Move>::kCannotThrow);
+    EXPECT_FALSE(InternalCallWrapper<&Probe_RaiseWithLiveObjects>::kCannotThrow);
+    // Declared noexcept, but the string's conversion allocates.
+    EXPECT_FALSE(InternalCallWrapper<&NoexceptLength>::kCannotThrow);
 }
 
 TEST(InternalCallWrapper, NullOrDestroyedReceiverRaisesNullReferenceWithoutRunningTheBody)
