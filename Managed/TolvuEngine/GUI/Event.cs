@@ -93,11 +93,10 @@ namespace TolvuEngine
                         return stored;
                     return EventType.Ignore;
                 }
-                if (GUIClip.enabled)
-                    return stored;
+                // Only presses and drops are hidden outside the clip: the clip is asked only then.
                 if (stored == EventType.MouseDown || stored == EventType.MouseUp || stored == EventType.DragUpdated ||
                     stored == EventType.DragPerform)
-                    return EventType.Ignore;
+                    return GUIClip.enabled ? stored : EventType.Ignore;
                 return stored;
             }
             set { m_Type = (int)value; }

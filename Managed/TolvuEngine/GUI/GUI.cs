@@ -54,8 +54,12 @@ namespace TolvuEngine
             }
         }
 
+        // Whether a tint was set since the last pass began (every pass starts untinted).
+        private static bool s_Tinted;
+
         private static void UpdateColors()
         {
+            s_Tinted = true;
             INTERNAL_CALL_Internal_UpdateColors(ref s_Color, ref s_BackgroundColor, ref s_ContentColor);
         }
 
@@ -76,10 +80,11 @@ namespace TolvuEngine
 
         internal static void DoSetSkin(GUISkin newSkin)
         {
-            if (!newSkin)
+            // The built-in skin comes alive (or as none).
+            if ((object)newSkin == null || !newSkin)
                 newSkin = GUIUtility.BuiltinSkin();
             s_Skin = newSkin;
-            if (newSkin)
+            if ((object)newSkin != null)
                 newSkin.MakeCurrent();
         }
 
@@ -111,17 +116,13 @@ namespace TolvuEngine
         {
             if (!s_Enabled)
                 enabled = true;
-            if (!IsWhite(s_Color) || !IsWhite(s_BackgroundColor) || !IsWhite(s_ContentColor))
+            if (s_Tinted)
             {
                 s_Color = s_BackgroundColor = s_ContentColor = new Color(1F, 1F, 1F, 1F);
                 UpdateColors();
+                s_Tinted = false;
             }
             ClearPassTooltips();
-        }
-
-        private static bool IsWhite(Color c)
-        {
-            return c.r == 1F && c.g == 1F && c.b == 1F && c.a == 1F;
         }
     }
 }

@@ -1021,6 +1021,12 @@ namespace TolvuEngine
         private static int s_LastCacheID;
         private static bool s_LastCacheIsWindow;
 
+        // A script's cache already found (the one of that instance ID).
+        internal static void SelectCache(GUIAutoLayoutCache cache, int id)
+        {
+            MakeCurrent(cache, id, false);
+        }
+
         internal static GUIAutoLayoutCache SelectCache(int id, bool isWindow)
         {
             GUIAutoLayoutCache cache = s_LastCache;
@@ -1032,14 +1038,19 @@ namespace TolvuEngine
                     cache = new GUIAutoLayoutCache();
                     table[id] = cache;
                 }
-                s_LastCache = cache;
-                s_LastCacheID = id;
-                s_LastCacheIsWindow = isWindow;
             }
+            MakeCurrent(cache, id, isWindow);
+            return cache;
+        }
+
+        private static void MakeCurrent(GUIAutoLayoutCache cache, int id, bool isWindow)
+        {
+            s_LastCache = cache;
+            s_LastCacheID = id;
+            s_LastCacheIsWindow = isWindow;
             s_Current.activeGroup = cache.activeGroup;
             s_Current.groupStack = cache.groupStack;
             s_Current.areaGroup = cache.areaGroup;
-            return cache;
         }
 
         internal static void BeginScriptLayout(int instanceID)
@@ -1119,10 +1130,13 @@ namespace TolvuEngine
             LayoutGroup top = s_Current.activeGroup;
             if (top.windowID == -1)
             {
+                // The screen's size is never NaN: the smaller, or a NaN maximum, as Math.Min.
                 top.CalcWidth();
-                top.SetHorizontal(0, Math.Min(Screen.width, top.maxWidth));
+                float width = Screen.width;
+                top.SetHorizontal(0, width < top.maxWidth ? width : top.maxWidth);
                 top.CalcHeight();
-                top.SetVertical(0, Math.Min(Screen.height, top.maxHeight));
+                float height = Screen.height;
+                top.SetVertical(0, height < top.maxHeight ? height : top.maxHeight);
                 LayoutAreas(s_Current.areaGroup);
             }
             else

@@ -237,8 +237,16 @@ namespace TolvuEngine
             current = this;
             if (m_Styles == null)
                 BuildStyleTable();
-            GUIStyle.SetDefaultFont(_font);
+            // Most skins have no font: the engine's default then stays none, as last sent.
+            if ((object)_font != null || s_FontSent)
+            {
+                GUIStyle.SetDefaultFont(_font);
+                s_FontSent = (object)_font != null;
+            }
         }
+
+        // Whether the last default font sent to the engine was a font.
+        private static bool s_FontSent = true;
 
         // Reached as a script message of the skin object.
         private void OnEnable()

@@ -68,6 +68,9 @@ namespace TolvuEngine
         internal IntPtr m_Ptr;
         // The keyboard-focusable controls handed out in the current key-down pass.
         internal List<int> focusList;
+        // The layout cache of the behaviour last using the list, and its instance ID.
+        internal GUIAutoLayoutCache layoutCache;
+        internal int layoutCacheID;
 
         private static Dictionary<int, object> s_StateObjects = new Dictionary<int, object>();
         internal static Dictionary<string, GUIStateSnapshot> s_NamedControls = new Dictionary<string, GUIStateSnapshot>();
@@ -140,8 +143,9 @@ namespace TolvuEngine
                 Debug.LogError("GUI ID list to rewind is missing");
                 return;
             }
-            if (list.m_Ptr != IntPtr.Zero)
-                ((NativeIDListHead*)list.m_Ptr)->cursor = 0;
+            NativeIDListHead* head = (NativeIDListHead*)list.m_Ptr;
+            if (head != null)
+                head->cursor = 0;
             else
                 ResetIdx(list.m_Ptr);
             if (clearFocusList)
@@ -209,7 +213,19 @@ namespace TolvuEngine
         internal static void UseIDList(IDList list, int containerID, bool isWindow, bool clearFocusList, bool rewind)
         {
             s_CurrentIDList = list;
-            GUIAutoLayoutCore.SelectCache(containerID, isWindow);
+            // A behaviour's list and its layout cache go together: the cache is kept with the
+            // list (caches are never dropped).
+            if (!isWindow && list != null && list.layoutCache != null && list.layoutCacheID == containerID)
+                GUIAutoLayoutCore.SelectCache(list.layoutCache, containerID);
+            else
+            {
+                GUIAutoLayoutCache cache = GUIAutoLayoutCore.SelectCache(containerID, isWindow);
+                if (!isWindow && list != null)
+                {
+                    list.layoutCache = cache;
+                    list.layoutCacheID = containerID;
+                }
+            }
             if (rewind && s_CurrentIDList != null)
                 IDList.Rewind(list, clearFocusList);
         }
@@ -326,8 +342,8 @@ namespace TolvuEngine
             }
             finally
             {
+                // (Internal_ExitGUI does nothing: it is not called.)
                 Event.current = null;
-                Internal_ExitGUI();
                 s_InsideGUIPass = false;
                 s_CurrentIDList = null;
             }
@@ -342,7 +358,6 @@ namespace TolvuEngine
             if (!(exception is GUIExitException) && !(exception.InnerException is GUIExitException))
                 return false;
             GUIClip.EndThroughException();
-            Internal_ExitGUI();
             s_InsideGUIPass = false;
             s_CurrentIDList = null;
             return true;

@@ -3,6 +3,7 @@
 #include "GUIScriptSupport.h"
 
 #include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Mono/GUIIDList.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -88,6 +89,28 @@ TEST_F(ScriptedControlIDs, AReleasedListRaisesTheNullReferenceOfEachOperation)
               "ResetIDx accessing GUI state from destroyed monobehaviour\n"
               "CalculateNextFromHintList accessing GUI state from destroyed monobehaviour\n"
               "SkipToControlID accessing GUI state from destroyed monobehaviour\n");
+}
+
+// Every pass begins untinted and enabled, in the managed GUI and in the engine's drawing
+// state, whatever the pass before left; a tint stays in the engine until the next pass.
+TEST_F(ScriptedControlIDs, EveryPassBeginsUntintedAndEnabled)
+{
+    ManagedList list;
+    const std::string untinted = "RGBA(1.000, 1.000, 1.000, 1.000) RGBA(1.000, 1.000, 1.000, 1.000) "
+                                 "RGBA(1.000, 1.000, 1.000, 1.000) True";
+    for (int round = 0; round < 2; ++round)
+    {
+        MonoBoolean tint = 1;
+        void* args[] = {list.Object(), &tint};
+        EXPECT_EQ(ManagedText(CallProbe("PassState", 2, args)), untinted);
+        EXPECT_EQ(GetGUIColor(), ColorRGBA(1, 0, 0, 1));
+        EXPECT_FALSE(GetGUIEnabled());
+        tint = 0;
+        EXPECT_EQ(ManagedText(CallProbe("PassState", 2, args)), untinted);
+        EXPECT_EQ(GetGUIColor(), ColorRGBA(1, 1, 1, 1));
+        EXPECT_TRUE(GetGUIEnabled());
+        EXPECT_EQ(ManagedText(CallProbe("PassState", 2, args)), untinted);
+    }
 }
 
 // A state object is made once per control and class, replaced by one of another class; the

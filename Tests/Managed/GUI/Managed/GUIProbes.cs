@@ -295,6 +295,26 @@ namespace TolvuGUITests
         public static void RequireInside() { GUIUtility.RequireInsideGUI(); }
         public static int NextOutsidePass() { return GUIUtility.NextControlID(1, ControlFocusKind.Passive); }
 
+        // A repaint pass that tints (when asked) and disables the GUI before it ends; the tint
+        // and the enabled flag it began with.
+        public static string PassState(object list, bool tint)
+        {
+            IDList ids = (IDList)list;
+            Event e = new Event();
+            e.type = EventType.Repaint;
+            GUIUtility.BeginGUI(e, 0, 0, false, ids);
+            string began = string.Format("{0} {1} {2} {3}", GUI.color, GUI.backgroundColor, GUI.contentColor, GUI.enabled);
+            if (tint)
+            {
+                GUI.color = new Color(1, 0, 0, 1);
+                GUI.backgroundColor = new Color(0, 1, 0, 1);
+                GUI.contentColor = new Color(0, 0, 1, 0.5f);
+                GUI.enabled = false;
+            }
+            GUIUtility.EndGUI(false, false, ids);
+            return began;
+        }
+
         // A list the engine let go of (its behaviour released): rewinding it, a request in a
         // stable pass and a skip each throw the null reference the engine raises.
         public static string ReleasedList(object list)
