@@ -22,6 +22,12 @@ const int kGameScreenWidth = 480;
 const int kGameScreenHeight = 320;
 WindowPoint GameScreenPixelToWindowPoint(float x, float y);
 
+// Every menu camera stands 10 units before the items' plane with a vertical view of 60
+// degrees over 320 pixels: a unit there is 160 / (10 tan 30) pixels from the screen's middle.
+constexpr float kMenuPixelsPerUnit = 160.0f / 5.7735027f;
+inline float MenuScreenX(float worldX) { return 240 + worldX * kMenuPixelsPerUnit; }
+inline float MenuScreenY(float worldY) { return 160 + worldY * kMenuPixelsPerUnit; }
+
 // One touch event of an input script, at a screen pixel of the game's screen.
 struct ScreenTouch
 {

@@ -11,10 +11,11 @@ import os
 import re
 import sys
 
-# Definitions at column 0: functions (not declarations), types, and variables.
+# Definitions at column 0: functions (not declarations; one-line bodies too), types, and
+# variables.
 FUNCTION = re.compile(r'^(?!TEST|static_assert|return|namespace|using|typedef|#)'
                       r'(?:template<[^>]*>\s*)?(?:static\s+|inline\s+|constexpr\s+|const\s+)*'
-                      r'[A-Za-z_][\w:<>,*&\s]*?[\s*&](\w+)\s*\([^;]*$')
+                      r'[A-Za-z_][\w:<>,*&\s]*?[\s*&](\w+)\s*\((?:[^;]*$|[^;{]*\)\s*(?:const\s*)?\{)')
 TYPE = re.compile(r'^(?:struct|class|enum(?: class)?)\s+(\w+)(?!\s*;)')
 VARIABLE = re.compile(r'^(?:static\s+|constexpr\s+|const\s+)+[\w:<>,*&\s]+?\s(\w+)\s*(?:\[|=|\{)')
 

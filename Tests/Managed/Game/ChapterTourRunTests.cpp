@@ -24,7 +24,7 @@ namespace
 {
 const fs::path kGame = fs::path(TOLVU_GAME_SCENES).parent_path();
 
-json ReadSource(const fs::path& path)
+json ReadTourSource(const fs::path& path)
 {
     return json::parse(std::ifstream(path), nullptr, true, true);
 }
@@ -33,7 +33,7 @@ json ReadSource(const fs::path& path)
 std::vector<BundleLevel> GameScenes(const std::string& menuSource)
 {
     std::vector<BundleLevel> scenes;
-    const json manifest = ReadSource(kGame / "Bundle.json");
+    const json manifest = ReadTourSource(kGame / "Bundle.json");
     for (const json& level : manifest["levels"])
     {
         const std::string name = level["name"];
@@ -54,7 +54,7 @@ TEST(GameChapterTour, EachSceneLoadsByIndexAndByNameWithEveryNameItsScriptsLookU
 {
     TemporaryFolder folder;
     // The menu with the tour's driver.
-    json menu = ReadSource(kGame / "Levels/Menu.json");
+    json menu = ReadTourSource(kGame / "Levels/Menu.json");
     menu["objects"].push_back({{"id", "Tour"}, {"class", "GameObject"},
                                {"fields", {{"m_Name", "Tour"}, {"m_IsActive", 1},
                                            {"m_Component", {{4, {{"ref", "Tour/Transform"}}}, {114, {{"ref", "Tour/ChapterTour"}}}}}}}});
@@ -113,7 +113,7 @@ TEST(GameChapterSources, EveryBehaviourOfTheGameIsUsedInAScene)
     for (const char* folder : {"Levels", "Fragments"})
         for (const fs::directory_entry& entry : fs::directory_iterator(kGame / folder))
         {
-            const json source = ReadSource(entry.path());
+            const json source = ReadTourSource(entry.path());
             for (const char* list : {"objects", "assets"})
                 if (source.contains(list))
                     for (const json& object : source[list])

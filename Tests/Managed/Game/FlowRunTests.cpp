@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace
 {
 // The build order of the flow's scenes: the game's indices, then two broken levels.
-const std::vector<BundleLevel> kScenes = {
+const std::vector<BundleLevel> kFlowScenes = {
     {"Menu.json", "Menu"},         {"Level01.json", "Level01"},       {"Level02.json", "Level02"},
     {"Level03.json", "Level03"},   {"Level04.json", "Level04"},       {"Level05.json", "Level05"},
     {"Level06.json", "Level06"},   {"Level07.json", "Level07"},       {"Level08.json", "Level08"},
@@ -32,7 +32,7 @@ protected:
     {
         s_Folder = new TemporaryFolder();
         s_Bundle = new PlayerBundle(s_Folder->Path());
-        s_Built = s_Bundle->BuildGame(TOLVU_GAME_RUNS_CONTENT "/Flow/Levels", kScenes, TOLVU_GAME_RUNS_SCRIPTS);
+        s_Built = s_Bundle->BuildGame(TOLVU_GAME_RUNS_CONTENT "/Flow/Levels", kFlowScenes, TOLVU_GAME_RUNS_SCRIPTS);
     }
     static void TearDownTestSuite()
     {
@@ -79,7 +79,7 @@ std::string Line(const std::string& visit, int frame, const std::string& what)
     return "FlowDriver " + visit + " " + std::to_string(frame) + ": " + what;
 }
 
-void ExpectCleanRun(const CommandRun& run)
+void ExpectCleanFlowRun(const CommandRun& run)
 {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
@@ -95,7 +95,7 @@ TEST_F(GameFlowRun, SceneIndicesAndOptionBitsFollowTheirRules)
                                       "Menu:1 2 bits 0 0 32 -1 31\n"
                                       "Menu:1 2 bits 31 0 32 -1 31\n",
                                       8);
-    ExpectCleanRun(run);
+    ExpectCleanFlowRun(run);
     // Level + (chapter - 1) x 10.
     EXPECT_NE(run.output.find("FlowDriver sceneIndex 3 2 = 13\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("FlowDriver sceneIndex 1 1 = 1\n"), std::string::npos) << run.output;
@@ -114,7 +114,7 @@ TEST_F(GameFlowRun, NextLevelGoesToTheFollowingIndexUntilTheLastLevelReturnsToTh
                                       "Level10:1 5 tries 2\n"
                                       "Level10:1 6 next\n",
                                       60);
-    ExpectCleanRun(run);
+    ExpectCleanFlowRun(run);
     EXPECT_EQ(FindInOrder(run.output, {Line("Level09:1", 0, "scene Level09 index 9 level 9 tries 3"),
                                        Line("Level10:1", 0, "scene Level10 index 10 level 10 tries 3"),
                                        Line("Level10:1", 6, "next"), Line("Menu:2", 0, "scene Menu index 0 level 11 tries 3")}),
@@ -138,7 +138,7 @@ TEST_F(GameFlowRun, TriesAreCountedAcrossLevelLoads)
                                       "Level02:1 5 load 5 1\n"
                                       "Level05:1 5 menu\n",
                                       260);
-    ExpectCleanRun(run);
+    ExpectCleanFlowRun(run);
     // The menu before any keeper exists: no tries to reset, no error.
     EXPECT_NE(run.output.find(Line("Menu:2", 0, "scene Menu index 0 level 0 tries none")), std::string::npos)
         << run.output;
@@ -171,7 +171,7 @@ TEST_F(GameFlowRun, FinishingALevelGoesOnByWhereItIs)
                                       "Level10:1 4 tries 1\n"
                                       "Level10:1 5 finish\n",
                                       200);
-    ExpectCleanRun(run);
+    ExpectCleanFlowRun(run);
     // The unnumbered scene loads nothing: its attempt restarts after the end delay.
     EXPECT_NE(State(run.output, "Practice:1", 60).find("ending True"), std::string::npos) << run.output;
     EXPECT_EQ(FindInOrder(run.output, {State(run.output, "Practice:1", 60), "LevelController: the attempt failed",
@@ -197,7 +197,7 @@ TEST_F(GameFlowRun, TheStartButtonWaitsForTheCountdownAndIsIgnoredInFlight)
                                       "Level01:1 110 running false\n"
                                       "Level01:1 115 release 0\n",
                                       140);
-    ExpectCleanRun(run);
+    ExpectCleanFlowRun(run);
     for (int frame : {30, 88})
         EXPECT_NE(State(run.output, "Level01:1", frame).find("started False attempt False"), std::string::npos)
             << frame << run.output;
@@ -214,7 +214,7 @@ TEST_F(GameFlowRun, AnImmediateEndActsInTheNextFrameAndTheLaterOfTwoEndsDecides)
                                       "Level01:1 120 goal\n"
                                       "Level01:1 150 end delayed failure\n",
                                       260);
-    ExpectCleanRun(run);
+    ExpectCleanFlowRun(run);
     EXPECT_EQ(FindInOrder(run.output, {State(run.output, "Level01:1", 100), "LevelController: the attempt failed",
                                        State(run.output, "Level01:1", 101)}),
               "")
@@ -239,7 +239,7 @@ TEST_F(GameFlowRun, AHaltedLevelCountsNothingDown)
                                       "Level01:1 290 halt\n"
                                       "Level01:1 400 resume\n",
                                       500);
-    ExpectCleanRun(run);
+    ExpectCleanFlowRun(run);
     // The countdown had 59 frames to go at the halt, and goes on after the resume.
     EXPECT_NE(State(run.output, "Level01:1", 190).find("started False"), std::string::npos) << run.output;
     EXPECT_NE(State(run.output, "Level01:1", 250).find("started False"), std::string::npos) << run.output;
@@ -263,12 +263,12 @@ TEST_F(GameFlowRun, ThePauseButtonHaltsOnceAndTheBackButtonReturnsToTheMenu)
     input << "40 touch 1 began " << pause.x << ' ' << pause.y << "\n41 touch 1 moved " << pause.x << ' ' << pause.y
           << "\n43 touch 1 ended " << pause.x << ' ' << pause.y << "\n";
     const CommandRun paused = RunProgram("Menu:1 2 load 1 1\n", 60, input.str());
-    ExpectCleanRun(paused);
+    ExpectCleanFlowRun(paused);
     EXPECT_EQ(CountOccurrences(paused.output, ": a pause menu"), 1u) << paused.output;
     EXPECT_NE(paused.output.find("halted True"), std::string::npos) << paused.output;
 
     const CommandRun back = RunProgram("Menu:1 2 load 1 1\n", 60, "30 key escape down\n32 key escape up\n");
-    ExpectCleanRun(back);
+    ExpectCleanFlowRun(back);
     EXPECT_EQ(FindInOrder(back.output, {Line("Level01:1", 0, "scene Level01"), Line("Menu:2", 0, "scene Menu index 0")}),
               "")
         << back.output;
@@ -281,7 +281,7 @@ TEST_F(GameFlowRun, ALevelWithoutItsDisplayOrDestinationSaysSoOnceAndStaysStill)
     const CommandRun run = RunProgram("Menu:1 2 load 16 1\n"
                                       "NoHud:1 30 load 17 1\n",
                                       70);
-    ExpectCleanRun(run);
+    ExpectCleanFlowRun(run);
     EXPECT_EQ(CountOccurrences(run.output, "LevelController: the scene \"NoHud\" has no object Hud; the level does not run"),
               1u)
         << run.output;
@@ -318,7 +318,7 @@ TEST_F(GameFlowRun, TheCaptionsNameTheLevelAndTheTriesLeftAndAreDrawnInTheirPlac
         const std::string capture = (root / "caption.png").string();
         std::ofstream(root / "bundle" / "FlowProgram.txt") << c.program;
         const CommandRun run = s_Bundle->Run(12, "--capture 10:'" + capture + "'");
-        ExpectCleanRun(run);
+        ExpectCleanFlowRun(run);
         EXPECT_NE(run.output.find(std::string("FlowDriver caption ") + c.caption + " tries " + c.tries + "\n"),
                   std::string::npos)
             << run.output;

@@ -57,7 +57,7 @@ TemporaryFolder* GameHudRun::s_Folder = nullptr;
 PlayerBundle* GameHudRun::s_Bundle = nullptr;
 std::string GameHudRun::s_Built;
 
-void ExpectCleanRun(const CommandRun& run)
+void ExpectCleanHudRun(const CommandRun& run)
 {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
@@ -81,7 +81,7 @@ TEST_F(GameHudRun, ATouchPressesInItsFirstFrameHoldsAfterAndReleasesInItsLiftFra
                                      {81, 3, "moved", 270, 30},
                                      {82, 3, "ended", 270, 30}},
                                     90);
-    ExpectCleanRun(run);
+    ExpectCleanHudRun(run);
     EXPECT_EQ(Bits(run.output, 9), "0 pressed 0 released 0") << run.output;
     EXPECT_EQ(Bits(run.output, 10), "0 pressed 1 released 0") << run.output;
     EXPECT_EQ(Bits(run.output, 11), "1 pressed 0 released 0") << run.output;
@@ -110,7 +110,7 @@ TEST_F(GameHudRun, ALaterFingerThatMissesClearsNothingOfAHeldButton)
                                      {14, 2, "ended", 100, 200},
                                      {16, 1, "ended", 270, 30}},
                                     20);
-    ExpectCleanRun(run);
+    ExpectCleanHudRun(run);
     for (int frame : {12, 13, 14, 15})
         EXPECT_EQ(Bits(run.output, frame), "1 pressed 0 released 0") << frame << run.output;
     EXPECT_EQ(Bits(run.output, 16), "0 pressed 0 released 1") << run.output;
@@ -122,7 +122,7 @@ TEST_F(GameHudRun, TheLayoutFollowsTheControlModeAndIsMadeAgainWhenItToggles)
 {
     ASSERT_EQ(s_Built, "");
     const CommandRun run = RunScene("Buttons", {}, 102);
-    ExpectCleanRun(run);
+    ExpectCleanHudRun(run);
     const std::vector<std::pair<std::string, std::string>> start = {
         {"ActionButton", "240 0 64 64"}, {"SecondButton", "240 240 64 64"}, {"LeftButton", "0 0 48 48"},
         {"RightButton", "60 0 48 48"},   {"UpButton", "420 80 48 48"},      {"DownButton", "420 0 48 48"}};
@@ -148,7 +148,7 @@ TEST_F(GameHudRun, AnArrowHeldWhenTouchModeRemovesItHoldsNothingMore)
     const CommandRun run = RunScene("Buttons", {{90, 1, "began", 440, 100}, {92, 1, "moved", 441, 100},
                                                 {106, 1, "ended", 441, 100}},
                                     108);
-    ExpectCleanRun(run);
+    ExpectCleanHudRun(run);
     for (int frame : {93, 99})
         EXPECT_EQ(Bits(run.output, frame), "16 pressed 0 released 0") << frame << run.output;
     for (int frame : {101, 105, 106, 107})
@@ -176,7 +176,7 @@ TEST_F(GameHudRun, DragsAndPinchesFollowTheFingersAndBlockTheButtons)
                                      {82, 4, "moved", 40, 40},
                                      {83, 4, "ended", 40, 40}},
                                     90);
-    ExpectCleanRun(run);
+    ExpectCleanHudRun(run);
     EXPECT_NE(Frame(run.output, 11, "held").find("drag 20 10 pinch 0"), std::string::npos) << run.output;
     EXPECT_NE(Frame(run.output, 12, "held").find("drag 30 0 pinch 0"), std::string::npos) << run.output;
     EXPECT_NE(Frame(run.output, 13, "held").find("drag 0 0 pinch 0"), std::string::npos) << run.output;
@@ -204,7 +204,7 @@ TEST_F(GameHudRun, TwoTapsHalfASecondApartHaltTheLevelButNotTapsFartherApart)
                                      {215, 4, "began", 200, 200},
                                      {216, 4, "ended", 200, 200}},
                                     220);
-    ExpectCleanRun(run);
+    ExpectCleanHudRun(run);
     EXPECT_NE(Frame(run.output, 157, "held").find("halted False"), std::string::npos) << run.output;
     EXPECT_NE(Frame(run.output, 214, "held").find("taps 1 halted False"), std::string::npos) << run.output;
     EXPECT_NE(Frame(run.output, 215, "held").find("halted True"), std::string::npos) << run.output;

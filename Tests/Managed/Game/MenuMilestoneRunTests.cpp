@@ -7,6 +7,7 @@
 #include "Common/GameRun.h"
 #include "Common/PlayerRun.h"
 #include "Common/TemporaryFolder.h"
+#include "GameScenes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +15,14 @@
 #include <fstream>
 #include <sstream>
 
-namespace
-{
-const float kPixelsPerUnit = 160.0f / 5.7735027f;
-float ScreenX(float worldX) { return 240 + worldX * kPixelsPerUnit; }
-float ScreenY(float worldY) { return 160 + worldY * kPixelsPerUnit; }
-const std::string kScenes = TOLVU_GAME_SCENES "/";
-}
-
 TEST(GameMenuMilestoneRun, PlayThenLevelOneLoadsTheLevelAndBothMenusMatchTheirReferences)
 {
     TemporaryFolder folder;
     PlayerBundle bundle(folder.Path());
     ASSERT_EQ(bundle.BuildGame(TOLVU_GAME_RUNS_CONTENT "/Menus/Levels",
-                               {{kScenes + "Menu.json", "Menu"},
+                               {{kGameScenes + "Menu.json", "Menu"},
                                 {"Level01.json", "Level01"},
-                                {kScenes + "LevelSelect.json", "LevelSelect"}},
+                                {kGameScenes + "LevelSelect.json", "LevelSelect"}},
                                TOLVU_GAME_RUNS_SCRIPTS),
               "");
     // Play at (0, 1.2) in frames 10 and 11; "1" at (-5, 1.5) in frames 30 and 31.
@@ -42,7 +35,7 @@ TEST(GameMenuMilestoneRun, PlayThenLevelOneLoadsTheLevelAndBothMenusMatchTheirRe
     } touches[] = {{10, "began", 0, 1.2f}, {11, "ended", 0, 1.2f}, {30, "began", -5, 1.5f}, {31, "ended", -5, 1.5f}};
     for (const auto& touch : touches)
     {
-        const WindowPoint point = GameScreenPixelToWindowPoint(ScreenX(touch.x), ScreenY(touch.y));
+        const WindowPoint point = GameScreenPixelToWindowPoint(MenuScreenX(touch.x), MenuScreenY(touch.y));
         script << touch.frame << " touch 1 " << touch.phase << ' ' << point.x << ' ' << point.y << '\n';
     }
     const std::filesystem::path root = folder.Path();

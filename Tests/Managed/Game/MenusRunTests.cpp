@@ -6,22 +6,15 @@
 #include "Common/GameRun.h"
 #include "Common/PlayerRun.h"
 #include "Common/TemporaryFolder.h"
+#include "GameScenes.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// Every menu camera stands 10 units before the items' plane with a vertical view of 60
-// degrees over 320 pixels: a unit there is 160 / (10 tan 30) pixels.
-const float kPixelsPerUnit = 160.0f / 5.7735027f;
-float ScreenX(float worldX) { return 240 + worldX * kPixelsPerUnit; }
-float ScreenY(float worldY) { return 160 + worldY * kPixelsPerUnit; }
-
-const std::string kScenes = TOLVU_GAME_SCENES "/";
-
 std::vector<ScreenTouch> Tap(int frame, float worldX, float worldY)
 {
-    return {{frame, 1, "began", ScreenX(worldX), ScreenY(worldY)}, {frame + 1, 1, "ended", ScreenX(worldX), ScreenY(worldY)}};
+    return {{frame, 1, "began", MenuScreenX(worldX), MenuScreenY(worldY)}, {frame + 1, 1, "ended", MenuScreenX(worldX), MenuScreenY(worldY)}};
 }
 
 std::vector<ScreenTouch> Taps(std::initializer_list<std::vector<ScreenTouch>> taps)
@@ -43,11 +36,11 @@ protected:
         s_Built = s_Bundle->BuildGame(TOLVU_GAME_RUNS_CONTENT "/Menus/Levels",
                                       {{"Start.json", "Start"},
                                        {"Level01.json", "Level01"},
-                                       {kScenes + "Menu.json", "Menu"},
-                                       {kScenes + "LevelSelect.json", "LevelSelect"},
-                                       {kScenes + "Options.json", "Options"},
-                                       {kScenes + "LevelDone.json", "LevelDone"},
-                                       {kScenes + "GameOver.json", "GameOver"},
+                                       {kGameScenes + "Menu.json", "Menu"},
+                                       {kGameScenes + "LevelSelect.json", "LevelSelect"},
+                                       {kGameScenes + "Options.json", "Options"},
+                                       {kGameScenes + "LevelDone.json", "LevelDone"},
+                                       {kGameScenes + "GameOver.json", "GameOver"},
                                        {"Practice.json", "Practice"}},
                                       TOLVU_GAME_RUNS_SCRIPTS);
     }

@@ -12,10 +12,7 @@
 namespace
 {
 // The camera looks along +z from 10 units away with a vertical view of 60 degrees: a unit at
-// the buttons' depth is 160 / (10 tan 30) pixels.
-const float kPixelsPerUnit = 160.0f / 5.7735027f;
-float ScreenX(float worldX) { return 240 + worldX * kPixelsPerUnit; }
-float ScreenY(float worldY) { return 160 + worldY * kPixelsPerUnit; }
+// the buttons' depth is 160 / (10 tan 30) pixels (kMenuPixelsPerUnit).
 
 class GamePickingRun : public testing::Test
 {
@@ -71,13 +68,13 @@ PlayerBundle* GamePickingRun::s_Bundle = nullptr;
 std::string GamePickingRun::s_Built;
 
 // Button "3" is at (0, 1.5), "5" at (4.5, 1.5), "8" at (0, -1.5); nothing is at (0, 5).
-const float kOffX = ScreenX(0), kOffY = ScreenY(5);
+const float kOffX = MenuScreenX(0), kOffY = MenuScreenY(5);
 }
 
 TEST_F(GamePickingRun, OnlyTouchZerosReleaseOverAButtonFiresItAndTheLastTapLoadsItsLevelOnce)
 {
     ASSERT_EQ(s_Built, "");
-    const float x3 = ScreenX(0), y3 = ScreenY(1.5f), x5 = ScreenX(4.5f), y5 = ScreenY(1.5f);
+    const float x3 = MenuScreenX(0), y3 = MenuScreenY(1.5f), x5 = MenuScreenX(4.5f), y5 = MenuScreenY(1.5f);
     const CommandRun run = RunScene("Select",
                                     {// Begun on "3", ended off it: nothing.
                                      {10, 1, "began", x3, y3},
@@ -110,7 +107,7 @@ TEST_F(GamePickingRun, OnlyTouchZerosReleaseOverAButtonFiresItAndTheLastTapLoads
 TEST_F(GamePickingRun, OneReleaseFiresBothOfTwoOverlappingButtons)
 {
     ASSERT_EQ(s_Built, "");
-    const float x = ScreenX(0.25f), y = ScreenY(0);
+    const float x = MenuScreenX(0.25f), y = MenuScreenY(0);
     const CommandRun run = RunScene("Overlap", {{10, 1, "began", x, y}, {11, 1, "ended", x, y}}, 15);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(Logged(run.output, 10, "bits False False")) << run.output;
@@ -120,7 +117,7 @@ TEST_F(GamePickingRun, OneReleaseFiresBothOfTwoOverlappingButtons)
 TEST_F(GamePickingRun, ALevelSelectWithoutAButtonSaysItsNameAndTheOthersStillWork)
 {
     ASSERT_EQ(s_Built, "");
-    const float x8 = ScreenX(0), y8 = ScreenY(-1.5f);
+    const float x8 = MenuScreenX(0), y8 = MenuScreenY(-1.5f);
     const CommandRun run = RunScene("BadSelect", {{10, 1, "began", x8, y8}, {11, 1, "ended", x8, y8}}, 60);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(Count(run.output, "finds no object \"7\""), 1u) << run.output;
@@ -134,7 +131,7 @@ TEST_F(GamePickingRun, ALevelSelectWithoutAButtonSaysItsNameAndTheOthersStillWor
 TEST_F(GamePickingRun, ThePauseMenuStandsBeforeTheCameraIgnoresTouchesForTwoAndAHalfSecondsThenResumes)
 {
     ASSERT_EQ(s_Built, "");
-    const float x = ScreenX(0), y = ScreenY(0);
+    const float x = MenuScreenX(0), y = MenuScreenY(0);
     const CommandRun run = RunScene("Paused", {{30, 1, "began", x, y}, {31, 1, "ended", x, y},
                                                {90, 2, "began", x, y}, {91, 2, "ended", x, y}},
                                     95);
@@ -151,7 +148,7 @@ TEST_F(GamePickingRun, ThePauseMenuStandsBeforeTheCameraIgnoresTouchesForTwoAndA
 TEST_F(GamePickingRun, ThePauseMenuFacesATurnedCamera)
 {
     ASSERT_EQ(s_Built, "");
-    const float x = ScreenX(-3 * 10.0f / 15), y = ScreenY(0);
+    const float x = MenuScreenX(-3 * 10.0f / 15), y = MenuScreenY(0);
     const CommandRun run = RunScene("PausedTurned", {{90, 1, "began", x, y}, {91, 1, "ended", x, y}}, 95);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(Logged(run.output, 31, "halted True menu (0.0, -13.0, -2.5)")) << run.output;
@@ -163,7 +160,7 @@ TEST_F(GamePickingRun, ThePauseMenuFacesATurnedCamera)
 TEST_F(GamePickingRun, APauseMenuWithoutTwoItemsNamesThemAndItsOtherItemsStillWork)
 {
     ASSERT_EQ(s_Built, "");
-    const float x = ScreenX(0), y = ScreenY(0);
+    const float x = MenuScreenX(0), y = MenuScreenY(0);
     const CommandRun run = RunScene("BadPause", {{90, 1, "began", x, y}, {91, 1, "ended", x, y}}, 95);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(Count(run.output, "no item \"PauseRetry\""), 1u) << run.output;

@@ -20,7 +20,7 @@ namespace
 {
 using nlohmann::json;
 
-json ReadSource(const std::string& path)
+json ReadRopeSource(const std::string& path)
 {
     return json::parse(std::ifstream(path), nullptr, true, true);
 }
@@ -30,7 +30,7 @@ json ReadSource(const std::string& path)
 std::string WriteRopeLevel(const std::string& folder)
 {
     const std::string scenes = TOLVU_GAME_SCENES "/";
-    json level = ReadSource(scenes + "Level09.json");
+    json level = ReadRopeSource(scenes + "Level09.json");
     level["objects"].push_back({{"id", "Probe"}, {"class", "GameObject"},
                                 {"fields", {{"m_Name", "Probe"}, {"m_IsActive", 1},
                                             {"m_Component", {{4, {{"ref", "Probe/Transform"}}}, {114, {{"ref", "Probe/RopeProbe"}}}}}}}});
@@ -40,7 +40,7 @@ std::string WriteRopeLevel(const std::string& folder)
     json assets = json::array();
     for (const char* scene : {"Menu.json", "Level01.json"})
     {
-        const json source = ReadSource(scenes + scene);
+        const json source = ReadRopeSource(scenes + scene);
         for (const json& asset : source["assets"])
             assets.push_back(asset);
     }

@@ -20,6 +20,3 @@ target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/G
   ${CMAKE_CURRENT_SOURCE_DIR}/Programs/PlayerRuns)
 find_package(PNG REQUIRED)
 target_link_libraries(${name} PRIVATE PNG::PNG)
-# Each run keeps its own tables of key pixels and helpers under the same names: its tests
-# compile one by one, not in batches.
-set_property(TARGET ${name} PROPERTY TOLVU_SEPARATE_TESTS ON)

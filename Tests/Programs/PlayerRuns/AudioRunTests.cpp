@@ -154,7 +154,7 @@ std::string ClipAsset(const char* id, const char* file, bool is3D)
 
 // Builds a bundle of one level from its objects and clips with their sounds, runs it for
 // the frames into a WAV file and answers the file's bytes ("" and a failure otherwise).
-std::vector<unsigned char> RunLevel(const TemporaryFolder& folder, const std::vector<std::string>& objects,
+std::vector<unsigned char> RunAudioLevel(const TemporaryFolder& folder, const std::vector<std::string>& objects,
                                     const std::vector<std::string>& assets,
                                     const std::vector<std::pair<std::string, std::string>>& sounds, int frames)
 {
@@ -189,7 +189,7 @@ TEST(PlayerRunAudio, ATwoDimensionalSourcePlaysItsToneFromTheFirstAudioUpdate)
 {
     TemporaryFolder folder;
     const std::vector<unsigned char> wav =
-        RunLevel(folder, {SourceObject("Speaker", "Tone", 0, 0.5)}, {ClipAsset("Tone", "Tone.wav", false)},
+        RunAudioLevel(folder, {SourceObject("Speaker", "Tone", 0, 0.5)}, {ClipAsset("Tone", "Tone.wav", false)},
                  {{"Tone.wav", MonoWav(Tone(44100, 0, 44100))}}, 20);
     ASSERT_EQ(wav.size(), 44u + 20u * 1470u * 4u);
     for (int side = 0; side < 2; ++side)
@@ -209,7 +209,7 @@ TEST(PlayerRunAudio, AThreeDimensionalSourceAtTenUnitsIsHeardAtATenth)
 {
     TemporaryFolder folder;
     const size_t half = 22050;
-    const std::vector<unsigned char> wav = RunLevel(
+    const std::vector<unsigned char> wav = RunAudioLevel(
         folder, {SourceObject("Near", "First", 1, 1), SourceObject("Far", "Second", 10, 1)},
         {ClipAsset("First", "First.wav", true), ClipAsset("Second", "Second.wav", true)},
         {{"First.wav", MonoWav(Tone(2 * half, 0, half))}, {"Second.wav", MonoWav(Tone(2 * half, half, 2 * half))}}, 30);
@@ -261,7 +261,7 @@ TEST(PlayerRunAudio, AListenersLowPassFilterCutsTheHighToneOfEverySource)
     {
         TemporaryFolder folder;
         const std::vector<unsigned char> wav =
-            RunLevel(folder, {ListenerWithLowPass(enabled), SourceObject("Speaker", "Tones", 0, 1)},
+            RunAudioLevel(folder, {ListenerWithLowPass(enabled), SourceObject("Speaker", "Tones", 0, 1)},
                      {ClipAsset("Tones", "Tones.wav", false)}, {{"Tones.wav", MonoWav(tones)}}, 20);
         ASSERT_EQ(wav.size(), 44u + 20u * 1470u * 4u);
         const std::vector<double> s = Side(wav, 0);

@@ -3,11 +3,18 @@
 // rendering run makes, within one step of the 5-6-5 surface the player draws on.
 #include "ReferenceImage.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 const uint8_t* Pixel(const RGBAImage& image, int x, int y);
+
+// A channel value in [0, 1] as the nearest level of a channel of that many bits.
+inline int To565(double v, int bits)
+{
+    return int(std::lround(v * double((1 << bits) - 1)));
+}
 
 // Reads the capture and the reference (a path under Tests/Fixtures, "Camera/x.png"), both of
 // width x height; with TOLVU_UPDATE_REFERENCES set the capture is written as the reference

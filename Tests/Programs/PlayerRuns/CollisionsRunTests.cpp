@@ -10,7 +10,7 @@
 
 namespace
 {
-CommandRun RunLevel(const TemporaryFolder& folder, const char* level, int frames)
+CommandRun RunCollisionLevel(const TemporaryFolder& folder, const char* level, int frames)
 {
     PlayerBundle bundle(folder.Path());
     const std::string built = bundle.Build(TOLVU_PLAYER_RUNS_CONTENT "/Collisions/Levels", {level}, TOLVU_PLAYER_RUNS_SCRIPTS);
@@ -27,7 +27,7 @@ CommandRun RunLevel(const TemporaryFolder& folder, const char* level, int frames
 TEST(PlayerRunCollisions, ABallDroppedOnAFloorLogsOneEnterItsStaysAndAnExitWhenLifted)
 {
     TemporaryFolder folder;
-    const CommandRun run = RunLevel(folder, "Drop.json", 120);
+    const CommandRun run = RunCollisionLevel(folder, "Drop.json", 120);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(std::regex_search(run.output, std::regex("\\b[Ee]rror|Exception"))) << run.output;
 
@@ -49,7 +49,7 @@ TEST(PlayerRunCollisions, ABallDroppedOnAFloorLogsOneEnterItsStaysAndAnExitWhenL
 TEST(PlayerRunCollisions, AScriptsRaycastHitsTheBoxTheLevelPlaced)
 {
     TemporaryFolder folder;
-    const CommandRun run = RunLevel(folder, "Raycast.json", 3);
+    const CommandRun run = RunCollisionLevel(folder, "Raycast.json", 3);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(std::regex_search(run.output, std::regex("\\b[Ee]rror|Exception"))) << run.output;
 

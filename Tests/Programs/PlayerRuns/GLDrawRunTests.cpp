@@ -17,14 +17,14 @@ namespace
 {
 // The level (GLDraw/Levels/GLDraw.json): a 320 x 480 frame cleared to (0.1, 0.1, 0.4). The
 // pixel matrix counts rows from the bottom, the captured image from the top: row = 479 - y.
-struct Expected
+struct GLDrawPixel
 {
     const char* what;
     int x, yFromBottom;
     double r, g, b;
 };
 
-const Expected kPixels[] = {
+const GLDrawPixel kGLDrawPixels[] = {
     {"quad's middle", 80, 140, 1, 0, 0},
     {"quad's inner corner", 41, 101, 1, 0, 0},
     {"quad's far inner corner", 119, 179, 1, 0, 0},
@@ -57,6 +57,6 @@ TEST(PlayerRunGLDraw, LinesAndAQuadDrawnAfterThePixelMatrixLandOnTheirPixels)
     ASSERT_TRUE(ReadRGBAPNG(capture, frame, error)) << error;
     ASSERT_EQ(frame.width, 320);
     ASSERT_EQ(frame.height, 480);
-    for (const Expected& e : kPixels)
+    for (const GLDrawPixel& e : kGLDrawPixels)
         ExpectColor(frame, e.x, 479 - e.yFromBottom, int(e.r * 255 + 0.5), int(e.g * 255 + 0.5), int(e.b * 255 + 0.5), e.what);
 }

@@ -15,23 +15,23 @@ namespace
 {
 // Where the menus' items and the display's buttons are on the 480 x 320 screen: the menus'
 // cameras stand 10 before their items with a vertical view of 60 degrees (27.71 pixels a unit).
-struct Pixel
+struct ScreenPoint
 {
     float x, y;
 };
 const float kUnit = 160.0f / 5.7735027f;
-const Pixel kPlay = {240, 160 + 1.2f * kUnit}, kPractice = {240, 160 - 0.4f * kUnit}, kOptions = {240, 160 - 2.0f * kUnit};
+const ScreenPoint kPlay = {240, 160 + 1.2f * kUnit}, kPractice = {240, 160 - 0.4f * kUnit}, kOptions = {240, 160 - 2.0f * kUnit};
 // The options' button-controls item, and the way back below it (also the level select's).
-const Pixel kButtonControls = {240, 160 + 0.8f * kUnit}, kBack = {240, 160 - 3.6f * kUnit};
-Pixel LevelItem(int level) { return {240 + (-5 + 2.5f * float((level - 1) % 5)) * kUnit, 160 + (level <= 5 ? 1.5f : -1.0f) * kUnit}; }
+const ScreenPoint kButtonControls = {240, 160 + 0.8f * kUnit}, kBack = {240, 160 - 3.6f * kUnit};
+ScreenPoint LevelItem(int level) { return {240 + (-5 + 2.5f * float((level - 1) % 5)) * kUnit, 160 + (level <= 5 ? 1.5f : -1.0f) * kUnit}; }
 // Game over's retry, above its menu item; level done's next level stands there too.
-const Pixel kRetry = {240, 160 + 0.8f * kUnit}, kNext = kRetry;
+const ScreenPoint kRetry = {240, 160 + 0.8f * kUnit}, kNext = kRetry;
 // The display in touch mode: the start button (0.84, 0.03) of the screen, 64 pixels square; the
 // pause button 56 in from the top right corner, 48 square.
-const Pixel kStart = {0.84f * 480 + 32, 0.03f * 320 + 32}, kPause = {480 - 56 + 24, 320 - 56 + 24};
+const ScreenPoint kStart = {0.84f * 480 + 32, 0.03f * 320 + 32}, kPause = {480 - 56 + 24, 320 - 56 + 24};
 // The pause menu's resume item, 2.25 right of and 1.4 above its middle, which stands 15 before
 // the camera (here looking straight ahead in the follow view).
-const Pixel kResume = {240 + 2.25f * 160.0f / (15 * 0.57735027f), 160 + 1.4f * 160.0f / (15 * 0.57735027f)};
+const ScreenPoint kResume = {240 + 2.25f * 160.0f / (15 * 0.57735027f), 160 + 1.4f * 160.0f / (15 * 0.57735027f)};
 
 // The chapter's solutions tap their level's item at frame 30: the level loads after frame 70.
 const int kSolutionLevelLoad = 70;
@@ -39,13 +39,13 @@ const int kSolutionLevelLoad = 70;
 class Script
 {
 public:
-    Script& Tap(int frame, Pixel at)
+    Script& Tap(int frame, ScreenPoint at)
     {
         Line(frame, "began", at);
         Line(frame + 1, "ended", at);
         return *this;
     }
-    Script& Press(int frame, Pixel at, int held)
+    Script& Press(int frame, ScreenPoint at, int held)
     {
         Line(frame, "began", at);
         Line(frame + 1, "moved", at);
@@ -83,7 +83,7 @@ public:
 
 private:
     // One finger at a time: the taps never overlap.
-    void Line(int frame, const char* phase, Pixel at)
+    void Line(int frame, const char* phase, ScreenPoint at)
     {
         m_Text << frame << " touch 1 " << phase << ' ' << at.y << ' ' << at.x << '\n';
     }

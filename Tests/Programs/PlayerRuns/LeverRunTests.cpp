@@ -12,7 +12,7 @@
 
 namespace
 {
-CommandRun RunLevel(const TemporaryFolder& folder, const std::string& level, int frames)
+CommandRun RunLeverLevel(const TemporaryFolder& folder, const std::string& level, int frames)
 {
     PlayerBundle bundle(folder.Path());
     const std::string built = bundle.Build(TOLVU_PLAYER_RUNS_CONTENT "/Lever/Levels", {level}, TOLVU_PLAYER_RUNS_SCRIPTS);
@@ -27,7 +27,7 @@ CommandRun RunLevel(const TemporaryFolder& folder, const std::string& level, int
 TEST(PlayerRunLever, ThreeWeightHeightsLandTheActorInTheirOrder)
 {
     TemporaryFolder folder;
-    const CommandRun run = RunLevel(folder, "Milestone.json", 600);
+    const CommandRun run = RunLeverLevel(folder, "Milestone.json", 600);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
     std::vector<double> landings;
@@ -55,7 +55,7 @@ class PlayerRunLeverFaults : public testing::TestWithParam<FaultCase>
 TEST_P(PlayerRunLeverFaults, EachFaultIsLoggedOnceByNameAndTheLevelPlaysOn)
 {
     TemporaryFolder folder;
-    const CommandRun run = RunLevel(folder, GetParam().level, 100);
+    const CommandRun run = RunLeverLevel(folder, GetParam().level, 100);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
     for (const char* line : GetParam().lines)

@@ -30,7 +30,7 @@ double Lit(double colour, double nDotL)
     return std::min(1.0, 2.0 * std::min(1.0, ambient * 0.5 * colour + intensity * colour * std::max(0.0, nDotL)));
 }
 
-struct Expected
+struct MilestonePixel
 {
     const char* what;
     int x, y;  // pixel, rows from the top
@@ -39,7 +39,7 @@ struct Expected
 
 // Pixels from the camera's projection: column 160 + (x/z) / (tan 30 * 2/3) * 160, row
 // 240 - (y/z) / tan 30 * 240, in camera space.
-const Expected kPixels[] = {
+const MilestonePixel kMilestonePixels[] = {
     // Row 20 sees only the clear colour.
     {"background", 160, 20, 0.2, 0.3, 0.6},
     // The cube at (-1.5, 0.8, 0) has the light's rotation: its -z face's normal is L (N.L 1);
@@ -56,11 +56,6 @@ const Expected kPixels[] = {
 };
 
 // 5-6-5 values as the surface stores them, and the 8-bit pixel read back as them.
-int To565(double v, int bits)
-{
-    return int(std::lround(v * double((1 << bits) - 1)));
-}
-
 // Whether a file of the folder holds the text.
 bool AFileHolds(const std::filesystem::path& folder, const std::string& text)
 {
@@ -99,7 +94,7 @@ TEST(PlayerRunMilestone, ALitLevelMatchesItsReferenceFrameAndTheLightingEquation
     ASSERT_NO_FATAL_FAILURE(CaptureLitScene(TOLVU_PLAYER_RUNS_CONTENT "/Milestone/Levels", frame, reference));
 
     // The reference against the hand values: within one 5-6-5 step.
-    for (const Expected& e : kPixels)
+    for (const MilestonePixel& e : kMilestonePixels)
     {
         const uint8_t* p = Pixel(reference, e.x, e.y);
         EXPECT_NEAR(p[0] >> 3, To565(e.r, 5), 1) << e.what;

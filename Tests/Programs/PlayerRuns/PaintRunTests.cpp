@@ -17,14 +17,14 @@ namespace
 // The level (Paint/Levels/Paint.json): an orthographic camera of size 5 at (0, 0, -10) looking
 // along +z, 320 x 480, so 48 pixels a unit with the origin at pixel (160, 240); the cubes of
 // side 2 at x -1.5 (painted) and 1.5. The unlit pass draws the material's colour as it is.
-struct Expected
+struct PaintPixel
 {
     const char* what;
     int x, y;
     double r, g, b;
 };
 
-const Expected kPixels[] = {
+const PaintPixel kPaintPixels[] = {
     {"background", 20, 20, 0.1, 0.1, 0.4},
     {"painted cube's copy", 160 - 72, 240, 0.9, 0.3, 0.1},
     {"painted cube near its edge", 160 - 72 - 40, 240 + 40, 0.9, 0.3, 0.1},
@@ -50,7 +50,7 @@ TEST(PlayerRunPaint, AColourSetThroughOneRenderersMaterialChangesOnlyThatCube)
     ASSERT_TRUE(ReadRGBAPNG(capture, frame, error)) << error;
     ASSERT_EQ(frame.width, 320);
     ASSERT_EQ(frame.height, 480);
-    for (const Expected& e : kPixels)
+    for (const PaintPixel& e : kPaintPixels)
     {
         SCOPED_TRACE(e.what);
         const uint8_t* p = &frame.pixels[(size_t(e.y) * size_t(frame.width) + size_t(e.x)) * 4];

@@ -23,14 +23,14 @@ namespace
 // y = (240 - row - 0.5) / 48.
 // Column 40: x -2.4896, half width 0.2394 (11.5 pixels): rows 133 to 154 are on the line.
 // Column 280: x 2.5104, half width 0.1352 (6.5 pixels): rows 138 to 150.
-struct Expected
+struct LinePixel
 {
     const char* what;
     int x, y;
     double r, g, b;
 };
 
-const Expected kPixels[] = {
+const LinePixel kLinePixels[] = {
     {"the line's middle", 160, 144, 1, 1, 0},
     {"wide end, upper edge inside", 40, 134, 1, 1, 0},
     {"wide end, lower edge inside", 40, 153, 1, 1, 0},
@@ -80,6 +80,6 @@ TEST(PlayerRunParticleLine, EmittedParticlesStayAsGivenAndTheLineLiesOnItsPoints
     ASSERT_TRUE(ReadRGBAPNG(capture, frame, error)) << error;
     ASSERT_EQ(frame.width, 320);
     ASSERT_EQ(frame.height, 480);
-    for (const Expected& e : kPixels)
+    for (const LinePixel& e : kLinePixels)
         ExpectColor(frame, e.x, e.y, int(e.r * 255 + 0.5), int(e.g * 255 + 0.5), int(e.b * 255 + 0.5), e.what);
 }

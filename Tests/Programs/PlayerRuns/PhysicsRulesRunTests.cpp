@@ -11,7 +11,7 @@
 namespace
 {
 // The numbers after the prefix, each after a word or a space.
-bool ReadNumbers(const std::string& output, const std::string& prefix, int count, double* values)
+bool ReadRuleNumbers(const std::string& output, const std::string& prefix, int count, double* values)
 {
     const std::string number = "(-?[0-9.]+)";
     std::string pattern = prefix;
@@ -29,7 +29,7 @@ void ExpectNumbers(const std::string& output, const std::string& prefix, const s
                    double tolerance)
 {
     std::vector<double> values(expected.size());
-    ASSERT_TRUE(ReadNumbers(output, prefix, int(expected.size()), values.data())) << prefix << "\n" << output;
+    ASSERT_TRUE(ReadRuleNumbers(output, prefix, int(expected.size()), values.data())) << prefix << "\n" << output;
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR(values[i], expected[i], tolerance) << prefix << " " << i;
 }

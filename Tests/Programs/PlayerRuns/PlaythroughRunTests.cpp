@@ -51,7 +51,7 @@ std::string ReadBytes(const std::string& path)
     return bytes.str();
 }
 
-void ExpectCleanRun(const CommandRun& run)
+void ExpectCleanPlaythrough(const CommandRun& run)
 {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(std::regex_search(run.output, std::regex("\\b[Ee]rror|Exception|not finite|not built yet"))) << run.output;
@@ -83,7 +83,7 @@ TEST(GamePlaythroughRun, FromTheMenuToLevelOnesExitTheSameEveryTimeAndAsItsRefer
             extra += " --physics-hash " + std::to_string(key.frame) + " --capture " + std::to_string(key.frame) + ":'" +
                      folder.Path() + "/" + key.name + std::to_string(pass) + ".png'";
         const CommandRun run = RunGame(kLevel01, 240, extra);
-        ExpectCleanRun(run);
+        ExpectCleanPlaythrough(run);
         EXPECT_EQ(Levels(run.output), (std::vector<std::string>{"Menu", "LevelSelect", "Level01", "LevelDone"})) << run.output;
         hashes[pass] = Matches(run.output, "physics state after frame ([0-9]+: [0-9a-f]{16})\n");
         EXPECT_EQ(hashes[pass].size(), 5u) << run.output;
@@ -114,7 +114,7 @@ TEST(GamePlaythroughRun, WithoutTheStartTapLevelOneIsNotSolved)
     const std::string input = folder.Path() + "/input.txt";
     std::ofstream(input) << kept.str();
     const CommandRun run = RunGame(input, 70 + 900);
-    ExpectCleanRun(run);
+    ExpectCleanPlaythrough(run);
     EXPECT_EQ(Levels(run.output), (std::vector<std::string>{"Menu", "LevelSelect", "Level01"})) << run.output;
 }
 
@@ -149,7 +149,7 @@ TEST(GamePlaythroughRun, HugeTouchesAndTiltsLeaveEveryBodyFinite)
             out << line.second << '\n';
     }
     const CommandRun run = RunGame(input, 450, "--physics-hash 150 --physics-hash 230 --physics-hash 330 --physics-hash 449");
-    ExpectCleanRun(run);
+    ExpectCleanPlaythrough(run);
     EXPECT_EQ(Matches(run.output, "physics state after frame ([0-9]+): [0-9a-f]{16}\n").size(), 4u) << run.output;
 }
 
@@ -169,7 +169,7 @@ TEST(GamePlaythroughRun, TheFrameStatisticsFollowTheRunFrameByFrame)
     TemporaryFolder folder;
     const std::string stats = folder.Path() + "/stats.txt";
     const CommandRun run = RunGame(kLevel01, 240, "--frame-stats '" + stats + "'");
-    ExpectCleanRun(run);
+    ExpectCleanPlaythrough(run);
     std::map<int, int> switches; // frame -> build index
     const std::regex levelLine("level (-?[0-9]+) \"[^\"]*\" at frame ([0-9]+)\n");
     for (std::sregex_iterator it(run.output.begin(), run.output.end(), levelLine), end; it != end; ++it)

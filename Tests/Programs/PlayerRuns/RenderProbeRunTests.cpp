@@ -26,9 +26,9 @@ namespace
 // Ambient light is black and the Diffuse shader doubles: a channel c lit by intensity i reads
 // min(1, 2 min(1, i c N.L)). The script fades the intensity from 1 by 0.25 a frame to 0.25,
 // so the cube's (0.8, 0.4, 0.2) shows as (0.4, 0.2, 0.1).
-double Lit(double colour, double intensity) { return std::min(1.0, 2.0 * std::min(1.0, intensity * colour)); }
+double ProbeLit(double colour, double intensity) { return std::min(1.0, 2.0 * std::min(1.0, intensity * colour)); }
 
-struct Expected
+struct ProbePixel
 {
     const char* what;
     int x, y;
@@ -50,10 +50,10 @@ TEST(PlayerRunRenderProbe, ACameraRenderedIntoATextureReadsItsBackgroundAndAFade
     EXPECT_EQ(CountOccurrences(run.output, "ProbeReader: pixel 51 153 102 255"), 1u) << run.output;
     EXPECT_EQ(CountOccurrences(run.output, "LightFade: intensity 0.25"), 1u) << run.output;
 
-    const Expected pixels[] = {
-        {"the cube's middle", 160, 240, Lit(0.8, 0.25), Lit(0.4, 0.25), Lit(0.2, 0.25)},
-        {"near the cube's upper left corner", 115, 195, Lit(0.8, 0.25), Lit(0.4, 0.25), Lit(0.2, 0.25)},
-        {"near the cube's lower right corner", 204, 284, Lit(0.8, 0.25), Lit(0.4, 0.25), Lit(0.2, 0.25)},
+    const ProbePixel pixels[] = {
+        {"the cube's middle", 160, 240, ProbeLit(0.8, 0.25), ProbeLit(0.4, 0.25), ProbeLit(0.2, 0.25)},
+        {"near the cube's upper left corner", 115, 195, ProbeLit(0.8, 0.25), ProbeLit(0.4, 0.25), ProbeLit(0.2, 0.25)},
+        {"near the cube's lower right corner", 204, 284, ProbeLit(0.8, 0.25), ProbeLit(0.4, 0.25), ProbeLit(0.2, 0.25)},
         {"left of the cube", 108, 240, 0.1, 0.1, 0.4},
         {"below the cube", 160, 291, 0.1, 0.1, 0.4},
         // The main camera's frame is not the probe's.
@@ -64,6 +64,6 @@ TEST(PlayerRunRenderProbe, ACameraRenderedIntoATextureReadsItsBackgroundAndAFade
     ASSERT_TRUE(ReadRGBAPNG(capture, frame, error)) << error;
     ASSERT_EQ(frame.width, 320);
     ASSERT_EQ(frame.height, 480);
-    for (const Expected& e : pixels)
+    for (const ProbePixel& e : pixels)
         ExpectColor(frame, e.x, e.y, int(e.r * 255 + 0.5), int(e.g * 255 + 0.5), int(e.b * 255 + 0.5), e.what);
 }

@@ -11,7 +11,7 @@
 namespace
 {
 // The numbers after the prefix, in order.
-bool ReadNumbers(const std::string& output, const std::string& prefix, int count, double* values)
+bool ReadBodyNumbers(const std::string& output, const std::string& prefix, int count, double* values)
 {
     const std::string number = "(-?[0-9.eE+-]+)";
     std::string pattern = prefix;
@@ -42,14 +42,14 @@ TEST(PlayerRunRigidbodies, ScriptsPushBodiesWithAddForceAndReadBackTheComputedVe
     EXPECT_FALSE(std::regex_search(run.output, std::regex("\\b[Ee]rror|Exception"))) << run.output;
 
     double pushed[4];
-    ASSERT_TRUE(ReadNumbers(run.output, "RigidbodiesPusher mass", 4, pushed)) << run.output;
+    ASSERT_TRUE(ReadBodyNumbers(run.output, "RigidbodiesPusher mass", 4, pushed)) << run.output;
     EXPECT_DOUBLE_EQ(pushed[0], 2);
     EXPECT_NEAR(pushed[1], 0.2, 1e-5);
     EXPECT_NEAR(pushed[2], 0.06, 1e-5);
     EXPECT_NEAR(pushed[3], 0.5, 1e-5);
 
     double hover[4];
-    ASSERT_TRUE(ReadNumbers(run.output, "RigidbodiesHover velocity", 4, hover)) << run.output;
+    ASSERT_TRUE(ReadBodyNumbers(run.output, "RigidbodiesHover velocity", 4, hover)) << run.output;
     EXPECT_NEAR(hover[0], 1, 1e-5);
     EXPECT_NEAR(hover[1], 0, 1e-5);
     EXPECT_NEAR(hover[2], 0, 1e-5);

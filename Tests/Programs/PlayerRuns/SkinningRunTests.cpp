@@ -22,23 +22,18 @@ namespace
 // so that the forearm runs from (1, 0) up to (1, 1), x 0.8 .. 1.2.
 // Pixels of world (x, y, 0): column 160 + ((x - 1) / 4) / (tan 30 * 2/3) * 160, row from the
 // top 240 - ((y - 0.5) / 4) / tan 30 * 240.
-struct Expected
+struct SkinPixel
 {
     const char* what;
     int x, y;
     double r, g, b;
 };
-const Expected kPixels[] = {
+const SkinPixel kSkinPixels[] = {
     {"upper arm at (0.5, 0)", 108, 292, 0.8, 0.2, 0.2},
     {"forearm at (1, 0.6)", 160, 229, 0.8, 0.2, 0.2},
     {"where the unturned forearm would be, (1.7, 0)", 232, 292, 0.2, 0.3, 0.6},
     {"above the forearm, (1, 1.3)", 160, 157, 0.2, 0.3, 0.6},
 };
-
-int To565(double v, int bits)
-{
-    return int(std::lround(v * double((1 << bits) - 1)));
-}
 
 } // namespace
 
@@ -56,7 +51,7 @@ TEST(PlayerRunSkinning, ATwoBoneArmWithItsElbowTurnedMatchesItsReferenceFrame)
     ASSERT_NO_FATAL_FAILURE(
         LoadCaptureAndReference(capture, "Filters/player_skinned_arm.png", 320, 480, frame, reference));
 
-    for (const Expected& e : kPixels)
+    for (const SkinPixel& e : kSkinPixels)
     {
         const uint8_t* p = Pixel(reference, e.x, e.y);
         EXPECT_NEAR(p[0] >> 3, To565(e.r, 5), 1) << e.what;

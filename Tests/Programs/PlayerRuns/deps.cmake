@@ -26,6 +26,3 @@ target_compile_definitions(${name} PRIVATE TOLVU_DEFAULT_BUNDLE="${TOLVU_BUNDLE_
 find_package(Freetype REQUIRED)
 target_link_libraries(${name} PRIVATE Freetype::Freetype)
 target_compile_definitions(${name} PRIVATE TOLVU_CONTENT_DIR="${CMAKE_SOURCE_DIR}/Content")
-# Each run keeps its own tables of key pixels and helpers under the same names: its tests
-# compile one by one, not in batches.
-set_property(TARGET ${name} PROPERTY TOLVU_SEPARATE_TESTS ON)
