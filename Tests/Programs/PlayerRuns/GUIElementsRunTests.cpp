@@ -16,7 +16,7 @@
 
 namespace
 {
-bool Lit(const RGBAImage& image, int x, int y)
+bool IsBright(const RGBAImage& image, int x, int y)
 {
     const uint8_t* p = Pixel(image, x, y);
     return p[0] > 100 && p[1] > 100 && p[2] > 100;
@@ -33,7 +33,7 @@ LitBox FindLit(const RGBAImage& image, int x0, int y0, int x1, int y1)
     LitBox box;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
-            if (Lit(image, x, y))
+            if (IsBright(image, x, y))
             {
                 box.left = std::min(box.left, x);
                 box.right = std::max(box.right, x);
