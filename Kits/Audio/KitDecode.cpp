@@ -32,21 +32,28 @@ bool LayoutValid(int channels, long frequency)
 }
 
 // Samples that are not numbers (damaged data) would poison the mix: they are read as 0. The
-// search is a branch-free pass over the exponent bits, in blocks, so that the usual sound
-// costs a fraction of its decoding; a block that holds one is mended sample by sample.
+// search is a branch-free pass over the exponent bits in blocks of a fixed length, which the
+// compiler turns into vector code, so that the usual sound costs a fraction of its decoding;
+// a block that holds one is mended sample by sample.
+bool HoldsNonFinite(const float* samples, size_t count)
+{
+    uint32_t found = 0;
+    for (size_t i = 0; i < count; ++i)
+        found |= uint32_t((std::bit_cast<uint32_t>(samples[i]) & 0x7F800000u) == 0x7F800000u);
+    return found != 0;
+}
+
 void ZeroNonFinite(std::vector<float>& samples)
 {
     constexpr size_t kBlock = 256;
     for (size_t start = 0; start < samples.size(); start += kBlock)
     {
-        const size_t end = std::min(samples.size(), start + kBlock);
-        uint32_t found = 0;
-        for (size_t i = start; i < end; ++i)
-            found |= uint32_t((std::bit_cast<uint32_t>(samples[i]) & 0x7F800000u) == 0x7F800000u);
-        if (found != 0)
-            for (size_t i = start; i < end; ++i)
-                if (!std::isfinite(samples[i]))
-                    samples[i] = 0;
+        float* block = samples.data() + start;
+        const size_t count = std::min(samples.size() - start, kBlock);
+        if (count == kBlock ? HoldsNonFinite(block, kBlock) : HoldsNonFinite(block, count))
+            for (size_t i = 0; i < count; ++i)
+                if (!std::isfinite(block[i]))
+                    block[i] = 0;
     }
 }
 
