@@ -158,8 +158,10 @@ private:
         m_Depth = 1;
     }
     // Its address names the calling thread. Only the holder stores its own, so a relaxed load
-    // that sees it is this thread's own store.
-    static inline thread_local char tThread = 0;
+    // that sees it is this thread's own store. Initial-exec, as the kit links into programs
+    // only: the general model asks a function for the address, and that call made every
+    // channel call save and restore registers.
+    static inline thread_local char tThread __attribute__((tls_model("initial-exec"))) = 0;
     std::mutex m_Mutex;
     std::atomic<const char*> m_Owner{nullptr};
     int m_Depth = 0;  // the holder's only
