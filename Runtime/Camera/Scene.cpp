@@ -8,6 +8,8 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <cstddef>
+
 namespace
 {
 bool PassesLayerAndFrustum(const SceneNode& node, Plane* planes, UInt32 layerMask, const float* layerFarDistances)
@@ -23,6 +25,13 @@ inline void PrefetchNode(const SceneNode* node)
 {
     __builtin_prefetch(node);
     __builtin_prefetch(reinterpret_cast<const char*>(node) + sizeof(SceneNode) - 1);
+}
+
+// The node around a list link, from the link's address alone: nothing is read, so an address
+// that is no longer a node's costs only the fetch.
+inline void PrefetchNodeOfLink(const ListNode<SceneNode>* link, std::ptrdiff_t linkOffset)
+{
+    PrefetchNode(reinterpret_cast<const SceneNode*>(reinterpret_cast<const char*>(link) - linkOffset));
 }
 
 bool PassesOcclusion(const SceneNode& node, const PvsDataDecoder* pvs, int cell)
@@ -191,8 +200,10 @@ void Scene::Cull(const Vector3f& viewer, SceneCullCallback* callback, void* user
     if (cell != -1)
         CullStaticByPVS(*pvs, cell, callback, userData, planes, layerMask, layerFarDistances, frame);
     else
-        CullNodeList(m_StaticNodes, callback, userData, planes, layerMask, layerFarDistances, nullptr, -1, frame);
-    CullNodeList(m_DynamicNodes, callback, userData, planes, layerMask, layerFarDistances, pvs, cell, frame);
+        CullNodeList(m_StaticNodes, m_StaticOrder, callback, userData, planes, layerMask, layerFarDistances, nullptr,
+                     -1, frame);
+    CullNodeList(m_DynamicNodes, m_DynamicOrder, callback, userData, planes, layerMask, layerFarDistances, pvs, cell,
+                 frame);
     CullIntermediateRenderers(m_IntermediateRenderers, callback, userData, planes, layerMask, layerFarDistances, pvs,
                               cell, frame);
     if (extra != nullptr)
@@ -254,30 +265,60 @@ void Scene::CullStaticByPVS(const PvsDataDecoder& pvs, int cell, SceneCullCallba
         m_VisibleObjectsInUse = false;
 }
 
-void Scene::CullNodeList(List<SceneNode>& nodes, SceneCullCallback* callback, void* userData, Plane* planes,
-                         UInt32 layerMask, const float* layerFarDistances, const PvsDataDecoder* pvs, int cell,
-                         int frame)
+void Scene::CullNodeList(List<SceneNode>& nodes, WalkOrder& order, SceneCullCallback* callback, void* userData,
+                         Plane* planes, UInt32 layerMask, const float* layerFarDistances, const PvsDataDecoder* pvs,
+                         int cell, int frame)
 {
-    // The successor is taken first: the callback may relink the node it is given.
-    if (nodes.begin() != nodes.end())
+    if (nodes.begin() == nodes.end())
     {
-        List<SceneNode>::iterator second = nodes.begin();
-        if (++second != nodes.end())
-            PrefetchNode(second->GetData());
+        if (!order.inUse)
+            order.links.clear();
+        return;
     }
-    for (List<SceneNode>::iterator it = nodes.begin(); it != nodes.end();)
+    // Nodes live inside their renderers, far apart, and a list leads to each only through the
+    // one before: the last walk's order gives the addresses far ahead. The walk itself follows
+    // the list, and only while the two agree is the order read ahead; from the first
+    // difference on the order is written anew (a nested walk of this list leaves it alone).
+    const bool ownOrder = !order.inUse;
+    order.inUse = true;
+    const SceneNode& head = *nodes.begin()->GetData();
+    const std::ptrdiff_t linkOffset = reinterpret_cast<const char*>(&head.link) - reinterpret_cast<const char*>(&head);
+    const size_t kAhead = 8;
+    bool agrees = ownOrder;
+    size_t index = 0;
+    // The successor is taken first: the callback may relink the node it is given.
+    for (List<SceneNode>::iterator it = nodes.begin(); it != nodes.end(); ++index)
     {
-        SceneNode& node = *(it++)->GetData();
-        // Nodes live inside their renderers, far apart: while this one is checked, fetch
-        // the one after the next (the next one was asked for a step ago).
-        if (it != nodes.end())
+        const ListNode<SceneNode>* link = &*it;
+        if (agrees && (index >= order.links.size() || order.links[index] != link))
+            agrees = false;
+        if (agrees)
         {
-            List<SceneNode>::iterator after = it;
-            if (++after != nodes.end())
-                PrefetchNode(after->GetData());
+            if (index + kAhead < order.links.size())
+                PrefetchNodeOfLink(order.links[index + kAhead], linkOffset);
         }
+        else
+        {
+            if (ownOrder)
+            {
+                if (index < order.links.size())
+                    order.links[index] = link;
+                else
+                    order.links.push_back(link);
+            }
+            // Without the order, the one after the next (the next one was asked for a step ago).
+            List<SceneNode>::iterator after = it;
+            if (++after != nodes.end() && ++after != nodes.end())
+                PrefetchNodeOfLink(&*after, linkOffset);
+        }
+        SceneNode& node = *(it++)->GetData();
         if (PassesLayerAndFrustum(node, planes, layerMask, layerFarDistances) && PassesOcclusion(node, pvs, cell))
             callback(userData, node, planes, frame, false);
+    }
+    if (ownOrder)
+    {
+        order.links.resize(index);
+        order.inUse = false;
     }
 }
 

@@ -76,9 +76,15 @@ private:
     void RebuildStaticRenderers();
     void CullStaticByPVS(const PvsDataDecoder& pvs, int cell, SceneCullCallback* callback, void* userData,
                          Plane* planes, UInt32 layerMask, const float* layerFarDistances, int frame);
-    void CullNodeList(List<SceneNode>& nodes, SceneCullCallback* callback, void* userData, Plane* planes,
-                      UInt32 layerMask, const float* layerFarDistances, const PvsDataDecoder* pvs, int cell,
-                      int frame);
+    // The links of a list as its last walk met them: addresses to fetch ahead of the walk.
+    struct WalkOrder
+    {
+        std::vector<const ListNode<SceneNode>*> links;
+        bool inUse = false;
+    };
+    void CullNodeList(List<SceneNode>& nodes, WalkOrder& order, SceneCullCallback* callback, void* userData,
+                      Plane* planes, UInt32 layerMask, const float* layerFarDistances, const PvsDataDecoder* pvs,
+                      int cell, int frame);
     void CullIntermediateRenderers(const IntermediateRenderers& renderers, SceneCullCallback* callback,
                                    void* userData, Plane* planes, UInt32 layerMask,
                                    const float* layerFarDistances, const PvsDataDecoder* pvs, int cell, int frame);
@@ -89,6 +95,8 @@ private:
     std::vector<PPtr<Renderer>> m_PVSObjectsArray;
     List<SceneNode> m_DynamicNodes;
     List<SceneNode> m_StaticNodes;
+    WalkOrder m_DynamicOrder;
+    WalkOrder m_StaticOrder;
     std::vector<UInt8> m_PVSData;
     std::unique_ptr<uint32_t[]> m_DecodedPVS;
     // The visible objects of the viewer's cell; a culling started from inside another (a

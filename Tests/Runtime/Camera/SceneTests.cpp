@@ -143,6 +143,45 @@ TEST_F(SceneCull, TheCallbackMayUnlinkTheNodeItIsGiven)
     EXPECT_TRUE(m_Scene->GetDynamicNodes().empty());
 }
 
+// The walk meets the list as it is now, whatever changed since the last one: renderers
+// destroyed, added and moved to the end between cullings, and the callback unlinking each.
+TEST_F(SceneCull, EachCullingWalksTheListAsItIsThen)
+{
+    auto listed = [&] {
+        std::vector<SceneNode*> nodes;
+        for (const ListNode<SceneNode>& link : m_Scene->GetDynamicNodes())
+            nodes.push_back(link.GetData());
+        return nodes;
+    };
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < 30; ++i)
+        objects.push_back(&Make(Vector3f(float(i % 5), 0, -10 - float(i))).GetGameObject());
+    Renderer::ProcessPendingSceneUpdates();
+    EXPECT_EQ(Cull().nodes, listed());
+    EXPECT_EQ(Cull().nodes, listed());
+
+    // Two destroyed (their memory gone), three made, one moved to the list's end.
+    DestroyObjectImmediateChecked(objects[3]);
+    DestroyObjectImmediateChecked(objects[17]);
+    for (int i = 0; i < 3; ++i)
+        Make(Vector3f(0, 0, -50 - float(i)));
+    Renderer::ProcessPendingSceneUpdates();
+    Renderer& moved = *objects[9]->QueryComponent<Renderer>();
+    m_Scene->RemoveRenderer(moved);
+    m_Scene->AddRenderer(moved);
+    const std::vector<SceneNode*> now = listed();
+    ASSERT_EQ(now.size(), 31u);
+    EXPECT_EQ(now.back(), &moved.GetSceneNode());
+    EXPECT_EQ(Cull().nodes, now);
+    EXPECT_EQ(Cull().nodes, now);
+
+    m_UnlinkEach = true;
+    EXPECT_EQ(Cull().nodes, now);
+    EXPECT_TRUE(m_Scene->GetDynamicNodes().empty());
+    m_UnlinkEach = false;
+    EXPECT_TRUE(Cull().nodes.empty());
+}
+
 TEST_F(SceneCull, OneFrameRenderersAreCulledAfterTheListsWithTheirFlag)
 {
     BoxRenderer& listed = Make(Vector3f(0, 0, -10));
