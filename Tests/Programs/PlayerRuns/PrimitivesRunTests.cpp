@@ -42,6 +42,11 @@ TEST(PlayerRunPrimitives, EachTypeGetsItsNameComponentsAndMeshAndASphereRestsOnA
     };
     for (const auto& e : expected)
         EXPECT_NE(run.output.find(e.line), std::string::npos) << e.line << "\n" << run.output;
+    // Every type made is drawn with the built-in "Default-Diffuse.mat".
+    for (int type = 0; type <= 4; ++type)
+        EXPECT_NE(run.output.find("PrimitivesMaker " + std::to_string(type) + " material Default-Diffuse"),
+                  std::string::npos)
+            << type << "\n" << run.output;
     std::smatch match;
     ASSERT_TRUE(std::regex_search(run.output, match, std::regex("PrimitivesMaker ball rests at (-?[0-9.eE+-]+)")))
         << run.output;

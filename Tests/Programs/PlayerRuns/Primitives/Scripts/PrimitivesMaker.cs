@@ -21,6 +21,8 @@ public class PrimitivesMaker : MonoBehaviour
             foreach (Component component in made.GetComponents(typeof(Component)))
                 line += " " + component.GetType().Name;
             Debug.Log(line);
+            Material material = (made.GetComponent(typeof(Renderer)) as Renderer).sharedMaterial;
+            Debug.Log("PrimitivesMaker " + type + " material " + (material != null ? material.name : "none"));
             BoxCollider box = made.GetComponent(typeof(BoxCollider)) as BoxCollider;
             if (box != null)
                 Debug.Log(string.Format("PrimitivesMaker box {0:R} {1:R} {2:R}", box.size.x, box.size.y, box.size.z));
