@@ -55,7 +55,8 @@ MonoArray* Object_FindObjectsOfTypeIncludingAssets(MonoReflectionType* type)
 
 MonoString* Object_get_name(StrictObject<Object> self)
 {
-    return NewManagedStringFromUtf8(self->GetName());
+    // Names are read in every trigger and collision handler: one string per name, not per read.
+    return SharedManagedStringFromUtf8(self->GetName());
 }
 
 void Object_set_name(StrictObject<Object> self, MonoString* value)

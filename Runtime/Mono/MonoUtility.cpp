@@ -4,6 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -80,6 +85,50 @@ MonoString* NewManagedStringFromUtf8(const char* text)
     if (!string)
         string = mono_string_new(mono_domain_get(), "");
     return string;
+}
+
+namespace
+{
+// Looked up by the caller's text without making a std::string of it.
+struct TextHash
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+
+struct SharedStrings
+{
+    std::mutex mutex;
+    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> handles;
+};
+
+SharedStrings& GetSharedStrings()
+{
+    // Never destroyed: its handles may be read while the process ends.
+    static SharedStrings* shared = new SharedStrings();
+    return *shared;
+}
+} // namespace
+
+MonoString* SharedManagedStringFromUtf8(const char* text)
+{
+    if (!text)
+        return NewManagedStringFromUtf8(text);
+    SharedStrings& shared = GetSharedStrings();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    const auto found = shared.handles.find(std::string_view(text));
+    if (found != shared.handles.end())
+        if (MonoObject* kept = mono_gchandle_get_target(found->second))
+            return reinterpret_cast<MonoString*>(kept);
+    MonoString* made = NewManagedStringFromUtf8(text);
+    if (found != shared.handles.end())
+    {
+        mono_gchandle_free(found->second);
+        found->second = mono_gchandle_new(reinterpret_cast<MonoObject*>(made), false);
+    }
+    else if (shared.handles.size() < kMaxSharedManagedStrings)
+        shared.handles.emplace(text, mono_gchandle_new(reinterpret_cast<MonoObject*>(made), false));
+    return made;
 }
 
 MonoString* NewManagedStringFromStdString(const std::string& text)

@@ -15,6 +15,12 @@ std::string ManagedStringToStdStringSlow(MonoString* string);
 
 // A managed string of NUL-terminated UTF-8 text; null gives the empty managed string.
 MonoString* NewManagedStringFromUtf8(const char* text);
+// The same text as one managed string shared between calls, for texts read again and again
+// (object names in every trigger and collision handler): strings are immutable, so a caller
+// cannot tell it from a fresh one. At most kMaxSharedManagedStrings texts are kept, made on
+// their first read; past that a text gets a fresh string each time.
+MonoString* SharedManagedStringFromUtf8(const char* text);
+const size_t kMaxSharedManagedStrings = 1024;
 // Every byte of the text, NULs included.
 MonoString* NewManagedStringFromStdString(const std::string& text);
 // The bytes read as UTF-8, NULs included; bytes that are not UTF-8 are read up to the first NUL.

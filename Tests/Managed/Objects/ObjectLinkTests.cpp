@@ -322,6 +322,39 @@ TEST(ManagedObject, NameHideFlagsAndToString)
     DestroyAll({go});
 }
 
+// A name read again is the same managed string (a trigger handler's name check allocates
+// nothing), objects of one name share it, and a rename reads as the new name at once. Texts
+// past the kept ones still read right, each time a fresh string.
+TEST(ManagedObject, ANameReadAgainIsTheSameStringUntilTheObjectIsRenamed)
+{
+    GameObject* crate = MakeGameObject("Crate");
+    GameObject* other = MakeGameObject("Crate");
+    MonoObject* wrapper = Wrap(crate);
+    MonoProperty* name = mono_class_get_property_from_name(mono_object_get_class(wrapper), "name");
+    ASSERT_NE(name, nullptr);
+    auto read = [name](MonoObject* object) {
+        MonoObject* exception = nullptr;
+        MonoObject* value = mono_property_get_value(name, object, nullptr, &exception);
+        EXPECT_EQ(exception, nullptr);
+        return value;
+    };
+    MonoObject* first = read(wrapper);
+    EXPECT_EQ(ManagedText(first), "Crate");
+    EXPECT_EQ(read(wrapper), first);
+    EXPECT_EQ(read(Wrap(other)), first);
+    crate->SetName("Barrel");
+    EXPECT_EQ(ManagedText(read(wrapper)), "Barrel");
+    EXPECT_EQ(ManagedText(read(Wrap(other))), "Crate");
+
+    for (size_t i = 0; i < kMaxSharedManagedStrings + 10; ++i)
+    {
+        const std::string text = "Piece " + std::to_string(i);
+        ASSERT_EQ(ManagedText(reinterpret_cast<MonoObject*>(SharedManagedStringFromUtf8(text.c_str()))), text);
+    }
+    EXPECT_EQ(ManagedText(read(wrapper)), "Barrel");
+    DestroyAll({crate, other});
+}
+
 TEST(ManagedObject, InstantiateAppendsCloneToTheNameEachTime)
 {
     GameObject* enemy = MakeGameObject("Enemy");
