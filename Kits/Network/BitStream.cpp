@@ -140,28 +140,10 @@ void BitStream::SetWriteOffset(size_t bitOffset)
         m_ReadOffset = m_WriteOffset;
 }
 
-void BitStream::Write0()
+void BitStream::WriteBitGrowing(bool one)
 {
     Reserve(1);
-    const size_t byte = m_WriteOffset >> 3;
-    const unsigned shift = 7 - unsigned(m_WriteOffset & 7);
-    if ((m_WriteOffset & 7) == 0)
-        m_Data[byte] = 0;
-    else
-        m_Data[byte] &= ~(1u << shift);
-    ++m_WriteOffset;
-}
-
-void BitStream::Write1()
-{
-    Reserve(1);
-    const size_t byte = m_WriteOffset >> 3;
-    const unsigned shift = 7 - unsigned(m_WriteOffset & 7);
-    if ((m_WriteOffset & 7) == 0)
-        m_Data[byte] = 0x80;
-    else
-        m_Data[byte] |= (1u << shift);
-    ++m_WriteOffset;
+    one ? Write1() : Write0();
 }
 
 void BitStream::WriteValueBits(uint64_t value, unsigned bitCount)

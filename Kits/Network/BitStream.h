@@ -31,8 +31,25 @@ public:
     // --- writing ---
     // Room for bitsToAdd more bits, so that writing them does not grow the storage again.
     void Reserve(size_t bitsToAdd);
-    void Write0();
-    void Write1();
+    // One bit; with room in the storage, written here without a call.
+    void Write0()
+    {
+        if (!HasRoomForBit())
+            return WriteBitGrowing(false);
+        const unsigned used = unsigned(m_WriteOffset & 7);
+        unsigned char& byte = m_Data[m_WriteOffset >> 3];
+        byte = used == 0 ? 0 : static_cast<unsigned char>(byte & ~(0x80u >> used));
+        ++m_WriteOffset;
+    }
+    void Write1()
+    {
+        if (!HasRoomForBit())
+            return WriteBitGrowing(true);
+        const unsigned used = unsigned(m_WriteOffset & 7);
+        unsigned char& byte = m_Data[m_WriteOffset >> 3];
+        byte = used == 0 ? 0x80 : static_cast<unsigned char>(byte | (0x80u >> used));
+        ++m_WriteOffset;
+    }
     void Write(bool value) { value ? Write1() : Write0(); }
     // Integers (8 to 64 bits), float and double, in network byte order.
     template<class T>
@@ -178,6 +195,9 @@ private:
         return value;
     }
     void MakeWritable();
+    bool HasRoomForBit() const { return m_Owned && (m_WriteOffset >> 3) < m_CapacityBytes; }
+    // A bit past the storage (or into borrowed bytes): grows or copies first.
+    void WriteBitGrowing(bool one);
 
     unsigned char* m_Data;
     size_t m_CapacityBytes;
