@@ -92,7 +92,7 @@ namespace TolvuEngine
         // the ID of the entry at the cursor when it has the hint (a stable pass), the cursor
         // then past it; else 0, and the request takes the whole way.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        private unsafe int FoundAtCursor(int hint)
+        internal unsafe int FoundAtCursor(int hint)
         {
             EventType type = Event.current.unfilteredType;
             NativeIDListHead* head = (NativeIDListHead*)m_Ptr;
@@ -200,8 +200,15 @@ namespace TolvuEngine
         internal static bool s_InsideGUIPass;
 
         // Control IDs. The same sequence of requests in every pass gets the same IDs.
-        public static int NextControlID(ControlFocusKind focus) { return s_CurrentIDList.NextID(0, focus); }
-        public static int NextControlID(int hint, ControlFocusKind focus) { return s_CurrentIDList.NextID(hint, focus); }
+        // A stable pass's request is answered right here, in one call (without a list, the
+        // null reference as ever).
+        public static int NextControlID(ControlFocusKind focus) { return NextControlID(0, focus); }
+        public static int NextControlID(int hint, ControlFocusKind focus)
+        {
+            IDList list = s_CurrentIDList;
+            int id = list.FoundAtCursor(hint);
+            return id != 0 ? id : list.NextID(hint, focus, noRect);
+        }
         public static int NextControlID(ControlFocusKind focus, Rect rect) { return s_CurrentIDList.NextID(0, focus, rect); }
         public static int NextControlID(int hint, ControlFocusKind focus, Rect rect) { return s_CurrentIDList.NextID(hint, focus, rect); }
 
