@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/StringUtility.h"
+#include "Runtime/Threads/Thread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -112,6 +113,7 @@ PersistentManager::~PersistentManager()
     UnlockObjectMap();
     m_ThreadLoadedIndex.clear();
     m_ThreadLoaded.clear();
+    m_ThreadLoadedCount.store(0, std::memory_order_release);
 }
 
 void PersistentManager::AddStreamEntry()
@@ -500,8 +502,11 @@ Object* PersistentManager::ReadObject(int instanceID)
     if (instanceID == 0)
         return nullptr;
     MutexAutoLock lock(m_Mutex);
-    // Another caller may have loaded the object since this one missed it in the map.
-    if (Object* live = Object::IDToPointerLocked(instanceID))
+    // Another caller may have loaded the object since this one missed it in the map. The map
+    // changes only on the main thread, which reads it without the map's lock.
+    Object* live = Thread::CurrentThreadIsMainThread() ? FindLoadedObjectByInstanceID(instanceID)
+                                                       : Object::IDToPointerLocked(instanceID);
+    if (live != nullptr)
         return live;
 
     Object* object = nullptr;
@@ -568,6 +573,7 @@ PersistentManager::ThreadLoadedList::iterator PersistentManager::AppendThreadLoa
     record.instanceID = instanceID;
     ThreadLoadedList::iterator appended = m_ThreadLoaded.insert(m_ThreadLoaded.end(), record);
     m_ThreadLoadedIndex.emplace(instanceID, appended);
+    m_ThreadLoadedCount.fetch_add(1, std::memory_order_release);
     return appended;
 }
 
@@ -751,6 +757,7 @@ void PersistentManager::EraseRecord(ThreadLoadedList::iterator record)
 {
     m_ThreadLoadedIndex.erase(record->instanceID);
     m_ThreadLoaded.erase(record);
+    m_ThreadLoadedCount.fetch_sub(1, std::memory_order_release);
 }
 
 Object* PersistentManager::RegisterThreadLoaded(ThreadLoadedObject& record)
@@ -779,6 +786,9 @@ void PersistentManager::NotifyIfListEmpty()
 
 bool PersistentManager::IntegrateObjectByID(SInt32 instanceID, Object*& object)
 {
+    // The caller holds the main lock, so an empty list stays empty until it returns.
+    if (m_ThreadLoadedCount.load(std::memory_order_acquire) == 0)
+        return false;
     m_IntegrationMutex.Lock();
     auto found = m_ThreadLoadedIndex.find(instanceID);
     if (found == m_ThreadLoadedIndex.end())
@@ -872,6 +882,7 @@ void PersistentManager::IntegrateAllThreadedObjects()
         UnlockObjectMap();
         m_ThreadLoadedIndex.clear();
         m_ThreadLoaded.clear();
+        m_ThreadLoadedCount.store(0, std::memory_order_release);
     }
     NotifyIfListEmpty();
     AwakeLoadedObjectsFunction awake = gAwakeLoadedObjects != nullptr ? gAwakeLoadedObjects : &AwakeInClassOrder;

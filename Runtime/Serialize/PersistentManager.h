@@ -252,6 +252,9 @@ private:
     MemoryPool m_ThreadLoadedPool;
     ThreadLoadedList m_ThreadLoaded;
     std::unordered_map<SInt32, ThreadLoadedList::iterator> m_ThreadLoadedIndex;
+    // The list's length, changed under the integration lock. Read without it under the main
+    // lock, which every append holds: zero then means no record can be listed meanwhile.
+    std::atomic<size_t> m_ThreadLoadedCount{0};
     std::unordered_set<SInt32> m_LoadingSet;
     std::atomic<bool> m_AllowIntegration{false};
 
