@@ -1,5 +1,7 @@
 #include "Kits/Network/KitCrypto.h"
 
+#include <algorithm>
+
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -112,6 +114,8 @@ void Sealer::SetKey(const unsigned char key[kKeyBytes], uint32_t direction)
     std::memcpy(m_Key, key, kKeyBytes);
     m_Direction = direction;
     m_Counter = 0;
+    m_Opened.assign(kReplayWindow / 64, 0);
+    m_Highest = 0;
     m_Mode = 0;
     m_HasKey = m_Context != nullptr;
 }
@@ -201,6 +205,10 @@ bool Sealer::Open(const unsigned char* sealed, size_t length, unsigned char* out
     for (int i = 0; i < 8; ++i)
         counter = (counter << 8) | sealed[i];
     unsigned char nonce[12];
+    // Sealing counts from 1; the window is checked before the work of opening and moved
+    // only by a message that proved itself.
+    if (counter == 0 || Opened(counter))
+        return false;
     MakeNonce(m_Direction, counter, nonce);
     const size_t plainLength = length - kSealOverhead;
     unsigned char tag[kTagBytes];
@@ -217,8 +225,41 @@ bool Sealer::Open(const unsigned char* sealed, size_t length, unsigned char* out
     // The expected tag comes with the nonce.
     OSSL_PARAM parameters[] = {OSSL_PARAM_construct_octet_string(OSSL_CIPHER_PARAM_AEAD_TAG, tag, kTagBytes),
                                OSSL_PARAM_construct_end()};
-    return EVP_DecryptInit_ex2(context, nullptr, nullptr, nonce, parameters) == 1 &&
-           EVP_DecryptUpdate(context, target, &written, sealed + 8, int(plainLength)) == 1 &&
-           EVP_DecryptFinal_ex(context, target + written, &written) == 1;
+    if (EVP_DecryptInit_ex2(context, nullptr, nullptr, nonce, parameters) != 1 ||
+        EVP_DecryptUpdate(context, target, &written, sealed + 8, int(plainLength)) != 1 ||
+        EVP_DecryptFinal_ex(context, target + written, &written) != 1)
+        return false;
+    Remember(counter);
+    return true;
+}
+
+// Whether the counter was opened already, or lies too far below the highest to tell.
+bool Sealer::Opened(uint64_t counter) const
+{
+    if (counter > m_Highest)
+        return false;
+    if (m_Highest - counter >= kReplayWindow)
+        return true;
+    const uint64_t bit = counter % kReplayWindow;
+    return (m_Opened[bit / 64] >> (bit % 64)) & 1;
+}
+
+void Sealer::Remember(uint64_t counter)
+{
+    if (counter > m_Highest)
+    {
+        // The counters skipped over have not been opened: their bits are a lap old.
+        if (counter - m_Highest >= kReplayWindow)
+            std::fill(m_Opened.begin(), m_Opened.end(), 0);
+        else
+            for (uint64_t skipped = m_Highest + 1; skipped < counter; ++skipped)
+            {
+                const uint64_t bit = skipped % kReplayWindow;
+                m_Opened[bit / 64] &= ~(uint64_t(1) << (bit % 64));
+            }
+        m_Highest = counter;
+    }
+    const uint64_t bit = counter % kReplayWindow;
+    m_Opened[bit / 64] |= uint64_t(1) << (bit % 64);
 }
 }

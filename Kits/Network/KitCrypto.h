@@ -43,7 +43,10 @@ private:
 };
 
 // ChaCha20-Poly1305 in one direction: each message carries its 64-bit counter, which
-// with the direction makes the nonce.
+// with the direction makes the nonce. A counter opens once: a captured message delivered
+// again is refused like a forged one. Messages may arrive out of order across channels (and
+// a reliable one's resend late), so any counter within kReplayWindow below the highest
+// opened one still opens once.
 class Sealer
 {
 public:
@@ -57,16 +60,25 @@ public:
     bool Seal(const unsigned char* plain, size_t length, std::vector<unsigned char>& out);
     // The same into a buffer of length + kSealOverhead bytes.
     bool Seal(const unsigned char* plain, size_t length, unsigned char* out);
-    // The plain bytes of a sealed message; false when it fails authentication.
+    // The plain bytes of a sealed message; false when it fails authentication, its counter
+    // was opened before or it lies kReplayWindow or more below the highest opened.
     bool Open(const unsigned char* sealed, size_t length, std::vector<unsigned char>& out);
     // The same into a buffer of length - kSealOverhead bytes.
     bool Open(const unsigned char* sealed, size_t length, unsigned char* out);
 
+    static constexpr uint64_t kReplayWindow = 65536;
+
 private:
+    bool Opened(uint64_t counter) const;
+    void Remember(uint64_t counter);
+
     void* m_Context = nullptr;
     unsigned char m_Key[kKeyBytes] = {};
     uint32_t m_Direction = 0;
     uint64_t m_Counter = 0;
+    // Opened counters: bit (counter % kReplayWindow) for the window ending at m_Highest.
+    std::vector<uint64_t> m_Opened;
+    uint64_t m_Highest = 0;
     int m_Mode = 0;  // what the context was set up for: 1 sealing, 2 opening
     bool m_HasKey = false;
 };

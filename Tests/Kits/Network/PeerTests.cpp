@@ -379,6 +379,50 @@ TEST(KitCrypto, ASealedMessageOpensOnceAndAnyChangedByteFailsAuthentication)
     EXPECT_FALSE(client.Derive(zero, nonce, false, clientSend, clientReceive));
 }
 
+TEST(KitCrypto, EachSealedMessageOpensOnceInAnyOrderWithinTheWindowBelowTheHighest)
+{
+    unsigned char key[32] = {7};
+    kitcrypto::Sealer sealer, opener;
+    sealer.SetKey(key, 2);
+    opener.SetKey(key, 2);
+    const unsigned char plain[] = "x";
+    auto seal = [&] {
+        std::vector<unsigned char> sealed;
+        EXPECT_TRUE(sealer.Seal(plain, 1, sealed));
+        return sealed;
+    };
+    auto opens = [&](const std::vector<unsigned char>& sealed) {
+        unsigned char opened[1];
+        return opener.Open(sealed.data(), sealed.size(), opened);
+    };
+    std::vector<std::vector<unsigned char>> first;  // counters 1 to 5
+    for (int i = 0; i < 5; ++i)
+        first.push_back(seal());
+    // Out of order, as channels deliver them: each opens once.
+    for (int i : {2, 0, 4, 1})
+        EXPECT_TRUE(opens(first[size_t(i)])) << "counter " << i + 1;
+    for (int i : {0, 1, 2, 4})
+        EXPECT_FALSE(opens(first[size_t(i)])) << "counter " << i + 1 << " again";
+    // Counter 4 is still open to its first delivery.
+    EXPECT_TRUE(opens(first[3]));
+    EXPECT_FALSE(opens(first[3]));
+
+    // Counters 6 and 7 stay unopened while 8 .. 5 + window are sealed and the last one opens:
+    // 7 lies within the window below it and opens; counter 5 is too far below to tell.
+    const std::vector<unsigned char> six = seal(), seven = seal();
+    std::vector<unsigned char> last;
+    for (uint64_t counter = 8; counter <= 5 + kitcrypto::Sealer::kReplayWindow; ++counter)
+        last = seal();
+    EXPECT_TRUE(opens(last));
+    EXPECT_FALSE(opens(first[4]));
+    EXPECT_TRUE(opens(seven));
+    // One more: 6, never opened, is now a whole window below the highest and is refused.
+    EXPECT_TRUE(opens(seal()));
+    EXPECT_FALSE(opens(six));
+    EXPECT_FALSE(opens(last));
+    EXPECT_FALSE(opens(seven));
+}
+
 TEST(KitCrypto, SealedMessagesAreStandardChaCha20Poly1305UnderTheDirectionAndCounterNonce)
 {
     // Expected bytes from an independent implementation of the cipher: key 00..1f, nonce
