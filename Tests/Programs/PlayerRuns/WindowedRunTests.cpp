@@ -117,16 +117,18 @@ TEST(GameWindowedRun, TheMouseAndTheArrowKeysPlayLevelOneFromTheMenuAndTheRecord
     EXPECT_TRUE(std::regex_search(script, std::regex("\n[0-9]+ terminate\n$"))) << script;
 
     // Headless, the recording reaches each level at the same frame. The hashes fall two frames
-    // after each release of the arrow in level 1: one of them is in the flight after the
-    // throwing click (on a busy machine more clicks and tilts may follow before the exit).
+    // after each release of the arrow in level 1 (on a busy machine more clicks and tilts may
+    // follow the throwing click before the exit), and in the frame that asks for the exit's
+    // load: the whole flight lies before it, so a tilt that steered the flight shows there
+    // even when the last release fell too close to the exit for its own hash.
     const int done = FrameOf(levels[3]);
     std::string hash;
     std::istringstream lines(script);
     for (std::string line; std::getline(lines, line);)
         if (line.find(" key down up") != std::string::npos && std::stoi(line) > FrameOf(levels[2]) &&
-            std::stoi(line) < done)
+            std::stoi(line) + 2 < done)
             hash += " --physics-hash " + std::to_string(std::stoi(line) + 2);
-    ASSERT_FALSE(hash.empty()) << script;
+    hash += " --physics-hash " + std::to_string(done - 1);
     const CommandRun replay = Replay(home, recording, hash);
     EXPECT_EQ(replay.status, 0) << replay.output;
     EXPECT_EQ(LevelLines(replay.output), levels) << replay.output;
