@@ -18,6 +18,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/StringUtility.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,16 +27,18 @@
 namespace
 {
 // Operations whose handle was finalized off the main thread; the main thread releases them.
+// Both live as long as the process: the collector's finalizer thread may still run while the
+// main thread's exit destroys static objects.
 Mutex& PendingMutex()
 {
-    static Mutex mutex;
-    return mutex;
+    static Mutex* const mutex = new Mutex();
+    return *mutex;
 }
 
 std::vector<AsyncOperation*>& Pending()
 {
-    static std::vector<AsyncOperation*> pending;
-    return pending;
+    static std::vector<AsyncOperation*>* const pending = new std::vector<AsyncOperation*>();
+    return *pending;
 }
 
 MonoClassField* OperationField(MonoClass* klass)
@@ -49,11 +52,24 @@ MonoClass* CommonClass(MonoClass* CommonManagedClasses::*member)
     return manager ? manager->GetCommonClasses().*member : nullptr;
 }
 
+// The engine's AsyncOperation among the handle's class and its parents. The finalizer thread
+// finds it so: the main thread replaces the managers, the script manager's class table with
+// them, while it loads a level.
+MonoClass* OwnOperationClass(MonoObject* handle)
+{
+    for (MonoClass* klass = mono_object_get_class(handle); klass; klass = mono_class_get_parent(klass))
+        if (std::strcmp(mono_class_get_name(klass), "AsyncOperation") == 0 &&
+            std::strcmp(mono_class_get_namespace(klass), "TolvuEngine") == 0)
+            return klass;
+    return nullptr;
+}
+
 // The field of AsyncOperation itself, which a derived class's field of the same name cannot
 // hide.
 MonoClassField* HandleField(MonoObject* handle)
 {
-    MonoClass* base = CommonClass(&CommonManagedClasses::asyncOperation);
+    MonoClass* base = Thread::CurrentThreadIsMainThread() ? CommonClass(&CommonManagedClasses::asyncOperation)
+                                                          : OwnOperationClass(handle);
     return OperationField(base ? base : mono_object_get_class(handle));
 }
 
