@@ -253,7 +253,10 @@ void GarbageCollectSharedAssets(bool keepScriptReferenced)
     const int countNow = LoadedObjectCount();
     ConsolePrintf("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",
                   countBefore - countNow, countNow);
+    UnlockObjectMap();
+    // After the map's lock: a read on the loading thread holds the persistent manager's lock
+    // and then takes the map's, so holding them the other way round could deadlock. Closing
+    // files reads nothing of the map, and only this thread changes it.
     if (persistent != nullptr)
         persistent->UnloadNonDirtyStreams();
-    UnlockObjectMap();
 }
