@@ -380,9 +380,12 @@ void TolvuWebStream::UpdateLevels()
 {
     if (GetError())
         return;
+    // The header is written by the thread before it raises the parsed flag: nothing of it may
+    // be read before the flag is seen.
+    if (!m_HeaderParsed.load(std::memory_order_acquire))
+        return;
     const size_t levelCount = m_Header.levels.size();
-    // The header is written by the thread before it raises the parsed flag.
-    if (!m_HeaderParsed.load(std::memory_order_acquire) || levelCount <= m_LevelsReady)
+    if (levelCount <= m_LevelsReady)
         return;
 
     const uint32_t decodedBytes = m_Decompressor->GetDecodedBytes();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <mutex>
 
 namespace ShaderPropertyIDs
 {
@@ -45,6 +46,14 @@ typedef std::map<const char*, int, NameLess> Registry;
 // Made on first interning, so static initialisers of any module may intern.
 Registry* g_Registry = nullptr;
 int g_NextIndex = 0;
+
+// The main thread and the loading thread (reading materials) both intern names. Made on first
+// use, for static initialisers, and kept for the life of the process.
+std::mutex& RegistryMutex()
+{
+    static std::mutex* const mutex = new std::mutex();
+    return *mutex;
+}
 
 bool FindIn(const char* const* table, int count, const char* name, int* outIndex)
 {
@@ -93,6 +102,7 @@ bool FindBuiltinTextureParam(const char* name, int* outIndex)
 
 void CleanupFastPropertyNames()
 {
+    std::lock_guard<std::mutex> lock(RegistryMutex());
     if (!g_Registry)
         return;
     for (auto& entry : *g_Registry)
@@ -120,6 +130,7 @@ using namespace ShaderPropertyIDs;
 
 int FastPropertyName::Intern(const char* name)
 {
+    std::lock_guard<std::mutex> lock(RegistryMutex());
     if (!g_Registry)
         g_Registry = new Registry;
     Registry::iterator found = g_Registry->find(name);
@@ -161,6 +172,7 @@ const char* FastPropertyName::GetName(int id)
         return kBuiltinVectorNames[builtin];
     if (tag == kBuiltinMatrixTag)
         return kBuiltinMatrixNames[builtin];
+    std::lock_guard<std::mutex> lock(RegistryMutex());
     if (g_Registry)
     {
         for (const auto& entry : *g_Registry)
