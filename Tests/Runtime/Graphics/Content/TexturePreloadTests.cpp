@@ -63,6 +63,9 @@ public:
     }
     void Perform() override
     {
+        // The starting frame uploads what is pending once it has started the thread: reading
+        // before it has done so would let that frame take some of the first batch.
+        WaitUntil([&] { return started.load(); });
         GetPersistentManager().LoadObjectsThreaded(m_First);
         firstRead = true;
         if (!m_Second.empty())
@@ -76,7 +79,7 @@ public:
         SetDone();
     }
 
-    std::atomic<bool> firstRead{false}, go{false}, secondRead{false};
+    std::atomic<bool> started{false}, firstRead{false}, go{false}, secondRead{false};
 
 private:
     ~TextureLoadOperation() override = default;
@@ -212,6 +215,7 @@ TEST_F(TexturePreload, LoadedTexturesAreUploadedFromTheQueueBeforeIntegrationWhi
     TextureLoadOperation* operation = new TextureLoadOperation(ids, {});
     GetPreloadManager().AddToQueue(operation);
     GetPreloadManager().UpdatePreloading();  // starts the thread
+    operation->started = true;
     ASSERT_TRUE(WaitUntil([&] { return operation->firstRead.load(); }));
     EXPECT_EQ(Texture2D::CountPendingUploads(), ids.size()) << "each texture read is queued by the loading thread";
     EXPECT_EQ(CountLive(ids), 0u);
@@ -287,6 +291,7 @@ TEST_F(TexturePreload, AboveTheByteThresholdTheLoadingThreadWaitsForTheWholeBatc
         };
         GetPreloadManager().AddToQueue(operation);
         GetPreloadManager().UpdatePreloading();
+        operation->started = true;
         ASSERT_TRUE(WaitUntil([&] { return operation->firstRead.load(); }));
         ASSERT_EQ(Texture2D::CountPendingUploads(), ids.size());
 
@@ -317,6 +322,7 @@ TEST_F(TexturePreload, TexturesTakenOverBeforeTheirBatchAreNotUploadedAgainNorAf
     TextureLoadOperation* operation = new TextureLoadOperation(ids, {});
     GetPreloadManager().AddToQueue(operation);
     GetPreloadManager().UpdatePreloading();
+    operation->started = true;
     ASSERT_TRUE(WaitUntil([&] { return operation->firstRead.load(); }));
     ASSERT_EQ(Texture2D::CountPendingUploads(), 3u);
 
