@@ -1,7 +1,8 @@
 // One-frame renderers: a frame makes 1000 of them on their pool (a unit-cube mesh at a
 // grid of matrices), culls them (each one's world box against the six planes of a view
 // that sees about half of them) and clears the list, beside the floor: a plain loop that
-// takes records of the same size from a free list, fills the same matrix and world box,
+// takes records of the same size from a free list, fills the same fields (matrix, local and
+// world box, mesh, material, layer and sub-mesh with their range checks, shadow flags),
 // culls them the same way and puts them back.
 // Both sides run in one iteration, in turn, on the thread's CPU clock. Reports ns per
 // renderer, the ratio to the floor ("x_freelist", goal at most 2) and the heap allocations
@@ -40,15 +41,25 @@ Matrix4x4f GridMatrix(int i)
     return m;
 }
 
-// What the floor fills: a record of the renderer's size with the same matrix and box.
-struct Record
+// What the floor fills: a record of the renderer's size with the fields a renderer is given.
+struct Fields
 {
     Matrix4x4f matrix;
     AABB local;
     AABB world;
+    Mesh* mesh;
+    PPtr<Tolvu::Material> material;
+    int layer;
+    int subMesh;
+    bool castShadows;
+    bool receiveShadows;
+};
+
+struct Record : Fields
+{
     Record* next;
-    char rest[sizeof(IntermediateRenderer) > sizeof(Matrix4x4f) + 2 * sizeof(AABB) + sizeof(void*)
-                  ? sizeof(IntermediateRenderer) - sizeof(Matrix4x4f) - 2 * sizeof(AABB) - sizeof(void*)
+    char rest[sizeof(IntermediateRenderer) > sizeof(Fields) + sizeof(void*)
+                  ? sizeof(IntermediateRenderer) - sizeof(Fields) - sizeof(void*)
                   : 1];
 };
 
@@ -75,6 +86,11 @@ void MakeCullClear(benchmark::State& state)
     for (int i = 0; i < kRenderers; ++i)
         matrices.push_back(GridMatrix(i));
 
+    // Read through volatiles so that neither side folds the range checks away.
+    volatile int layerSource = 0, subMeshSource = 0;
+    const int layer = layerSource, subMesh = subMeshSource;
+    const PPtr<Tolvu::Material> material;
+
     std::vector<IntermediateRenderer*> renderers;
     std::vector<const IntermediateRenderer*> visible;
     renderers.reserve(kRenderers);
@@ -83,7 +99,7 @@ void MakeCullClear(benchmark::State& state)
         for (int i = 0; i < kRenderers; ++i)
         {
             IntermediateRenderer* renderer = new IntermediateRenderer;
-            renderer->Initialize(matrices[size_t(i)], mesh, PPtr<Tolvu::Material>(), 0, false, false, 0);
+            renderer->Initialize(matrices[size_t(i)], mesh, material, layer, false, false, subMesh);
             renderers.push_back(renderer);
         }
         visible.clear();
@@ -105,14 +121,19 @@ void MakeCullClear(benchmark::State& state)
     std::vector<const Record*> passed;
     taken.reserve(kRenderers);
     passed.reserve(kRenderers);
-    const AABB cube = mesh->GetBounds();
     auto floor = [&] {
         for (int i = 0; i < kRenderers; ++i)
         {
             Record* record = freeList;
             freeList = record->next;
             record->matrix = matrices[size_t(i)];
-            record->local = cube;
+            record->mesh = mesh;
+            record->material = material;
+            record->castShadows = false;
+            record->receiveShadows = false;
+            record->layer = layer >= 0 && layer < 32 ? layer : 0;
+            record->subMesh = subMesh >= 0 && subMesh < mesh->GetSubMeshCount() ? subMesh : 0;
+            record->local = mesh->GetBounds();
             TransformAABBByMatrix4x4(record->local, record->matrix, record->world);
             taken.push_back(record);
         }
