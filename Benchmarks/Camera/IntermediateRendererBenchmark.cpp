@@ -98,9 +98,9 @@ void MakeCullClear(benchmark::State& state)
     auto frame = [&] {
         for (int i = 0; i < kRenderers; ++i)
         {
-            IntermediateRenderer* renderer = new IntermediateRenderer;
-            renderer->Initialize(matrices[size_t(i)], mesh, material, layer, false, false, subMesh);
-            renderers.push_back(renderer);
+            // As DrawMeshIntermediate makes one.
+            renderers.push_back(
+                new IntermediateRenderer(matrices[size_t(i)], mesh, material, layer, false, false, subMesh));
         }
         visible.clear();
         for (IntermediateRenderer* renderer : renderers)

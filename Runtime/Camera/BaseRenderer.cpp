@@ -4,15 +4,6 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-BaseRenderer::BaseRenderer(RendererType type)
-    : m_LightmapTilingOffset(1.0f, 1.0f, 0.0f, 0.0f),
-      m_RendererType(type),
-      m_LightmapIndex(kNoLightmap),
-      m_CastShadows(true),
-      m_ReceiveShadows(true)
-{
-}
-
 BaseRenderer::~BaseRenderer()
 {
     m_SceneNode.link.RemoveFromList();

@@ -91,7 +91,14 @@ public:
         kFirstNonLightmapIndex = 254
     };
 
-    explicit BaseRenderer(RendererType type);
+    explicit BaseRenderer(RendererType type)
+        : m_LightmapTilingOffset(1.0f, 1.0f, 0.0f, 0.0f),
+          m_RendererType(type),
+          m_LightmapIndex(kNoLightmap),
+          m_CastShadows(true),
+          m_ReceiveShadows(true)
+    {
+    }
     virtual ~BaseRenderer();
     BaseRenderer(const BaseRenderer&) = delete;
     BaseRenderer& operator=(const BaseRenderer&) = delete;

@@ -52,7 +52,7 @@ struct IntermediatePool
     size_t inUse = 0;
 };
 
-IntermediatePool& GetPool()
+inline IntermediatePool& GetPool()
 {
     static IntermediatePool* s_Pool = new IntermediatePool();  // lives as long as the program
     return *s_Pool;
@@ -69,11 +69,12 @@ void NotifyIntermediateRenderer(IntermediateRenderer& renderer, Mesh&, MeshNotic
 }
 }
 
-void* IntermediateRenderer::operator new(size_t size)
+void* IntermediateRenderer::operator new(size_t)
 {
+    // The class is final, so the size asked for is always the one the blocks were made for.
     IntermediatePool& pool = GetPool();
     std::lock_guard<PoolLock> guard(pool.lock);
-    void* block = pool.pool.Allocate(size);
+    void* block = pool.pool.Allocate();
     if (block == nullptr)
         throw std::bad_alloc();
     ++pool.inUse;
@@ -93,17 +94,20 @@ void IntermediateRenderer::operator delete(void* block)
 namespace
 {
 // A frame clears hundreds at once: they are destroyed first, then their blocks go back under
-// one lock instead of one each. A list holding anything else is deleted one by one.
+// one lock instead of one each. Anything else in the list is deleted on its own.
+inline bool IsIntermediate(IntermediateRenderer*)
+{
+    return true;  // the class is final
+}
+
+inline bool IsIntermediate(BaseRenderer* renderer)
+{
+    return renderer->GetRendererType() == kRendererIntermediate;
+}
+
 template<class Pointer>
 void DeleteAll(Pointer const* renderers, size_t count)
 {
-    for (size_t i = 0; i < count; ++i)
-        if (renderers[i] != nullptr && renderers[i]->GetRendererType() != kRendererIntermediate)
-        {
-            for (size_t k = 0; k < count; ++k)
-                delete renderers[k];
-            return;
-        }
     // The blocks are taken before each destructor runs: a destroyed renderer is no longer
     // one to cast to.
     constexpr size_t kChunk = 256;
@@ -113,12 +117,20 @@ void DeleteAll(Pointer const* renderers, size_t count)
         size_t taken = 0;
         for (; at < count && taken < kChunk; ++at)
         {
-            if (renderers[at] == nullptr)
+            Pointer pointer = renderers[at];
+            if (pointer == nullptr)
                 continue;
-            IntermediateRenderer* renderer = static_cast<IntermediateRenderer*>(renderers[at]);
+            if (!IsIntermediate(pointer))
+            {
+                delete pointer;
+                continue;
+            }
+            IntermediateRenderer* renderer = static_cast<IntermediateRenderer*>(pointer);
             blocks[taken++] = renderer;
             renderer->~IntermediateRenderer();
         }
+        if (taken == 0)
+            continue;
         IntermediatePool& pool = GetPool();
         std::lock_guard<PoolLock> guard(pool.lock);
         for (size_t k = 0; k < taken; ++k)
@@ -173,47 +185,62 @@ IntermediateRenderer::~IntermediateRenderer()
     m_SceneNode.transformInfo = nullptr;
 }
 
+inline void IntermediateRenderer::Place(const Matrix4x4f& matrix, Mesh* mesh, int layer, int subMeshIndex)
+{
+    m_Mesh = mesh;
+    m_Layer = layer >= 0 && layer < 32 ? layer : 0;
+    m_SubMeshIndex = subMeshIndex < 0 ? 0 : subMeshIndex;
+    // As GetLocalAABB would, without its virtual call.
+    AABB local = kZeroBox;
+    if (mesh != nullptr)
+    {
+        mesh->AddIntermediateUser(m_MeshNode);
+        if (m_SubMeshIndex >= mesh->GetSubMeshCount())
+            m_SubMeshIndex = 0;
+        local = mesh->GetBounds();
+    }
+
+    // Whatever scale the matrix holds, it draws as unscaled: normals are left as they are.
+    m_TransformInfo.worldMatrix = matrix;
+    m_TransformInfo.invScale = 1.0f;
+    m_TransformInfo.bounds = local;
+    m_TransformInfo.sceneNode = &m_SceneNode;
+    m_TransformInfo.flags = 0;
+    m_TransformInfo.frameStamp = 0;
+    m_TransformInfo.willRender = 0;
+    m_TransformInfo.transformType = kNoScaleTransform;
+
+    // The culling box, as GetWorldAABB would give it.
+    TransformAABBByMatrix4x4(local, matrix, m_SceneNode.worldAABB);
+    m_SceneNode.transformInfo = &m_TransformInfo;
+    m_SceneNode.renderer = this;
+    m_SceneNode.layer = m_Layer;
+}
+
+IntermediateRenderer::IntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh, PPtr<Tolvu::Material> material,
+                                           int layer, bool castShadows, bool receiveShadows, int subMeshIndex)
+    : BaseRenderer(kRendererIntermediate),
+      m_MeshNode(this),
+      m_Material(material),
+      m_CustomProperties(nullptr),
+      m_HasCustomProperties(false)
+{
+    m_CastShadows = castShadows;
+    m_ReceiveShadows = receiveShadows;
+    Place(matrix, mesh, layer, subMeshIndex);
+}
+
 void IntermediateRenderer::Initialize(const Matrix4x4f& matrix, Mesh* mesh, PPtr<Tolvu::Material> material,
                                       int layer, bool castShadows, bool receiveShadows, int subMeshIndex)
 {
     m_CastShadows = castShadows;
     m_ReceiveShadows = receiveShadows;
-
-    // Whatever scale the matrix holds, it draws as unscaled: normals are left as they are.
-    m_TransformInfo.invScale = 1.0f;
-    m_TransformInfo.flags = 0;
-    m_TransformInfo.frameStamp = 0;
-    m_TransformInfo.willRender = 0;
-    m_TransformInfo.transformType = kNoScaleTransform;
-    m_TransformInfo.sceneNode = &m_SceneNode;
-    m_TransformInfo.worldMatrix = matrix;
-
     m_Material = material;
     m_HasCustomProperties = false;
     if (m_CustomProperties != nullptr)
         m_CustomProperties->Clear();
-    m_Mesh = mesh;
-    m_SubMeshIndex = subMeshIndex;
-    m_Layer = layer >= 0 && layer < 32 ? layer : 0;
-
     m_MeshNode.RemoveFromList();
-    if (mesh != nullptr)
-    {
-        mesh->AddIntermediateUser(m_MeshNode);
-        if (m_SubMeshIndex < 0 || m_SubMeshIndex >= mesh->GetSubMeshCount())
-            m_SubMeshIndex = 0;
-    }
-    else if (m_SubMeshIndex < 0)
-        m_SubMeshIndex = 0;
-
-    // As GetWorldAABB and UpdateTransformInfo would, without their virtual calls: the local box
-    // once, for the record and through the matrix for culling.
-    const AABB local = mesh != nullptr ? mesh->GetBounds() : kZeroBox;
-    TransformAABBByMatrix4x4(local, matrix, m_SceneNode.worldAABB);
-    m_SceneNode.transformInfo = &m_TransformInfo;
-    m_SceneNode.renderer = this;
-    m_SceneNode.layer = m_Layer;
-    m_TransformInfo.bounds = local;
+    Place(matrix, mesh, layer, subMeshIndex);
 }
 
 void IntermediateRenderer::SetPropertyBlock(const MaterialPropertyBlock& block)
@@ -285,8 +312,8 @@ IntermediateRenderer* DrawMeshIntermediate(const Matrix4x4f& matrix, Mesh* mesh,
                                            int layer, bool castShadows, bool receiveShadows, int subMeshIndex,
                                            const MaterialPropertyBlock* properties, Camera* camera)
 {
-    IntermediateRenderer* renderer = new IntermediateRenderer();
-    renderer->Initialize(matrix, mesh, material, layer, castShadows, receiveShadows, subMeshIndex);
+    IntermediateRenderer* renderer =
+        new IntermediateRenderer(matrix, mesh, material, layer, castShadows, receiveShadows, subMeshIndex);
     if (properties != nullptr)
         renderer->SetPropertyBlock(*properties);
     AddIntermediateRenderer(renderer, camera);

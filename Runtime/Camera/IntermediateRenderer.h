@@ -17,7 +17,12 @@ class MemoryPool;
 class IntermediateRenderer final : public BaseRenderer
 {
 public:
+    // An unplaced renderer: identity matrix, no mesh, zero box.
     IntermediateRenderer();
+    // Made and placed at once, as Initialize would place it, without first filling the
+    // unplaced state it would overwrite: the way DrawMeshIntermediate makes one.
+    IntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh, PPtr<Tolvu::Material> material, int layer,
+                         bool castShadows, bool receiveShadows, int subMeshIndex);
     ~IntermediateRenderer() override;
 
     // Memory from the pool "IntermediateRenderer"; the deleting destructor gives it back.
@@ -55,6 +60,9 @@ public:
     static size_t GetPoolBlocksInUse();
 
 private:
+    // What Initialize and the placing constructor share; the mesh node must be unlinked.
+    void Place(const Matrix4x4f& matrix, Mesh* mesh, int layer, int subMeshIndex);
+
     TransformInfo m_TransformInfo;
     ListNode<IntermediateRenderer> m_MeshNode;
     PPtr<Tolvu::Material> m_Material;

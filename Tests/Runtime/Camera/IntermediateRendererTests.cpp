@@ -235,6 +235,139 @@ TEST_F(IntermediateRendererTest, TwoThreadsMakingAndClearingAtOnceKeepThePoolCon
     b.join();
     EXPECT_EQ(IntermediateRenderer::GetPoolBlocksInUse(), m_BlocksBefore);
 }
+// The placing constructor, which DrawMeshIntermediate uses, against a plain renderer given the
+// same arguments through Initialize: every record the renderer keeps must agree.
+TEST_F(IntermediateRendererTest, OnePlacedAsItIsMadeHoldsWhatInitializeGivesAPlainOne)
+{
+    Mesh* mesh = MakeMesh();
+    Material* material = ColorMaterial(1, 0, 0);
+    Matrix4x4f scaled;
+    scaled.SetTRS(Vector3f(5, -2, 1), Quaternionf(0, 0, 0, 1), Vector3f(3, 1, 2));
+    struct Case
+    {
+        Matrix4x4f matrix;
+        Mesh* mesh;
+        Material* material;
+        int layer, subMesh;
+        bool castShadows, receiveShadows;
+    };
+    const Case cases[] = {
+        {Identity(), mesh, material, 0, 0, true, true},   {scaled, mesh, nullptr, 40, 1, false, true},
+        {scaled, mesh, material, -3, 5, true, false},     {Identity(), mesh, material, 31, -1, false, false},
+        {scaled, nullptr, material, 7, -4, true, true},   {Identity(), nullptr, nullptr, 32, 3, false, true},
+    };
+    auto sameBox = [](const AABB& a, const AABB& b) { return a.m_Center == b.m_Center && a.m_Extent == b.m_Extent; };
+    auto sameMatrix = [](const Matrix4x4f& a, const Matrix4x4f& b) {
+        return std::equal(a.m_Data, a.m_Data + 16, b.m_Data);
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        IntermediateRenderer* placed = new IntermediateRenderer(c.matrix, c.mesh, c.material, c.layer, c.castShadows,
+                                                                c.receiveShadows, c.subMesh);
+        m_Made.push_back(placed);
+        IntermediateRenderer* plain = Make(c.matrix, c.mesh, c.material, c.layer, c.subMesh);
+        plain->Initialize(c.matrix, c.mesh, c.material, c.layer, c.castShadows, c.receiveShadows, c.subMesh);
+
+        EXPECT_EQ(placed->GetRendererType(), kRendererIntermediate) << index;
+        EXPECT_EQ(placed->GetMesh(), plain->GetMesh()) << index;
+        EXPECT_EQ(placed->GetMaterial(0), plain->GetMaterial(0)) << index;
+        EXPECT_EQ(placed->GetLayer(), plain->GetLayer()) << index;
+        EXPECT_EQ(placed->GetSubMeshIndex(), plain->GetSubMeshIndex()) << index;
+        EXPECT_EQ(placed->GetCastShadows(), c.castShadows) << index;
+        EXPECT_EQ(placed->GetReceiveShadows(), c.receiveShadows) << index;
+        EXPECT_EQ(placed->GetLightmapIndex(), plain->GetLightmapIndex()) << index;
+        EXPECT_EQ(placed->GetLightmapTilingOffset(), plain->GetLightmapTilingOffset()) << index;
+        EXPECT_FALSE(placed->HasCustomProperties()) << index;
+
+        const TransformInfo& a = placed->GetTransformInfo();
+        const TransformInfo& b = plain->GetTransformInfo();
+        EXPECT_TRUE(sameMatrix(a.worldMatrix, b.worldMatrix)) << index;
+        EXPECT_TRUE(sameMatrix(a.worldMatrix, c.matrix)) << index;
+        EXPECT_EQ(a.invScale, b.invScale) << index;
+        EXPECT_TRUE(sameBox(a.bounds, b.bounds)) << index;
+        EXPECT_EQ(a.sceneNode, &placed->GetSceneNode()) << index;
+        EXPECT_EQ(a.flags, b.flags) << index;
+        EXPECT_EQ(a.frameStamp, b.frameStamp) << index;
+        EXPECT_EQ(a.willRender, b.willRender) << index;
+        EXPECT_EQ(a.transformType, b.transformType) << index;
+
+        const SceneNode& na = placed->GetSceneNode();
+        const SceneNode& nb = plain->GetSceneNode();
+        EXPECT_TRUE(sameBox(na.worldAABB, nb.worldAABB)) << index;
+        EXPECT_EQ(na.transformInfo, &a) << index;
+        EXPECT_EQ(na.renderer, placed) << index;
+        EXPECT_EQ(na.layer, nb.layer) << index;
+        EXPECT_EQ(na.pvsIndex, nb.pvsIndex) << index;
+        EXPECT_FALSE(placed->IsInScene()) << index;
+        ++index;
+    }
+
+    // Both hear of the mesh's deletion, and one placed again hears of its new mesh only.
+    Mesh* other = MakeMesh();
+    IntermediateRenderer* moved = new IntermediateRenderer(Identity(), mesh, material, 0, true, true, 1);
+    m_Made.push_back(moved);
+    moved->Initialize(Identity(), other, material, 0, true, true, 1);
+    made.erase(std::find(made.begin(), made.end(), mesh->GetInstanceID()));
+    DestroySingleObject(mesh);
+    for (size_t k = 0; k + 1 < m_Made.size(); ++k)
+        EXPECT_EQ(m_Made[k]->GetMesh(), nullptr) << k;
+    EXPECT_EQ(moved->GetMesh(), other);
+    EXPECT_EQ(moved->GetSubMeshIndex(), 1);
+}
+
+// A renderer of another kind in a list: it is deleted on its own, the one-frame renderers
+// around it still give their blocks back, across the chunks the clearing works in.
+TEST_F(IntermediateRendererTest, ClearingAListHoldingAnotherKindDeletesEveryOneAndReturnsEveryBlock)
+{
+    class OtherRenderer final : public BaseRenderer
+    {
+    public:
+        explicit OtherRenderer(int& deleted) : BaseRenderer(kRendererMesh), m_Deleted(deleted) {}
+        ~OtherRenderer() override { ++m_Deleted; }
+        void Render(int, const VertexChannelBindings&) override {}
+        void GetWorldPositionAndRotation(Vector3f&, Quaternionf&) const override {}
+        void GetRotationAndWorldMatrix(Matrix4x4f&, Matrix3x3f&) const override {}
+        void GetWorldMatrix(Matrix4x4f&) const override {}
+        void GetWorldAABB(AABB&) override {}
+        void GetLocalAABB(AABB&) override {}
+        void UpdateTransformInfo(TransformInfo&, int) override {}
+        int GetLayer() const override { return 0; }
+        int GetMaterialCount() const override { return 0; }
+        Material* GetMaterial(int) const override { return nullptr; }
+
+    private:
+        int& m_Deleted;
+    };
+    struct Case
+    {
+        size_t count;            // one-frame renderers
+        std::vector<size_t> at;  // where the others go, in the final list
+        size_t nulls;            // null entries appended
+    };
+    const Case cases[] = {{0, {0}, 0}, {3, {0, 2}, 1}, {300, {255, 256, 301}, 2}, {600, {}, 3}, {512, {0}, 0}};
+    Mesh* mesh = MakeMesh();
+    for (const Case& c : cases)
+    {
+        int deleted = 0;
+        std::vector<BaseRenderer*> list;
+        for (size_t i = 0; i < c.count; ++i)
+            list.push_back(new IntermediateRenderer(Identity(), mesh, nullptr, 0, true, true, 0));
+        for (size_t k = 0; k < c.nulls; ++k)
+            list.insert(list.begin() + std::ptrdiff_t(k * 7 % (list.size() + 1)), nullptr);
+        for (size_t where : c.at)
+            list.insert(list.begin() + std::ptrdiff_t(std::min(where, list.size())), new OtherRenderer(deleted));
+        EXPECT_EQ(IntermediateRenderer::GetPoolBlocksInUse(), m_BlocksBefore + c.count) << c.count;
+        ClearIntermediateRenderers(list);
+        EXPECT_TRUE(list.empty());
+        EXPECT_EQ(deleted, int(c.at.size())) << c.count;
+        EXPECT_EQ(IntermediateRenderer::GetPoolBlocksInUse(), m_BlocksBefore) << c.count;
+    }
+    // None is left among the mesh's users: deleting it touches no freed renderer.
+    made.erase(std::find(made.begin(), made.end(), mesh->GetInstanceID()));
+    DestroySingleObject(mesh);
+}
+
 // One-frame renderers in culling: one given to a camera is found by that camera's culling
 // only, one given to none by every camera's culling that frame; the scene's list empties at
 // the frame's end (nothing is found the next frame), the camera's after its render.
