@@ -5,7 +5,8 @@
 //   Cold/Threaded: the whole file is read as the loading thread does it (preallocated IDs,
 //     thread-loaded list) and then integrated at once.
 //   Baseline/ReadObject: the floor of a cold load: the same objects read straight from the
-//     open serialized file by local ID, with the same instance IDs, without the manager.
+//     serialized file by local ID, with the same instance IDs, the file active so that
+//     references are converted as in the cases, without the manager's look-ups and lists.
 //   Warm/PPtr: every reference resolves to its live object through the instance-ID map.
 //   Baseline/Pointer: the floor of a warm resolution: the object pointers read from an array.
 // Each cold iteration starts from no live object and a closed file (that clean-up is not
@@ -105,6 +106,19 @@ struct World
         UnlockObjectMap();
         manager->UnloadStream(kFileName);
     }
+    // Every live object refers to the next one, as stored.
+    static bool ReferencesResolved(const std::vector<int>& loaded)
+    {
+        if (loaded.size() != size_t(kObjects))
+            return false;
+        for (int i = 0; i < kObjects; ++i)
+        {
+            const BenchStoredThing* thing = static_cast<const BenchStoredThing*>(FindLoadedObjectByInstanceID(loaded[i]));
+            if (thing == nullptr || thing->m_Next.GetInstanceID() != loaded[(i + 1) % kObjects])
+                return false;
+        }
+        return true;
+    }
     void LoadAll()
     {
         for (const PPtr<BenchStoredThing>& ref : refs)
@@ -138,6 +152,11 @@ void ColdOnDemand(benchmark::State& state)
         Clock::time_point start = Clock::now();
         world.LoadAll();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!World::ReferencesResolved(world.ids))
+        {
+            state.SkipWithError("an object's reference did not resolve");
+            break;
+        }
         world.UnloadAll();
     }
     PerObject(state);
@@ -153,6 +172,11 @@ void ColdThreaded(benchmark::State& state)
         world.manager->LoadFileCompletelyThreaded(kFileName, nullptr, &ids, true);
         world.manager->IntegrateAllThreadedObjects();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!World::ReferencesResolved(ids))
+        {
+            state.SkipWithError("an object's reference did not resolve");
+            break;
+        }
         world.UnloadAll();
     }
     PerObject(state);
@@ -164,16 +188,24 @@ void BaselineReadObject(benchmark::State& state)
     for (auto _ : state)
     {
         Clock::time_point start = Clock::now();
-        SerializedFile file;
-        if (!file.InitializeRead(PathToAbsolute(kFileName), ResourceImageGroup(), 16384, 2, 0))
-            std::abort();
-        for (int i = 0; i < kObjects; ++i)
         {
-            Object* object = nullptr;
-            file.ReadObject(i + 1, world.ids[i], kCreateDefault, true, object);
-            benchmark::DoNotOptimize(object);
+            // Active, so that each object's reference is converted as in the cases.
+            PersistentManager::ActiveFileScope active(*world.manager, kFileName);
+            if (active.File() == nullptr)
+                std::abort();
+            for (int i = 0; i < kObjects; ++i)
+            {
+                Object* object = nullptr;
+                active.File()->ReadObject(i + 1, world.ids[i], kCreateDefault, true, object);
+                benchmark::DoNotOptimize(object);
+            }
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!World::ReferencesResolved(world.ids))
+        {
+            state.SkipWithError("an object's reference did not resolve");
+            break;
+        }
         world.UnloadAll();
     }
     PerObject(state);

@@ -157,6 +157,23 @@ SerializedFile* PersistentManager::GetStream(const std::string& path)
     return GetStream(InsertPathName(path, true));
 }
 
+PersistentManager::ActiveFileScope::ActiveFileScope(PersistentManager& manager, const std::string& path)
+    : m_Manager(manager)
+{
+    m_Manager.m_Mutex.Lock();
+    const int fileIndex = m_Manager.InsertPathName(path, true);
+    m_File = m_Manager.GetStream(fileIndex);
+    if (m_File != nullptr)
+        m_Manager.PushActiveFile(fileIndex);
+}
+
+PersistentManager::ActiveFileScope::~ActiveFileScope()
+{
+    if (m_File != nullptr)
+        m_Manager.PopActiveFile();
+    m_Manager.m_Mutex.Unlock();
+}
+
 SerializedFile* PersistentManager::OpenStream(int fileIndex)
 {
     std::string path = GetPathNameOfIndex(fileIndex);

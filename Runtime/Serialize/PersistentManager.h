@@ -153,6 +153,24 @@ public:
 
     Remapper& GetRemapper() { return *m_Remapper; }
 
+    // Holds the main lock and makes the path's file (opened when needed) the active file
+    // for the scope's life, so that a caller reading that file itself resolves its
+    // references as the manager's own reads do. For measuring raw reads of a file.
+    class ActiveFileScope
+    {
+    public:
+        ActiveFileScope(PersistentManager& manager, const std::string& path);
+        ~ActiveFileScope();
+        ActiveFileScope(const ActiveFileScope&) = delete;
+        ActiveFileScope& operator=(const ActiveFileScope&) = delete;
+        // Null when the file does not open; nothing is pushed then.
+        SerializedFile* File() const { return m_File; }
+
+    private:
+        PersistentManager& m_Manager;
+        SerializedFile* m_File = nullptr;
+    };
+
 protected:
     // Grows the per-index tables by one entry, for a newly named file.
     void AddStreamEntry();

@@ -230,6 +230,53 @@ TEST_F(PersistentManagerTest, ReferencesLoadTheirObjectsOnDemandAcrossFiles)
     EXPECT_EQ(log.Count(), 0u);
 }
 
+// A read of the file itself inside the scope converts references as the manager's own
+// read does: local IDs of the file and of the files it lists become their instance IDs.
+TEST_F(PersistentManagerTest, AReadInsideTheActiveFileScopeConvertsReferencesAsTheManagersRead)
+{
+    WriteBytes(PathInData("level"), HexBytes(kLevelFile));
+    WriteBytes(PathInData("shared.assets"), HexBytes(kSharedFile));
+    PathNamePersistentManager& manager = Manager();
+    LogCapture log;
+
+    const int levelIDs[] = {manager.GetInstanceIDFromPathAndLocalID("level", 1),
+                            manager.GetInstanceIDFromPathAndLocalID("level", 2),
+                            manager.GetInstanceIDFromPathAndLocalID("level", 3)};
+    const int sharedID = manager.GetInstanceIDFromPathAndLocalID("shared.assets", 5);
+    const struct
+    {
+        int localID;
+        int value;
+        int referenceID;
+    } rows[] = {
+        {1, 11, sharedID}, // file ID 1 names "shared.assets", path ID 5
+        {2, 22, 0},        // path ID 0: no object
+        {3, 33, 0},        // file ID 2 is not listed
+    };
+    {
+        PersistentManager::ActiveFileScope active(manager, "level");
+        ASSERT_NE(active.File(), nullptr);
+        EXPECT_TRUE(manager.IsStreamOpen("level"));
+        for (const auto& row : rows)
+        {
+            Object* object = nullptr;
+            active.File()->ReadObject(row.localID, levelIDs[row.localID - 1], kCreateDefault, true, object);
+            SerializeTestThing* thing = dynamic_pptr_cast<SerializeTestThing>(object);
+            ASSERT_NE(thing, nullptr) << row.localID;
+            EXPECT_EQ(thing->m_Value, row.value) << row.localID;
+            EXPECT_EQ(thing->m_Other.GetInstanceID(), row.referenceID) << row.localID;
+        }
+    }
+    // Outside the scope no file is active: a conversion gives no object.
+    EXPECT_EQ(manager.LocalIdentifierToInstanceID(LocalSerializedObjectIdentifier{0, 1}), 0);
+    {
+        PersistentManager::ActiveFileScope missing(manager, "missing");
+        EXPECT_EQ(missing.File(), nullptr);
+        EXPECT_EQ(manager.LocalIdentifierToInstanceID(LocalSerializedObjectIdentifier{0, 1}), 0);
+    }
+    EXPECT_EQ(log.Count(), 0u);
+}
+
 TEST_F(PersistentManagerTest, WritingAnObjectOfAnotherFileAppendsOneExternalReference)
 {
     PersistentTestProbe* b1 = MakeProbe("b.assets", 1, 10);
