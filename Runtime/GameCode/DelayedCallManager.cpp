@@ -52,13 +52,17 @@ constexpr size_t kReadAhead = 2;
 template<class Call>
 bool Precedes(const Call& a, const Call& b)
 {
-    return a.time < b.time || (a.time == b.time && a.order < b.order);
+    return DelayedCallDueBefore(a.time, a.order, b.time, b.order);
 }
+
+// The index may hold this many calls scheduled since it was built before it is rebuilt.
+constexpr size_t kMinUnindexed = 64;
 }
 
 DelayedCallManager::DelayedCallManager(BaseAllocator* allocator, ObjectCreationMode mode)
     : Super(allocator, mode), m_DeadImmediate(0), m_NextImmediate(0), m_NextIterator(m_CallObjects.end()),
-      m_NextOrder(0), m_UpdateCount(0), m_WalkDepth(0), m_PassClock(nullptr)
+      m_NextOrder(0), m_UpdateCount(0), m_WalkDepth(0), m_PassClock(nullptr), m_IndexedBelow(0),
+      m_UnindexedLimit(0), m_HasIndex(false)
 {
     // A tree node (colour and three links) must fit one block of the pool.
     static_assert(sizeof(DelayedCall) + 4 * sizeof(void*) <= kCallBlockSize, "a call node outgrew the pool's blocks");
@@ -96,7 +100,55 @@ void DelayedCallManager::ScheduleCall(Callback* callback, PPtr<Object> object, f
     call.order = m_NextOrder++;
     // A multiset inserts after the elements of equal key: equal times keep their order.
     if (!immediate)
+    {
         m_CallObjects.insert(call);
+        NoteTreeCall(call);
+    }
+}
+
+void DelayedCallManager::NoteTreeCall(const DelayedCall& call)
+{
+    if (!m_HasIndex)
+        return;
+    // Kept within the capacity reserved when the index was built: no allocation here.
+    if (m_UnindexedTree.size() >= m_UnindexedLimit)
+    {
+        m_HasIndex = false;
+        return;
+    }
+    m_UnindexedTree.push_back({call.object.GetInstanceID(), call.time, call.order, true});
+}
+
+size_t DelayedCallManager::FirstUnindexedImmediate() const
+{
+    // The list is in scheduling order.
+    return size_t(std::partition_point(m_Immediate.begin(), m_Immediate.end(),
+                                       [this](const DelayedCall& c) { return c.order < m_IndexedBelow; }) -
+                  m_Immediate.begin());
+}
+
+bool DelayedCallManager::IndexIsUsable() const
+{
+    return m_HasIndex && m_UnindexedTree.size() + (m_Immediate.size() - FirstUnindexedImmediate()) <= m_UnindexedLimit;
+}
+
+void DelayedCallManager::BuildIndex()
+{
+    m_Index.clear();
+    m_Index.reserve(m_CallObjects.size() + m_Immediate.size() - m_DeadImmediate);
+    for (const DelayedCall& c : m_CallObjects)
+        m_Index.push_back({c.object.GetInstanceID(), c.time, c.order, true});
+    for (const DelayedCall& c : m_Immediate)
+        if (c.callback != nullptr)
+            m_Index.push_back({c.object.GetInstanceID(), c.time, c.order, false});
+    std::sort(m_Index.begin(), m_Index.end(), [](const IndexEntry& a, const IndexEntry& b) {
+        return a.object < b.object || (a.object == b.object && a.order < b.order);
+    });
+    m_IndexedBelow = m_NextOrder;
+    m_UnindexedLimit = std::max(kMinUnindexed, m_Index.size() / 4);
+    m_UnindexedTree.clear();
+    m_UnindexedTree.reserve(m_UnindexedLimit);
+    m_HasIndex = true;
 }
 
 void DelayedCallManager::Remove(Container::iterator it, bool runCleanup)
@@ -198,6 +250,7 @@ void DelayedCallManager::Update(int mask)
                 if (!(next.time > call.time) && !(next.mode & kNotBeforeNextFrame))
                     next.timeStamp = m_UpdateCount;
                 Container::iterator inserted = m_CallObjects.insert(next);
+                NoteTreeCall(next);
                 // A positive rate catches up on missed intervals: the new entry is still
                 // visited when it lands between this call and the next one of the walk.
                 if (next.time > call.time &&
@@ -230,33 +283,75 @@ void DelayedCallManager::Update(int mask)
 template<class Match>
 void DelayedCallManager::RemoveMatching(PPtr<Object> object, Match match)
 {
+    if (!IndexIsUsable())
+        BuildIndex();
+    const int32_t id = object.GetInstanceID();
+
+    // The object's calls, found through the index, the tree's calls scheduled since and the
+    // list's tail. A call is taken by its key, so one met twice is taken once.
+    const size_t tail = FirstUnindexedImmediate();
+    std::vector<Container::iterator> fromTree;
+    std::vector<size_t> fromList;
+    auto take = [&](const IndexEntry& e) {
+        if (e.inTree)
+        {
+            DelayedCall key;
+            key.time = e.time;
+            key.order = e.order;
+            Container::iterator it = m_CallObjects.find(key);
+            if (it != m_CallObjects.end() && it->object == object && match(*it))
+                fromTree.push_back(it);
+            return;
+        }
+        auto it = std::partition_point(m_Immediate.begin(), m_Immediate.begin() + std::ptrdiff_t(tail),
+                                       [&](const DelayedCall& c) { return c.order < e.order; });
+        if (it != m_Immediate.begin() + std::ptrdiff_t(tail) && it->order == e.order && it->callback != nullptr &&
+            it->object == object && match(*it))
+            fromList.push_back(size_t(it - m_Immediate.begin()));
+    };
+    auto first = std::partition_point(m_Index.begin(), m_Index.end(), [id](const IndexEntry& e) { return e.object < id; });
+    for (auto e = first; e != m_Index.end() && e->object == id; ++e)
+        take(*e);
+    for (const IndexEntry& e : m_UnindexedTree)
+        if (e.object == id)
+            take(e);
+    for (size_t i = tail; i < m_Immediate.size(); ++i)
+    {
+        const DelayedCall& c = m_Immediate[i];
+        if (c.callback != nullptr && c.object == object && match(c))
+            fromList.push_back(i);
+    }
+    if (fromTree.empty() && fromList.empty())
+        return;
+
     // The calls are taken out first and cleaned up afterwards, in the order they would
     // have run: a clean-up may schedule or cancel calls, which would disturb this walk.
+    std::sort(fromTree.begin(), fromTree.end(), [](Container::iterator a, Container::iterator b) { return Precedes(*a, *b); });
+    fromTree.erase(std::unique(fromTree.begin(), fromTree.end()), fromTree.end());
+    std::sort(fromList.begin(), fromList.end());
+    fromList.erase(std::unique(fromList.begin(), fromList.end()), fromList.end());
     std::vector<PendingCleanup> removed;
-    for (Container::iterator it = m_CallObjects.begin(); it != m_CallObjects.end();)
+    removed.reserve(fromTree.size() + fromList.size());
+    for (Container::iterator current : fromTree)
     {
-        Container::iterator current = it++;
-        if (current->object == object && match(*current))
-        {
-            removed.push_back({current->time, current->order, current->cleanup, current->userData});
-            if (m_NextIterator == current)
-                ++m_NextIterator;
-            m_CallObjects.erase(current);
-        }
+        removed.push_back({current->time, current->order, current->cleanup, current->userData});
+        if (m_NextIterator == current)
+            ++m_NextIterator;
+        m_CallObjects.erase(current);
     }
-    const size_t fromTree = removed.size();
-    for (DelayedCall& c : m_Immediate)
+    for (size_t i : fromList)
     {
-        if (c.callback != nullptr && c.object == object && match(c))
-        {
-            removed.push_back({c.time, c.order, c.cleanup, c.userData});
-            c.callback = nullptr;
-            ++m_DeadImmediate;
-        }
+        DelayedCall& c = m_Immediate[i];
+        removed.push_back({c.time, c.order, c.cleanup, c.userData});
+        c.callback = nullptr;
+        ++m_DeadImmediate;
     }
-    if (m_WalkDepth == 0)
+    // Outside a walk the holes go once they are half the list, not at every cancel, which
+    // would make destroying many objects quadratic again.
+    if (m_WalkDepth == 0 && 2 * m_DeadImmediate >= m_Immediate.size())
         CompactImmediate();
-    std::inplace_merge(removed.begin(), removed.begin() + fromTree, removed.end(), Precedes<PendingCleanup>);
+    std::inplace_merge(removed.begin(), removed.begin() + std::ptrdiff_t(fromTree.size()), removed.end(),
+                       Precedes<PendingCleanup>);
     for (const PendingCleanup& c : removed)
         if (c.cleanup != nullptr && c.userData != nullptr)
             c.cleanup(c.userData);
@@ -299,6 +394,7 @@ void DelayedCallManager::ClearAll()
     // cannot disturb the walk.
     Container calls;
     calls.swap(m_CallObjects);
+    m_HasIndex = false;
     ImmediateList immediate;
     immediate.swap(m_Immediate);
     m_NextIterator = m_CallObjects.end();

@@ -63,6 +63,18 @@ void DelayedCallPoolAllocator<T>::deallocate(T* block, size_t count) noexcept
     DeallocateDelayedCallBlock(block, count * sizeof(T));
 }
 
+// The order calls run in: due time, then scheduling order; a due time that is not a number
+// comes after every number.
+inline bool DelayedCallDueBefore(float aTime, uint64_t aOrder, float bTime, uint64_t bOrder)
+{
+    if (aTime < bTime)
+        return true;
+    if (bTime < aTime)
+        return false;
+    const bool aNaN = aTime != aTime, bNaN = bTime != bTime;
+    return aNaN != bNaN ? bNaN : aOrder < bOrder;
+}
+
 // Runs callbacks for objects later: after a delay in game time, not before the next
 // frame, or repeatedly. The player loop runs it several times a frame, each time with
 // a mask of the calls that may run at that point. A call whose object is gone by its
@@ -121,10 +133,14 @@ private:
         CleanupCallback* cleanup;
         uint64_t order;      // scheduling order: breaks ties of time between the two containers
     };
+    // Due time, then scheduling order: every call has its own key, so a call is found by it.
+    // That is the order of a multiset by time alone that inserts after equal times. A due time
+    // that is not a number sorts after every number.
     struct ByTime
     {
-        bool operator()(const DelayedCall& a, const DelayedCall& b) const { return a.time < b.time; }
+        bool operator()(const DelayedCall& a, const DelayedCall& b) const { return DelayedCallDueBefore(a.time, a.order, b.time, b.order); }
     };
+
     typedef std::multiset<DelayedCall, ByTime, DelayedCallPoolAllocator<DelayedCall>> Container;
     // What a removal leaves to run once the containers are consistent again.
     struct PendingCleanup
@@ -134,6 +150,22 @@ private:
         CleanupCallback* cleanup;
         void* userData;
     };
+
+    // Where a call of an object may be found: cancelling looks up the object's calls here
+    // instead of walking every call, so destroying many objects with pending calls is linear.
+    // Built on demand and never updated for calls that run or go: an entry whose call is not
+    // found under its key any more is stale.
+    struct IndexEntry
+    {
+        int32_t object;
+        float time;
+        uint64_t order;
+        bool inTree;
+    };
+    bool IndexIsUsable() const;
+    void BuildIndex();
+    void NoteTreeCall(const DelayedCall& call);
+    size_t FirstUnindexedImmediate() const;
 
     // Moves the walk past the call, erases it and, when asked, runs its clean-up.
     void Remove(Container::iterator it, bool runCleanup);
@@ -157,6 +189,14 @@ private:
     uint32_t m_UpdateCount;
     int m_WalkDepth;
     const GameClock* m_PassClock;  // the clock of the running walk: one look-up per pass
+    // The index, sorted by object then order, covers every call scheduled before
+    // m_IndexedBelow (by order); the tree's calls scheduled since are listed apart, and the
+    // list's are its tail. Rebuilt once those grow past a share of the index.
+    std::vector<IndexEntry> m_Index;
+    std::vector<IndexEntry> m_UnindexedTree;
+    uint64_t m_IndexedBelow;
+    size_t m_UnindexedLimit;
+    bool m_HasIndex;
 };
 
 DelayedCallManager& GetDelayedCallManager();

@@ -5,6 +5,8 @@
 #include "Runtime/Input/TimeManager.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -408,4 +410,164 @@ TEST_F(DelayedCallTest, CleanUpsOfRemovedCallsRunInDueOrder)
     m_Calls = nullptr;
     GetGlobalManagerTable().m_Managers[kDelayedCallManagerIndex] = nullptr;
     EXPECT_EQ(gLog, (Log{"~y", "~x", "~w", "~v", "~z"}));
+}
+
+namespace
+{
+// An independent model of the calls: due time rounded as the manager rounds it, scheduling
+// order, and the cancels and passes, which log what they remove or run in due order.
+struct ModelCall
+{
+    int object;
+    std::string name;
+    float due;
+    int order;
+    bool other;
+};
+
+struct CallModel
+{
+    std::vector<ModelCall> calls;
+    int nextOrder = 0;
+    Log log;
+
+    void Schedule(int object, const std::string& name, double now, float delay, bool other)
+    {
+        calls.push_back({object, name, float(now + (delay == 0.0f ? -1.0 : double(delay))), nextOrder++, other});
+    }
+    // Takes out the matching calls and logs each in due order, with prefix and suffix.
+    template<class Match>
+    void Take(Match match, bool run)
+    {
+        std::vector<ModelCall> taken;
+        std::vector<ModelCall> kept;
+        for (const ModelCall& c : calls)
+            (match(c) ? taken : kept).push_back(c);
+        calls = kept;
+        std::sort(taken.begin(), taken.end(), [](const ModelCall& a, const ModelCall& b) {
+            return a.due < b.due || (a.due == b.due && a.order < b.order);
+        });
+        for (const ModelCall& c : taken)
+        {
+            if (run)
+                log.push_back((c.other ? "other " : "") + c.name);
+            log.push_back("~" + c.name);
+        }
+    }
+};
+}
+
+// Cancels find an object's calls through an index kept beside the calls; whatever mix of
+// calls due at once and later, passes, cancels of every kind and schedules between them,
+// what is removed, what runs and the order of the clean-ups must be those of the model.
+TEST_F(DelayedCallTest, CancelsOfManyObjectsRemoveExactlyTheirCallsInDueOrder)
+{
+    const int kObjects = 40;
+    std::vector<Object*> objects;
+    for (int i = 0; i < kObjects; ++i)
+        objects.push_back(Object::CreateByClassID(ClassID(EditorExtension)));
+    // Delays: 0 is due at once (the list), the others go to the tree, due or not yet.
+    const float delays[] = {0.0f, 0.0f, 0.0f, -1.0f, -0.25f, 0.5f, 2.0f, 7.0f};
+    for (unsigned seed : {1u, 2u, 3u})
+    {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 rng(seed);
+        CallModel model;
+        gLog.clear();
+        double now = 1.0;
+        Frame(now);
+        for (int step = 0; step < 6000; ++step)
+        {
+            const int object = int(rng() % kObjects);
+            const PPtr<Object> target(objects[size_t(object)]);
+            const unsigned op = rng() % 100;
+            if (op < 70)
+            {
+                const float delay = delays[rng() % 8];
+                const bool other = rng() % 4 == 0;
+                const std::string name = std::to_string(step);
+                model.Schedule(object, name, now, delay, other);
+                m_Calls->ScheduleCall(other ? Other : Record, target, delay, NewTag(name), 0.0f, RecordCleanup, 3);
+            }
+            else if (op < 80)
+            {
+                model.Take([&](const ModelCall& c) { return c.object == object; }, false);
+                m_Calls->CancelAllCalls(target);
+            }
+            else if (op < 88)
+            {
+                model.Take([&](const ModelCall& c) { return c.object == object && c.other; }, false);
+                m_Calls->CancelCalls(target, Other);
+            }
+            else if (op < 94)
+            {
+                model.Take([&](const ModelCall& c) { return c.object == object; }, false);
+                m_Calls->CancelCallsWithEitherCallback(target, Record, Other);
+            }
+            else if (op < 98)
+            {
+                model.Take([&](const ModelCall& c) { return c.due <= float(now); }, true);
+                m_Calls->Update(2);
+            }
+            else
+            {
+                now += 0.75;
+                Frame(now);
+            }
+            ASSERT_EQ(m_Calls->GetCallCount(), model.calls.size()) << "step " << step;
+        }
+        ASSERT_EQ(gLog, model.log);
+        for (int i = 0; i < kObjects; ++i)
+        {
+            const bool has = std::any_of(model.calls.begin(), model.calls.end(),
+                                         [&](const ModelCall& c) { return c.object == i && !c.other; });
+            EXPECT_EQ(m_Calls->HasScheduledCall(PPtr<Object>(objects[size_t(i)]), Record), has) << i;
+        }
+        // Whatever is left runs once everything is due.
+        now += 100.0;
+        Frame(now);
+        gLog.clear();
+        model.log.clear();
+        model.Take([](const ModelCall&) { return true; }, true);
+        m_Calls->Update(2);
+        EXPECT_EQ(gLog, model.log);
+        EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+    }
+    for (Object* o : objects)
+        DestroySingleObject(o);
+}
+
+namespace
+{
+// A clean-up that schedules a call of the next object, due at once, while a cancel runs.
+void ScheduleForNext(void* userData)
+{
+    Tag* tag = static_cast<Tag*>(userData);
+    gLog.push_back("~" + tag->name);
+    if (tag->name.size() < 3)
+        gFixture->m_Calls->ScheduleCall(Record, PPtr<Object>(gFixture->m_Target), 0.0f, gFixture->NewTag(tag->name + "+"),
+                                        0.0f, ScheduleForNext, 3);
+}
+}
+
+// Calls scheduled by clean-ups during cancels are found by the next cancel, whether they are
+// due at once or later.
+TEST_F(DelayedCallTest, ACancelFindsCallsScheduledByTheCleanUpsOfTheCancelBefore)
+{
+    Object* other = Object::CreateByClassID(ClassID(EditorExtension));
+    for (int i = 0; i < 100; ++i)
+        m_Calls->ScheduleCall(Record, PPtr<Object>(other), float(i), NewTag("o"), 0.0f, RecordCleanup, 3);
+    m_Calls->ScheduleCall(Record, PPtr<Object>(m_Target), 3.0f, NewTag("a"), 0.0f, ScheduleForNext, 3);
+    m_Calls->CancelAllCalls(PPtr<Object>(m_Target));
+    EXPECT_EQ(gLog, (Log{"~a"}));
+    m_Calls->CancelAllCalls(PPtr<Object>(m_Target));
+    EXPECT_EQ(gLog, (Log{"~a", "~a+"}));
+    m_Calls->CancelAllCalls(PPtr<Object>(m_Target));
+    EXPECT_EQ(gLog, (Log{"~a", "~a+", "~a++"}));
+    m_Calls->CancelAllCalls(PPtr<Object>(m_Target));
+    EXPECT_EQ(gLog, (Log{"~a", "~a+", "~a++"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 100u);
+    m_Calls->CancelAllCalls(PPtr<Object>(other));
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+    DestroySingleObject(other);
 }
