@@ -103,8 +103,16 @@ void FillManagedEvent(MonoObject* object, const InputEvent& event)
     record->commandName = const_cast<char*>(PooledCommandName(event.commandName));
 }
 
-// One strong handle per nesting level of GUI passes, and the level now running.
-std::vector<uint32_t> g_PassEventHandles;
+// One strong handle per nesting level of GUI passes, and the level now running. Beside each
+// handle its object and class, read without the handle table's lock: the collector does not
+// move objects, and the handle keeps the object alive.
+struct PassEventSlot
+{
+    uint32_t handle = 0;
+    MonoObject* object = nullptr;
+    MonoClass* klass = nullptr;
+};
+std::vector<PassEventSlot> g_PassEvents;
 size_t g_PassDepth = 0;
 }
 
@@ -124,20 +132,21 @@ PassEvent::PassEvent(const InputEvent& event) : m_Object(nullptr)
     MonoClass* klass = ValidEventClass();
     if (!klass)
         return;
-    if (depth >= g_PassEventHandles.size())
-        g_PassEventHandles.resize(depth + 1, 0);
-    uint32_t& handle = g_PassEventHandles[depth];
-    MonoObject* kept = handle ? mono_gchandle_get_target(handle) : nullptr;
-    if (kept && mono_object_get_class(kept) == klass)
+    if (depth >= g_PassEvents.size())
+        g_PassEvents.resize(depth + 1);
+    PassEventSlot& slot = g_PassEvents[depth];
+    if (slot.object && slot.klass == klass)
     {
-        FillManagedEvent(kept, event);
-        m_Object = kept;
+        FillManagedEvent(slot.object, event);
+        m_Object = slot.object;
         return;
     }
     m_Object = NewManagedEvent(event);
-    if (handle)
-        mono_gchandle_free(handle);
-    handle = m_Object ? mono_gchandle_new(m_Object, false) : 0;
+    if (slot.handle)
+        mono_gchandle_free(slot.handle);
+    slot.handle = m_Object ? mono_gchandle_new(m_Object, false) : 0;
+    slot.object = slot.handle ? m_Object : nullptr;
+    slot.klass = slot.object ? klass : nullptr;
 }
 
 PassEvent::~PassEvent()

@@ -22,6 +22,17 @@ struct MonoBehaviourGUIState
 {
     NativeIDList list;
     uint32_t idListHandle = 0;
+    // The managed list the handle holds, read without the handle table's lock (the collector
+    // does not move objects, and the handle keeps this one alive), and where its native
+    // pointer is (0: its class has none).
+    MonoObject* listObject = nullptr;
+    uint32_t pointerOffset = 0;
+    // What the one-call pass bound to the list: the GUI method on that instance, and
+    // whether binding it worked.
+    MonoObject* boundList = nullptr;
+    MonoObject* boundTarget = nullptr;
+    MonoMethod* boundMethod = nullptr;
+    bool bound = false;
 };
 
 namespace
@@ -49,13 +60,18 @@ MonoClassField* PointerField(MonoClass* klass)
     return s_Field;
 }
 
-void* ReadPointerField(MonoObject* object)
+uint32_t PointerFieldOffset(MonoObject* object)
 {
     MonoClassField* field = object ? PointerField(mono_object_get_class(object)) : nullptr;
-    if (!field)
+    return field ? mono_field_get_offset(field) : 0;
+}
+
+void* ReadPointerAt(MonoObject* object, uint32_t offset)
+{
+    if (offset == 0)
         return nullptr;
     void* value;
-    std::memcpy(&value, reinterpret_cast<const char*>(object) + mono_field_get_offset(field), sizeof(value));
+    std::memcpy(&value, reinterpret_cast<const char*>(object) + offset, sizeof(value));
     return value;
 }
 
@@ -135,6 +151,66 @@ const ScriptGUIHooks kDefaultGUIHooks = {&DefaultBeginGUI, &DefaultEndGUI, &Defa
                                          &DefaultGlobalIDList};
 ScriptGUIHooks g_GUIHooks = kDefaultGUIHooks;
 
+// The engine's own begin, end and unwinding, which the one-call pass does in managed code.
+bool EngineGUIHooks()
+{
+    return g_GUIHooks.beginGUI == kDefaultGUIHooks.beginGUI && g_GUIHooks.endGUI == kDefaultGUIHooks.endGUI &&
+           g_GUIHooks.endGUIFromException == kDefaultGUIHooks.endGUIFromException;
+}
+
+typedef MonoObject* (*RunGUIThunk)(MonoObject* event, int32_t skinMode, int32_t instanceID, MonoBoolean useLayout,
+                                   MonoObject* idList, MonoBoolean endLayout, MonoBoolean hostsWindows,
+                                   MonoObject** beginException, MonoException** exception);
+
+// The one-call pass's two methods, looked up once per loaded scripting API (both or neither).
+struct OneCallPass
+{
+    MonoImage* image = nullptr;
+    MonoMethod* bind = nullptr;
+    RunGUIThunk run = nullptr;
+};
+
+const OneCallPass& OneCallPassEntries()
+{
+    static OneCallPass s_Pass;
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoImage* image = manager ? manager->GetEngineImage() : nullptr;
+    if (image != s_Pass.image)
+    {
+        s_Pass = OneCallPass();
+        s_Pass.image = image;
+        MonoMethod* run = image ? manager->FindOptionalEngineMethod("GUIUtility", "RunGUI") : nullptr;
+        MonoMethod* bind = image ? manager->FindOptionalEngineMethod("GUIUtility", "BindGUIMethod") : nullptr;
+        if (run && bind)
+        {
+            s_Pass.bind = bind;
+            s_Pass.run = reinterpret_cast<RunGUIThunk>(mono_method_get_unmanaged_thunk(run));
+        }
+    }
+    return s_Pass;
+}
+
+// Binds the GUI method on the instance to the list once (again only for another list,
+// instance or method); whether the list holds it.
+bool BindGUIMethod(MonoBehaviourGUIState& state, MonoObject* list, MonoObject* instance, MonoMethod* method,
+                   MonoMethod* bind)
+{
+    if (state.boundList == list && state.boundTarget == instance && state.boundMethod == method)
+        return state.bound;
+    state.boundList = list;
+    state.boundTarget = instance;
+    state.boundMethod = method;
+    state.bound = false;
+    MonoReflectionMethod* info = mono_method_get_object(mono_domain_get(), method, nullptr);
+    if (!info)
+        return false;
+    void* arguments[] = {list, instance, info};
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(bind, nullptr, arguments, &exception);
+    state.bound = !exception && result && *static_cast<MonoBoolean*>(mono_object_unbox(result)) != 0;
+    return state.bound;
+}
+
 int ImageEffectOrder(Object* receiver)
 {
     Component* component = static_cast<Component*>(receiver);
@@ -204,6 +280,30 @@ bool MonoBehaviour::CallOnGUI(MonoBehaviour* behaviour, MonoMethod* method, cons
     MonoObject* managedEvent = pass.Get();
     if (!managedEvent)
         return false;
+
+    // The behaviour's own OnGUI with the engine's hooks: begin, the method and end (or the
+    // unwinding) in one managed call, which logs and answers as the three calls below.
+    if (thunk && idList && EngineGUIHooks())
+    {
+        const OneCallPass& entries = OneCallPassEntries();
+        RunGUIThunk run = entries.run;
+        if (run && BindGUIMethod(*behaviour->m_GUIState, idList, instance, method, entries.bind))
+        {
+            MonoObject* beginException = nullptr;
+            MonoException* thrown = nullptr;
+            MonoObject* methodException = run(managedEvent, value, instanceID, layoutA != 0, idList, layoutB != 0,
+                                              last != 0, &beginException, &thrown);
+            LogThrown(reinterpret_cast<MonoException*>(beginException));
+            LogThrown(thrown);
+            if (methodException)
+            {
+                LogManagedException(reinterpret_cast<MonoException*>(methodException), instanceID);
+                return false;
+            }
+            return ManagedEventRecord(managedEvent)->type == InputEvent::kUsed;
+        }
+    }
+
     g_GUIHooks.beginGUI(managedEvent, value, instanceID, layoutA, idList);
 
     void* arguments[1] = {nullptr};
@@ -242,13 +342,16 @@ MonoObject* MonoBehaviour::GetGUIIDList()
 {
     if (!m_GUIState)
         m_GUIState = new MonoBehaviourGUIState();
-    MonoObject* list = m_GUIState->idListHandle ? mono_gchandle_get_target(m_GUIState->idListHandle) : nullptr;
-    if (list && ReadPointerField(list))
+    MonoObject* list = m_GUIState->listObject;
+    if (list && ReadPointerAt(list, m_GUIState->pointerOffset))
         return list;
     if (m_GUIState->idListHandle)
     {
         mono_gchandle_free(m_GUIState->idListHandle);
         m_GUIState->idListHandle = 0;
+        m_GUIState->listObject = nullptr;
+        // A new list may come at the freed one's address: it has nothing bound yet.
+        m_GUIState->boundList = nullptr;
         LogMessage(Format("GUI ID List is invalid. Recreating GUI ID List: %s class: %s", GetName(),
                           GetScriptClassName().c_str()),
                    0, __FILE__, __LINE__, kError, GetInstanceID(), 0);
@@ -257,7 +360,10 @@ MonoObject* MonoBehaviour::GetGUIIDList()
     if (!common || !common->idList)
         return nullptr;
     m_GUIState->idListHandle = GetMonoManager().CreateIDList(&m_GUIState->list, common->idList);
-    return m_GUIState->idListHandle ? mono_gchandle_get_target(m_GUIState->idListHandle) : nullptr;
+    list = m_GUIState->idListHandle ? mono_gchandle_get_target(m_GUIState->idListHandle) : nullptr;
+    m_GUIState->listObject = list;
+    m_GUIState->pointerOffset = PointerFieldOffset(list);
+    return list;
 }
 
 void MonoBehaviour::ReleaseGUIState()
@@ -266,7 +372,11 @@ void MonoBehaviour::ReleaseGUIState()
         return;
     if (m_GUIState->idListHandle)
     {
-        WritePointerField(mono_gchandle_get_target(m_GUIState->idListHandle), nullptr);
+        MonoObject* list = mono_gchandle_get_target(m_GUIState->idListHandle);
+        WritePointerField(list, nullptr);
+        // The bound GUI method holds the instance; a list kept by a script must not.
+        if (MonoClassField* field = list ? mono_class_get_field_from_name(mono_object_get_class(list), "guiMethod") : nullptr)
+            mono_field_set_value(list, field, nullptr);
         mono_gchandle_free(m_GUIState->idListHandle);
     }
     delete m_GUIState;

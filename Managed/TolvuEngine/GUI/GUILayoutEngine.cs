@@ -238,6 +238,35 @@ namespace TolvuEngine
             SetStyle(GUIStyle.none);
         }
 
+        // Whether ResetToNew would change nothing, to the bit: a plain group that a pass left
+        // empty (an empty layout pass leaves it so), which a new pass then need not renew.
+        internal bool IsAsNew()
+        {
+            if (GetType() != typeof(LayoutGroup) || entries.Count != 0 || !isVertical || resetCoords || isWindow ||
+                windowID != -1 || cursor != 0 || stretchableCountX != 0 || stretchableCountY != 0 || heightOptionGiven ||
+                widthOptionGiven)
+                return false;
+            if (!(PlusZero(minWidth) && PlusZero(maxWidth) && PlusZero(minHeight) && PlusZero(maxHeight) &&
+                  PlusZero(rect.x) && PlusZero(rect.y) && PlusZero(rect.width) && PlusZero(rect.height) &&
+                  PlusZero(spacing) && PlusZero(childMinWidth) && PlusZero(childMaxWidth) && PlusZero(childMinHeight) &&
+                  PlusZero(childMaxHeight)))
+                return false;
+            // What SetStyle (GUIStyle.none) writes, from that style as it is now.
+            GUIStyle none = GUIStyle.none;
+            if ((object)style != none || widthStretch != (none.fixedWidth == 0 && none.stretchWidth ? 1 : 0) ||
+                heightStretch != (none.fixedHeight == 0 && none.stretchHeight ? 1 : 0))
+                return false;
+            EdgeOffsets m = none.margin;
+            return groupMargin != null && groupMargin.owner == null && groupMargin.left == m.left &&
+                   groupMargin.right == m.right && groupMargin.top == m.top && groupMargin.bottom == m.bottom;
+        }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        private static unsafe bool PlusZero(float value)
+        {
+            return *(int*)&value == 0;
+        }
+
         public override void ApplyOptions(LayoutOptionValue[] options)
         {
             if (options == null)
@@ -955,6 +984,15 @@ namespace TolvuEngine
         public void Push(LayoutGroup group) { m_Items.Add(group); }
         public void Clear() { m_Items.Clear(); }
 
+        // Leaves the group alone on the stack.
+        public void Reset(LayoutGroup group)
+        {
+            if (m_Items.Count == 1 && m_Items[0] == group)
+                return;
+            m_Items.Clear();
+            m_Items.Add(group);
+        }
+
         public LayoutGroup Pop()
         {
             if (m_Items.Count == 0)
@@ -1078,8 +1116,7 @@ namespace TolvuEngine
                 if (top != null && cache.activeGroup != null)
                     LayoutElement.GiveBack(cache.activeGroup);
                 cache.activeGroup = s_Current.activeGroup = top ?? Renewed(cache.activeGroup);
-                cache.groupStack.Clear();
-                cache.groupStack.Push(cache.activeGroup);
+                cache.groupStack.Reset(cache.activeGroup);
                 cache.areaGroup = s_Current.areaGroup = Renewed(cache.areaGroup);
             }
             s_Current.activeGroup = cache.activeGroup;
@@ -1093,6 +1130,8 @@ namespace TolvuEngine
         {
             if (group == null)
                 return new LayoutGroup();
+            if (group.IsAsNew())
+                return group;
             LayoutElement.GiveBack(group);
             if (group.GetType() != typeof(LayoutGroup) || group.windowID != -1)
                 return new LayoutGroup();

@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Reflection;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
@@ -71,6 +72,9 @@ namespace TolvuEngine
         // The layout cache of the behaviour last using the list, and its instance ID.
         internal GUIAutoLayoutCache layoutCache;
         internal int layoutCacheID;
+        // The owning behaviour's GUI method, bound by the engine so that its whole GUI call is
+        // one call (GUIUtility.RunGUI).
+        internal Action guiMethod;
 
         private static Dictionary<int, object> s_StateObjects = new Dictionary<int, object>();
         internal static Dictionary<string, GUIStateSnapshot> s_NamedControls = new Dictionary<string, GUIStateSnapshot>();
@@ -354,6 +358,44 @@ namespace TolvuEngine
                 s_InsideGUIPass = false;
                 s_CurrentIDList = null;
             }
+        }
+
+        // The engine binds a behaviour's GUI method to its list once; whether it could.
+        internal static bool BindGUIMethod(IDList list, object target, MethodInfo method)
+        {
+            list.guiMethod = method != null && target != null
+                                 ? Delegate.CreateDelegate(typeof(Action), target, method, false) as Action
+                                 : null;
+            return list.guiMethod != null;
+        }
+
+        // A behaviour's whole GUI call in one call from the engine, which would otherwise make
+        // three: BeginGUI, the bound GUI method, then EndGUI, or EndGUIFromException when the
+        // method throws. The method's exception comes back unless it ended the pass. What
+        // BeginGUI throws is handed out for the engine to log, and the method still runs, as
+        // after a BeginGUI the engine called itself; what EndGUI throws leaves this call.
+        internal static Exception RunGUI(Event evt, int skinMode, int instanceID, bool useLayout, IDList list,
+                                         bool endLayout, bool hostsWindows, out Exception beginException)
+        {
+            beginException = null;
+            try
+            {
+                BeginGUI(evt, skinMode, instanceID, useLayout, list);
+            }
+            catch (Exception e)
+            {
+                beginException = e;
+            }
+            try
+            {
+                list.guiMethod();
+            }
+            catch (Exception e)
+            {
+                return EndGUIFromException(e) ? null : e;
+            }
+            EndGUI(endLayout, hostsWindows, list);
+            return null;
         }
 
         // Whether the exception ends the pass as the GUI's own way out (directly or wrapped

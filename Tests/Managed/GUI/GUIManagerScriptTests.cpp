@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -385,4 +387,124 @@ TEST_F(ScriptedGUI, AFailingGUIMethodIsLoggedAndTheNextBehaviourRuns)
     }
     Log();
     EXPECT_FALSE(Unboxed<MonoBoolean>(CallProbe("InsideGUIPass", 0, nullptr)));
+}
+
+// With the engine's own hooks a behaviour's GUI call is one managed call (begin, OnGUI and end
+// or the unwinding); with hooks of their own it is the three calls. Both give the same passes:
+// the same lines in the same order, control IDs, keyboard focus through a tab, mouse claims,
+// depths and results, and the same log for a thrown exception and none for the GUI's exit.
+TEST_F(ScriptedGUI, TheOneCallPassGivesWhatTheThreeCallsGive)
+{
+    struct Step
+    {
+        InputEvent event;
+        bool repaint;
+    };
+    InputEvent tab = Event(InputEvent::kKeyDown);
+    tab.character = 9;
+    InputEvent backTab = tab;
+    backTab.modifiers = InputEvent::kShift;
+    const Step steps[] = {
+        {Event(InputEvent::kMouseDown, 10, 20), false}, {Event(InputEvent::kMouseUp, 10, 20), false},
+        {Event(InputEvent::kMouseDown, 5, 5), true},    {tab, false},
+        {tab, false},                                   {backTab, true},
+        {Event(InputEvent::kKeyUp), false},             {Event(InputEvent::kMouseDrag, 1, 2), true},
+    };
+    struct Outcome
+    {
+        Lines lines;
+        Lines logged;
+        std::vector<int> depths;
+        std::vector<int> keyboardControls;
+        std::vector<int> mouseUsed;
+        std::vector<int> bound;
+        bool insideAfter;
+    };
+    const ScriptGUIHooks recording = GetScriptGUIHooks();
+    auto run = [&](bool engineHooks) {
+        CleanupGUIManager();
+        InitGUIManager();
+        CallProbe("ResetGUIState", 0, nullptr);
+        SetScriptGUIHooks(engineHooks ? g_Engine : recording);
+        Outcome outcome;
+        MonoBehaviour* front = Recorder("Front", -1);
+        MonoBehaviour* failing = Recorder("Failing", 3);
+        MonoBehaviour* exiting = Recorder("Exiting", 3);
+        MonoBehaviour* back = Recorder("Back", 7);
+        SetInt(front, "useTypes", UseBit(InputEvent::kMouseUp));
+        SetInt(front, "keyboardControls", 2);
+        SetInt(failing, "throwTypes", UseBit(InputEvent::kMouseDown) | UseBit(InputEvent::kKeyUp));
+        SetInt(failing, "keyboardControls", 1);
+        SetBool(failing, "logIDs", true);
+        SetInt(exiting, "throwTypes", UseBit(InputEvent::kKeyDown) | UseBit(InputEvent::kRepaint));
+        SetInt(exiting, "throwKind", 2);
+        SetInt(back, "keyboardControls", 3);
+        SetBool(back, "logIDs", true);
+        SetBool(back, "claimMouse", true);
+        Log();
+        for (const Step& step : steps)
+        {
+            LogCapture log;
+            Send(step.event);
+            if (step.repaint)
+                GetGUIManager().Repaint();
+            for (const LogCapture::Entry& entry : log.Entries())
+                outcome.logged.push_back(std::to_string(entry.logType) + " " + entry.message);
+            for (const GUIManager::DepthRecord& record : GetGUIManager().GetDepthList())
+                outcome.depths.push_back(record.depth);
+            outcome.keyboardControls.push_back(KeyboardControl());
+            outcome.mouseUsed.push_back(GetGUIManager().GetMouseUsed() ? 1 : 0);
+        }
+        outcome.lines = Log();
+        // Control IDs count on from run to run: each run's are taken relative to its first.
+        int first = 0;
+        for (std::string& line : outcome.lines)
+        {
+            const size_t at = line.find(" ids");
+            if (at == std::string::npos)
+                continue;
+            std::istringstream ids(line.substr(at + 4));
+            std::string relative = line.substr(0, at + 4);
+            for (int id; ids >> id;)
+            {
+                if (first == 0)
+                    first = id;
+                relative += " " + std::to_string(id - first);
+            }
+            line = relative;
+        }
+        for (int& control : outcome.keyboardControls)
+            control = control == 0 ? -1000 : control - first;
+        for (MonoBehaviour* behaviour : {front, failing, exiting, back})
+        {
+            void* args[] = {behaviour->GetGUIIDList()};
+            outcome.bound.push_back(Unboxed<MonoBoolean>(CallProbe("HasBoundGUIMethod", 1, args)) ? 1 : 0);
+        }
+        outcome.insideAfter = Unboxed<MonoBoolean>(CallProbe("InsideGUIPass", 0, nullptr)) != 0;
+        for (int id : m_GameObjects)
+            if (Object* object = PPtr<GameObject>::FromInstanceID(id))
+                DestroyObjectImmediateChecked(object);
+        m_GameObjects.clear();
+        Calls();
+        return outcome;
+    };
+
+    const Outcome three = run(false);
+    const Outcome one = run(true);
+    EXPECT_EQ(three.bound, (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(one.bound, (std::vector<int>{1, 1, 1, 1})) << "the engine's hooks take the one-call pass";
+    EXPECT_EQ(one.lines, three.lines);
+    EXPECT_EQ(one.logged, three.logged);
+    EXPECT_EQ(one.depths, three.depths);
+    EXPECT_EQ(one.keyboardControls, three.keyboardControls);
+    EXPECT_EQ(one.mouseUsed, three.mouseUsed);
+    EXPECT_FALSE(one.insideAfter);
+    EXPECT_FALSE(three.insideAfter);
+    // What the passes did, so that agreeing is not agreeing on nothing.
+    EXPECT_EQ(std::count_if(one.logged.begin(), one.logged.end(),
+                            [](const std::string& line) { return line.find("thrown by Failing") != std::string::npos; }),
+              3);
+    EXPECT_NE(std::find(one.lines.begin(), one.lines.end(), "Back Repaint at 5 5 button 0 clicks 1"), one.lines.end());
+    EXPECT_EQ(std::set<int>(one.keyboardControls.begin(), one.keyboardControls.end()).size() > 1, true)
+        << "the tabs move keyboard focus";
 }

@@ -278,3 +278,23 @@ TEST(ScriptedLayoutSizing, AToolbarMeasuresEachContentWithItsSegmentStyle)
     EXPECT_EQ(width(3, 10, 20, 30), 90.0f);
     EXPECT_EQ(width(2, 30, 20, 10), 40.0f);
 }
+
+// A new layout pass leaves a group that is exactly as new alone instead of renewing it: the
+// check agrees with ResetToNew in every state, to the bit (a negative zero, a NaN), for every
+// field, the group's own margin and its style, and finds only the plain states as new.
+TEST(ScriptedLayoutRenewal, AGroupIsLeftAloneExactlyWhenRenewingItWouldChangeNothing)
+{
+    std::istringstream report(ManagedText(CallLayout("AsNewAgainstReset")));
+    size_t cases = 0;
+    for (std::string line; std::getline(report, line);)
+    {
+        ++cases;
+        const std::string name = line.substr(0, line.rfind(' ', line.rfind(' ') - 1));
+        const bool plain = name == "fresh" || name == "renewed" || name == "laid out empty";
+        // A margin owned by a style changes no field when renewed, but its setters apply the
+        // style; a group of another kind is replaced by a plain one: neither is left alone.
+        const bool sideEffect = name == "margin owned" || name == "scroll group";
+        EXPECT_EQ(line, name + (plain ? " new same" : sideEffect ? " old same" : " old changed"));
+    }
+    EXPECT_EQ(cases, 38u);
+}

@@ -84,6 +84,8 @@ namespace TolvuGUITests
         public static void SetKeyboardControlDirectly(int id) { GUIUtility.Internal_SetKeyboardControl(id); }
         public static bool MouseUsed() { return GUIUtility.mouseUsed; }
         public static bool InsideGUIPass() { return GUIUtility.s_InsideGUIPass; }
+        // Whether the engine bound the behaviour's GUI method to its ID list (its one-call pass).
+        public static bool HasBoundGUIMethod(object list) { return list is IDList && ((IDList)list).guiMethod != null; }
         public static void ResetGUIState()
         {
             GUIUtility.hotControl = 0;

@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.Text;
 using TolvuEngine;
 
@@ -183,6 +184,106 @@ namespace TolvuGUITests
 
     public static class LayoutProbes
     {
+        // Every field of a layout group, floats to the bit, lists and margins by content.
+        static string Dump(LayoutGroup g)
+        {
+            StringBuilder text = new StringBuilder();
+            for (Type t = g.GetType(); t != null && t != typeof(object); t = t.BaseType)
+            {
+                foreach (System.Reflection.FieldInfo f in t.GetFields(System.Reflection.BindingFlags.Instance |
+                                                                      System.Reflection.BindingFlags.Public |
+                                                                      System.Reflection.BindingFlags.NonPublic |
+                                                                      System.Reflection.BindingFlags.DeclaredOnly))
+                {
+                    object v = f.GetValue(g);
+                    text.Append(f.Name).Append('=');
+                    if (v is float)
+                        text.Append(BitConverter.ToInt32(BitConverter.GetBytes((float)v), 0));
+                    else if (v is Rect)
+                    {
+                        Rect r = (Rect)v;
+                        foreach (float c in new float[] { r.x, r.y, r.width, r.height })
+                            text.Append(BitConverter.ToInt32(BitConverter.GetBytes(c), 0)).Append(',');
+                    }
+                    else if (v is System.Collections.ICollection)
+                        text.Append(((System.Collections.ICollection)v).Count);
+                    else if (v is EdgeOffsets)
+                    {
+                        EdgeOffsets m = (EdgeOffsets)v;
+                        text.Append(m.left).Append(',').Append(m.right).Append(',').Append(m.top).Append(',')
+                            .Append(m.bottom).Append(m.owner == null ? "" : " owned");
+                    }
+                    else if (v is GUIStyle)
+                        text.Append((object)v == GUIStyle.none ? "none" : "other");
+                    else
+                        text.Append(v);
+                    text.Append(' ');
+                }
+            }
+            return text.ToString();
+        }
+
+        // A layout group in each state the renewal check must tell apart: per case whether the
+        // check finds it as new and whether ResetToNew changed any field ("case new changed").
+        public static string AsNewAgainstReset()
+        {
+            GUIStyle boxed = new GUIStyle();
+            GUIStyle owner = new GUIStyle();
+            var cases = new System.Collections.Generic.List<KeyValuePair<string, Action<LayoutGroup>>>();
+            Action<string, Action<LayoutGroup>> add = (name, change) => cases.Add(new KeyValuePair<string, Action<LayoutGroup>>(name, change));
+            add("fresh", g => { });
+            add("renewed", g => { g.Add(new LayoutGroup()); g.rect = new Rect(1, 2, 3, 4); g.ResetToNew(); });
+            add("laid out empty", g => { g.CalcWidth(); g.SetHorizontal(0, 0); g.CalcHeight(); g.SetVertical(0, 0); });
+            add("minWidth", g => g.minWidth = 1);
+            add("maxWidth", g => g.maxWidth = 2);
+            add("minHeight", g => g.minHeight = 3);
+            add("maxHeight", g => g.maxHeight = 4);
+            add("negative zero", g => g.minWidth = -0f);
+            add("rect x", g => g.rect = new Rect(5, 0, 0, 0));
+            add("rect y", g => g.rect = new Rect(0, 5, 0, 0));
+            add("rect width", g => g.rect = new Rect(0, 0, 5, 0));
+            add("rect height", g => g.rect = new Rect(0, 0, 0, 5));
+            add("rect NaN", g => g.rect = new Rect(float.NaN, 0, 0, 0));
+            add("rect negative zero", g => g.rect = new Rect(0, -0f, 0, 0));
+            add("entry", g => g.Add(new LayoutElement(0, 0, 0, 0, GUIStyle.none)));
+            add("horizontal", g => g.isVertical = false);
+            add("resetCoords", g => g.resetCoords = true);
+            add("spacing", g => g.spacing = 1);
+            add("isWindow", g => g.isWindow = true);
+            add("windowID", g => g.windowID = 3);
+            add("cursor", g => g.cursor = 1);
+            add("stretchableCountX", g => g.stretchableCountX = 1);
+            add("stretchableCountY", g => g.stretchableCountY = 1);
+            add("heightOptionGiven", g => g.heightOptionGiven = true);
+            add("widthOptionGiven", g => g.widthOptionGiven = true);
+            add("childMinWidth", g => g.childMinWidth = 1);
+            add("childMaxWidth", g => g.childMaxWidth = 1);
+            add("childMinHeight", g => g.childMinHeight = 1);
+            add("childMaxHeight", g => g.childMaxHeight = 1);
+            add("style", g => g.SetStyle(boxed));
+            add("widthStretch", g => g.widthStretch = 1 - g.widthStretch);
+            add("heightStretch", g => g.heightStretch = 1 - g.heightStretch);
+            add("margin left", g => g.groupMargin.left = 1);
+            add("margin right", g => g.groupMargin.right = 1);
+            add("margin top", g => g.groupMargin.top = 1);
+            add("margin bottom", g => g.groupMargin.bottom = 1);
+            add("margin owned", g => g.groupMargin.owner = owner);
+            add("scroll group", null);
+            StringBuilder text = new StringBuilder();
+            foreach (KeyValuePair<string, Action<LayoutGroup>> c in cases)
+            {
+                LayoutGroup g = c.Value == null ? new ScrollLayoutGroup() : new LayoutGroup();
+                if (c.Value != null)
+                    c.Value(g);
+                bool asNew = g.IsAsNew();
+                string before = Dump(g);
+                g.ResetToNew();
+                text.Append(c.Key).Append(' ').Append(asNew ? "new" : "old").Append(' ')
+                    .Append(before != Dump(g) ? "changed" : "same").Append('\n');
+            }
+            return text.ToString();
+        }
+
         public static void Set(LayoutProbe probe, string kind, bool fourth, bool used)
         {
             probe.kind = kind;
