@@ -2,8 +2,8 @@
 // (world position, velocity from the displacement, the listener distance, the pan-level and
 // spread curves, the kit's 3D attributes) and the kit's 3D pass with the manager's rolloff
 // callback, the output mixing no frames. Beside it the plain loop: the same transform
-// reads, displacement velocity, listener distance and logarithmic gain per source, written
-// to an array. "x_plain" is update time / plain time: the goal is at most 2; heap
+// reads, displacement velocity, listener distance and logarithmic gain per source, and the
+// pan-level and spread curves read as the update must read them, written to arrays. "x_plain" is update time / plain time: the goal is at most 2; heap
 // allocations per update are counted.
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -21,6 +21,7 @@
 #include "Kits/Audio/AudioKitOutput.h"
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -31,6 +32,18 @@ namespace
 const int kSources = 100;
 const int kUpdates = 16;
 
+// A distance curve's value as the source's update takes it: its one key's value, else the
+// curve at the distance within its keys.
+float CurveAt(const AnimationCurve& curve, float d)
+{
+    if (curve.GetKeyCount() == 1)
+        return curve.GetKey(0).value;
+    if (curve.GetKeyCount() == 0)
+        return 0;
+    const AnimationCurve::Range range = curve.GetRange();
+    return curve.EvaluateDirect(std::clamp(d, range.first, std::max(range.first, range.second)));
+}
+
 struct Scene
 {
     AudioManager* manager = nullptr;
@@ -38,7 +51,7 @@ struct Scene
     std::vector<Transform*> transforms;
     Transform* listener = nullptr;
     std::vector<Vector3f> last;
-    std::vector<float> gains;
+    std::vector<float> gains, panLevels, spreads;
 
     Scene()
     {
@@ -83,6 +96,8 @@ struct Scene
             last.push_back(transform->GetPosition());
         }
         gains.assign(size_t(kSources), 0.0f);
+        panLevels.assign(size_t(kSources), 0.0f);
+        spreads.assign(size_t(kSources), 0.0f);
         manager->Update();  // the scheduled starts
     }
 
@@ -95,10 +110,15 @@ struct Scene
             const Vector3f velocity = (position - last[size_t(i)]) * inverseStep;
             last[size_t(i)] = position;
             const float d = Magnitude(position - ear);
-            const float minDistance = sources[size_t(i)]->GetMinDistance();
+            AudioSource& source = *sources[size_t(i)];
+            const float minDistance = source.GetMinDistance();
             gains[size_t(i)] = (d > minDistance ? minDistance / d : 1.0f) + 0.0f * velocity.x;
+            panLevels[size_t(i)] = CurveAt(source.GetPanLevelCurve(), d);
+            spreads[size_t(i)] = CurveAt(source.GetSpreadCurve(), d) * 360.0f;
         }
         benchmark::DoNotOptimize(gains.data());
+        benchmark::DoNotOptimize(panLevels.data());
+        benchmark::DoNotOptimize(spreads.data());
         benchmark::ClobberMemory();
     }
 };
