@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace audiokit;
 
@@ -9,6 +10,14 @@ namespace
 {
 bool Finite(float v) { return std::isfinite(v); }
 bool Finite(const FMOD_VECTOR* v) { return v == nullptr || (Finite(v->x) && Finite(v->y) && Finite(v->z)); }
+// Keeps a given vector; true when its bits differ from what was kept.
+bool Replace(FMOD_VECTOR& kept, const FMOD_VECTOR* given)
+{
+    if (given == nullptr || std::memcmp(&kept, given, sizeof(kept)) == 0)
+        return false;
+    kept = *given;
+    return true;
+}
 }
 
 namespace FMOD
@@ -140,6 +149,8 @@ FMOD_RESULT Channel::setMode(FMOD_MODE mode)
         slot.mode = (slot.mode & ~FMOD_MODE(FMOD_3D)) | FMOD_2D;
     if ((mode & FMOD_3D) != 0)
         slot.mode = (slot.mode & ~FMOD_MODE(FMOD_2D)) | FMOD_3D;
+    // A channel made 3D again is worked out afresh.
+    slot.changed3D = true;
     return FMOD_OK;
 }
 
@@ -268,10 +279,8 @@ FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* 
     KIT_CHANNEL(access, set3DAttributes, pos, vel);
     if (!Finite(pos) || !Finite(vel))
         return FMOD_ERR_INVALID_PARAM;
-    if (pos != nullptr)
-        slot.position3D = *pos;
-    if (vel != nullptr)
-        slot.velocity3D = *vel;
+    // The same place again leaves the update's 3D work as it was.
+    slot.changed3D |= Replace(slot.position3D, pos) | Replace(slot.velocity3D, vel);
     return FMOD_OK;
 }
 
@@ -292,6 +301,7 @@ FMOD_RESULT Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
         return FMOD_ERR_INVALID_PARAM;
     slot.minDistance = mindistance;
     slot.maxDistance = maxdistance;
+    slot.changed3D = true;
     return FMOD_OK;
 }
 
@@ -315,6 +325,7 @@ FMOD_RESULT Channel::set3DConeSettings(float insideconeangle, float outsideconea
     slot.coneInside = insideconeangle;
     slot.coneOutside = outsideconeangle;
     slot.coneOutsideVolume = outsidevolume;
+    slot.changed3D = true;
     return FMOD_OK;
 }
 
@@ -354,6 +365,7 @@ FMOD_RESULT Channel::set3DSpread(float angle)
         return FMOD_ERR_INVALID_PARAM;
     slot.spread = std::clamp(angle, 0.0f, 360.0f);
     slot.spreadCosine = std::cos(slot.spread * 0.5f * 0.0174532925f);
+    slot.changed3D = true;
     return FMOD_OK;
 }
 
@@ -371,6 +383,7 @@ FMOD_RESULT Channel::set3DDopplerLevel(float level)
     if (!Finite(level))
         return FMOD_ERR_INVALID_PARAM;
     slot.dopplerLevel = std::clamp(level, 0.0f, 5.0f);
+    slot.changed3D = true;
     return FMOD_OK;
 }
 

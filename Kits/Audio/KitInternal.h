@@ -120,6 +120,13 @@ struct ChannelSlot
     float gain3D = 1;
     float pan3D = 0;
     float doppler = 1;
+    // What the update keeps of its work while neither the channel's 3D settings nor the
+    // listener change: the distance, the cone's factor and the kit's own rolloff. Every
+    // setter of a 3D setting marks the slot; a new or ended slot starts marked.
+    bool changed3D = true;
+    float distance3D = 0;
+    float cone3D = 1;
+    float rolloff3D = 1;
 
     // What it played, from the first wave or spectrum read of it on.
     std::shared_ptr<OutputTap> tap;
@@ -188,6 +195,9 @@ struct KitSystem final : FMOD::System
     float dopplerScale = 1, distanceFactor = 1, rolloffScale = 1;
     FMOD_VECTOR listenerPosition = {0, 0, 0}, listenerVelocity = {0, 0, 0};
     FMOD_VECTOR listenerForward = {0, 0, 1}, listenerUp = {0, 1, 0};
+    // The listener or a system-wide 3D setting changed since the last 3D pass: every
+    // channel's 3D values are worked out again.
+    bool changed3D = true;
 
     std::vector<ChannelSlot> channels;
     // Every possible slot's volume, allocated with the system and never moved, so the
@@ -217,6 +227,8 @@ struct KitSystem final : FMOD::System
     // The active reverbs over the mix, each weighted by where listener 0 is.
     void RunReverbs(float* mix, int frames);
     void Update3D();
+    // A channel's distance, cone factor, own rolloff (unless the callback's), pan and doppler.
+    void Work3D(ChannelSlot& slot, const FMOD_VECTOR& right, float speedOfSound, bool customRolloff);
     int CountDrivers() const;
 };
 

@@ -27,6 +27,14 @@ FMOD_VECTOR Cross(const FMOD_VECTOR& a, const FMOD_VECTOR& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
+// Keeps a given vector; true when its bits differ from what was kept.
+bool Replace(FMOD_VECTOR& kept, const FMOD_VECTOR* given)
+{
+    if (given == nullptr || std::memcmp(&kept, given, sizeof(kept)) == 0)
+        return false;
+    kept = *given;
+    return true;
+}
 FMOD_VECTOR Normalized(const FMOD_VECTOR& v, const FMOD_VECTOR& fallback)
 {
     const float length = std::sqrt(Dot(v, v));
@@ -416,6 +424,7 @@ FMOD_RESULT System::init(int maxchannels, unsigned int, void*)
     if (maxchannels < 1 || maxchannels > kMaxChannelSlots)
         return FMOD_ERR_INVALID_PARAM;
     self->channels.assign(size_t(maxchannels), ChannelSlot());
+    self->changed3D = true;
     self->master = new KitGroup();
     self->master->system = self;
     self->master->name = "FMOD master group";
@@ -516,6 +525,7 @@ FMOD_RESULT System::set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback)
     KitSystem* self = Self(this);
     std::lock_guard<KitLock> guard(self->lock);
     self->rolloffCallback = callback;
+    self->changed3D = true;
     return FMOD_OK;
 }
 
@@ -531,6 +541,7 @@ FMOD_RESULT System::set3DSettings(float dopplerscale, float distancefactor, floa
     self->dopplerScale = dopplerscale;
     self->distanceFactor = distancefactor;
     self->rolloffScale = rolloffscale;
+    self->changed3D = true;
     return FMOD_OK;
 }
 
@@ -554,14 +565,10 @@ FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos
         return FMOD_ERR_INVALID_PARAM;
     KitSystem* self = Self(this);
     std::lock_guard<KitLock> guard(self->lock);
-    if (pos != nullptr)
-        self->listenerPosition = *pos;
-    if (vel != nullptr)
-        self->listenerVelocity = *vel;
-    if (forward != nullptr)
-        self->listenerForward = *forward;
-    if (up != nullptr)
-        self->listenerUp = *up;
+    // A listener that stays where it was (the usual case, set every step) leaves the
+    // channels' 3D values as they are.
+    self->changed3D |= Replace(self->listenerPosition, pos) | Replace(self->listenerVelocity, vel) |
+                       Replace(self->listenerForward, forward) | Replace(self->listenerUp, up);
     return FMOD_OK;
 }
 
@@ -634,6 +641,7 @@ FMOD_RESULT System::playSound(int channelid, Sound* sound, bool paused, Channel*
     slot.paused = paused;
     slot.frequency = float(kitSound->frequency);
     slot.mode = kitSound->mode;
+    slot.changed3D = true;
     slot.playOrder = ++self->playCounter;
     self->volumes[size_t(chosen)].Reset(slot.generation, 1.0f);
     *channel = self->HandleOf(chosen);
@@ -715,62 +723,75 @@ void KitSystem::Update3D()
     // Left-handed: x right, y up, z forward.
     const FMOD_VECTOR right = Normalized(Cross(up, forward), {1, 0, 0});
     const float speedOfSound = 340.0f * distanceFactor;
+    const bool all = changed3D;
+    changed3D = false;
     for (size_t i = 0; i < channels.size(); ++i)
     {
         ChannelSlot& slot = channels[i];
         if (!slot.inUse || (slot.mode & FMOD_3D) == 0)
             continue;
-        const FMOD_VECTOR d = {slot.position3D.x - listenerPosition.x, slot.position3D.y - listenerPosition.y,
-                               slot.position3D.z - listenerPosition.z};
-        const float distance = std::sqrt(Dot(d, d));
-        float gain;
-        if ((slot.mode & FMOD_3D_CUSTOMROLLOFF) != 0 && rolloffCallback != nullptr)
+        const bool custom = (slot.mode & FMOD_3D_CUSTOMROLLOFF) != 0 && rolloffCallback != nullptr;
+        if (all || slot.changed3D)
+            Work3D(slot, right, speedOfSound, custom);
+        float gain = slot.rolloff3D;
+        if (custom)
         {
+            // Asked every pass: what the callback answers hangs on more than the kit sees.
             const uint32_t generation = slot.generation;
-            gain = rolloffCallback(HandleOf(int(i)), distance);
+            gain = rolloffCallback(HandleOf(int(i)), slot.distance3D);
             // The callback may have stopped the channel.
             if (!slot.inUse || slot.generation != generation)
                 continue;
         }
-        else
-        {
-            const float m = slot.minDistance;
-            const float clamped = std::clamp(distance, m, std::max(m, slot.maxDistance));
-            gain = m / std::max(m + rolloffScale * (clamped - m), 1e-6f);
-        }
         // The gain is clamped: a rolloff past its range may answer below 0 or above 1.
         gain = std::isnan(gain) ? 0.0f : std::clamp(gain, 0.0f, 1.0f);
-        if (slot.coneInside < 360 || slot.coneOutside < 360)
-        {
-            // The cone points along the channel's +z; the listener is seen from the source.
-            const FMOD_VECTOR toListener = Normalized({-d.x, -d.y, -d.z}, {0, 0, 1});
-            const float angle = std::acos(std::clamp(toListener.z, -1.0f, 1.0f)) * 2.0f * 57.2957795f;
-            const float inside = std::clamp(slot.coneInside, 0.0f, 360.0f);
-            const float outside = std::clamp(std::max(slot.coneOutside, inside), 0.0f, 360.0f);
-            float cone = 1;
-            if (angle > outside)
-                cone = slot.coneOutsideVolume;
-            else if (angle > inside && outside > inside)
-                cone = 1 + (slot.coneOutsideVolume - 1) * (angle - inside) / (outside - inside);
-            gain *= std::clamp(cone, 0.0f, 1.0f);
-        }
-        slot.gain3D = gain;
-        float pan = distance > 1e-6f ? Dot(d, right) / distance : 0.0f;
-        // A spread of 180 degrees centres the sound, 360 mirrors it.
-        pan *= slot.spreadCosine;
-        slot.pan3D = std::clamp(pan, -1.0f, 1.0f);
-        const float k = slot.dopplerLevel * dopplerScale;
-        slot.doppler = 1;
-        if (k > 0 && distance > 1e-6f)
-        {
-            // (c + k v_listener.dir) / (c + k v_source.dir) with dir = d / distance, both sides
-            // times the distance: one division.
-            const float towardsSource = Dot(listenerVelocity, d);
-            const float awayFromListener = Dot(slot.velocity3D, d);
-            const float denominator = speedOfSound * distance + k * awayFromListener;
-            if (denominator > 1e-3f * distance)
-                slot.doppler = std::clamp((speedOfSound * distance + k * towardsSource) / denominator, 0.1f, 10.0f);
-        }
+        slot.gain3D = gain * slot.cone3D;
+    }
+}
+
+void KitSystem::Work3D(ChannelSlot& slot, const FMOD_VECTOR& right, float speedOfSound, bool customRolloff)
+{
+    slot.changed3D = false;
+    const FMOD_VECTOR d = {slot.position3D.x - listenerPosition.x, slot.position3D.y - listenerPosition.y,
+                           slot.position3D.z - listenerPosition.z};
+    const float distance = std::sqrt(Dot(d, d));
+    slot.distance3D = distance;
+    if (!customRolloff)
+    {
+        const float m = slot.minDistance;
+        const float clamped = std::clamp(distance, m, std::max(m, slot.maxDistance));
+        slot.rolloff3D = m / std::max(m + rolloffScale * (clamped - m), 1e-6f);
+    }
+    slot.cone3D = 1;
+    if (slot.coneInside < 360 || slot.coneOutside < 360)
+    {
+        // The cone points along the channel's +z; the listener is seen from the source.
+        const FMOD_VECTOR toListener = Normalized({-d.x, -d.y, -d.z}, {0, 0, 1});
+        const float angle = std::acos(std::clamp(toListener.z, -1.0f, 1.0f)) * 2.0f * 57.2957795f;
+        const float inside = std::clamp(slot.coneInside, 0.0f, 360.0f);
+        const float outside = std::clamp(std::max(slot.coneOutside, inside), 0.0f, 360.0f);
+        float cone = 1;
+        if (angle > outside)
+            cone = slot.coneOutsideVolume;
+        else if (angle > inside && outside > inside)
+            cone = 1 + (slot.coneOutsideVolume - 1) * (angle - inside) / (outside - inside);
+        slot.cone3D = std::clamp(cone, 0.0f, 1.0f);
+    }
+    float pan = distance > 1e-6f ? Dot(d, right) / distance : 0.0f;
+    // A spread of 180 degrees centres the sound, 360 mirrors it.
+    pan *= slot.spreadCosine;
+    slot.pan3D = std::clamp(pan, -1.0f, 1.0f);
+    const float k = slot.dopplerLevel * dopplerScale;
+    slot.doppler = 1;
+    if (k > 0 && distance > 1e-6f)
+    {
+        // (c + k v_listener.dir) / (c + k v_source.dir) with dir = d / distance, both sides
+        // times the distance: one division.
+        const float towardsSource = Dot(listenerVelocity, d);
+        const float awayFromListener = Dot(slot.velocity3D, d);
+        const float denominator = speedOfSound * distance + k * awayFromListener;
+        if (denominator > 1e-3f * distance)
+            slot.doppler = std::clamp((speedOfSound * distance + k * towardsSource) / denominator, 0.1f, 10.0f);
     }
 }
 

@@ -319,11 +319,14 @@ void AudioManager::Update()
         ++it;
         listener.Update();
     }
+    // A source's update changes neither the listeners nor the clock, so what every source
+    // reads alike is read once.
+    const AudioSource::StepInputs inputs = AudioSource::CurrentStepInputs();
     for (List<AudioSource>::iterator it = m_Sources.begin(); it != m_Sources.end();)
     {
         AudioSource& source = **it;
         ++it;
-        source.Update();
+        source.UpdateStep(inputs);
     }
     for (List<AudioReverbZone>::iterator it = m_ReverbZones.begin(); it != m_ReverbZones.end();)
     {
@@ -345,11 +348,12 @@ void AudioManager::FixedUpdate()
         ++it;
         listener.FixedUpdate();
     }
+    const AudioSource::StepInputs inputs = AudioSource::CurrentStepInputs();
     for (List<AudioSource>::iterator it = m_Sources.begin(); it != m_Sources.end();)
     {
         AudioSource& source = **it;
         ++it;
-        source.FixedUpdate();
+        source.FixedUpdateStep(inputs);
     }
 }
 

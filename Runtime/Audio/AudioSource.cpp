@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -52,6 +53,11 @@ private:
     float m_Distance = -1;
 };
 
+bool SameBits(const Vector3f& a, const Vector3f& b)
+{
+    return std::memcmp(&a, &b, sizeof(Vector3f)) == 0;
+}
+
 // A finite value, or the old one: what data and callers may not push into the mix.
 float Finite(float value, float old)
 {
@@ -61,6 +67,10 @@ float Finite(float value, float old)
 
 AudioSource::AudioSource(BaseAllocator* allocator, ObjectCreationMode mode)
     : Super(allocator, mode),
+      m_SourceNode(this),
+      m_MinDistance(1),
+      m_MaxDistance(500),
+      m_RolloffMode(0),
       m_PlayOnAwake(true),
       m_Volume(1),
       m_Pitch(1),
@@ -68,12 +78,8 @@ AudioSource::AudioSource(BaseAllocator* allocator, ObjectCreationMode mode)
       m_Mute(false),
       m_Priority(128),
       m_DopplerLevel(1),
-      m_MinDistance(1),
-      m_MaxDistance(500),
       m_Pan(0),
-      m_RolloffMode(0),
       m_BypassEffects(false),
-      m_SourceNode(this),
       m_ScheduleNode(this)
 {
     m_PanLevelCustomCurve.InitWithSingleKey(1);
@@ -207,12 +213,14 @@ void AudioSource::Play(uint64_t delay)
         Stop();
     }
     m_Channel = clip->CreateChannel();
+    // A new channel gets everything: a handle of a system made again may repeat an old one.
+    m_Pushed3DChannel = m_PlacedChannel = nullptr;
     AssignChannelGroup(m_Channel);
     if (m_Channel == nullptr)
         return;
     m_Channel->setUserData(this);
     ApplyChannelProperties();
-    UpdateChannel3D(m_Channel);
+    UpdateChannel3D(m_Channel, CurrentStepInputs());
     m_Channel->setPosition(m_SamplePosition, FMOD_TIMEUNIT_PCM);
     manager->ScheduleSource(*this, delay);
     m_Paused = false;
@@ -616,27 +624,46 @@ void AudioSource::SetTimeSamples(unsigned samples)
 
 // --- Per-step update ------------------------------------------------------------------------
 
-void AudioSource::ResolveVelocityUpdateMode()
+void AudioSource::ResolveAutomaticVelocityUpdateMode()
 {
-    if (m_VelocityUpdateMode == 0)
-        m_VelocityUpdateMode = AudioManager::GetAutomaticUpdateMode(GetGameObjectPtr());
+    m_VelocityUpdateMode = AudioManager::GetAutomaticUpdateMode(GetGameObjectPtr());
+}
+
+AudioSource::StepInputs AudioSource::CurrentStepInputs()
+{
+    StepInputs inputs;
+    if (const TimeManager* time = GetTimeManagerPtr())
+        inputs.inverseDeltaTime = time->GetInvDeltaTime();
+    if (AudioManager* manager = GetAudioManagerPtr())
+        inputs.listener = manager->GetActiveListener();
+    return inputs;
 }
 
 void AudioSource::Update()
 {
-    ResolveVelocityUpdateMode();
-    if (m_VelocityUpdateMode == 2)
-        UpdateChannels();
+    UpdateStep(CurrentStepInputs());
 }
 
 void AudioSource::FixedUpdate()
 {
-    ResolveVelocityUpdateMode();
-    if (m_VelocityUpdateMode == 1)
-        UpdateChannels();
+    FixedUpdateStep(CurrentStepInputs());
 }
 
-void AudioSource::UpdateChannels()
+void AudioSource::UpdateStep(const StepInputs& inputs)
+{
+    ResolveVelocityUpdateMode();
+    if (m_VelocityUpdateMode == 2)
+        UpdateChannels(inputs);
+}
+
+void AudioSource::FixedUpdateStep(const StepInputs& inputs)
+{
+    ResolveVelocityUpdateMode();
+    if (m_VelocityUpdateMode == 1)
+        UpdateChannels(inputs);
+}
+
+void AudioSource::UpdateChannels(const StepInputs& inputs)
 {
     for (size_t i = 0; i < m_OneShots.size();)
     {
@@ -644,7 +671,7 @@ void AudioSource::UpdateChannels()
         bool playing = true;
         if (shot->channel->isPlaying(&playing) != FMOD_OK)
             playing = true;
-        if (playing && UpdateChannel3D(shot->channel))
+        if (playing && UpdateChannel3D(shot->channel, inputs))
         {
             ++i;
             continue;
@@ -657,7 +684,7 @@ void AudioSource::UpdateChannels()
     {
         bool paused = false;
         const FMOD_RESULT result = m_Channel->getPaused(&paused);
-        if (result == FMOD_ERR_INVALID_HANDLE || (!paused && !UpdateChannel3D(m_Channel)))
+        if (result == FMOD_ERR_INVALID_HANDLE || (!paused && !UpdateChannel3D(m_Channel, inputs)))
             m_Channel = nullptr;
     }
 }
@@ -694,7 +721,7 @@ ChannelUpdateComponents FindChannelUpdateComponents(const GameObject* gameObject
 }
 
 // False when the channel's handle no longer names a channel.
-bool AudioSource::UpdateChannel3D(FMOD::Channel* channel)
+bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, const StepInputs& inputs)
 {
     if (channel == nullptr)
         return false;
@@ -710,19 +737,30 @@ bool AudioSource::UpdateChannel3D(FMOD::Channel* channel)
     if (components.body != nullptr)
         velocity = components.body->GetVelocity();
     else
+        velocity = (position - m_LastPosition) * inputs.inverseDeltaTime;
+    // A still source gives its main channel the same place every step: the kit keeps what it
+    // was given, so the same bits need not go again. The main channel's handle was checked by
+    // this step's getPaused.
+    const bool mainChannel = channel == m_Channel;
+    if (!mainChannel || channel != m_PlacedChannel || !SameBits(position, m_PlacedPosition) ||
+        !SameBits(velocity, m_PlacedVelocity))
     {
-        const TimeManager* time = GetTimeManagerPtr();
-        velocity = (position - m_LastPosition) * (time != nullptr ? time->GetInvDeltaTime() : 0.0f);
+        const FMOD_VECTOR p = ToKit(position), v = ToKit(velocity);
+        const FMOD_RESULT placed = channel->set3DAttributes(&p, &v);
+        if (placed == FMOD_ERR_INVALID_HANDLE)
+            return false;
+        if (mainChannel)
+        {
+            // A refused place (not a number) is not kept, so it is offered again.
+            m_PlacedChannel = placed == FMOD_OK ? channel : nullptr;
+            m_PlacedPosition = position;
+            m_PlacedVelocity = velocity;
+        }
     }
-    const FMOD_VECTOR p = ToKit(position), v = ToKit(velocity);
-    if (channel->set3DAttributes(&p, &v) == FMOD_ERR_INVALID_HANDLE)
-        return false;
-    AudioManager* manager = GetAudioManagerPtr();
-    if (AudioListener* listener = manager != nullptr ? manager->GetActiveListener() : nullptr)
+    if (const AudioListener* listener = inputs.listener)
     {
         LazyDistance distance(position, listener->GetLastPosition());
         const float panLevel = distance.At(m_PanLevelCustomCurve);
-        const bool mainChannel = channel == m_Channel;
         const bool pushAll = !mainChannel || channel != m_Pushed3DChannel;
         if (pushAll || panLevel != m_PushedPanLevel)
             channel->set3DPanLevel(panLevel);

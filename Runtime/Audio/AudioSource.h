@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+class AudioListener;
+
 // Plays its clip at its game object: a paused channel from the clip, routed into the
 // source's groups, started by the audio manager on the DSP clock, with one-shots beside it
 // and its 3D attributes and distance curves pushed to every channel each step.
@@ -43,6 +45,17 @@ public:
     void Deactivate(int mode) override;
     void Update() override;
     void FixedUpdate() override;
+    // What every source's step reads alike: the audio manager works it out once per update
+    // for all its sources.
+    struct StepInputs
+    {
+        float inverseDeltaTime = 0;
+        const AudioListener* listener = nullptr;  // the active one
+    };
+    static StepInputs CurrentStepInputs();
+    // Update and FixedUpdate with those inputs.
+    void UpdateStep(const StepInputs& inputs);
+    void FixedUpdateStep(const StepInputs& inputs);
     void AddToManager() override;
     void RemoveFromManager() override;
 
@@ -143,11 +156,35 @@ private:
     void ApplyChannelProperties();
     void SetOneShotVolumes();
     void ApplyChannelProperties(FMOD::Channel* channel, float volumeScale, bool isOneShot, AudioClip* clip);
-    void UpdateChannels();
-    bool UpdateChannel3D(FMOD::Channel* channel);
+    void UpdateChannels(const StepInputs& inputs);
+    bool UpdateChannel3D(FMOD::Channel* channel, const StepInputs& inputs);
     void ReleaseGroups();
     void StopOneShots();
-    void ResolveVelocityUpdateMode();
+    void ResolveVelocityUpdateMode()
+    {
+        if (m_VelocityUpdateMode == 0) [[unlikely]]
+            ResolveAutomaticVelocityUpdateMode();
+    }
+    void ResolveAutomaticVelocityUpdateMode();
+
+    // What the per-step update and the rolloff callback read of every playing source, kept
+    // together in the object's first lines.
+    ListNode<AudioSource> m_SourceNode;
+    FMOD::Channel* m_Channel = nullptr;
+    std::vector<OneShot*> m_OneShots;
+    int m_VelocityUpdateMode = 0;
+    Vector3f m_LastPosition = Vector3f(0, 0, 0);
+    // The pan level and spread last given to the main channel (a channel, not a one-shot's):
+    // the curves' values change far less often than the position, so they go to the kit
+    // only when they differ.
+    FMOD::Channel* m_Pushed3DChannel = nullptr;
+    float m_PushedPanLevel = 0, m_PushedSpread = 0;
+    // Likewise the place and velocity last given to the main channel.
+    FMOD::Channel* m_PlacedChannel = nullptr;
+    Vector3f m_PlacedPosition = Vector3f(0, 0, 0), m_PlacedVelocity = Vector3f(0, 0, 0);
+    float m_MinDistance;
+    float m_MaxDistance;
+    int m_RolloffMode;
 
     PPtr<AudioClip> m_AudioClip;
     bool m_PlayOnAwake;
@@ -157,32 +194,19 @@ private:
     bool m_Mute;
     int m_Priority;
     float m_DopplerLevel;
-    float m_MinDistance;
-    float m_MaxDistance;
     float m_Pan;
-    int m_RolloffMode;
     bool m_BypassEffects;
     AnimationCurve m_RolloffCustomCurve;
     AnimationCurve m_PanLevelCustomCurve;
     AnimationCurve m_SpreadCustomCurve;
 
-    FMOD::Channel* m_Channel = nullptr;
-    std::vector<OneShot*> m_OneShots;
     FMOD::ChannelGroup* m_DryGroup = nullptr;
     FMOD::ChannelGroup* m_WetGroup = nullptr;
     bool m_IgnoreListenerVolume = false;
-    int m_VelocityUpdateMode = 0;
-    Vector3f m_LastPosition = Vector3f(0, 0, 0);
-    // The pan level and spread last given to the main channel (a channel, not a one-shot's):
-    // the curves' values change far less often than the position, so they go to the kit
-    // only when they differ.
-    FMOD::Channel* m_Pushed3DChannel = nullptr;
-    float m_PushedPanLevel = 0, m_PushedSpread = 0;
     unsigned m_SamplePosition = 0;
     bool m_Paused = true;
     uint64_t m_ScheduledDelay = 0;
     float m_ConeInside = 360, m_ConeOutside = 360, m_ConeOutsideVolume = 1;
-    ListNode<AudioSource> m_SourceNode;
     ListNode<AudioSource> m_ScheduleNode;
 };
 

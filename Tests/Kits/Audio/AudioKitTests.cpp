@@ -651,3 +651,120 @@ TEST_F(KitTest, WaveAndSpectrumReadsGiveWhatAGroupOrChannelPlayedLast)
     channel->stop();
     EXPECT_EQ(channel->getWaveData(ownWave.data(), 10, 0), FMOD_ERR_INVALID_HANDLE);
 }
+
+// The 3D pass keeps a channel's distance, cone, rolloff, pan and doppler while neither the
+// channel's 3D settings nor the listener change. Each case changes one input after a first
+// update and plays from the sound's start: the output must be exactly that of a fresh system
+// given the changed settings from the start, which works everything out once.
+TEST_F(KitTest, EveryChangeOfA3DInputMixesAsAFreshSystemWithTheChangedSettings)
+{
+    struct Case
+    {
+        const char* what;
+        void (*change)(FMOD::System*, FMOD::Channel*);
+    };
+    static const FMOD_VECTOR kMoved = {-2, 1, 5}, kFast = {0, 0, -40}, kTurned = {1, 0, 0};
+    const Case cases[] = {
+        {"nothing", [](FMOD::System*, FMOD::Channel*) {}},
+        {"the same place again", [](FMOD::System*, FMOD::Channel* c) {
+             const FMOD_VECTOR place = {3, 0, 4}, still = {0, 0, 0};
+             c->set3DAttributes(&place, &still);
+         }},
+        {"the listener moves", [](FMOD::System* s, FMOD::Channel*) {
+             s->set3DListenerAttributes(0, &kMoved, nullptr, nullptr, nullptr);
+         }},
+        {"the listener speeds up", [](FMOD::System* s, FMOD::Channel*) {
+             s->set3DListenerAttributes(0, nullptr, &kFast, nullptr, nullptr);
+         }},
+        {"the listener turns", [](FMOD::System* s, FMOD::Channel*) {
+             s->set3DListenerAttributes(0, nullptr, nullptr, &kTurned, nullptr);
+         }},
+        {"the channel moves", [](FMOD::System*, FMOD::Channel* c) { c->set3DAttributes(&kMoved, nullptr); }},
+        {"the channel speeds up", [](FMOD::System*, FMOD::Channel* c) { c->set3DAttributes(nullptr, &kFast); }},
+        {"the distances", [](FMOD::System*, FMOD::Channel* c) { c->set3DMinMaxDistance(2, 3); }},
+        {"the cone", [](FMOD::System*, FMOD::Channel* c) { c->set3DConeSettings(30, 90, 0.25f); }},
+        {"the spread", [](FMOD::System*, FMOD::Channel* c) { c->set3DSpread(120); }},
+        {"the doppler level", [](FMOD::System*, FMOD::Channel* c) { c->set3DDopplerLevel(3); }},
+        {"the system's 3D settings", [](FMOD::System* s, FMOD::Channel*) { s->set3DSettings(2, 0.5f, 3); }},
+        {"a rolloff callback", [](FMOD::System* s, FMOD::Channel*) {
+             s->set3DRolloffCallback([](FMOD::Channel*, float distance) { return 0.5f / distance; });
+         }},
+        {"made 2D, the listener moved, made 3D", [](FMOD::System* s, FMOD::Channel* c) {
+             c->setMode(FMOD_2D);
+             s->update();
+             s->set3DListenerAttributes(0, &kMoved, nullptr, nullptr, nullptr);
+             s->update();
+             c->setMode(FMOD_3D);
+         }},
+    };
+    std::vector<float> ramp(8000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = 0.5f + float(i) / 16000.0f;
+    // A channel off the listener's axis, coming closer, with the listener moving.
+    auto start = [&](FMOD::System* system, FMOD::Sound* sound) {
+        const FMOD_VECTOR origin = {0, 0, 0}, towards = {0, 0, 5}, forward = {0, 0, 1}, up = {0, 1, 0};
+        const FMOD_VECTOR place = {3, 0, 4}, still = {0, 0, 0};
+        system->set3DListenerAttributes(0, &origin, &towards, &forward, &up);
+        FMOD::Channel* channel = nullptr;
+        EXPECT_EQ(system->playSound(-1, sound, false, &channel), FMOD_OK);
+        channel->set3DAttributes(&place, &still);
+        channel->set3DMinMaxDistance(1, 100);
+        channel->setMode(FMOD_LOOP_NORMAL);
+        return channel;
+    };
+    auto makeSound = [&](FMOD::System* system) {
+        FMOD_CREATESOUNDEXINFO exinfo;
+        std::memset(&exinfo, 0, sizeof(exinfo));
+        exinfo.cbsize = 124;
+        exinfo.length = unsigned(ramp.size() * sizeof(float));
+        exinfo.numchannels = 1;
+        exinfo.defaultfrequency = 44100;
+        exinfo.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        FMOD::Sound* sound = nullptr;
+        EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(ramp.data()),
+                                      FMOD_3D | FMOD_3D_CUSTOMROLLOFF | FMOD_OPENMEMORY | FMOD_OPENRAW, &exinfo, &sound),
+                  FMOD_OK);
+        return sound;
+    };
+    for (const Case& c : cases)
+    {
+        // The system under test: one update with the first settings, then the change.
+        FMOD::System* kept = nullptr;
+        ASSERT_EQ(FMOD_System_Create(&kept), FMOD_OK);
+        ASSERT_EQ(kept->init(100, 0, nullptr), FMOD_OK);
+        FMOD::Sound* keptSound = makeSound(kept);
+        FMOD::Channel* channel = start(kept, keptSound);
+        kept->update();
+        c.change(kept, channel);
+        channel->setPosition(0, FMOD_TIMEUNIT_PCM);
+        FMOD_Kit_TakeMemoryOutput(kept);
+        kept->update();
+        const std::vector<float> changed = FMOD_Kit_TakeMemoryOutput(kept);
+        float keptAudibility = -1;
+        channel->getAudibility(&keptAudibility);
+
+        // The fresh system: the changed settings before its first update.
+        FMOD::System* fresh = nullptr;
+        ASSERT_EQ(FMOD_System_Create(&fresh), FMOD_OK);
+        ASSERT_EQ(fresh->init(100, 0, nullptr), FMOD_OK);
+        FMOD::Sound* freshSound = makeSound(fresh);
+        FMOD::Channel* freshChannel = start(fresh, freshSound);
+        c.change(fresh, freshChannel);
+        freshChannel->setPosition(0, FMOD_TIMEUNIT_PCM);
+        FMOD_Kit_TakeMemoryOutput(fresh);
+        fresh->update();
+        const std::vector<float> expected = FMOD_Kit_TakeMemoryOutput(fresh);
+        float freshAudibility = -1;
+        freshChannel->getAudibility(&freshAudibility);
+
+        ASSERT_EQ(changed.size(), expected.size()) << c.what;
+        EXPECT_EQ(std::memcmp(changed.data(), expected.data(), changed.size() * sizeof(float)), 0) << c.what;
+        EXPECT_EQ(keptAudibility, freshAudibility) << c.what;
+        // The case is seen in the output at all: the channel is heard.
+        EXPECT_GT(std::fabs(expected[2 * 100]) + std::fabs(expected[2 * 100 + 1]), 0.0f) << c.what;
+        keptSound->release();
+        freshSound->release();
+        kept->release();
+        fresh->release();
+    }
+}

@@ -566,3 +566,58 @@ TEST_F(AudioSourceTest, DestroyingAPlayingSourceStopsItsChannels)
     manager.GetFMODSystem()->getChannelsPlaying(&playingChannels);
     EXPECT_EQ(playingChannels, 0);
 }
+
+// A still source's channel is not given its place again, so every step is checked against
+// what the kit holds: the position, and the displacement over the step as the velocity,
+// which falls to 0 once the source stops and stays there; a new channel gets its place.
+TEST_F(AudioSourceTest, EveryStepLeavesTheChannelAtThePlaceAndVelocityOfThatStepMovedOrStill)
+{
+    AudioManager& manager = MakeAwakeManager();
+    TimeManager& time = MakeTime();
+    MakeListener(Vector3f(0, 0, 0));
+    AudioClip& clip = MakeClip(ConstantSamples(0.5f, 44100 * 4), true);
+    AudioSource& source = MakeSourceAt(&clip, Vector3f(1, 2, 3));
+    source.SetLoop(true);
+    Transform& transform = *source.GetGameObject().QueryComponent<Transform>();
+    source.Play(0);
+    manager.Update();
+    struct Step
+    {
+        double time;
+        Vector3f position, velocity;  // velocity: displacement times the inverse step
+    };
+    const Step steps[] = {
+        {0.5, {4, 2, 2}, {6, 0, -2}},   // moved (3, 0, -1) over 0.5 s
+        {0.75, {4, 2, 2}, {0, 0, 0}},   // stopped
+        {1.25, {4, 2, 2}, {0, 0, 0}},   // still, another step length
+        {1.5, {4, 2, 3}, {0, 0, 4}},    // moved (0, 0, 1) over 0.25 s
+        {2.0, {4, 2, 3}, {0, 0, 0}},
+        {2.5, {-1, 0, 3}, {-10, -4, 0}},
+    };
+    for (const Step& step : steps)
+    {
+        time.SetTime(step.time);
+        transform.SetPosition(step.position);
+        manager.Update();
+        FMOD_VECTOR position = {}, velocity = {};
+        ASSERT_EQ(source.GetChannel()->get3DAttributes(&position, &velocity), FMOD_OK);
+        EXPECT_EQ(position.x, step.position.x) << step.time;
+        EXPECT_EQ(position.y, step.position.y) << step.time;
+        EXPECT_EQ(position.z, step.position.z) << step.time;
+        EXPECT_FLOAT_EQ(velocity.x, step.velocity.x) << step.time;
+        EXPECT_FLOAT_EQ(velocity.y, step.velocity.y) << step.time;
+        EXPECT_FLOAT_EQ(velocity.z, step.velocity.z) << step.time;
+    }
+    // A new channel, at the place the old one was last given.
+    source.Stop();
+    source.Play(0);
+    time.SetTime(3.0);
+    manager.Update();
+    manager.Update();
+    FMOD_VECTOR position = {}, velocity = {1, 1, 1};
+    ASSERT_EQ(source.GetChannel()->get3DAttributes(&position, &velocity), FMOD_OK);
+    EXPECT_EQ(position.x, -1);
+    EXPECT_EQ(position.z, 3);
+    EXPECT_EQ(velocity.x, 0);
+    EXPECT_EQ(velocity.y, 0);
+}
