@@ -2,8 +2,9 @@
 // (world position, velocity from the displacement, the listener distance, the pan-level and
 // spread curves, the kit's 3D attributes) and the kit's 3D pass with the manager's rolloff
 // callback, the output mixing no frames. Beside it the plain loop: the same transform
-// reads, displacement velocity, listener distance and logarithmic gain per source, and the
-// pan-level and spread curves read as the update must read them, written to arrays. "x_plain" is update time / plain time: the goal is at most 2; heap
+// reads (the listener's axes too), displacement velocity, listener distance and logarithmic
+// gain per source, and the pan-level and spread curves read as the update must read them,
+// written to arrays. "x_plain" is update time / plain time: the goal is at most 2; heap
 // allocations per update are counted.
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -52,6 +53,7 @@ struct Scene
     Transform* listener = nullptr;
     std::vector<Vector3f> last;
     std::vector<float> gains, panLevels, spreads;
+    Vector3f axes[2];
 
     Scene()
     {
@@ -103,7 +105,11 @@ struct Scene
 
     void Plain(float inverseStep)
     {
+        // The listener's place and axes, as its update reads them for the 3D pan.
         const Vector3f ear = listener->GetPosition();
+        axes[0] = listener->TransformDirection(Vector3f(0, 0, 1));
+        axes[1] = listener->TransformDirection(Vector3f(0, 1, 0));
+        benchmark::DoNotOptimize(axes);
         for (int i = 0; i < kSources; ++i)
         {
             const Vector3f position = transforms[size_t(i)]->GetPosition();
