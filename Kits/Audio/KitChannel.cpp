@@ -229,6 +229,15 @@ FMOD_RESULT Channel::setUserData(void* userdata)
 
 FMOD_RESULT Channel::getUserData(void** userdata)
 {
+    const RolloffQuestion& asked = tRolloffQuestion;
+    if (this == asked.handle && asked.slot->inUse &&
+        asked.slot->generation == uint32_t(reinterpret_cast<uintptr_t>(this) >> kHandleGenerationShift)) [[likely]]
+    {
+        if (userdata == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        *userdata = asked.slot->userData;
+        return FMOD_OK;
+    }
     KIT_CHANNEL(access, getUserData, userdata);
     if (userdata == nullptr)
         return FMOD_ERR_INVALID_PARAM;

@@ -174,6 +174,17 @@ private:
     int m_Depth = 0;  // the holder's only
 };
 
+// The channel whose gain the 3D pass asks the rolloff callback for, on the thread running the
+// pass (which holds the system's lock): the callback's getUserData on that handle, the one
+// channel call it makes, is answered from the slot the pass holds, while the slot still
+// holds that channel.
+struct RolloffQuestion
+{
+    const FMOD::Channel* handle = nullptr;
+    const ChannelSlot* slot = nullptr;
+};
+inline thread_local RolloffQuestion tRolloffQuestion __attribute__((tls_model("initial-exec")));
+
 struct KitSystem final : FMOD::System
 {
     KitSystem();
@@ -218,7 +229,12 @@ struct KitSystem final : FMOD::System
 
     // Mixes frames into out (interleaved stereo), advancing the DSP clock. Under the lock.
     void Mix(float* out, int frames);
-    FMOD::Channel* HandleOf(int slot) const;
+    FMOD::Channel* HandleOf(int slot) const
+    {
+        const uint64_t value = (uint64_t(channels[size_t(slot)].generation) << kHandleGenerationShift) |
+                               (uint64_t(id) << kHandleSystemShift) | (uint64_t(slot + 1) << kHandleSlotShift);
+        return reinterpret_cast<FMOD::Channel*>(uintptr_t(value));
+    }
     void EndSlot(ChannelSlot& slot);
     void ReleaseGroup(KitGroup* group);
     void DetachDSP(KitDSP* dsp);

@@ -163,13 +163,6 @@ KitSystem::KitSystem()
 
 KitSystem::~KitSystem() = default;
 
-FMOD::Channel* KitSystem::HandleOf(int slot) const
-{
-    const uint64_t value = (uint64_t(channels[slot].generation) << kHandleGenerationShift) |
-                           (uint64_t(id) << kHandleSystemShift) | (uint64_t(slot + 1) << kHandleSlotShift);
-    return reinterpret_cast<FMOD::Channel*>(uintptr_t(value));
-}
-
 void KitSystem::EndSlot(ChannelSlot& slot)
 {
     volumes[size_t(&slot - channels.data())].Free();
@@ -738,7 +731,10 @@ void KitSystem::Update3D()
         {
             // Asked every pass: what the callback answers hangs on more than the kit sees.
             const uint32_t generation = slot.generation;
-            gain = rolloffCallback(HandleOf(int(i)), slot.distance3D);
+            FMOD::Channel* handle = HandleOf(int(i));
+            tRolloffQuestion = {handle, &slot};
+            gain = rolloffCallback(handle, slot.distance3D);
+            tRolloffQuestion = {};
             // The callback may have stopped the channel.
             if (!slot.inUse || slot.generation != generation)
                 continue;

@@ -41,15 +41,24 @@ public:
     LazyDistance(const Vector3f& position, const Vector3f& listener) : m_Position(position), m_Listener(listener) {}
     float At(const AnimationCurve& curve)
     {
-        if (curve.GetKeyCount() < 2)
-            return CurveAtDistance(curve, 0);
+        const int keys = curve.GetKeyCount();
+        if (keys == 1) [[likely]]
+            return curve.GetKey(0).value;
+        return keys == 0 ? 0.0f : Along(curve);
+    }
+
+private:
+    // Out of line, so that the step of a source whose curves hold one key keeps no more
+    // registers than it needs.
+    [[gnu::noinline]] float Along(const AnimationCurve& curve)
+    {
         if (m_Distance < 0)
             m_Distance = Magnitude(m_Position - m_Listener);
         return CurveAtDistance(curve, m_Distance);
     }
 
-private:
-    Vector3f m_Position, m_Listener;
+    const Vector3f& m_Position;
+    const Vector3f& m_Listener;
     float m_Distance = -1;
 };
 
@@ -665,6 +674,20 @@ void AudioSource::FixedUpdateStep(const StepInputs& inputs)
 
 void AudioSource::UpdateChannels(const StepInputs& inputs)
 {
+    if (!m_OneShots.empty())
+        UpdateOneShots(inputs);
+    if (m_Channel != nullptr)
+    {
+        bool paused = false;
+        const FMOD_RESULT result = m_Channel->getPaused(&paused);
+        if (result == FMOD_ERR_INVALID_HANDLE || (!paused && !UpdateChannel3D(m_Channel, inputs)))
+            m_Channel = nullptr;
+    }
+}
+
+// Out of line: most sources have none, and their step then saves no registers for the loop.
+[[gnu::noinline]] void AudioSource::UpdateOneShots(const StepInputs& inputs)
+{
     for (size_t i = 0; i < m_OneShots.size();)
     {
         OneShot* shot = m_OneShots[i];
@@ -679,13 +702,6 @@ void AudioSource::UpdateChannels(const StepInputs& inputs)
         shot->channel->stop();
         delete shot;
         m_OneShots.erase(m_OneShots.begin() + std::ptrdiff_t(i));
-    }
-    if (m_Channel != nullptr)
-    {
-        bool paused = false;
-        const FMOD_RESULT result = m_Channel->getPaused(&paused);
-        if (result == FMOD_ERR_INVALID_HANDLE || (!paused && !UpdateChannel3D(m_Channel, inputs)))
-            m_Channel = nullptr;
     }
 }
 
@@ -720,6 +736,36 @@ ChannelUpdateComponents FindChannelUpdateComponents(const GameObject* gameObject
 }
 }
 
+// Out of line, as the rare parts of the step: a still source's main channel needs neither.
+[[gnu::noinline]] bool AudioSource::PlaceChannel(FMOD::Channel* channel, const Vector3f& position,
+                                                 const Vector3f& velocity)
+{
+    const FMOD_VECTOR p = ToKit(position), v = ToKit(velocity);
+    const FMOD_RESULT placed = channel->set3DAttributes(&p, &v);
+    if (placed == FMOD_ERR_INVALID_HANDLE)
+        return false;
+    if (channel == m_Channel)
+    {
+        // A refused place (not a number) is not kept, so it is offered again.
+        m_PlacedChannel = placed == FMOD_OK ? channel : nullptr;
+        m_PlacedPosition = position;
+        m_PlacedVelocity = velocity;
+    }
+    return true;
+}
+
+[[gnu::noinline]] void AudioSource::UpdateLowPass(AudioLowPassFilter& lowPass, const Vector3f& position,
+                                                  const Vector3f& listener)
+{
+    const AnimationCurve& curve = lowPass.GetLowpassLevelCustomCurve();
+    if (curve.GetKeyCount() > 1)
+    {
+        LazyDistance distance(position, listener);
+        lowPass.SetCutoffFrequency(22000.0f - 21990.0f * distance.At(curve));
+        lowPass.Update();
+    }
+}
+
 // False when the channel's handle no longer names a channel.
 bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, const StepInputs& inputs)
 {
@@ -742,21 +788,10 @@ bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, const StepInputs& inpu
     // was given, so the same bits need not go again. The main channel's handle was checked by
     // this step's getPaused.
     const bool mainChannel = channel == m_Channel;
-    if (!mainChannel || channel != m_PlacedChannel || !SameBits(position, m_PlacedPosition) ||
-        !SameBits(velocity, m_PlacedVelocity))
-    {
-        const FMOD_VECTOR p = ToKit(position), v = ToKit(velocity);
-        const FMOD_RESULT placed = channel->set3DAttributes(&p, &v);
-        if (placed == FMOD_ERR_INVALID_HANDLE)
-            return false;
-        if (mainChannel)
-        {
-            // A refused place (not a number) is not kept, so it is offered again.
-            m_PlacedChannel = placed == FMOD_OK ? channel : nullptr;
-            m_PlacedPosition = position;
-            m_PlacedVelocity = velocity;
-        }
-    }
+    if ((!mainChannel || channel != m_PlacedChannel || !SameBits(position, m_PlacedPosition) ||
+         !SameBits(velocity, m_PlacedVelocity)) &&
+        !PlaceChannel(channel, position, velocity))
+        return false;
     if (const AudioListener* listener = inputs.listener)
     {
         LazyDistance distance(position, listener->GetLastPosition());
@@ -778,14 +813,7 @@ bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, const StepInputs& inpu
             m_PushedPanLevel = panLevel;
         }
         if (AudioLowPassFilter* lowPass = components.lowPass)
-        {
-            const AnimationCurve& curve = lowPass->GetLowpassLevelCustomCurve();
-            if (curve.GetKeyCount() > 1)
-            {
-                lowPass->SetCutoffFrequency(22000.0f - 21990.0f * distance.At(curve));
-                lowPass->Update();
-            }
-        }
+            UpdateLowPass(*lowPass, position, listener->GetLastPosition());
     }
     m_LastPosition = position;
     return true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 class AudioListener;
+class AudioLowPassFilter;
 
 // Plays its clip at its game object: a paused channel from the clip, routed into the
 // source's groups, started by the audio manager on the DSP clock, with one-shots beside it
@@ -157,7 +158,10 @@ private:
     void SetOneShotVolumes();
     void ApplyChannelProperties(FMOD::Channel* channel, float volumeScale, bool isOneShot, AudioClip* clip);
     void UpdateChannels(const StepInputs& inputs);
+    void UpdateOneShots(const StepInputs& inputs);
     bool UpdateChannel3D(FMOD::Channel* channel, const StepInputs& inputs);
+    bool PlaceChannel(FMOD::Channel* channel, const Vector3f& position, const Vector3f& velocity);
+    void UpdateLowPass(AudioLowPassFilter& lowPass, const Vector3f& position, const Vector3f& listener);
     void ReleaseGroups();
     void StopOneShots();
     void ResolveVelocityUpdateMode()
@@ -185,8 +189,8 @@ private:
     float m_MinDistance;
     float m_MaxDistance;
     int m_RolloffMode;
-
     PPtr<AudioClip> m_AudioClip;
+
     bool m_PlayOnAwake;
     float m_Volume;
     float m_Pitch;

@@ -768,3 +768,74 @@ TEST_F(KitTest, EveryChangeOfA3DInputMixesAsAFreshSystemWithTheChangedSettings)
         fresh->release();
     }
 }
+
+// The rolloff callback's getUserData on the channel it is asked about is answered from the
+// slot the 3D pass holds: it must answer as the call does anywhere else, for its own channel,
+// for its channel after the callback stopped it, for another channel and for a null pointer.
+TEST_F(KitTest, TheRolloffCallbackReadsUserDataAsEveryOtherCallerDoes)
+{
+    struct Seen
+    {
+        FMOD_RESULT result = FMOD_OK;
+        void* data = nullptr;
+    };
+    enum Ask
+    {
+        kOwn,
+        kOwnAfterStop,
+        kOther,
+        kNullPointer
+    };
+    static Ask ask = kOwn;
+    static FMOD::Channel* other = nullptr;
+    static Seen seen;
+    static int calls = 0;
+    m_System->set3DRolloffCallback([](FMOD::Channel* channel, float) {
+        ++calls;
+        seen = Seen();
+        switch (ask)
+        {
+        case kOwn: seen.result = channel->getUserData(&seen.data); break;
+        case kOwnAfterStop:
+            channel->stop();
+            seen.result = channel->getUserData(&seen.data);
+            break;
+        case kOther: seen.result = other->getUserData(&seen.data); break;
+        case kNullPointer: seen.result = channel->getUserData(nullptr); break;
+        }
+        return 1.0f;
+    });
+    static int ownData = 0, otherData = 0;
+    FMOD::Sound* flat = MakeSound(Constant(1, 44100));
+    FMOD::Sound* spatial = MakeSound(Constant(1, 44100), 44100, 1, FMOD_3D | FMOD_3D_CUSTOMROLLOFF);
+    ASSERT_EQ(m_System->playSound(-1, flat, true, &other), FMOD_OK);
+    other->setUserData(&otherData);
+    struct Case
+    {
+        Ask ask;
+        FMOD_RESULT result;
+        void* data;
+    } cases[] = {
+        {kOwn, FMOD_OK, &ownData},
+        {kOwnAfterStop, FMOD_ERR_INVALID_HANDLE, nullptr},
+        {kOther, FMOD_OK, &otherData},
+        {kNullPointer, FMOD_ERR_INVALID_PARAM, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(-1, spatial, false, &channel), FMOD_OK);
+        channel->setUserData(&ownData);
+        ask = c.ask;
+        calls = 0;
+        Run(1);
+        EXPECT_EQ(calls, 1) << int(c.ask);
+        EXPECT_EQ(seen.result, c.result) << int(c.ask);
+        EXPECT_EQ(seen.data, c.data) << int(c.ask);
+        // Outside the callback the same handle answers the same.
+        void* data = nullptr;
+        EXPECT_EQ(channel->getUserData(&data), c.ask == kOwnAfterStop ? FMOD_ERR_INVALID_HANDLE : FMOD_OK);
+        channel->stop();
+    }
+    m_System->set3DRolloffCallback(nullptr);
+}
