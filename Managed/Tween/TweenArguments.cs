@@ -2,16 +2,50 @@ using System;
 using System.Collections;
 using TolvuEngine;
 
+// The key equality of the tables the library makes. A key is found as in a plain table (equal
+// keys by their own Equals); a string key is hashed from its length and three of its
+// characters instead of all of them: a launch looks up about twenty keys, and hashing every
+// character was most of each lookup's cost. Keys that share those characters only share a
+// bucket chain.
+sealed class ArgumentKeyComparer : IEqualityComparer
+{
+    internal static readonly ArgumentKeyComparer Instance = new ArgumentKeyComparer();
+
+    public new bool Equals(object x, object y)
+    {
+        if (ReferenceEquals(x, y))
+            return true;
+        return x != null && x.Equals(y);
+    }
+
+    public int GetHashCode(object key)
+    {
+        string text = key as string;
+        if (text == null)
+            return key.GetHashCode();
+        int length = text.Length;
+        if (length == 0)
+            return 0;
+        return ((length * 31 + text[0]) * 31 + text[length >> 1]) * 31 + text[length - 1];
+    }
+}
+
 // Argument tables: built from alternating keys and values, normalised (lower-case keys, float
 // numbers) and read into a tween's fields, the gaps filled from TweenDefaults.
 public partial class TweenComponent
 {
+    // An empty table of the library's own, with room for the entries given.
+    internal static Hashtable NewArgumentTable(int capacity)
+    {
+        return new Hashtable(capacity, ArgumentKeyComparer.Instance);
+    }
+
     // A table of the pairs (key, value, key, value, ...); null, with an error logged, when the
     // count is odd. A key given twice fails as the hash table fails.
     public static Hashtable BuildArgumentTable(params object[] args)
     {
         int length = args != null ? args.Length : 0;
-        Hashtable table = new Hashtable(length / 2);
+        Hashtable table = NewArgumentTable(length / 2);
         if (length % 2 != 0)
         {
             Debug.LogError(OddArgumentCountMessage);
@@ -27,7 +61,7 @@ public partial class TweenComponent
     // case collide, which fails as the hash table fails.
     public static Hashtable NormalizeArguments(Hashtable args)
     {
-        Hashtable result = new Hashtable(args.Count);
+        Hashtable result = NewArgumentTable(args.Count);
         TurnNumbersIntoFloats(args);
         IDictionaryEnumerator entry = args.GetEnumerator();
         while (entry.MoveNext())

@@ -34,7 +34,7 @@ public delegate void TweenApplyFunction();
 public partial class TweenComponent : MonoBehaviour
 {
     // The table of every launched tween not yet removed, newest first.
-    internal static List<Hashtable> registry = new List<Hashtable>();
+    internal static NewestFirstList registry = new NewestFirstList();
     // The screen-fade overlay, once made.
     internal static GameObject screenFadeOverlay;
 

@@ -351,13 +351,18 @@ public partial class TweenComponent
     // The game's scripts launch their moves by this form, so it skips what changes nothing:
     // the table it packs has lower-case keys and floats already, which normalising would only
     // copy, and its position is no transform. The table is made with room for the entries
-    // the launch adds (kind, mode, id and target), so that it never grows.
+    // the launch adds (kind, mode, id and target), so that it never grows; and as it is new,
+    // the launch's checks for an id and a target of the caller's are known to find none.
     public static void PositionTweenTo(GameObject target, Vector3 position, float time)
     {
-        Hashtable args = new Hashtable(6);
+        Hashtable args = NewArgumentTable(6);
         args.Add(PositionKey, position);
         args.Add(TimeKey, time);
-        Launch(target, args, MoveKind, ToSubKind);
+        args.Add(KindKey, MoveKind);
+        args.Add(ModeKey, ToSubKind);
+        args.Add(IdKey, MakeRandomId());
+        args.Add(TargetObjectKey, target);
+        RegisterCompletedAndAttach(target, args);
     }
 
     public static void PositionTweenTo(GameObject target, Hashtable args)

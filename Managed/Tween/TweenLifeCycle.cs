@@ -7,7 +7,7 @@ using TolvuEngine;
 public partial class TweenComponent
 {
     // 61 characters; the random index never reaches the last.
-    const string kIdAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ012345678";
+    internal const string kIdAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ012345678";
     const int kIdLength = 15;
 
     // Completes the table with an id and the target when they are missing, registers it as the
@@ -18,14 +18,26 @@ public partial class TweenComponent
             args[IdKey] = MakeRandomId();
         if (!args.Contains(TargetObjectKey))
             args[TargetObjectKey] = target;
+        RegisterCompletedAndAttach(target, args);
+    }
+
+    // The rest of the launch, for a table that has its id and target.
+    static void RegisterCompletedAndAttach(GameObject target, Hashtable args)
+    {
         registry.Insert(0, args);
         target.AddComponent(typeof(TweenComponent));
     }
 
+    // Each thread's characters of the id being drawn: only the string is new for each id.
+    [System.ThreadStatic]
+    static char[] s_IdCharacters;
+
     // The characters drawn one by one, in order, into one string.
     public static string MakeRandomId()
     {
-        char[] id = new char[kIdLength];
+        char[] id = s_IdCharacters;
+        if (id == null)
+            s_IdCharacters = id = new char[kIdLength];
         for (int i = 0; i < kIdLength; ++i)
             id[i] = kIdAlphabet[Random.Range(0, kIdAlphabet.Length - 1)];
         return new string(id);

@@ -69,13 +69,14 @@ const CaseTable kTables[] = {
     {"EasingCases", "ClosedForms"},     {"EasingCases", "EndPoints"},      {"EasingCases", "OnlyLinearClamps"},
     {"EasingCases", "Selection"},       {"EasingCases", "Helpers"},        {"ArgumentCases", "Building"},
     {"ArgumentCases", "Normalising"},   {"ArgumentCases", "Defaults"},     {"ArgumentCases", "Loading"},
-    {"ArgumentCases", "UnknownNames"},  {"ArgumentCases", "WrongTypes"},   {"SplineCases", "Padding"},
+    {"ArgumentCases", "UnknownNames"},  {"ArgumentCases", "WrongTypes"},   {"ArgumentCases", "KeyLookups"},
+    {"ArgumentCases", "Ids"},           {"SplineCases", "Padding"},
     {"SplineCases", "Curve"},           {"SplineCases", "Drawing"},        {"SplineCases", "ShortPaths"},
     {"SetUpCases", "Kinds"},            {"SetUpCases", "Values"},          {"SetUpCases", "Application"},
     {"SetUpCases", "Messages"},         {"LaunchCases", "Forms"},          {"LaunchCases", "Colours"},
     {"LaunchCases", "FromForms"},       {"LaunchCases", "Refusals"},       {"LaunchCases", "ScreenFade"},
     {"RegistryCases", "Filters"},       {"RegistryCases", "Hierarchies"},  {"RegistryCases", "Pausing"},
-    {"RegistryCases", "Damping", true}, {"RegistryCases", "Paths"},
+    {"RegistryCases", "Damping", true}, {"RegistryCases", "Paths"},        {"RegistryCases", "NewestFirst"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, TweenCases, testing::ValuesIn(kTables),

@@ -70,6 +70,140 @@ namespace TolvuTweenTests
             return t.Report();
         }
 
+        // The library's tables hash string keys by a few of their characters: each one finds,
+        // misses, replaces and removes exactly what a plain table does, for keys that share
+        // those characters, equal texts of other instances, letter case and keys that are no
+        // strings.
+        public static string KeyLookups()
+        {
+            Checks t = new Checks();
+            string position = TweenComponent.PositionKey;
+            // "position" has 8 characters, 'p' first, 't' in the middle and 'n' last.
+            string[] sharing = { "pabctxyn", "pzzztzzn", "pqqqtqqn" };
+            object[] keys = {
+                position, TweenComponent.TimeKey, TweenComponent.KindKey, TweenComponent.ModeKey, TweenComponent.IdKey,
+                TweenComponent.TargetObjectKey, sharing[0], sharing[1], "", "a", "ab", 7, 7F, 2.5, true,
+                new Vector3(1F, 2F, 3F), EaseType.Linear,
+            };
+            object[] probes = {
+                new string(position.ToCharArray()), sharing[2], "Position", "POSITION", "positio", "positionn", "", " ",
+                "a", new string('a', 1), "b", "ab", "ba", 7, 8, 7F, 7.0, 2.5, 2.5F, false, true,
+                new Vector3(1F, 2F, 3F), new Vector3(1F, 2F, 4F), EaseType.Linear, EaseType.QuadIn, 21,
+                TweenComponent.DelayKey, TweenComponent.NameKey,
+            };
+            object[] pairs = new object[keys.Length * 2];
+            Hashtable plain = new Hashtable();
+            for (int i = 0; i < keys.Length; ++i)
+            {
+                pairs[2 * i] = keys[i];
+                pairs[2 * i + 1] = i;
+                plain.Add(keys[i], i);
+            }
+            Hashtable built = TweenComponent.BuildArgumentTable(pairs);
+            Hashtable copied = (Hashtable)built.Clone();
+            Hashtable[] tables = { built, copied };
+            string[] names = { "built", "copied" };
+            for (int k = 0; k < tables.Length; ++k)
+            {
+                Hashtable table = tables[k];
+                t.Same(names[k] + ": count", table.Count, plain.Count);
+                foreach (object key in keys)
+                {
+                    string name = names[k] + " " + Checks.Describe(key);
+                    t.True(name + ": found", table.Contains(key));
+                    t.Same(name + ": value", table[key], plain[key]);
+                }
+                foreach (object probe in probes)
+                {
+                    string name = names[k] + " probe " + Checks.Describe(probe);
+                    t.Same(name + ": contains", table.Contains(probe), plain.Contains(probe));
+                    t.Same(name + ": value", table[probe], plain[probe]);
+                }
+            }
+            // A normalised table finds its lower-case texts as a plain table of them does.
+            Hashtable caller = new Hashtable();
+            Hashtable lower = new Hashtable();
+            foreach (object key in keys)
+            {
+                string text = key as string;
+                if (text == null)
+                    continue;
+                caller[text.ToUpperInvariant()] = text;
+                lower[text] = text;
+            }
+            Hashtable normalised = TweenComponent.NormalizeArguments(caller);
+            t.Same("normalised: count", normalised.Count, lower.Count);
+            foreach (object probe in probes)
+                t.Same("normalised probe " + Checks.Describe(probe), normalised[probe], lower[probe]);
+
+            // Replacing and removing, against a plain table doing the same.
+            Hashtable mine = TweenComponent.BuildArgumentTable(pairs);
+            Hashtable theirs = (Hashtable)plain.Clone();
+            object[] replaced = { new string(sharing[1].ToCharArray()), "", 7, "new" };
+            foreach (object key in replaced)
+            {
+                mine[key] = "replaced";
+                theirs[key] = "replaced";
+            }
+            object[] removed = { new string(position.ToCharArray()), sharing[0], 7F, "absent", "a" };
+            foreach (object key in removed)
+            {
+                mine.Remove(key);
+                theirs.Remove(key);
+            }
+            t.Same("after replacing and removing: count", mine.Count, theirs.Count);
+            foreach (object probe in probes)
+                t.Same("after replacing and removing: " + Checks.Describe(probe), mine[probe], theirs[probe]);
+            foreach (object key in keys)
+                t.Same("after replacing and removing: " + Checks.Describe(key), mine[key], theirs[key]);
+            t.Throws<ArgumentException>("an equal text added again fails as in a plain table",
+                                        () => mine.Add(new string(sharing[1].ToCharArray()), 1));
+
+            // Many keys alike in every hashed character are all kept apart.
+            Hashtable alike = TweenComponent.BuildArgumentTable();
+            for (int i = 0; i < 200; ++i)
+                alike.Add("k" + (char)('A' + i % 26) + (char)('A' + i / 26) + "xk", i);
+            bool all = alike.Count == 200;
+            for (int i = 0; i < 200; ++i)
+                all &= (int)alike["k" + (char)('A' + i % 26) + (char)('A' + i / 26) + "xk"] == i;
+            t.True("200 keys sharing length, first, middle and last character", all);
+            t.True("none found under a text not added", !alike.Contains("kZZxk"));
+            return t.Report();
+        }
+
+        // An id is 15 characters drawn from the alphabet, each at the index of one draw with the
+        // bounds 0 and 60, in order; every id is a string of its own.
+        public static string Ids()
+        {
+            Checks t = new Checks();
+            int seed = TolvuEngine.Random.seed;
+            try
+            {
+                foreach (int start in new int[] { 1, 12345, -7 })
+                {
+                    TolvuEngine.Random.seed = start;
+                    char[] expected = new char[15];
+                    for (int i = 0; i < 15; ++i)
+                        expected[i] = TweenComponent.kIdAlphabet[TolvuEngine.Random.Range(0, 60)];
+                    string after = TweenComponent.MakeRandomId();
+                    TolvuEngine.Random.seed = start;
+                    string first = TweenComponent.MakeRandomId();
+                    string second = TweenComponent.MakeRandomId();
+                    t.Same("seed " + start + ": the draws in order", first, new string(expected));
+                    t.Same("seed " + start + ": the next id is the next 15 draws", second, after);
+                    t.True("seed " + start + ": a string of its own", !ReferenceEquals(first, second) && first != second);
+                    t.Same("seed " + start + ": 15 characters", second.Length, 15);
+                    t.True("seed " + start + ": never the alphabet's last",
+                           first.IndexOf(TweenComponent.kIdAlphabet[60]) < 0 && second.IndexOf(TweenComponent.kIdAlphabet[60]) < 0);
+                }
+            }
+            finally
+            {
+                TolvuEngine.Random.seed = seed;
+            }
+            return t.Report();
+        }
+
         public static string Defaults()
         {
             Checks t = new Checks();

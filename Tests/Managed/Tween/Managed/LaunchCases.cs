@@ -32,7 +32,13 @@ namespace TolvuTweenTests
                 t.Same("and the time", launched[TweenComponent.TimeKey], 2F);
                 t.Same("a move to", KindAndMode(launched), TweenComponent.MoveKind + "/" + TweenComponent.ToSubKind);
                 t.Same("for its object", launched[TweenComponent.TargetObjectKey], moved);
+                string id = launched[TweenComponent.IdKey] as string;
+                t.True("with an id of 15 characters", id != null && id.Length == 15);
+                t.Same("and nothing else", launched.Count, 6);
                 t.Same("with a tween component", TweenCount(moved), 1);
+                t.True("which loaded that table", ReferenceEquals(TweenObjects.TweensOf(moved)[0].argumentTable, launched) &&
+                                                  TweenObjects.TweensOf(moved)[0].tweenId == id);
+                t.Same("registered at the front", TweenComponent.registry.Count > 0 ? TweenComponent.registry[0] : null, launched);
                 t.True("a move leaves the ease type to the defaults", !launched.Contains(TweenComponent.EaseTypeKey));
                 t.Same("which is ExpoOut", TweenObjects.TweensOf(moved)[0].easeType, EaseType.ExpoOut);
 

@@ -34,6 +34,88 @@ namespace TolvuTweenTests
             return TweenObjects.TweensOf(target);
         }
 
+        // The registry's list against a plain list doing the same in newest-first order: each
+        // step of the table leaves both with the same tables at the same indices, in the same
+        // walking order, and answers the same.
+        public static string NewestFirst()
+        {
+            Checks t = new Checks();
+            Hashtable[] tables = new Hashtable[8];
+            for (int i = 0; i < tables.Length; ++i)
+                tables[i] = Table("n", i);
+            NewestFirstList mine = new NewestFirstList();
+            List<Hashtable> plain = new List<Hashtable>();
+            Action<string> same = step => {
+                t.Same(step + ": count", mine.Count, plain.Count);
+                bool indices = mine.Count == plain.Count;
+                for (int i = 0; indices && i < plain.Count; ++i)
+                    indices = ReferenceEquals(mine[i], plain[i]);
+                t.True(step + ": each index", indices);
+                List<Hashtable> walked = new List<Hashtable>();
+                foreach (Hashtable table in mine)
+                    walked.Add(table);
+                IEnumerator general = ((IEnumerable)mine).GetEnumerator();
+                int at = 0;
+                bool order = walked.Count == plain.Count;
+                while (general.MoveNext())
+                    order &= at < plain.Count && ReferenceEquals(general.Current, plain[at++]);
+                for (int i = 0; order && i < plain.Count; ++i)
+                    order = ReferenceEquals(walked[i], plain[i]);
+                t.True(step + ": the walk, front first", order && at == plain.Count);
+                foreach (Hashtable table in tables)
+                    t.Same(step + ": contains " + table["n"], mine.Contains(table), plain.Contains(table));
+            };
+            same("empty");
+            // Inserts at the front, the back and between, a table twice among them.
+            int[][] inserts = { new[] { 0, 0 }, new[] { 0, 1 }, new[] { 2, 2 }, new[] { 1, 3 }, new[] { 0, 4 },
+                                new[] { 3, 0 }, new[] { 6, 5 }, new[] { 0, 6 } };
+            foreach (int[] insert in inserts)
+            {
+                mine.Insert(insert[0], tables[insert[1]]);
+                plain.Insert(insert[0], tables[insert[1]]);
+                same("insert table " + insert[1] + " at " + insert[0]);
+            }
+            mine[2] = tables[7];
+            plain[2] = tables[7];
+            same("index 2 replaced");
+            t.Same("remove the twice-held table: once", mine.Remove(tables[0]), plain.Remove(tables[0]));
+            same("removed once, from the front");
+            t.Same("remove it again", mine.Remove(tables[0]), plain.Remove(tables[0]));
+            t.Same("remove a table not held", mine.Remove(tables[0]), plain.Remove(tables[0]));
+            same("removed twice");
+            foreach (int index in new[] { 0, 3, 4 })
+            {
+                if (index >= plain.Count)
+                    continue;
+                mine.RemoveAt(index);
+                plain.RemoveAt(index);
+                same("removed at " + index);
+            }
+            mine.Insert(0, tables[1]);
+            plain.Insert(0, tables[1]);
+            Predicate<Hashtable> odd = table => (int)table["n"] % 2 == 1;
+            t.Same("remove the odd ones: how many", mine.RemoveAll(odd), plain.RemoveAll(odd));
+            same("odd ones removed");
+            foreach (int index in new[] { -1, plain.Count, plain.Count + 1 })
+            {
+                t.Throws<ArgumentOutOfRangeException>("read at " + index, () => { Hashtable x = mine[index]; });
+                t.Throws<ArgumentOutOfRangeException>("remove at " + index, () => mine.RemoveAt(index));
+            }
+            t.Throws<ArgumentOutOfRangeException>("insert past the back", () => mine.Insert(plain.Count + 1, tables[2]));
+            t.Throws<ArgumentOutOfRangeException>("insert before the front", () => mine.Insert(-1, tables[2]));
+            same("after the refusals");
+            t.Throws<InvalidOperationException>("changed while walked", () => {
+                foreach (Hashtable table in mine)
+                    mine.Insert(0, table);
+            });
+            plain.Insert(0, plain[0]);
+            same("one insert made before the walk failed");
+            mine.Clear();
+            plain.Clear();
+            same("cleared");
+            return t.Report();
+        }
+
         public static string Filters()
         {
             Checks t = new Checks();
