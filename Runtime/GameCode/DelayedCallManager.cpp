@@ -197,14 +197,19 @@ void DelayedCallManager::Update(int mask)
     ++m_UpdateCount;
     ++m_WalkDepth;
     m_PassClock = &time;
+    // Calls appended to the list during this pass are stamped with it and cannot run in it,
+    // so the walk ends before them. A pass nested in a callback walks on past them itself,
+    // and this walk resumes from where that one stopped.
+    const size_t listAtStart = m_Immediate.size();
 
     Container::iterator it = m_CallObjects.begin();
     m_NextImmediate = 0;
     for (;;)
     {
-        while (m_NextImmediate < m_Immediate.size() && m_Immediate[m_NextImmediate].callback == nullptr)
+        const size_t listEnd = std::min(listAtStart, m_Immediate.size());
+        while (m_NextImmediate < listEnd && m_Immediate[m_NextImmediate].callback == nullptr)
             ++m_NextImmediate;
-        const bool immediateDue = m_NextImmediate < m_Immediate.size() && m_Immediate[m_NextImmediate].time <= now;
+        const bool immediateDue = m_NextImmediate < listEnd && m_Immediate[m_NextImmediate].time <= now;
         const bool treeDue = it != m_CallObjects.end() && it->time <= now;
         if (!immediateDue && !treeDue)
             break;
@@ -214,9 +219,9 @@ void DelayedCallManager::Update(int mask)
             // memory, so the bucket (and the user data) of the call two ahead are read ahead
             // while this one runs, and the list entries four ahead for that.
             const size_t ahead = m_NextImmediate + kReadAhead;
-            if (ahead < m_Immediate.size())
+            if (ahead < listEnd)
             {
-                if (ahead + kReadAhead < m_Immediate.size())
+                if (ahead + kReadAhead < listEnd)
                     __builtin_prefetch(m_Immediate.data() + ahead + kReadAhead);
                 const DelayedCall& following = m_Immediate[ahead];
                 ObjectInternal::gInstanceIDToObject.Prefetch(following.object.GetInstanceID());

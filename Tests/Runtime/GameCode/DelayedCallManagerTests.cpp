@@ -571,3 +571,33 @@ TEST_F(DelayedCallTest, ACancelFindsCallsScheduledByTheCleanUpsOfTheCancelBefore
     EXPECT_EQ(m_Calls->GetCallCount(), 0u);
     DestroySingleObject(other);
 }
+
+namespace
+{
+// Schedules "b" (due at once, mode 2) and runs a nested pass of mask 1, in which "b" cannot run.
+void ScheduleAndNest(Object*, void* userData)
+{
+    gLog.push_back(static_cast<Tag*>(userData)->name);
+    gFixture->Schedule("b", 0.0f, 2);
+    gFixture->m_Calls->Update(1);
+}
+}
+
+// A call scheduled during a pass waits for the next pass, also when a pass nested in a
+// callback has passed over it (there, it was not due for the nested pass's mask).
+TEST_F(DelayedCallTest, ACallScheduledInAPassWithANestedPassRunsInTheNextPass)
+{
+    Schedule("a", 0.0f, 2, 0.0f, ScheduleAndNest);
+    m_Calls->Update(2);
+    EXPECT_EQ(gLog, (Log{"a", "~a"}));
+    m_Calls->Update(2);
+    EXPECT_EQ(gLog, (Log{"a", "~a", "b", "~b"}));
+    gLog.clear();
+    Schedule("c", 0.0f, 2, 0.0f, Reschedule);
+    m_Calls->Update(2);
+    m_Calls->Update(2);
+    Frame(1.02);
+    m_Calls->Update(2);
+    EXPECT_EQ(gLog, (Log{"c", "~c", "c", "~c"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 1u);
+}
