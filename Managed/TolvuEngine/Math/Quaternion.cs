@@ -65,26 +65,23 @@ namespace TolvuEngine
                                   lhs.w * rhs.w - lhs.x * rhs.x - lhs.y * rhs.y - lhs.z * rhs.z);
         }
 
-        // The rotation matrix of the (not normalised) quaternion applied to the point.
+        // The rotation matrix of the (not normalised) quaternion applied to the point. The
+        // twelve intermediates are rounded to float where they are stored, as ever, but held in
+        // double locals: the runtime keeps those in registers, float ones on the stack, and it
+        // reads each field once.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 operator *(Quaternion rotation, Vector3 point)
         {
-            float x2 = rotation.x * 2F;
-            float y2 = rotation.y * 2F;
-            float z2 = rotation.z * 2F;
-            float xx = rotation.x * x2;
-            float yy = rotation.y * y2;
-            float zz = rotation.z * z2;
-            float xy = rotation.x * y2;
-            float xz = rotation.x * z2;
-            float yz = rotation.y * z2;
-            float wx = rotation.w * x2;
-            float wy = rotation.w * y2;
-            float wz = rotation.w * z2;
+            double x = rotation.x, y = rotation.y, z = rotation.z, w = rotation.w;
+            double x2 = (float)(x * 2.0), y2 = (float)(y * 2.0), z2 = (float)(z * 2.0);
+            double xx = (float)(x * x2), yy = (float)(y * y2), zz = (float)(z * z2);
+            double xy = (float)(x * y2), xz = (float)(x * z2), yz = (float)(y * z2);
+            double wx = (float)(w * x2), wy = (float)(w * y2), wz = (float)(w * z2);
+            double px = point.x, py = point.y, pz = point.z;
             Vector3 result;
-            result.x = (1F - (yy + zz)) * point.x + (xy - wz) * point.y + (xz + wy) * point.z;
-            result.y = (xy + wz) * point.x + (1F - (xx + zz)) * point.y + (yz - wx) * point.z;
-            result.z = (xz - wy) * point.x + (yz + wx) * point.y + (1F - (xx + yy)) * point.z;
+            result.x = (float)((1.0 - (yy + zz)) * px + (xy - wz) * py + (xz + wy) * pz);
+            result.y = (float)((xy + wz) * px + (1.0 - (xx + zz)) * py + (yz - wx) * pz);
+            result.z = (float)((xz - wy) * px + (yz + wx) * py + (1.0 - (xx + yy)) * pz);
             return result;
         }
 

@@ -216,12 +216,24 @@ namespace TolvuEngine
         public static Vector3 Normalize(Vector3 value)
         {
             // Magnitude and the division operator written out (the same roundings): the
-            // runtime does not inline them.
-            float sqrMagnitude = value.x * value.x + value.y * value.y + value.z * value.z;
-            float m = (float)Math.Sqrt(sqrMagnitude);
+            // runtime does not inline them. The squared length and the length are rounded to
+            // float but held in double locals, which the runtime keeps in registers.
+            double x = value.x, y = value.y, z = value.z;
+            double m = (float)Math.Sqrt((float)(x * x + y * y + z * z));
+            Vector3 result;
             if (m > kNormalizeEpsilon)
-                return new Vector3(value.x / m, value.y / m, value.z / m);
-            return new Vector3(0F, 0F, 0F);
+            {
+                result.x = (float)(x / m);
+                result.y = (float)(y / m);
+                result.z = (float)(z / m);
+            }
+            else
+            {
+                result.x = 0F;
+                result.y = 0F;
+                result.z = 0F;
+            }
+            return result;
         }
 
         [MethodImpl(MethodImplOptions.AggressiveInlining)]

@@ -165,6 +165,9 @@ namespace TolvuMathTests
             t.Same("Normalize (1e-6,0,0)", Vector3.Normalize(new Vector3(1E-06F, 0F, 0F)), 0F, 0F, 0F);
             t.Same("Normalize NaN", Vector3.Normalize(nan), 0F, 0F, 0F);
             t.Same("Normalize (2,0,0)", Vector3.Normalize(new Vector3(2F, 0F, 0F)), 1F, 0F, 0F);
+            // The squared length is rounded to float: 8e76 overflows to infinity, so the length
+            // is infinite and each component over it 0 (kept in double it would be 2.83e38).
+            t.Same("Normalize (2e38,2e38,0)", Vector3.Normalize(new Vector3(2E+38F, 2E+38F, 0F)), 0F, 0F, 0F);
             Vector3 v = new Vector3(0F, 3F, 4F);
             v.Normalize();
             t.Same("instance Normalize (0,3,4)", v, 0F, 0.6F, 0.8F);
@@ -284,6 +287,9 @@ namespace TolvuMathTests
             t.Same("quarter turn about y * (1,0,0)", new Quaternion(0F, h, 0F, h) * new Vector3(1F, 0F, 0F),
                    Table.FromBits(0x33800000), 0F, Table.FromBits(unchecked((int)0xBF7FFFFF)));
             t.Same("non-unit rotation scales", new Quaternion(1F, 2F, 3F, 4F) * new Vector3(1F, 0F, 0F), -25F, 28F, -10F);
+            // x·2 is stored rounded to float: 6e38 becomes infinity, so xx is infinite and
+            // wx = 0·infinity is NaN; x stays 1 (xy, xz, wy, wz are 0).
+            t.Same("rotation rounds x*2 to float", new Quaternion(3E+38F, 0F, 0F, 0F) * new Vector3(1F, 1F, 1F), 1F, NaN, NaN);
             t.Same("rotation of (1.5,-2.25,3)", q * new Vector3(1.5F, -2.25F, 3F), Table.FromBits(0x405FAE14),
                    Table.FromBits(unchecked((int)0xBF8E147A)), Table.FromBits(0x3FC9999A));
 
