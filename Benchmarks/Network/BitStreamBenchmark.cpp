@@ -1,6 +1,6 @@
 // Bit-stream throughput beside memcpy of the same bytes, in one run: 10,000 32-bit values
-// written and read as raw bits at a byte boundary and one bit after it, and typed one by
-// one; the plain packing of 100 Transforms' values beside copying their 4,000 bytes; and
+// written and read as raw bits and typed one by one, each at a byte boundary and one bit
+// after it; the plain packing of 100 Transforms' values beside copying their 4,000 bytes; and
 // the delta packing of 100 unchanged Transforms, which must not allocate.
 #include "Common/AllocationCounter.h"
 #include "Common/PairedTiming.h"
@@ -71,15 +71,19 @@ void BM_RawBitsOneBitOffset(benchmark::State& state)
     RawBits(state, 1);
 }
 
-void BM_TypedValues(benchmark::State& state)
+// One call a value, as a packer writes and reads them.
+void TypedValues(benchmark::State& state, unsigned offset)
 {
     const std::vector<uint32_t> values = Values();
     std::vector<uint32_t> copy(kValues), back(kValues);
     BitStream stream(kValues * 4 + 8);
     RunSideBySide(state, kRepeatsPerRun, Repeated(kRepeatsPerRun, [&] {
                       stream.Reset();
+                      for (unsigned i = 0; i < offset; ++i)
+                          stream.Write1();
                       for (uint32_t value : values)
                           stream.Write(value);
+                      stream.IgnoreBits(offset);
                       for (uint32_t& value : back)
                           stream.Read(value);
                       benchmark::DoNotOptimize(back.data());
@@ -94,6 +98,15 @@ void BM_TypedValues(benchmark::State& state)
         state.SkipWithError("the values read back differ");
 }
 
+void BM_TypedValues(benchmark::State& state)
+{
+    TypedValues(state, 0);
+}
+void BM_TypedValuesOneBitOffset(benchmark::State& state)
+{
+    TypedValues(state, 1);
+}
+
 struct TransformValues
 {
     Vector3f position{1, 2, 3};
@@ -105,9 +118,7 @@ void Pack(DeltaStatePacker& packer, std::vector<TransformValues>& transforms)
 {
     for (TransformValues& t : transforms)
     {
-        packer.Serialize(t.position, 0.00001f);
-        packer.Serialize(t.rotation, 0.0001f);
-        packer.Serialize(t.scale, 0.00001f);
+        packer.SerializeTransformValues(t.position, 0.00001f, t.rotation, 0.0001f, t.scale, 0.00001f);
     }
 }
 
@@ -157,5 +168,6 @@ void BM_DeltaPacking100UnchangedTransforms(benchmark::State& state)
 BENCHMARK(BM_RawBitsAligned);
 BENCHMARK(BM_RawBitsOneBitOffset);
 BENCHMARK(BM_TypedValues);
+BENCHMARK(BM_TypedValuesOneBitOffset);
 BENCHMARK(BM_PlainPacking100Transforms);
 BENCHMARK(BM_DeltaPacking100UnchangedTransforms);

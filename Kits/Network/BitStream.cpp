@@ -35,7 +35,10 @@ inline Bytes16 ShiftBytesRight(Bytes16 value, unsigned count, unsigned char mask
 }
 }
 
-BitStream::BitStream() : m_Data(m_Inline), m_CapacityBytes(sizeof m_Inline), m_Owned(true) {}
+BitStream::BitStream()
+    : m_Data(m_Inline), m_CapacityBytes(sizeof m_Inline), m_WritableBits(sizeof m_Inline * 8), m_Owned(true)
+{
+}
 
 BitStream::BitStream(size_t initialBytes) : BitStream()
 {
@@ -45,6 +48,7 @@ BitStream::BitStream(size_t initialBytes) : BitStream()
         if (m_Data == nullptr)
             throw std::bad_alloc();
         m_CapacityBytes = initialBytes;
+        UpdateWritableBits();
     }
 }
 
@@ -59,6 +63,7 @@ BitStream::BitStream(const unsigned char* data, size_t lengthInBytes, bool copyD
         m_Data = const_cast<unsigned char*>(data);
         m_CapacityBytes = lengthInBytes;
         m_Owned = false;
+        UpdateWritableBits();
         m_WriteOffset = lengthInBytes * 8;
     }
 }
@@ -76,6 +81,7 @@ void BitStream::Reset()
         m_Data = m_Inline;
         m_CapacityBytes = sizeof m_Inline;
         m_Owned = true;
+        UpdateWritableBits();
     }
     m_WriteOffset = 0;
     m_ReadOffset = 0;
@@ -103,6 +109,7 @@ void BitStream::MakeWritable()
             throw std::bad_alloc();
         m_CapacityBytes = bytes;
     }
+    UpdateWritableBits();
     std::memcpy(m_Data, borrowed, bytes);
 }
 
@@ -130,6 +137,7 @@ void BitStream::Reserve(size_t bitsToAdd)
         throw std::bad_alloc();
     m_Data = data;
     m_CapacityBytes = capacity;
+    UpdateWritableBits();
 }
 
 void BitStream::SetWriteOffset(size_t bitOffset)

@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -51,22 +52,35 @@ public:
         ++m_WriteOffset;
     }
     void Write(bool value) { value ? Write1() : Write0(); }
-    // Integers (8 to 64 bits), float and double, in network byte order.
+    // Integers (8 to 64 bits), float and double, in network byte order. With room in the
+    // storage, written here: whole bytes at a byte boundary, else the first byte's bits
+    // kept and the value's bits after them.
     template<class T>
     std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>> Write(T value)
     {
         using Bits = WordOf<T>;
         Bits bits;
         std::memcpy(&bits, &value, sizeof bits);
-        // At a byte boundary with room: one store.
-        if (m_Owned && (m_WriteOffset & 7) == 0 && (m_WriteOffset >> 3) + sizeof(T) <= m_CapacityBytes)
+        const size_t offset = m_WriteOffset;
+        // The value's bytes and the one it may straddle into.
+        if (__builtin_expect(offset + sizeof(T) * 8 + 8 > m_WritableBits, 0))
+            return WriteValueBits(uint64_t(bits), sizeof(T) * 8);
+        unsigned char* out = m_Data + (offset >> 3);
+        const unsigned used = unsigned(offset & 7);
+        if (used == 0)
         {
-            const Bits ordered = ToNetworkOrder(bits);
-            std::memcpy(m_Data + (m_WriteOffset >> 3), &ordered, sizeof ordered);
-            m_WriteOffset += sizeof(T) * 8;
-            return;
+            StoreOrdered(out, bits);
         }
-        WriteValueBits(uint64_t(bits), sizeof(T) * 8);
+        else
+        {
+            // The value's first 8 - used bits complete the first byte; the rest are the
+            // whole bytes after it, the last one's unused bits zero.
+            const unsigned head = (out[0] & (0xFF00u >> used)) | unsigned(uint64_t(bits) >> (sizeof(T) * 8 - 8 + used));
+            const Bits rest = Bits(bits << (8 - used));
+            StoreOrdered(out + 1, rest);
+            StoreHead(out, head, rest);
+        }
+        m_WriteOffset = offset + sizeof(T) * 8;
     }
     // count values (every stride-th from values), as count calls of Write (value) write
     // them; at a byte boundary with room, in one pass with one move of the offset.
@@ -75,10 +89,22 @@ public:
                                                                                        size_t stride = 1)
     {
         using Bits = WordOf<T>;
-        if (m_Owned && (m_WriteOffset & 7) == 0 && (m_WriteOffset >> 3) + count * sizeof(T) <= m_CapacityBytes)
+        if ((m_WriteOffset & 7) == 0 && m_WriteOffset + count * sizeof(T) * 8 <= m_WritableBits)
         {
             unsigned char* out = m_Data + (m_WriteOffset >> 3);
-            for (size_t i = 0; i < count; ++i)
+            size_t i = 0;
+            if constexpr (sizeof(T) == 4)
+            {
+                if (stride == 1)
+                    for (; i + 4 <= count; i += 4)
+                        StoreBytes16(out + i * 4, SwapWords(LoadBytes16(values + i)));
+                else if (stride == 2)
+                    for (; i + 4 <= count; i += 4)
+                        StoreBytes16(out + i * 4, SwapWords(__builtin_shuffle(LoadBytes16(values + i * 2),
+                                                                              LoadBytes16(values + i * 2 + 4),
+                                                                              Words4{0, 2, 4, 6})));
+            }
+            for (; i < count; ++i)
             {
                 Bits bits;
                 std::memcpy(&bits, values + i * stride, sizeof bits);
@@ -108,21 +134,20 @@ public:
     std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>, bool> Read(T& value)
     {
         using Bits = WordOf<T>;
+        const size_t offset = m_ReadOffset;
+        if (__builtin_expect(offset + sizeof(T) * 8 > m_WriteOffset, 0))
+            return false;
+        const unsigned char* in = m_Data + (offset >> 3);
         Bits raw;
-        if ((m_ReadOffset & 7) == 0 && m_ReadOffset + sizeof(T) * 8 <= m_WriteOffset)
-        {
-            std::memcpy(&raw, m_Data + (m_ReadOffset >> 3), sizeof raw);
-            raw = ToNetworkOrder(raw);
-            m_ReadOffset += sizeof(T) * 8;
-        }
-        else
-        {
-            uint64_t bits;
-            if (!ReadValueBits(bits, sizeof(T) * 8))
-                return false;
-            raw = Bits(bits);
-        }
-        std::memcpy(&value, &raw, sizeof raw);
+        std::memcpy(&raw, in, sizeof raw);
+        raw = ToNetworkOrder(raw);
+        // Off a byte boundary the value ends in the byte after these, which holds bits too.
+        if (const unsigned used = unsigned(offset & 7); used != 0)
+            raw = Bits((raw << used) | (in[sizeof(T)] >> (8 - used)));
+        m_ReadOffset = offset + sizeof(T) * 8;
+        // A store of the value's own type: unlike a copy of bytes, the compiler knows it
+        // leaves the stream's offsets as they are.
+        value = std::bit_cast<T>(raw);
         return true;
     }
     // count values, as count calls of Read (value) read them, or none of them (false)
@@ -136,7 +161,11 @@ public:
         if ((m_ReadOffset & 7) == 0)
         {
             const unsigned char* in = m_Data + (m_ReadOffset >> 3);
-            for (size_t i = 0; i < count; ++i)
+            size_t i = 0;
+            if constexpr (sizeof(T) == 4)
+                for (; i + 4 <= count; i += 4)
+                    StoreBytes16(values + i, SwapWords(LoadBytes16(in + i * 4)));
+            for (; i < count; ++i)
             {
                 Bits bits;
                 std::memcpy(&bits, in + i * sizeof bits, sizeof bits);
@@ -194,8 +223,47 @@ private:
 #endif
         return value;
     }
+    // The word's bytes at out in network order.
+    template<class U>
+    static void StoreOrdered(unsigned char* out, U bits)
+    {
+        bits = ToNetworkOrder(bits);
+        std::memcpy(out, &bits, sizeof bits);
+    }
+    // The first byte of a value off a byte boundary, with the byte after it (the first of
+    // rest, stored already with the same bits): one store of two bytes.
+    template<class U>
+    static void StoreHead(unsigned char* out, unsigned head, U rest)
+    {
+        if constexpr (sizeof(U) == 1)
+            *out = static_cast<unsigned char>(head);
+        else
+            StoreOrdered(out, uint16_t((head << 8) | unsigned(rest >> (sizeof(U) * 8 - 8))));
+    }
+    // Four 32-bit words at once, each in the other byte order: its two halves swapped, then
+    // the two bytes of each half.
+    typedef uint32_t Words4 __attribute__((vector_size(16)));
+    typedef uint16_t Halves8 __attribute__((vector_size(16)));
+    static Words4 LoadBytes16(const void* in)
+    {
+        Words4 words;
+        std::memcpy(&words, in, sizeof words);
+        return words;
+    }
+    static void StoreBytes16(void* out, Words4 words) { std::memcpy(out, &words, sizeof words); }
+    static Words4 SwapWords(Words4 words)
+    {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        Halves8 halves = __builtin_shuffle(reinterpret_cast<Halves8>(words), Halves8{1, 0, 3, 2, 5, 4, 7, 6});
+        halves = (halves << 8) | (halves >> 8);
+        return reinterpret_cast<Words4>(halves);
+#else
+        return words;
+#endif
+    }
+    void UpdateWritableBits() { m_WritableBits = m_Owned ? m_CapacityBytes * 8 : 0; }
     void MakeWritable();
-    bool HasRoomForBit() const { return m_Owned && (m_WriteOffset >> 3) < m_CapacityBytes; }
+    bool HasRoomForBit() const { return m_WriteOffset < m_WritableBits; }
     // A bit past the storage (or into borrowed bytes): grows or copies first.
     void WriteBitGrowing(bool one);
 
@@ -203,6 +271,8 @@ private:
     size_t m_CapacityBytes;
     size_t m_WriteOffset = 0;
     size_t m_ReadOffset = 0;
+    // The storage's bits when owned, else none: writing in place stops there.
+    size_t m_WritableBits;
     bool m_Owned;
     unsigned char m_Inline[64];
 };

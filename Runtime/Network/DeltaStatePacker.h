@@ -49,6 +49,31 @@ public:
         else if (ReadPlainFloats(plain, 4))
             value = Quaternionf(plain[0], plain[1], plain[2], plain[3]);
     }
+    // A Transform's values, as Serialize of each in this order packs them; plain mode takes
+    // their ten floats in one pass (read all or none).
+    void SerializeTransformValues(Vector3f& position, float positionTolerance, Quaternionf& rotation,
+                                  float rotationTolerance, Vector3f& scale, float scaleTolerance)
+    {
+        if (IsDelta())
+        {
+            Serialize(position, positionTolerance);
+            Serialize(rotation, rotationTolerance);
+            Serialize(scale, scaleTolerance);
+            return;
+        }
+        float plain[10] = {position.x, position.y, position.z, rotation.x, rotation.y,
+                           rotation.z, rotation.w, scale.x,    scale.y,    scale.z};
+        if (!m_Reading)
+        {
+            WritePlainFloats(plain, 10);
+        }
+        else if (ReadPlainFloats(plain, 10))
+        {
+            position = Vector3f(plain[0], plain[1], plain[2]);
+            rotation = Quaternionf(plain[3], plain[4], plain[5], plain[6]);
+            scale = Vector3f(plain[7], plain[8], plain[9]);
+        }
+    }
     void Serialize(NetworkViewID& value);
     void Serialize(std::string& value);
     // A byte array of a length both sides know (plain form in both modes; nothing recorded).

@@ -41,9 +41,7 @@ bool SerializeTransform(Transform& transform, DeltaStatePacker& packer)
     Vector3f position = transform.GetLocalPosition();
     Quaternionf rotation = transform.GetLocalRotation();
     Vector3f scale = transform.GetLocalScale();
-    packer.Serialize(position, kPositionTolerance);
-    packer.Serialize(rotation, kRotationTolerance);
-    packer.Serialize(scale, kPositionTolerance);
+    packer.SerializeTransformValues(position, kPositionTolerance, rotation, kRotationTolerance, scale, kPositionTolerance);
     // All three together, and only when the whole message was there.
     if (packer.IsReading() && packer.IsReadOk())
         transform.SetLocalTRS(position, rotation, scale);

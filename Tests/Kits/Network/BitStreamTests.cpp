@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -15,6 +17,82 @@ namespace
 std::string Bits(const BitStream& stream)
 {
     return stream.ToBitString();
+}
+
+// The low count bits of value, most significant first.
+std::string BitsOf(uint64_t value, unsigned count)
+{
+    std::string text;
+    for (unsigned i = count; i-- > 0;)
+        text += (value >> i) & 1 ? '1' : '0';
+    return text;
+}
+
+// A bit string as bytes, the last one's unused bits zero.
+std::vector<unsigned char> BytesOf(const std::string& bits)
+{
+    std::vector<unsigned char> bytes((bits.size() + 7) / 8, 0);
+    for (size_t i = 0; i < bits.size(); ++i)
+        if (bits[i] == '1')
+            bytes[i / 8] |= static_cast<unsigned char>(0x80 >> (i % 8));
+    return bytes;
+}
+
+std::vector<unsigned char> BytesOf(const BitStream& stream)
+{
+    return std::vector<unsigned char>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+void Lay(BitStream& stream, const std::string& bits)
+{
+    for (char c : bits)
+        c == '1' ? stream.Write1() : stream.Write0();
+}
+
+// Bits before a value: a pattern no shift of a value's bits would reproduce.
+std::string Prefix(size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += "1101001"[i % 7];
+    return text;
+}
+
+// One typed value of each width, its bits in network order written out by hand.
+struct TypedCase
+{
+    const char* what;
+    unsigned bits;
+    uint64_t pattern;
+    void (*write)(BitStream&);
+    bool (*readBack)(BitStream&, bool& same);
+};
+
+template<class T, uint64_t Pattern>
+TypedCase Typed(const char* what, T value)
+{
+    static T stored;
+    stored = value;
+    return {what, unsigned(sizeof(T) * 8), Pattern, [](BitStream& s) { s.Write(stored); },
+            [](BitStream& s, bool& same) {
+                T read = T(7);
+                const bool ok = s.Read(read);
+                same = std::memcmp(&read, &stored, sizeof read) == 0;
+                return ok;
+            }};
+}
+
+std::vector<TypedCase> TypedCases()
+{
+    return {
+        Typed<uint8_t, 0xA5>("uint8_t 0xA5", 0xA5),
+        Typed<int16_t, 0xBEEF>("int16_t 0xBEEF", int16_t(0xBEEF)),
+        Typed<uint32_t, 0xDEADBEEF>("uint32_t 0xDEADBEEF", 0xDEADBEEFu),
+        Typed<int32_t, 0xFFFFFFFE>("int32_t -2", -2),
+        Typed<float, 0x3FC00001>("float 0x3FC00001", 1.50000012f),
+        Typed<uint64_t, 0x0123456789ABCDEF>("uint64_t 0x0123456789ABCDEF", 0x0123456789ABCDEFull),
+        Typed<double, 0xC004000000000000>("double -2.5", -2.5),
+    };
 }
 }
 
@@ -209,6 +287,118 @@ TEST(BitStream, LargeWritesGrowPastTheInlineStorageAndBorrowedBytesAreCopiedBefo
     borrowed.Write(uint8_t(0x56));
     EXPECT_EQ(Bits(borrowed), "000100100011010001010110");
     EXPECT_EQ(received[0], 0x12);
+}
+
+TEST(BitStream, ATypedValueWrittenInPlaceHasTheBitsOfTheBitByBitPathAtEveryOffset)
+{
+    // Offsets 0 to 63 take the write in place; 440 to 519 cross the end of the inline
+    // storage, where the write grows the stream bit by bit first.
+    std::vector<size_t> offsets;
+    for (size_t offset = 0; offset < 64; ++offset)
+        offsets.push_back(offset);
+    for (size_t offset = 440; offset < 520; ++offset)
+        offsets.push_back(offset);
+    for (const TypedCase& c : TypedCases())
+        for (size_t offset : offsets)
+        {
+            const std::string expected = Prefix(offset) + BitsOf(c.pattern, c.bits) + "1";
+            BitStream stream;
+            Lay(stream, Prefix(offset));
+            c.write(stream);
+            stream.Write1();
+            ASSERT_EQ(Bits(stream), expected) << c.what << " at " << offset;
+            // Whole bytes, the unused bits of the last one zero.
+            ASSERT_EQ(BytesOf(stream), BytesOf(expected)) << c.what << " at " << offset;
+
+            // Over bits written before and dropped: none of them stays.
+            BitStream rewritten;
+            Lay(rewritten, Prefix(offset) + std::string(c.bits + 16, '1'));
+            rewritten.SetWriteOffset(offset);
+            c.write(rewritten);
+            rewritten.Write1();
+            ASSERT_EQ(BytesOf(rewritten), BytesOf(expected)) << c.what << " over ones at " << offset;
+
+            // Onto received bytes, which are copied first and left as they were.
+            const std::vector<unsigned char> received = BytesOf(Prefix(offset) + "1111111");
+            BitStream borrowed(received.data(), received.size(), false);
+            borrowed.SetWriteOffset(offset);
+            c.write(borrowed);
+            borrowed.Write1();
+            ASSERT_EQ(BytesOf(borrowed), BytesOf(expected)) << c.what << " onto received bytes at " << offset;
+            ASSERT_EQ(received, BytesOf(Prefix(offset) + "1111111"));
+        }
+}
+
+TEST(BitStream, ATypedValueReadInPlaceAtEveryOffsetAndAReadPastTheEndLeavesItsOutputAndPosition)
+{
+    for (const TypedCase& c : TypedCases())
+        for (size_t offset = 0; offset < 64; ++offset)
+        {
+            const std::string bits = Prefix(offset) + BitsOf(c.pattern, c.bits);
+            // Over exactly the bytes the bits need, read where they lie.
+            const std::vector<unsigned char> bytes = BytesOf(bits);
+            BitStream stream(bytes.data(), bytes.size(), false);
+            stream.SetWriteOffset(bits.size());
+            ASSERT_TRUE(stream.IgnoreBits(offset));
+            bool same = false;
+            ASSERT_TRUE(c.readBack(stream, same)) << c.what << " at " << offset;
+            EXPECT_TRUE(same) << c.what << " at " << offset;
+            EXPECT_EQ(stream.GetNumberOfUnreadBits(), 0u) << c.what << " at " << offset;
+
+            // One bit short: false, the output and the position as they were.
+            BitStream shortStream(bytes.data(), bytes.size(), false);
+            shortStream.SetWriteOffset(bits.size() - 1);
+            ASSERT_TRUE(shortStream.IgnoreBits(offset));
+            same = true;
+            EXPECT_FALSE(c.readBack(shortStream, same)) << c.what << " at " << offset;
+            EXPECT_FALSE(same) << c.what << " at " << offset;  // still 7
+            EXPECT_EQ(shortStream.GetReadOffset(), offset) << c.what << " at " << offset;
+
+            // Laid down bit by bit in a stream of its own.
+            BitStream laid;
+            Lay(laid, bits);
+            ASSERT_TRUE(laid.IgnoreBits(offset));
+            ASSERT_TRUE(c.readBack(laid, same)) << c.what << " laid at " << offset;
+            EXPECT_TRUE(same) << c.what << " laid at " << offset;
+        }
+}
+
+TEST(BitStream, ValuesWrittenTogetherInBlocksOfFourHaveTheBitsOfOneByOne)
+{
+    float values[11], pairs[22];
+    std::string valueBits[11];
+    for (int i = 0; i < 11; ++i)
+    {
+        // 0x40000000 + i * 0x00810203 as a float: its bits are known without the stream.
+        const uint32_t pattern = 0x40000000u + uint32_t(i) * 0x00810203u;
+        std::memcpy(&values[i], &pattern, 4);
+        pairs[2 * i] = values[i];
+        pairs[2 * i + 1] = 0.25f;
+        valueBits[i] = BitsOf(pattern, 32);
+    }
+    for (size_t count = 0; count <= 11; ++count)
+        for (unsigned offset : {0u, 1u, 7u, 8u})
+        {
+            std::string expected = Prefix(offset);
+            for (size_t i = 0; i < count; ++i)
+                expected += valueBits[i];
+            BitStream stream, strided;
+            Lay(stream, Prefix(offset));
+            Lay(strided, Prefix(offset));
+            stream.WriteValues(values, count);
+            strided.WriteValues(pairs, count, 2);
+            ASSERT_EQ(Bits(stream), expected) << count << " values at " << offset;
+            ASSERT_EQ(Bits(strided), expected) << count << " pairs at " << offset;
+
+            float read[12];
+            for (float& value : read)
+                value = -1;
+            ASSERT_TRUE(stream.IgnoreBits(offset));
+            ASSERT_TRUE(stream.ReadValues(read, count)) << count << " at " << offset;
+            EXPECT_EQ(std::memcmp(read, values, count * 4), 0) << count << " at " << offset;
+            EXPECT_EQ(read[count], -1.0f) << count << " at " << offset;
+            EXPECT_EQ(stream.GetNumberOfUnreadBits(), 0u);
+        }
 }
 
 TEST(StringCompressor, StringsAreAByteCountAndTheirBytesWithinTheLimit)

@@ -34,7 +34,27 @@ struct TransformValues
         packer.Serialize(rotation, 0.0001f);
         packer.Serialize(scale, 0.00001f);
     }
+    void PackTogether(DeltaStatePacker& packer)
+    {
+        packer.SerializeTransformValues(position, 0.00001f, rotation, 0.0001f, scale, 0.00001f);
+    }
+    bool operator==(const TransformValues& other) const
+    {
+        return position == other.position && rotation.x == other.rotation.x && rotation.y == other.rotation.y &&
+               rotation.z == other.rotation.z && rotation.w == other.rotation.w && scale == other.scale;
+    }
 };
+
+std::string Prefix(unsigned count)
+{
+    return std::string("10110011").substr(0, count);
+}
+
+void Lay(BitStream& stream, const std::string& bits)
+{
+    for (char c : bits)
+        c == '1' ? stream.Write1() : stream.Write0();
+}
 }
 
 TEST(DeltaStatePacker, AnUnmovedTransformCostsTenZeroBitsAndWritesNothing)
@@ -216,4 +236,97 @@ TEST(DeltaStatePacker, AShortMessageClearsReadOkAndLeavesTheValuesItCouldNotRead
     packer.Serialize(value, 0.00001f);
     EXPECT_FALSE(packer.IsReadOk());
     EXPECT_EQ(value, Vector3f(7, 8, 9));
+}
+
+TEST(DeltaStatePacker, ATransformsValuesTogetherPackAsTheirThreeCallsAndAShortPlainMessageTakesNone)
+{
+    TransformValues sent;
+    sent.position = Vector3f(1, 2, 3);
+    sent.rotation = Quaternionf(0, 0.6f, 0, 0.8f);
+    sent.scale = Vector3f(2, 4, 8);
+    // The record of an earlier message: the same position and scale, another rotation.
+    TransformValues earlier = sent;
+    earlier.rotation = Quaternionf(0, 0, 0, 1);
+    std::vector<uint8_t> earlierRecord;
+    {
+        BitStream scratch;
+        DeltaStatePacker packer(scratch, nullptr, 0, &earlierRecord, false);
+        earlier.Pack(packer);
+    }
+    struct Case
+    {
+        const char* what;
+        bool delta;
+        const std::vector<uint8_t>* previous;
+    };
+    const std::vector<uint8_t> none;
+    const Case cases[] = {
+        {"plain", false, nullptr},
+        {"delta against no record", true, &none},
+        {"delta against an earlier record", true, &earlierRecord},
+    };
+    for (const Case& c : cases)
+        for (unsigned offset = 0; offset <= 8; ++offset)
+        {
+            const uint8_t* previous = c.previous ? c.previous->data() : nullptr;
+            const int previousLength = c.previous ? int(c.previous->size()) : 0;
+            std::vector<uint8_t> oneRecord, togetherRecord;
+            BitStream one, together;
+            Lay(one, Prefix(offset));
+            Lay(together, Prefix(offset));
+            TransformValues a = sent, b = sent;
+            DeltaStatePacker onePacker(one, previous, previousLength, c.delta ? &oneRecord : nullptr, false);
+            DeltaStatePacker togetherPacker(together, previous, previousLength, c.delta ? &togetherRecord : nullptr,
+                                            false);
+            a.Pack(onePacker);
+            b.PackTogether(togetherPacker);
+            ASSERT_EQ(together.ToBitString(), one.ToBitString()) << c.what << " at " << offset;
+            EXPECT_EQ(togetherPacker.IsWritten(), onePacker.IsWritten()) << c.what;
+            EXPECT_EQ(togetherRecord, oneRecord) << c.what;
+            EXPECT_EQ(togetherPacker.GetNewStateLength(), onePacker.GetNewStateLength()) << c.what;
+            if (!c.delta)
+            {
+                std::string expected = Prefix(offset);
+                for (float value : {1.0f, 2.0f, 3.0f, 0.0f, 0.6f, 0.0f, 0.8f, 2.0f, 4.0f, 8.0f})
+                    expected += FloatBits(value);
+                EXPECT_EQ(together.ToBitString(), expected) << c.what << " at " << offset;
+            }
+
+            // Read back, whole and cut at every bit.
+            const std::string bits = one.ToBitString();
+            for (size_t length = offset; length <= bits.size(); ++length)
+            {
+                BitStream forOne, forTogether;
+                Lay(forOne, bits.substr(0, length));
+                Lay(forTogether, bits.substr(0, length));
+                forOne.IgnoreBits(offset);
+                forTogether.IgnoreBits(offset);
+                TransformValues readOne, readTogether;
+                readOne.position = readTogether.position = Vector3f(7, 7, 7);
+                std::vector<uint8_t> readOneRecord, readTogetherRecord;
+                DeltaStatePacker oneReader(forOne, previous, previousLength, c.delta ? &readOneRecord : nullptr, true);
+                DeltaStatePacker togetherReader(forTogether, previous, previousLength,
+                                                c.delta ? &readTogetherRecord : nullptr, true);
+                readOne.Pack(oneReader);
+                readTogether.PackTogether(togetherReader);
+                const bool whole = length == bits.size();
+                ASSERT_EQ(togetherReader.IsReadOk(), whole) << c.what << " at " << offset << " cut to " << length;
+                ASSERT_EQ(oneReader.IsReadOk(), whole) << c.what << " at " << offset << " cut to " << length;
+                if (whole)
+                {
+                    EXPECT_TRUE(readTogether == sent) << c.what << " at " << offset;
+                }
+                if (c.delta || whole)
+                {
+                    EXPECT_TRUE(readTogether == readOne) << c.what << " at " << offset << " cut to " << length;
+                    EXPECT_EQ(readTogetherRecord, readOneRecord) << c.what << " at " << offset << " cut to " << length;
+                }
+                else
+                {
+                    // Plain and short: none of the ten values is taken.
+                    EXPECT_TRUE(readTogether == TransformValues{Vector3f(7, 7, 7)})
+                        << c.what << " at " << offset << " cut to " << length;
+                }
+            }
+        }
 }
