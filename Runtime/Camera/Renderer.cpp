@@ -65,6 +65,8 @@ void SetRendererAnimationNotices(const RendererAnimationNotices& notices)
     g_AnimationNotices = notices;
 }
 
+uint64_t Renderer::s_StaticBatchGeneration = 0;
+
 Renderer::Renderer(BaseAllocator* allocator, ObjectCreationMode mode, RendererType type)
     : Super(allocator, mode),
       BaseRenderer(type),
@@ -83,6 +85,8 @@ Renderer::Renderer(BaseAllocator* allocator, ObjectCreationMode mode) : Renderer
 
 Renderer::~Renderer()
 {
+    // Another renderer may come at this address.
+    StaticBatchingChanged();
     if (m_Animation != nullptr && g_AnimationNotices.destroyed != nullptr)
         g_AnimationNotices.destroyed(*m_Animation, *this);
     m_PendingNode.RemoveFromList();
@@ -116,6 +120,7 @@ void Renderer::CheckConsistency()
     if (m_SubsetIndices.empty() || m_SubsetIndices.size() == m_Materials.size())
         return;
     const size_t oldSize = m_SubsetIndices.size();
+    StaticBatchingChanged();
     m_SubsetIndices.resize(m_Materials.size());
     for (size_t i = oldSize; i < m_SubsetIndices.size(); ++i)
         m_SubsetIndices[i] = UInt32(i);
@@ -400,6 +405,7 @@ void Renderer::SetSubsetIndex(int materialIndex, int subsetIndex)
             m_SubsetIndices[i] = UInt32(i);
     }
     m_SubsetIndices[materialIndex] = UInt32(subsetIndex);
+    StaticBatchingChanged();
 }
 
 void Renderer::SetStaticBatchRoot(Transform* root)

@@ -83,6 +83,11 @@ public:
     void SetStaticBatchRootReference(PPtr<Transform> root) { m_StaticBatchRoot = root; }
     PPtr<Transform> GetStaticBatchRoot() const { return m_StaticBatchRoot; }
     bool IsStaticBatched() const { return !m_SubsetIndices.empty(); }
+    // Moves on whenever any renderer's static batching may have changed: its sub-mesh
+    // indices, the mesh it draws, or the renderer itself coming or going. A batch kept across
+    // frames holds while it stays the same.
+    static uint64_t GetStaticBatchGeneration() { return s_StaticBatchGeneration; }
+    static void StaticBatchingChanged() { ++s_StaticBatchGeneration; }
 
     Transform& GetPlacementTransform() const;
     Matrix4x4f GetLocalToWorldMatrix() const;
@@ -117,6 +122,7 @@ private:
     bool m_PendingLayer;
     bool m_Enabled;
     bool m_Visible;
+    static uint64_t s_StaticBatchGeneration;
 };
 
 template<class TransferFunction>
@@ -132,6 +138,8 @@ void Renderer::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_LightmapTilingOffset, "m_LightmapTilingOffset", kHideInEditorMask);
     transfer.Transfer(m_Materials, "m_Materials", kDontRemapPPtrMask);
     transfer.Transfer(m_SubsetIndices, "m_SubsetIndices", kHideInEditorMask);
+    if constexpr (TransferFunction::IsReading())
+        StaticBatchingChanged();
     transfer.Transfer(m_StaticBatchRoot, "m_StaticBatchRoot", kHideInEditorMask);
 }
 

@@ -721,6 +721,7 @@ bool Mesh::SetIndices(const void* indices, int count, int subMesh, int options)
 
 void Mesh::RecalculateSubMeshVertexRange(int subMesh)
 {
+    ForgetIndexCover();
     SubMesh& range = m_SubMeshes[subMesh];
     if (range.indexCount == 0)
     {

@@ -199,6 +199,9 @@ public:
     // is then the box of all the vertices. Worked out on first request after a change of the
     // indices, sub-meshes or vertex count, and kept (combining asks it of every source).
     bool SubMeshNamesEveryVertex(int subMesh) const;
+    // Moves on with every change of the indices, the sub-meshes or the vertex count (never
+    // back, for the life of the mesh).
+    uint64_t GetIndexVersion() const { return m_IndexVersion; }
 
     bool GetUse16BitIndices() const { return m_Use16BitIndices != 0; }
     int GetMeshCompression() const { return m_MeshCompression; }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
@@ -399,7 +400,28 @@ struct StaticRun
     int firstVertex = INT32_MAX;
     int endVertex = 0;
     int triangles = 0;
+    size_t indexBound = 0;  // what its indices may take with joins, the next record's test
 };
+
+// The sub-mesh the record adds to a static run of the mesh (strips or lists, of one transform
+// type, whose indices with joins are at most `bound`), the bound raised for it; null when the
+// record does not join.
+inline const SubMesh* JoiningSubMesh(const BatchRecord& record, const Mesh* mesh, const SubMesh* subMeshes,
+                                     int lastSubMesh, int transformType, bool strip, size_t& bound)
+{
+    MeshRenderer& renderer = *static_cast<MeshRenderer*>(record.renderer);
+    // Batched records are mesh renderers (their kind's function); a statically batched one
+    // never makes a scaled copy, so asking for its mesh is a look-up.
+    if (!renderer.IsStaticBatched() || renderer.GetMeshUsedForRendering() != mesh ||
+        record.transformType != transformType)
+        return nullptr;
+    const SubMesh* sub = &subMeshes[std::clamp(record.subsetIndex, 0, lastSubMesh)];
+    const size_t raised = bound + size_t(sub->indexCount) + 3;
+    if ((sub->isTriStrip != 0) != strip || raised >= size_t(MeshRenderer::kStaticBatchIndexCapacity))
+        return nullptr;
+    bound = raised;
+    return sub;
+}
 
 // The static run the head record (statically batched) starts: records of statically batched
 // renderers of its combined mesh with the same strip flag and transform type whose indices
@@ -425,9 +447,8 @@ void BuildStaticRun(const BatchRecord* records, int count, uint32_t mask, uint16
     const SubMesh& headSub = subMeshes[std::clamp(records[0].subsetIndex, 0, lastSubMesh)];
     run.head = {&records[0], mesh, vbo, &headSub, missing, run.head.staticID};
 
-    const size_t capacity = size_t(MeshRenderer::kStaticBatchIndexCapacity);
     size_t indexBound = size_t(headSub.indexCount) + 1;
-    if (indexBound >= capacity)
+    if (indexBound >= size_t(MeshRenderer::kStaticBatchIndexCapacity))
         return;
     const bool strip = headSub.isTriStrip != 0;
     const uint8_t* indexBytes = static_cast<const uint8_t*>(static_cast<const void*>(mesh->GetIndexBuffer().data()));
@@ -464,21 +485,13 @@ void BuildStaticRun(const BatchRecord* records, int count, uint32_t mask, uint16
 
         if (++end == count)
             break;
-        const BatchRecord& record = records[end];
-        MeshRenderer& renderer = *static_cast<MeshRenderer*>(record.renderer);
-        // Batched records are mesh renderers (their kind's function); a statically batched
-        // one never makes a scaled copy, so asking for its mesh is a look-up.
-        if (!renderer.IsStaticBatched() || renderer.GetMeshUsedForRendering() != mesh ||
-            record.transformType != transformType)
+        sub = JoiningSubMesh(records[end], mesh, subMeshes, lastSubMesh, transformType, strip, indexBound);
+        if (sub == nullptr)
             break;
-        sub = &subMeshes[std::clamp(record.subsetIndex, 0, lastSubMesh)];
-        const size_t bound = indexBound + size_t(sub->indexCount) + 3;
-        if ((sub->isTriStrip != 0) != strip || bound >= capacity)
-            break;
-        indexBound = bound;
     }
     flush();
     run.length = end;
+    run.indexBound = indexBound;
     run.indexCount = int(out - start);
     run.vertices = vertices;
     run.firstVertex = firstVertex;
@@ -486,14 +499,167 @@ void BuildStaticRun(const BatchRecord* records, int count, uint32_t mask, uint16
     run.triangles = triangles;
 }
 
+// Static runs kept across frames. A run that draws the same records (renderer, sub-mesh and
+// transform type, in order) of the same combined mesh as when it was built, with neither the
+// mesh's indices nor any renderer's static batching changed since, and that the next record
+// would not join, has the same indices: they are drawn again without being written. A few
+// runs are kept, so that the runs of a frame's several passes and materials each find theirs.
+class StaticRunCache
+{
+public:
+    enum
+    {
+        kEntries = 16
+    };
+
+    // The run the head record (statically batched) starts, from the cache or built into it,
+    // its head resolved as BuildStaticRun resolves it. Null, with only run.head and
+    // run.length (1) set, when nothing joins the head; such a head takes no entry.
+    const uint16_t* Find(const BatchRecord* records, int count, uint32_t mask, StaticRun& run)
+    {
+        Mesh* const mesh = static_cast<MeshRenderer*>(records[0].renderer)->GetMeshUsedForRendering();
+        if (mesh == nullptr || mesh->GetSubMeshCount() == 0 || count < 2 || !SecondJoins(records, *mesh))
+        {
+            BuildStaticRun(records, count, mask, StaticBatchIndices(), run);
+            return nullptr;
+        }
+        ++m_Clock;
+        const uint64_t generation = Renderer::GetStaticBatchGeneration();
+        const uint64_t version = mesh->GetIndexVersion();
+        Entry* victim = nullptr;
+        Entry* oldest = &m_Entries[0];
+        for (Entry& entry : m_Entries)
+        {
+            if (entry.mesh == mesh && entry.length <= count && SameKey(entry.keys[0], records[0]))
+            {
+                if (entry.generation == generation && entry.meshVersion == version && Holds(entry, records, count) &&
+                    ResolveHead(records, mask, *mesh, entry, run))
+                {
+                    entry.lastUse = m_Clock;
+                    return entry.indices.get();
+                }
+                // The head's run changed: built again in its place.
+                if (victim == nullptr)
+                    victim = &entry;
+            }
+            if (entry.lastUse < oldest->lastUse)
+                oldest = &entry;
+        }
+        return Build(victim != nullptr ? *victim : *oldest, records, count, mask, run);
+    }
+
+private:
+    // A record's renderer, sub-mesh and transform type, as they lie in the record.
+    struct Key
+    {
+        const BaseRenderer* renderer;
+        int32_t subsetIndex;
+        int32_t transformType;
+    };
+    static_assert(sizeof(Key) == 16 && offsetof(BatchRecord, subsetIndex) == offsetof(BatchRecord, renderer) + sizeof(void*) &&
+                      offsetof(BatchRecord, transformType) == offsetof(BatchRecord, subsetIndex) + 4,
+                  "a record's key is read as one block");
+
+    struct Entry
+    {
+        const Mesh* mesh = nullptr;
+        uint64_t meshVersion = 0;
+        uint64_t generation = 0;
+        uint64_t lastUse = 0;
+        int length = 0;
+        std::vector<Key> keys;
+        std::unique_ptr<uint16_t[]> indices;
+        StaticRun run;
+    };
+
+    static bool SameKey(const Key& key, const BatchRecord& record)
+    {
+        return key.renderer == record.renderer && key.subsetIndex == record.subsetIndex &&
+               key.transformType == record.transformType;
+    }
+
+    // Whether the second record joins the first's run.
+    static bool SecondJoins(const BatchRecord* records, const Mesh& mesh)
+    {
+        const int last = mesh.GetSubMeshCount() - 1;
+        const SubMesh* subMeshes = &mesh.GetSubMesh(0);
+        const SubMesh& head = subMeshes[std::clamp(records[0].subsetIndex, 0, last)];
+        size_t bound = size_t(head.indexCount) + 1;
+        return bound < size_t(MeshRenderer::kStaticBatchIndexCapacity) &&
+               JoiningSubMesh(records[1], &mesh, subMeshes, last, records[0].transformType, head.isTriStrip != 0,
+                              bound) != nullptr;
+    }
+
+    // Whether the records start with the entry's and the record after them, if any, does not
+    // join (the test BuildStaticRun stopped at).
+    static bool Holds(const Entry& entry, const BatchRecord* records, int count)
+    {
+        const int length = entry.length;
+        const Key* keys = entry.keys.data();
+        for (int i = 1; i < length; ++i)
+        {
+            const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&keys[i]));
+            const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&records[i].renderer));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(kept, now)) != 0xFFFF)
+                return false;
+        }
+        if (length == count)
+            return true;
+        const Mesh& mesh = *entry.run.head.mesh;
+        size_t bound = entry.run.indexBound;
+        return JoiningSubMesh(records[length], &mesh, &mesh.GetSubMesh(0), mesh.GetSubMeshCount() - 1,
+                              records[0].transformType, entry.run.head.sub->isTriStrip != 0, bound) == nullptr;
+    }
+
+    // The kept run with its head resolved anew (the vertex buffer may have been refilled).
+    static bool ResolveHead(const BatchRecord* records, uint32_t mask, Mesh& mesh, const Entry& entry, StaticRun& run)
+    {
+        uint32_t missing = 0;
+        VBO* const vbo = mesh.GetUpdatedVBO(mask, missing);
+        if (vbo == nullptr)
+            return false;
+        run = entry.run;
+        run.head = {&records[0], &mesh, vbo, entry.run.head.sub, missing, entry.run.head.staticID};
+        return true;
+    }
+
+    const uint16_t* Build(Entry& entry, const BatchRecord* records, int count, uint32_t mask, StaticRun& run)
+    {
+        if (!entry.indices)
+            entry.indices.reset(new uint16_t[size_t(MeshRenderer::kStaticBatchIndexCapacity)]);
+        entry.mesh = nullptr;
+        BuildStaticRun(records, count, mask, entry.indices.get(), run);
+        if (run.length == 1)
+            return nullptr;
+        entry.mesh = run.head.mesh;
+        entry.meshVersion = run.head.mesh->GetIndexVersion();
+        entry.generation = Renderer::GetStaticBatchGeneration();
+        entry.lastUse = m_Clock;
+        entry.length = run.length;
+        entry.run = run;
+        entry.keys.resize(size_t(run.length));
+        for (int i = 0; i < run.length; ++i)
+            entry.keys[size_t(i)] = {records[i].renderer, records[i].subsetIndex, records[i].transformType};
+        return entry.indices.get();
+    }
+
+    Entry m_Entries[kEntries];
+    uint64_t m_Clock = 0;
+};
+
+StaticRunCache& GetStaticRunCache()
+{
+    static StaticRunCache* const cache = new StaticRunCache;
+    return *cache;
+}
+
 // A static run: records of one combined mesh, drawn as one indexed draw of its buffer.
 // Answers the records it took.
 int RenderStaticRun(const BatchRecord* records, int count, const ChannelBindingsView& view, uint32_t mask)
 {
     const uint64_t start = HostAbsoluteTime();
-    uint16_t* indices = StaticBatchIndices();
     StaticRun run;
-    BuildStaticRun(records, count, mask, indices, run);
+    const uint16_t* indices = GetStaticRunCache().Find(records, count, mask, run);
     if (run.length == 1)
     {
         DrawOneByOne(&run.head, 1, view);
@@ -642,6 +808,7 @@ void MeshRenderer::UpdateCachedMesh()
     if (mesh == m_CachedMesh)
         return;
     m_CachedMesh = mesh;
+    StaticBatchingChanged();
     m_ScaledMeshDirty = true;
     m_MeshWasModified = true;
     m_MeshNode.RemoveFromList();
@@ -836,6 +1003,22 @@ int MeshRenderer::WriteStaticRunIndices(const BatchRecord* records, int count, u
     BuildStaticRun(records, count, mask, indices, run);
     indexCount = run.indexCount;
     return run.length;
+}
+
+const uint16_t* MeshRenderer::FindStaticRunIndices(const BatchRecord* records, int count, uint32_t mask, int& length,
+                                                   int& indexCount)
+{
+    length = 0;
+    indexCount = 0;
+    if (count <= 0 || static_cast<MeshRenderer*>(records[0].renderer)->StaticBatchMeshID() == 0)
+        return nullptr;
+    StaticRun run;
+    const uint16_t* indices = GetStaticRunCache().Find(records, count, mask, run);
+    if (indices == nullptr)
+        return nullptr;
+    length = run.length;
+    indexCount = run.indexCount;
+    return indices;
 }
 
 void MeshRenderer::RenderMultiple(const BatchRecord* records, int count, const VertexChannelBindings& channels)

@@ -72,6 +72,12 @@ public:
                                   uint16_t* indices, int& vertexCount, int& indexCount);
     static int WriteStaticRunIndices(const BatchRecord* records, int count, uint32_t mask, uint16_t* indices,
                                      int& indexCount);
+    // The indices the draw of that run uses: kept from the last identical run (the same
+    // records of the same combined mesh, neither changed since) or built now and kept. Null,
+    // with length and indexCount 0, when the first record is not statically batched or
+    // nothing joins it. Valid until the next static run is drawn or found.
+    static const uint16_t* FindStaticRunIndices(const BatchRecord* records, int count, uint32_t mask, int& length,
+                                                int& indexCount);
 
     // Limits of a dynamic batch: channels x vertices of each mesh, and indices with joins.
     enum
@@ -93,7 +99,11 @@ private:
 
     void TransformChangedMessage(int changeMask);
     void MeshBoundsChanged() { BoundsChanged(); }
-    void MeshDeleted() { m_CachedMesh = nullptr; }
+    void MeshDeleted()
+    {
+        m_CachedMesh = nullptr;
+        StaticBatchingChanged();
+    }
     void MeshModified();
     void DestroyScaledMesh();
     Mesh* RefreshMeshUsedForRendering();

@@ -8,6 +8,7 @@
 #include "Runtime/Filters/Mesh/MeshCombiner.h"
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 
 namespace
@@ -318,6 +319,210 @@ TEST_F(MeshBatching, StaticallyBatchedRenderersOfOneCombinedMeshDrawOnce)
     Queue(b, bindings);
     m_Batcher.Flush();
     EXPECT_EQ(DrawCalls().size(), 3u);
+}
+
+// A static run's indices are kept from one frame to the next while it draws the same
+// renderers with the same sub-meshes of the same, unchanged combined mesh; any change builds
+// them again. A first frame draws sub-meshes 0, 1, 2 of four combined cubes; a mark is then
+// written over the kept indices, which survives only where the second frame reuses them.
+TEST_F(MeshBatching, AStaticRunKeepsItsIndicesAcrossFramesUntilItsRenderersOrMeshChange)
+{
+    const uint16_t kMark = 0xBEEF;
+    struct Case
+    {
+        const char* name;
+        // The change between the frames and the second frame's renderers, by number (4 is
+        // made by the change where it needs one).
+        std::function<void(std::vector<MeshRenderer*>&, Mesh& combined)> change;
+        std::vector<int> second;
+        // What the second frame's first draw holds: a sub-mesh of the combined mesh each
+        // (-1: the three indices 24, 25, 26 the change gave sub-mesh 1); and its draw count.
+        std::vector<int> subMeshes;
+        size_t draws;
+        bool kept;
+    };
+    auto none = [](std::vector<MeshRenderer*>&, Mesh&) {};
+    const Case cases[] = {
+        {"steady", none, {0, 1, 2}, {0, 1, 2}, 1, true},
+        {"renderer added at the end", none, {0, 1, 2, 3}, {0, 1, 2, 3}, 1, false},
+        {"renderer added in the middle", none, {0, 3, 1, 2}, {0, 3, 1, 2}, 1, false},
+        {"renderer removed at the end", none, {0, 1}, {0, 1}, 1, false},
+        {"renderer removed in the middle", none, {0, 2}, {0, 2}, 1, false},
+        {"renderers in another order", none, {0, 2, 1}, {0, 2, 1}, 1, false},
+        {"sub-mesh changed", [](std::vector<MeshRenderer*>& r, Mesh&) { r[1]->SetSubsetIndex(0, 3); }, {0, 1, 2},
+         {0, 3, 2}, 1, false},
+        {"sub-mesh set to the one it had", [](std::vector<MeshRenderer*>& r, Mesh&) { r[1]->SetSubsetIndex(0, 1); },
+         {0, 1, 2}, {0, 1, 2}, 1, false},
+        {"combined mesh's indices modified",
+         [](std::vector<MeshRenderer*>&, Mesh& combined) {
+             const uint16_t three[3] = {24, 25, 26};
+             ASSERT_TRUE(combined.SetIndices(three, 3, 1, kIndices16Bit));
+         },
+         {0, 1, 2}, {0, -1, 2}, 1, false},
+        {"combined mesh's vertices moved, indices as they were",
+         [](std::vector<MeshRenderer*>&, Mesh& combined) {
+             std::vector<Vector3f> moved(combined.GetVertices().begin(), combined.GetVertices().end());
+             for (Vector3f& p : moved)
+                 p.y += 1;
+             ASSERT_TRUE(combined.SetVertices(moved.data(), int(moved.size())));
+         },
+         {0, 1, 2}, {0, 1, 2}, 1, true},
+        {"renderer given another mesh",
+         [this](std::vector<MeshRenderer*>& r, Mesh&) { r[1]->SetSharedMesh(Cube()); }, {0, 1, 2}, {0}, 3, false},
+        {"renderer destroyed and one made in its place",
+         [this](std::vector<MeshRenderer*>& r, Mesh& combined) {
+             DestroyObjectImmediateChecked(r[1]->GetGameObjectPtr());
+             r[4] = &MakeRenderer(&combined);
+             r[4]->SetSubsetIndex(0, 1);
+         },
+         {0, 4, 2}, {0, 1, 2}, 1, false},
+    };
+    const VertexChannelBindings bindings = PositionNormalUV();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Mesh* cube = Cube();
+        const uint16_t* own = reinterpret_cast<const uint16_t*>(cube->GetIndexBuffer().data());
+        Mesh* combined = NewMesh();
+        CombineInstance sources[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            sources[i].mesh = cube;
+            sources[i].transform.SetTranslate(Vector3f(float(4 * i), 0, 0));
+        }
+        CombineMeshes(sources, 4, *combined, false, true);
+        ASSERT_EQ(combined->GetSubMeshCount(), 4);
+        std::vector<MeshRenderer*> renderers(5, nullptr);
+        for (int i = 0; i < 4; ++i)
+        {
+            renderers[size_t(i)] = &MakeRenderer(combined);
+            renderers[size_t(i)]->SetSubsetIndex(0, i);
+        }
+
+        m_GL.Clear();
+        for (int i : {0, 1, 2})
+            Queue(*renderers[size_t(i)], bindings);
+        m_Batcher.Flush();
+        auto draws = DrawCalls();
+        ASSERT_EQ(draws.size(), 1u);
+        ASSERT_EQ(draws[0].args.at(1), 108);
+        *const_cast<uint16_t*>(static_cast<const uint16_t*>(draws[0].pointers.back())) = kMark;
+
+        c.change(renderers, *combined);
+        m_GL.Clear();
+        for (int i : c.second)
+            Queue(*renderers[size_t(i)], bindings);
+        m_Batcher.Flush();
+        draws = DrawCalls();
+        ASSERT_EQ(draws.size(), c.draws) << m_GL.Dump();
+        Index16 expected;
+        for (int k : c.subMeshes)
+        {
+            if (k < 0)
+                expected.insert(expected.end(), {24, 25, 26});
+            else
+                for (int i = 0; i < 36; ++i)
+                    expected.push_back(uint16_t(own[i] + 24 * k));
+        }
+        if (c.kept)
+            expected[0] = kMark;
+        EXPECT_EQ(IndicesOf(draws[0]), expected);
+        // Put back what a kept run was marked with, so later draws of it are whole.
+        if (c.kept)
+            *const_cast<uint16_t*>(static_cast<const uint16_t*>(draws[0].pointers.back())) = own[0];
+    }
+}
+
+// What a run finds, kept or built, is what the plain build writes, whatever the records.
+TEST_F(MeshBatching, AStaticRunFoundIsWhatThePlainBuildWrites)
+{
+    Mesh* cube = Cube();
+    Mesh* strip = Line(6, 6);
+    Mesh* combined = NewMesh();
+    CombineInstance sources[6];
+    for (int i = 0; i < 6; ++i)
+    {
+        sources[i].mesh = i % 3 == 2 ? strip : cube;
+        sources[i].transform.SetTranslate(Vector3f(float(4 * i), 0, 0));
+    }
+    CombineMeshes(sources, 6, *combined, false, true);
+    Mesh* other = NewMesh();
+    CombineMeshes(sources, 2, *other, false, true);
+    std::vector<MeshRenderer*> pool;
+    for (int i = 0; i < 6; ++i)
+    {
+        pool.push_back(&MakeRenderer(combined));
+        pool.back()->SetSubsetIndex(0, i);
+    }
+    pool.push_back(&MakeRenderer(other));
+    pool.back()->SetSubsetIndex(0, 1);
+    pool.push_back(&MakeRenderer(combined));  // not statically batched
+    MeshRenderer& scaled = MakeRenderer(combined);
+    scaled.SetSubsetIndex(0, 1);
+    TransformOf(scaled).SetLocalScale(Vector3f(2, 2, 2));
+    pool.push_back(&scaled);
+    const uint32_t mask = PositionNormalUV().GetSourceMask();
+
+    // Record lists drawn frame after frame, several repeated, each beginning with a
+    // statically batched renderer of the combined mesh.
+    std::vector<std::vector<int>> lists = {{0, 1}, {0, 1}, {0, 1, 3, 4}, {0, 1, 3, 4}, {0, 2}, {1, 2, 5}, {1, 2, 5},
+                                           {0, 6, 1}, {0, 6, 1}, {0, 7, 1}, {3, 8, 4}, {3, 8, 4}, {0}, {0, 1, 2, 3, 4, 5},
+                                           {0, 1, 2, 3, 4, 5}, {4, 3}, {0, 1}};
+    uint32_t seed = 7;
+    for (int k = 0; k < 40; ++k)
+    {
+        std::vector<int> list = {int(seed % 6)};
+        for (int n = int((seed >> 8) % 6); n > 0; --n)
+        {
+            seed = seed * 1103515245u + 12345u;
+            list.push_back(int((seed >> 16) % pool.size()));
+        }
+        seed = seed * 1103515245u + 12345u;
+        lists.push_back(list);
+        if (k % 3 == 0)
+            lists.push_back(list);
+    }
+    for (size_t j = 0; j < lists.size(); ++j)
+    {
+        const std::vector<int>& list = lists[j];
+        // Now and then a renderer of the combined mesh draws another of its sub-meshes.
+        if (j % 7 == 6)
+            pool[j % 6]->SetSubsetIndex(0, int(j * 5 % 6));
+        std::vector<BatchRecord> records;
+        for (int i : list)
+        {
+            MeshRenderer& renderer = *pool[size_t(i)];
+            const TransformInfo info = InfoOf(renderer);
+            BatchRecord record = {};
+            record.worldMatrix = info.worldMatrix;
+            record.renderer = &renderer;
+            record.subsetIndex = renderer.GetSubsetIndex(0);
+            record.transformType = info.transformType;
+            record.renderMultiple = renderer.GetRenderMultiple();
+            records.push_back(record);
+        }
+        std::vector<uint16_t> plain(MeshRenderer::kStaticBatchIndexCapacity);
+        int plainCount = 0;
+        const int plainLength =
+            MeshRenderer::WriteStaticRunIndices(records.data(), int(records.size()), mask, plain.data(), plainCount);
+        int length = 0, count = 0;
+        const uint16_t* found =
+            MeshRenderer::FindStaticRunIndices(records.data(), int(records.size()), mask, length, count);
+        std::string named;
+        for (int i : list)
+            named += std::to_string(i) + " ";
+        SCOPED_TRACE(named);
+        if (plainLength <= 1)
+        {
+            EXPECT_EQ(found, nullptr);
+            EXPECT_EQ(length, 0);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(length, plainLength);
+        ASSERT_EQ(count, plainCount);
+        EXPECT_EQ(Index16(found, found + count), Index16(plain.begin(), plain.begin() + plainCount));
+    }
 }
 
 TEST_F(MeshBatching, AUniformScaleInADynamicBatchNormalisesNormals)
