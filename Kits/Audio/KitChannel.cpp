@@ -150,7 +150,7 @@ FMOD_RESULT Channel::setMode(FMOD_MODE mode)
     if ((mode & FMOD_3D) != 0)
         slot.mode = (slot.mode & ~FMOD_MODE(FMOD_2D)) | FMOD_3D;
     // A channel made 3D again is worked out afresh.
-    slot.changed3D = true;
+    access.system()->Marked3D(slot);
     return FMOD_OK;
 }
 
@@ -289,7 +289,8 @@ FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* 
     if (!Finite(pos) || !Finite(vel))
         return FMOD_ERR_INVALID_PARAM;
     // The same place again leaves the update's 3D work as it was.
-    slot.changed3D |= Replace(slot.position3D, pos) | Replace(slot.velocity3D, vel);
+    if (Replace(slot.position3D, pos) | Replace(slot.velocity3D, vel))
+        access.system()->Marked3D(slot);
     return FMOD_OK;
 }
 
@@ -310,7 +311,7 @@ FMOD_RESULT Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
         return FMOD_ERR_INVALID_PARAM;
     slot.minDistance = mindistance;
     slot.maxDistance = maxdistance;
-    slot.changed3D = true;
+    access.system()->Marked3D(slot);
     return FMOD_OK;
 }
 
@@ -334,7 +335,7 @@ FMOD_RESULT Channel::set3DConeSettings(float insideconeangle, float outsideconea
     slot.coneInside = insideconeangle;
     slot.coneOutside = outsideconeangle;
     slot.coneOutsideVolume = outsidevolume;
-    slot.changed3D = true;
+    access.system()->Marked3D(slot);
     return FMOD_OK;
 }
 
@@ -374,7 +375,7 @@ FMOD_RESULT Channel::set3DSpread(float angle)
         return FMOD_ERR_INVALID_PARAM;
     slot.spread = std::clamp(angle, 0.0f, 360.0f);
     slot.spreadCosine = std::cos(slot.spread * 0.5f * 0.0174532925f);
-    slot.changed3D = true;
+    access.system()->Marked3D(slot);
     return FMOD_OK;
 }
 
@@ -392,7 +393,7 @@ FMOD_RESULT Channel::set3DDopplerLevel(float level)
     if (!Finite(level))
         return FMOD_ERR_INVALID_PARAM;
     slot.dopplerLevel = std::clamp(level, 0.0f, 5.0f);
-    slot.changed3D = true;
+    access.system()->Marked3D(slot);
     return FMOD_OK;
 }
 

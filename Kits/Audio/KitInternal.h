@@ -207,8 +207,15 @@ struct KitSystem final : FMOD::System
     FMOD_VECTOR listenerPosition = {0, 0, 0}, listenerVelocity = {0, 0, 0};
     FMOD_VECTOR listenerForward = {0, 0, 1}, listenerUp = {0, 1, 0};
     // The listener or a system-wide 3D setting changed since the last 3D pass: every
-    // channel's 3D values are worked out again.
+    // channel's 3D values are worked out again. Otherwise only the channels marked, when any
+    // channel was.
     bool changed3D = true;
+    bool channelChanged3D = true;
+    void Marked3D(ChannelSlot& slot)
+    {
+        slot.changed3D = true;
+        channelChanged3D = true;
+    }
 
     std::vector<ChannelSlot> channels;
     // Every possible slot's volume, allocated with the system and never moved, so the
@@ -245,6 +252,7 @@ struct KitSystem final : FMOD::System
     void Update3D();
     // A channel's distance, cone factor, own rolloff (unless the callback's), pan and doppler.
     void Work3D(ChannelSlot& slot, const FMOD_VECTOR& right, float speedOfSound, bool customRolloff);
+    void Work3DAgain(ChannelSlot& slot, const FMOD_VECTOR& right, float speedOfSound, bool customRolloff);
     int CountDrivers() const;
 };
 

@@ -634,7 +634,7 @@ FMOD_RESULT System::playSound(int channelid, Sound* sound, bool paused, Channel*
     slot.paused = paused;
     slot.frequency = float(kitSound->frequency);
     slot.mode = kitSound->mode;
-    slot.changed3D = true;
+    self->Marked3D(slot);
     slot.playOrder = ++self->playCounter;
     self->volumes[size_t(chosen)].Reset(slot.generation, 1.0f);
     *channel = self->HandleOf(chosen);
@@ -709,43 +709,7 @@ FMOD_RESULT System::unlockDSP()
 
 // --- Mixing --------------------------------------------------------------------------------
 
-void KitSystem::Update3D()
-{
-    const FMOD_VECTOR forward = Normalized(listenerForward, {0, 0, 1});
-    const FMOD_VECTOR up = Normalized(listenerUp, {0, 1, 0});
-    // Left-handed: x right, y up, z forward.
-    const FMOD_VECTOR right = Normalized(Cross(up, forward), {1, 0, 0});
-    const float speedOfSound = 340.0f * distanceFactor;
-    const bool all = changed3D;
-    changed3D = false;
-    for (size_t i = 0; i < channels.size(); ++i)
-    {
-        ChannelSlot& slot = channels[i];
-        if (!slot.inUse || (slot.mode & FMOD_3D) == 0)
-            continue;
-        const bool custom = (slot.mode & FMOD_3D_CUSTOMROLLOFF) != 0 && rolloffCallback != nullptr;
-        if (all || slot.changed3D)
-            Work3D(slot, right, speedOfSound, custom);
-        float gain = slot.rolloff3D;
-        if (custom)
-        {
-            // Asked every pass: what the callback answers hangs on more than the kit sees.
-            const uint32_t generation = slot.generation;
-            FMOD::Channel* handle = HandleOf(int(i));
-            tRolloffQuestion = {handle, &slot};
-            gain = rolloffCallback(handle, slot.distance3D);
-            tRolloffQuestion = {};
-            // The callback may have stopped the channel.
-            if (!slot.inUse || slot.generation != generation)
-                continue;
-        }
-        // The gain is clamped: a rolloff past its range may answer below 0 or above 1.
-        gain = std::isnan(gain) ? 0.0f : std::clamp(gain, 0.0f, 1.0f);
-        slot.gain3D = gain * slot.cone3D;
-    }
-}
-
-void KitSystem::Work3D(ChannelSlot& slot, const FMOD_VECTOR& right, float speedOfSound, bool customRolloff)
+inline void KitSystem::Work3D(ChannelSlot& slot, const FMOD_VECTOR& right, float speedOfSound, bool customRolloff)
 {
     slot.changed3D = false;
     const FMOD_VECTOR d = {slot.position3D.x - listenerPosition.x, slot.position3D.y - listenerPosition.y,
@@ -788,6 +752,59 @@ void KitSystem::Work3D(ChannelSlot& slot, const FMOD_VECTOR& right, float speedO
         const float denominator = speedOfSound * distance + k * awayFromListener;
         if (denominator > 1e-3f * distance)
             slot.doppler = std::clamp((speedOfSound * distance + k * towardsSource) / denominator, 0.1f, 10.0f);
+    }
+}
+
+// Out of line, so that the pass over the callbacks keeps few registers.
+[[gnu::noinline]] void KitSystem::Work3DAgain(ChannelSlot& slot, const FMOD_VECTOR& right, float speedOfSound,
+                                              bool customRolloff)
+{
+    Work3D(slot, right, speedOfSound, customRolloff);
+}
+
+void KitSystem::Update3D()
+{
+    const FMOD_VECTOR forward = Normalized(listenerForward, {0, 0, 1});
+    const FMOD_VECTOR up = Normalized(listenerUp, {0, 1, 0});
+    // Left-handed: x right, y up, z forward.
+    const FMOD_VECTOR right = Normalized(Cross(up, forward), {1, 0, 0});
+    const float speedOfSound = 340.0f * distanceFactor;
+    const bool all = changed3D;
+    const bool some = all || channelChanged3D;
+    changed3D = channelChanged3D = false;
+    auto custom = [this](const ChannelSlot& slot) {
+        return (slot.mode & FMOD_3D_CUSTOMROLLOFF) != 0 && rolloffCallback != nullptr;
+    };
+    // First every channel's own work, in a loop that calls nothing, so that the square roots
+    // and divisions of one channel overlap those of the next.
+    if (some)
+        for (ChannelSlot& slot : channels)
+            if (slot.inUse && (slot.mode & FMOD_3D) != 0 && (all || slot.changed3D))
+                Work3D(slot, right, speedOfSound, custom(slot));
+    for (size_t i = 0; i < channels.size(); ++i)
+    {
+        ChannelSlot& slot = channels[i];
+        if (!slot.inUse || (slot.mode & FMOD_3D) == 0)
+            continue;
+        // A callback of an earlier channel may have set this one again (or started it).
+        if (slot.changed3D) [[unlikely]]
+            Work3DAgain(slot, right, speedOfSound, custom(slot));
+        float gain = slot.rolloff3D;
+        if (custom(slot))
+        {
+            // Asked every pass: what the callback answers hangs on more than the kit sees.
+            const uint32_t generation = slot.generation;
+            FMOD::Channel* handle = HandleOf(int(i));
+            tRolloffQuestion = {handle, &slot};
+            gain = rolloffCallback(handle, slot.distance3D);
+            tRolloffQuestion = {};
+            // The callback may have stopped the channel.
+            if (!slot.inUse || slot.generation != generation)
+                continue;
+        }
+        // The gain is clamped: a rolloff past its range may answer below 0 or above 1.
+        gain = std::isnan(gain) ? 0.0f : std::clamp(gain, 0.0f, 1.0f);
+        slot.gain3D = gain * slot.cone3D;
     }
 }
 

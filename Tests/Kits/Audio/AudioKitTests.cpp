@@ -839,3 +839,41 @@ TEST_F(KitTest, TheRolloffCallbackReadsUserDataAsEveryOtherCallerDoes)
     }
     m_System->set3DRolloffCallback(nullptr);
 }
+
+// The 3D pass works every channel out before it asks the callbacks, and works a channel out
+// again when an earlier channel's callback changed it: the later channel's callback gets the
+// distance of its new place in the same update, as if the channels were taken one by one.
+TEST_F(KitTest, AChannelMovedByAnEarlierChannelsCallbackIsAskedAboutItsNewPlace)
+{
+    static FMOD::Channel* first = nullptr;
+    static FMOD::Channel* second = nullptr;
+    static float secondDistance = -1;
+    m_System->set3DRolloffCallback([](FMOD::Channel* channel, float distance) {
+        if (channel == first)
+        {
+            const FMOD_VECTOR far = {0, 0, 8};
+            second->set3DAttributes(&far, nullptr);
+        }
+        else if (channel == second)
+            secondDistance = distance;
+        return 1.0f / distance;
+    });
+    FMOD::Sound* sound = MakeSound(Constant(1, 44100), 44100, 1, FMOD_3D | FMOD_3D_CUSTOMROLLOFF);
+    const FMOD_VECTOR near = {0, 0, 2};
+    ASSERT_EQ(m_System->playSound(-1, sound, false, &first), FMOD_OK);
+    ASSERT_EQ(m_System->playSound(-1, sound, false, &second), FMOD_OK);
+    int firstIndex = -1, secondIndex = -1;
+    first->getIndex(&firstIndex);
+    second->getIndex(&secondIndex);
+    ASSERT_LT(firstIndex, secondIndex);
+    first->set3DAttributes(&near, nullptr);
+    second->set3DAttributes(&near, nullptr);
+    Run(1);
+    EXPECT_EQ(secondDistance, 8.0f);
+    float audibility = -1;
+    second->getAudibility(&audibility);
+    EXPECT_EQ(audibility, 0.125f);
+    first->getAudibility(&audibility);
+    EXPECT_EQ(audibility, 0.5f);
+    m_System->set3DRolloffCallback(nullptr);
+}
