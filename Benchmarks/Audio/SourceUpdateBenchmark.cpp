@@ -5,7 +5,9 @@
 // reads (the listener's axes too), displacement velocity, listener distance and logarithmic
 // gain per source, and the pan-level and spread curves read as the update must read them,
 // written to arrays. "x_plain" is update time / plain time: the goal is at most 2; heap
-// allocations per update are counted.
+// allocations per update are counted. The sources stand still, so the kit keeps their 3D
+// work; a second case moves the listener before each update (as a listener on a moving
+// camera does), so that every channel's 3D work is done again.
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -163,6 +165,39 @@ void SourcesUpdate(benchmark::State& state)
 }
 BENCHMARK(SourcesUpdate)->Name("AudioManager/Update100Sources3D");
 
+// The same with the listener moved a little before each update, in both.
+void SourcesUpdateListenerMoving(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    const Vector3f home = scene.listener->GetLocalPosition();
+    auto step = [&](int i) { scene.listener->SetPosition(home + Vector3f((i & 1) != 0 ? 0.01f : 0.0f, 0, 0)); };
+    long allocations = 0;
+    RunSideBySide(
+        state, double(kUpdates),
+        [&] {
+            const long before = AllocationCount();
+            for (int i = 0; i < kUpdates; ++i)
+            {
+                step(i);
+                scene.manager->Update();
+            }
+            allocations += AllocationCount() - before;
+            scene.listener->SetPosition(home);
+        },
+        {{"plain", [&] {
+              for (int i = 0; i < kUpdates; ++i)
+              {
+                  step(i);
+                  scene.Plain(30.0f);
+              }
+              scene.listener->SetPosition(home);
+          }}});
+    state.counters["allocations_per_update"] = double(allocations) / (double(state.iterations()) * kUpdates);
+    if (allocations != 0)
+        state.SkipWithError("the update allocated");
+}
+BENCHMARK(SourcesUpdateListenerMoving)->Name("AudioManager/Update100Sources3DListenerMoving");
+
 class RatioReporter : public RunRecorder
 {
 public:
@@ -175,6 +210,10 @@ public:
         std::printf("\nOne audio update of 100 playing 3D sources divided by the plain transform and gain loop\n"
                     "  %-34s %5.2fx%s\n",
                     name, ratio, ratio <= 2.0 ? "  (goal at most 2x: met)" : "  (goal at most 2x: missed)");
+        const char* moving = "AudioManager/Update100Sources3DListenerMoving";
+        if (HasCounter(moving, "x_plain"))
+            std::printf("  %-34s %5.2fx  (the listener moving: every channel worked out again)\n", moving,
+                        Counter(moving, "x_plain"));
     }
 };
 }
