@@ -135,15 +135,27 @@ public:
     {
         using Bits = WordOf<T>;
         const size_t offset = m_ReadOffset;
-        if (__builtin_expect(offset + sizeof(T) * 8 > m_WriteOffset, 0))
-            return false;
         const unsigned char* in = m_Data + (offset >> 3);
+        const unsigned used = unsigned(offset & 7);
         Bits raw;
-        std::memcpy(&raw, in, sizeof raw);
-        raw = ToNetworkOrder(raw);
-        // Off a byte boundary the value ends in the byte after these, which holds bits too.
-        if (const unsigned used = unsigned(offset & 7); used != 0)
-            raw = Bits((raw << used) | (in[sizeof(T)] >> (8 - used)));
+        if (sizeof(T) < 8 && __builtin_expect(offset + 64 <= m_WriteOffset, 1))
+        {
+            // Eight bytes from the value's first are all written ones: at any bit offset one
+            // load and two shifts.
+            uint64_t word;
+            std::memcpy(&word, in, sizeof word);
+            raw = Bits((ToNetworkOrder(word) << used) >> (64 - sizeof(T) * 8));
+        }
+        else
+        {
+            if (offset + sizeof(T) * 8 > m_WriteOffset)
+                return false;
+            std::memcpy(&raw, in, sizeof raw);
+            raw = ToNetworkOrder(raw);
+            // Off a byte boundary the value ends in the byte after these, which holds bits too.
+            if (used != 0)
+                raw = Bits((raw << used) | (in[sizeof(T)] >> (8 - used)));
+        }
         m_ReadOffset = offset + sizeof(T) * 8;
         // A store of the value's own type: unlike a copy of bytes, the compiler knows it
         // leaves the stream's offsets as they are.

@@ -331,36 +331,42 @@ TEST(BitStream, ATypedValueWrittenInPlaceHasTheBitsOfTheBitByBitPathAtEveryOffse
 
 TEST(BitStream, ATypedValueReadInPlaceAtEveryOffsetAndAReadPastTheEndLeavesItsOutputAndPosition)
 {
+    // The value ends the stream, or bits follow it (from one to more than a whole word), so
+    // that the read takes the stream's last bytes or a whole word past the value.
     for (const TypedCase& c : TypedCases())
         for (size_t offset = 0; offset < 64; ++offset)
-        {
-            const std::string bits = Prefix(offset) + BitsOf(c.pattern, c.bits);
-            // Over exactly the bytes the bits need, read where they lie.
-            const std::vector<unsigned char> bytes = BytesOf(bits);
-            BitStream stream(bytes.data(), bytes.size(), false);
-            stream.SetWriteOffset(bits.size());
-            ASSERT_TRUE(stream.IgnoreBits(offset));
-            bool same = false;
-            ASSERT_TRUE(c.readBack(stream, same)) << c.what << " at " << offset;
-            EXPECT_TRUE(same) << c.what << " at " << offset;
-            EXPECT_EQ(stream.GetNumberOfUnreadBits(), 0u) << c.what << " at " << offset;
+            for (size_t after : {size_t(0), size_t(1), size_t(9), size_t(40), size_t(64)})
+            {
+                const std::string bits = Prefix(offset) + BitsOf(c.pattern, c.bits);
+                const std::string following = Prefix(after + 3).substr(3);
+                // Over exactly the bytes the bits need, read where they lie.
+                const std::vector<unsigned char> bytes = BytesOf(bits + following);
+                BitStream stream(bytes.data(), bytes.size(), false);
+                stream.SetWriteOffset(bits.size() + after);
+                ASSERT_TRUE(stream.IgnoreBits(offset));
+                bool same = false;
+                ASSERT_TRUE(c.readBack(stream, same)) << c.what << " at " << offset << ", " << after << " after";
+                EXPECT_TRUE(same) << c.what << " at " << offset << ", " << after << " after";
+                EXPECT_EQ(stream.GetNumberOfUnreadBits(), after) << c.what << " at " << offset;
+                if (after != 0)
+                    continue;
 
-            // One bit short: false, the output and the position as they were.
-            BitStream shortStream(bytes.data(), bytes.size(), false);
-            shortStream.SetWriteOffset(bits.size() - 1);
-            ASSERT_TRUE(shortStream.IgnoreBits(offset));
-            same = true;
-            EXPECT_FALSE(c.readBack(shortStream, same)) << c.what << " at " << offset;
-            EXPECT_FALSE(same) << c.what << " at " << offset;  // still 7
-            EXPECT_EQ(shortStream.GetReadOffset(), offset) << c.what << " at " << offset;
+                // One bit short: false, the output and the position as they were.
+                BitStream shortStream(bytes.data(), bytes.size(), false);
+                shortStream.SetWriteOffset(bits.size() - 1);
+                ASSERT_TRUE(shortStream.IgnoreBits(offset));
+                same = true;
+                EXPECT_FALSE(c.readBack(shortStream, same)) << c.what << " at " << offset;
+                EXPECT_FALSE(same) << c.what << " at " << offset;  // still 7
+                EXPECT_EQ(shortStream.GetReadOffset(), offset) << c.what << " at " << offset;
 
-            // Laid down bit by bit in a stream of its own.
-            BitStream laid;
-            Lay(laid, bits);
-            ASSERT_TRUE(laid.IgnoreBits(offset));
-            ASSERT_TRUE(c.readBack(laid, same)) << c.what << " laid at " << offset;
-            EXPECT_TRUE(same) << c.what << " laid at " << offset;
-        }
+                // Laid down bit by bit in a stream of its own.
+                BitStream laid;
+                Lay(laid, bits);
+                ASSERT_TRUE(laid.IgnoreBits(offset));
+                ASSERT_TRUE(c.readBack(laid, same)) << c.what << " laid at " << offset;
+                EXPECT_TRUE(same) << c.what << " laid at " << offset;
+            }
 }
 
 TEST(BitStream, ValuesWrittenTogetherInBlocksOfFourHaveTheBitsOfOneByOne)
