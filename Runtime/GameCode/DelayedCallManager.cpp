@@ -61,7 +61,8 @@ constexpr size_t kMinUnindexed = 64;
 
 DelayedCallManager::DelayedCallManager(BaseAllocator* allocator, ObjectCreationMode mode)
     : Super(allocator, mode), m_DeadImmediate(0), m_NextImmediate(0), m_NextIterator(m_CallObjects.end()),
-      m_NextOrder(0), m_UpdateCount(0), m_WalkDepth(0), m_PassClock(nullptr), m_IndexedBelow(0),
+      m_NextOrder(0), m_UpdateCount(0), m_WalkDepth(0), m_PassTime(0.0),
+      m_PassFrame(0), m_IndexedBelow(0),
       m_UnindexedLimit(0), m_HasIndex(false)
 {
     // A tree node (colour and three links) must fit one block of the pool.
@@ -77,9 +78,10 @@ DelayedCallManager::~DelayedCallManager()
 void DelayedCallManager::ScheduleCall(Callback* callback, PPtr<Object> object, float delay, void* userData,
                                       float repeatRate, CleanupCallback* cleanup, int mode)
 {
-    // The clock cannot change within a walk, where most calls are scheduled.
-    const GameClock& time = m_WalkDepth > 0 ? *m_PassClock : GetGameClock();
-    const float due = float(time.GetGameClockTime() + (delay == 0.0f ? -1.0 : double(delay)));
+    // Within a walk, where most calls are scheduled, the pass's clock readings hold.
+    const GameClock* clock = m_WalkDepth > 0 ? nullptr : &GetGameClock();
+    const double now = clock ? clock->GetGameClockTime() : m_PassTime;
+    const float due = float(now + (delay == 0.0f ? -1.0 : double(delay)));
     // The list must stay sorted by time: a clock set back sends the call to the tree.
     const bool immediate = delay == 0.0f && repeatRate == 0.0f && callback != nullptr &&
                            (m_Immediate.empty() || !(due < m_Immediate.back().time));
@@ -88,7 +90,7 @@ void DelayedCallManager::ScheduleCall(Callback* callback, PPtr<Object> object, f
     DelayedCall local;
     DelayedCall& call = immediate ? m_Immediate.emplace_back() : local;
     call.time = due;
-    call.frame = (mode & kNotBeforeNextFrame) ? time.GetGameClockFrame() + 1 : -1;
+    call.frame = (mode & kNotBeforeNextFrame) ? (clock ? clock->GetGameClockFrame() : m_PassFrame) + 1 : -1;
     call.repeatRate = repeatRate;
     call.repeat = repeatRate != 0.0f;
     call.userData = userData;
@@ -98,7 +100,7 @@ void DelayedCallManager::ScheduleCall(Callback* callback, PPtr<Object> object, f
     call.mode = mode;
     call.timeStamp = m_UpdateCount;
     call.order = m_NextOrder++;
-    // A multiset inserts after the elements of equal key: equal times keep their order.
+    // Its key (time, order) puts it after every call of equal time.
     if (!immediate)
     {
         m_CallObjects.insert(call);
@@ -192,11 +194,15 @@ void DelayedCallManager::CompactImmediate()
 void DelayedCallManager::Update(int mask)
 {
     const GameClock& time = GetGameClock();
-    const float now = float(time.GetGameClockTime());
+    const double clockTime = time.GetGameClockTime();
+    const float now = float(clockTime);
     const int frame = time.GetGameClockFrame();
     ++m_UpdateCount;
     ++m_WalkDepth;
-    m_PassClock = &time;
+    const double outerTime = m_PassTime;
+    const int outerFrame = m_PassFrame;
+    m_PassTime = clockTime;
+    m_PassFrame = frame;
     // Calls appended to the list during this pass are stamped with it and cannot run in it,
     // so the walk ends before them. A pass nested in a callback walks on past them itself,
     // and this walk resumes from where that one stopped.
@@ -249,7 +255,7 @@ void DelayedCallManager::Update(int mask)
                 next.time += next.repeatRate;
                 next.order = m_NextOrder++;
                 if (next.mode & kNotBeforeNextFrame)
-                    next.frame = time.GetGameClockFrame() + 1;
+                    next.frame = frame + 1;
                 // A rate too small to move the due time at this magnitude would run the
                 // call forever in this walk: it waits for the next one instead.
                 if (!(next.time > call.time) && !(next.mode & kNotBeforeNextFrame))
@@ -278,11 +284,10 @@ void DelayedCallManager::Update(int mask)
         it = m_NextIterator;
     }
     m_NextIterator = m_CallObjects.end();
+    m_PassTime = outerTime;
+    m_PassFrame = outerFrame;
     if (--m_WalkDepth == 0)
-    {
-        m_PassClock = nullptr;
         CompactImmediate();
-    }
 }
 
 template<class Match>

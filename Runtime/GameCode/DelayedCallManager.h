@@ -188,7 +188,10 @@ private:
     uint64_t m_NextOrder;
     uint32_t m_UpdateCount;
     int m_WalkDepth;
-    const GameClock* m_PassClock;  // the clock of the running walk: one look-up per pass
+    // The running walk's clock readings, taken once per pass: nothing a callback does moves
+    // the clock within a pass.
+    double m_PassTime;
+    int m_PassFrame;
     // The index, sorted by object then order, covers every call scheduled before
     // m_IndexedBelow (by order); the tree's calls scheduled since are listed apart, and the
     // list's are its tail. Rebuilt once those grow past a share of the index.
