@@ -1,6 +1,6 @@
 // The game's budgets on two cores, measured on the player itself: each run is the default
-// bundle played headless from the menu by an input script, under `taskset -c 0,1` with
-// llvmpipe on two threads (LP_NUM_THREADS=2), writing its frame statistics (--frame-stats:
+// bundle played headless from the menu by an input script, on two cores (the benchmark's own
+// when it was started on at most two, else `taskset -c 0,1`) with llvmpipe on two threads (LP_NUM_THREADS=2), writing its frame statistics (--frame-stats:
 // the frame's real time, the player loop's stage counters on the real clock, the managed
 // objects it made and the lines it logged). From them:
 //   Frames/Level01, Frames/Level10   the whole play-through of the level from the menu:
@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace
@@ -67,6 +68,17 @@ std::string EditedScript(const std::string& file, const std::function<bool(const
     return text;
 }
 
+// The pinning of each run: none when this process already runs on at most two cores (the
+// player inherits them), else cores 0 and 1.
+std::string Pinning()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) <= 2)
+        return "";
+    return "taskset -c 0,1 ";
+}
+
 // Runs the player over the script text for the frames; false with the reason.
 bool RunPlayer(const std::string& script, int frames, std::vector<Frame>& out, std::string& error)
 {
@@ -77,7 +89,7 @@ bool RunPlayer(const std::string& script, int frames, std::vector<Frame>& out, s
                       log = (folder / "log.txt").string();
     std::ofstream(input) << script;
     const std::string command = "TOLVU_HOME='" + (folder / "home").string() +
-                                "' LP_NUM_THREADS=2 taskset -c 0,1 '" TOLVU_PLAYER "' --bundle '" TOLVU_GAME_BUNDLE
+                                "' LP_NUM_THREADS=2 " + Pinning() + "'" TOLVU_PLAYER "' --bundle '" TOLVU_GAME_BUNDLE
                                 "' --headless --frames " + std::to_string(frames) + " --input '" + input +
                                 "' --frame-stats '" + stats + "' > '" + log + "' 2>&1";
     const int status = std::system(command.c_str());
