@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/StringUtility.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -22,6 +23,7 @@ namespace
 {
 Mutex g_PendingUploadsMutex;
 std::vector<Texture2D*> g_PendingUploads;
+std::atomic<bool> g_LoadingThreadPaced{true};
 
 // Through the device's GL; without a device (tools, tests) there is nowhere to upload to.
 void UploadToDevice(const Texture2DUpload& upload)
@@ -428,7 +430,18 @@ void Texture2D::ThreadAwake()
     Super::ThreadAwake();
     QueuePendingUpload(this);
     // Leaves the main thread a moment at the list between the textures of a long load.
-    Thread::Sleep(0.001);
+    if (g_LoadingThreadPaced.load(std::memory_order_relaxed))
+        Thread::Sleep(0.001);
+}
+
+void Texture2D::SetLoadingThreadPaced(bool paced)
+{
+    g_LoadingThreadPaced.store(paced, std::memory_order_relaxed);
+}
+
+bool Texture2D::IsLoadingThreadPaced()
+{
+    return g_LoadingThreadPaced.load(std::memory_order_relaxed);
 }
 
 void Texture2D::QueuePendingUpload(Texture2D* texture)

@@ -117,6 +117,11 @@ public:
     // A texture that its integration uploaded already is not uploaded again.
     static void UploadPendingTextures();
     static const int kPendingLockBytes = 524288;
+    // Whether the loading thread pauses after queueing each texture, which spreads the
+    // uploads over the frames that run during a load (on unless set). Off while the main
+    // thread waits for the whole load, where no frame runs until it ends.
+    static void SetLoadingThreadPaced(bool paced);
+    static bool IsLoadingThreadPaced();
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);

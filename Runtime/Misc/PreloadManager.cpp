@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/Player.h"
@@ -352,6 +353,10 @@ void PreloadManager::UpdatePreloadingSingleStep()
 
 void PreloadManager::WaitForAllOperations()
 {
+    // No frame runs until the wait ends, so the loading thread has none to spread the
+    // texture uploads over.
+    const bool paced = Texture2D::IsLoadingThreadPaced();
+    Texture2D::SetLoadingThreadPaced(false);
     for (;;)
     {
         // Read before the step, so that a result that arrives during it ends the wait at once.
@@ -363,6 +368,7 @@ void PreloadManager::WaitForAllOperations()
         if (persistent == nullptr || !persistent->CanIntegrateThreadedObjects())
             WaitForMainThreadWake(seen);
     }
+    Texture2D::SetLoadingThreadPaced(paced);
     // The last operation reached the finished list after the step that saw it running.
     ProcessFinishedOperations();
 }

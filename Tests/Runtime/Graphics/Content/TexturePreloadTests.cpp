@@ -67,6 +67,7 @@ public:
         // before it has done so would let that frame take some of the first batch.
         WaitUntil([&] { return started.load(); });
         GetPersistentManager().LoadObjectsThreaded(m_First);
+        pacedAtRead = Texture2D::IsLoadingThreadPaced();
         firstRead = true;
         if (!m_Second.empty())
         {
@@ -79,7 +80,7 @@ public:
         SetDone();
     }
 
-    std::atomic<bool> started{false}, firstRead{false}, go{false}, secondRead{false};
+    std::atomic<bool> started{false}, firstRead{false}, go{false}, secondRead{false}, pacedAtRead{false};
 
 private:
     ~TextureLoadOperation() override = default;
@@ -345,5 +346,59 @@ TEST_F(TexturePreload, TexturesTakenOverBeforeTheirBatchAreNotUploadedAgainNorAf
     EXPECT_EQ(uploaded, std::vector<int>{last->GetTextureID()}) << "only the one not uploaded yet";
     EXPECT_EQ(Texture2D::CountPendingUploads(), 0u);
     operation->Release();
+}
+
+TEST_F(TexturePreload, TheLoadingThreadPausesAfterEachTextureOnlyWhileFramesRunDuringTheLoad)
+{
+    // A load stepped frame by frame spreads the textures over the frames; one the main
+    // thread waits for whole has no frames to spread them over. Either way every texture
+    // reaches the GL with the same texels.
+    struct Case
+    {
+        const char* what;
+        bool awaited;
+        bool paced;
+    };
+    const Case cases[] = {
+        {"stepped by frames", false, true},
+        {"awaited whole", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<int> ids = StoreTextures({{16, 4}, {8, 8}, {32, 2}}, false);
+        TextureLoadOperation* operation = new TextureLoadOperation(ids, {});
+        GetPreloadManager().AddToQueue(operation);
+        if (c.awaited)
+        {
+            operation->started = true;
+            GetPreloadManager().WaitForAllOperations();
+        }
+        else
+            ASSERT_TRUE(WaitUntil([&] {
+                GetPreloadManager().UpdatePreloading();
+                operation->started = true;
+                return operation->IsDone() && CountLive(ids) == ids.size();
+            }));
+        GetPreloadManager().WaitForAllOperations();
+        EXPECT_EQ(operation->pacedAtRead.load(), c.paced);
+        EXPECT_TRUE(Texture2D::IsLoadingThreadPaced()) << "paced again once the wait is over";
+        EXPECT_EQ(Texture2D::CountPendingUploads(), 0u);
+        const int widths[] = {16, 8, 32};
+        for (size_t n = 0; n < ids.size(); ++n)
+        {
+            Texture2D* t = static_cast<Texture2D*>(FindLoadedObjectByInstanceID(ids[n]));
+            ASSERT_NE(t, nullptr) << n;
+            ASSERT_TRUE(t->IsUploaded()) << n;
+            const std::vector<uint8_t> row = ReadFirstRow(t->GetTextureID(), widths[n]);
+            for (int x = 0; x < widths[n]; ++x)
+                EXPECT_EQ(std::vector<uint8_t>(row.begin() + 4 * x, row.begin() + 4 * x + 4),
+                          (std::vector<uint8_t>{uint8_t(x), 0, uint8_t(n + 1), 255}))
+                    << n << " " << x;
+        }
+        operation->Release();
+        DeletePreloadManager();
+        UnloadFileObjects();
+    }
 }
 }
