@@ -16,6 +16,8 @@
 //       drag, and of level 1's actor steered by tilt (goal 0); frames that log a line are
 //       left out, as the budget exempts them, and counted (logged_frames).
 // Each is one run of the player: its time is the run's, its figures are the counters.
+// stolen_ms is the time the host took from the run's cores meanwhile (steal in /proc/stat):
+// a figure missed in a run with much of it says more about the machine than the engine.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -79,8 +81,31 @@ std::string Pinning()
     return "taskset -c 0,1 ";
 }
 
+// The time the host took from the virtual machine's cores that the player runs on (the
+// "steal" column of /proc/stat), in milliseconds: time in which the run's frames lost their
+// cores, which no change of the engine gives back.
+double StolenMs()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const bool pinned = sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) <= 2;
+    std::ifstream stat("/proc/stat");
+    double ticks = 0;
+    for (std::string line; std::getline(stat, line);)
+    {
+        int cpu = -1;
+        unsigned long long user, nice, system, idle, iowait, irq, softirq, steal;
+        if (std::sscanf(line.c_str(), "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &user, &nice, &system, &idle,
+                        &iowait, &irq, &softirq, &steal) != 9)
+            continue;
+        if (pinned ? CPU_ISSET(cpu, &set) : (cpu == 0 || cpu == 1))
+            ticks += double(steal);
+    }
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 // Runs the player over the script text for the frames; false with the reason.
-bool RunPlayer(const std::string& script, int frames, std::vector<Frame>& out, std::string& error)
+bool RunPlayer(const std::string& script, int frames, std::vector<Frame>& out, std::string& error, double& stolenMs)
 {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("tolvu-playthrough-bench-" + std::to_string(getpid()));
@@ -92,7 +117,9 @@ bool RunPlayer(const std::string& script, int frames, std::vector<Frame>& out, s
                                 "' LP_NUM_THREADS=2 " + Pinning() + "'" TOLVU_PLAYER "' --bundle '" TOLVU_GAME_BUNDLE
                                 "' --headless --frames " + std::to_string(frames) + " --input '" + input +
                                 "' --frame-stats '" + stats + "' > '" + log + "' 2>&1";
+    const double stolenBefore = StolenMs();
     const int status = std::system(command.c_str());
+    stolenMs = StolenMs() - stolenBefore;
     out.clear();
     std::istringstream lines(ReadText(stats));
     for (std::string line; std::getline(lines, line);)
@@ -167,8 +194,9 @@ void MeasurePlaythrough(benchmark::State& state, const std::string& file, int fr
 {
     std::vector<Frame> run;
     std::string error;
+    double stolenMs = 0;
     for (auto _ : state)
-        if (!RunPlayer(ReadText(kGameInputs + "/" + file), frames, run, error))
+        if (!RunPlayer(ReadText(kGameInputs + "/" + file), frames, run, error, stolenMs))
         {
             state.SkipWithError(error.c_str());
             return;
@@ -212,6 +240,7 @@ void MeasurePlaythrough(benchmark::State& state, const std::string& file, int fr
     state.counters["load_x_goal"] = worstLoad / (100.0 + 1000.0 / 30.0);
     state.counters["load_frames"] = worstFrames;
     state.counters["loads"] = double(loads.size());
+    state.counters["stolen_ms"] = stolenMs;
 }
 
 // The managed objects per frame over frames [from, from + 300) of the run, leaving out the
@@ -220,8 +249,9 @@ void MeasureAllocations(benchmark::State& state, const std::string& script, int 
 {
     std::vector<Frame> run;
     std::string error;
+    double stolenMs = 0;
     for (auto _ : state)
-        if (!RunPlayer(script, from + 300, run, error))
+        if (!RunPlayer(script, from + 300, run, error, stolenMs))
         {
             state.SkipWithError(error.c_str());
             return;
