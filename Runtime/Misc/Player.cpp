@@ -17,6 +17,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptCompileAhead.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Input/InputManager.h"
@@ -351,6 +352,8 @@ bool PlayerInitEngineGraphics()
             return false;
         }
     }
+    // The scripts' methods are compiled now rather than at their first call during play.
+    CompileScriptAssembliesAhead();
     Call(hooks.initializeRendererUpdateList);
     return true;
 }

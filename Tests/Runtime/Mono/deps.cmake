@@ -19,3 +19,8 @@ tolvu_add_managed_assembly(tolvu_mono_script_tests OUTPUT ${mono_test_managed}/S
   REFERENCES ${TOLVU_ENGINE_DLL} DEPENDS tolvu_managed_engine)
 add_dependencies(${name} tolvu_mono_script_tests)
 target_compile_definitions(${name} PRIVATE TOLVU_MONO_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Runtime/Mono")
+# Classes of the compile-ahead tests, in an assembly of their own so that no other test has
+# run their static initializers.
+tolvu_add_managed_assembly(tolvu_mono_compile_ahead_tests OUTPUT ${mono_test_managed}/CompileAheadTests.dll
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/Mono/Managed/CompileAheadTests.cs)
+add_dependencies(${name} tolvu_mono_compile_ahead_tests)
