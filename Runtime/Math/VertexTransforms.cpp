@@ -142,6 +142,40 @@ inline void TransformPackedPoints4(const Columns& m, const float* in, float* out
 }
 #endif
 
+#if TOLVU_VERTEX_SIMD && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define TOLVU_VERTEX_AVX2 1
+
+// Records of exactly a position, a normal and two copied words (8 floats, the mesh batcher's
+// usual layout), one vertex to a 256-bit vector: the low half works out the position and the
+// high half the normal, each with TransformPoint's or TransformDirection's operations in
+// their order (the normal's first addend is -0, which adds nothing, exactly), so the results
+// are those of the plain loop to the last bit.
+__attribute__((target("avx2"))) void TransformPositionNormalRecords(const float* matrix, const float* in, float* out,
+                                                                    size_t count)
+{
+    const __m256 c0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(matrix));
+    const __m256 c1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(matrix + 4));
+    const __m256 c2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(matrix + 8));
+    const __m256 t = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(matrix + 12)), _mm_set1_ps(-0.0f), 1);
+    const __m256i x = _mm256_setr_epi32(0, 0, 0, 0, 3, 3, 3, 3);
+    const __m256i y = _mm256_setr_epi32(1, 1, 1, 1, 4, 4, 4, 4);
+    const __m256i z = _mm256_setr_epi32(2, 2, 2, 2, 5, 5, 5, 5);
+    const __m256i pack = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 6, 7);
+    for (size_t i = 0; i < count; ++i, in += 8, out += 8)
+    {
+        const __m256 v = _mm256_loadu_ps(in);
+        __m256 r = _mm256_add_ps(t, _mm256_mul_ps(c0, _mm256_permutevar8x32_ps(v, x)));
+        r = _mm256_add_ps(r, _mm256_mul_ps(c1, _mm256_permutevar8x32_ps(v, y)));
+        r = _mm256_add_ps(r, _mm256_mul_ps(c2, _mm256_permutevar8x32_ps(v, z)));
+        // Position and normal side by side, the copied words from the source record.
+        _mm256_storeu_ps(out, _mm256_blend_ps(_mm256_permutevar8x32_ps(r, pack), v, 0xC0));
+    }
+}
+
+const bool g_HasAVX2 = __builtin_cpu_supports("avx2");
+#endif
+
 template<int kWords, bool kNormal, bool kTangent>
 inline void TransformStrided(const void* srcData, const void* srcDataEnd, const void* addData, const float* matrix,
                              void* outData, int stride, const void* tangentData)
@@ -162,6 +196,16 @@ inline void TransformStrided(const void* srcData, const void* srcDataEnd, const 
         TransformPackedPoints4(m, reinterpret_cast<const float*>(src), out, blocks);
         src += blocks * 48;
         out += blocks * 12;
+    }
+#endif
+#if TOLVU_VERTEX_AVX2
+    if (kWords == 2 && kNormal && !kTangent && stride == 32 && add == src + 24 && g_HasAVX2)
+    {
+        const size_t records = size_t(end - src) / 32;
+        TransformPositionNormalRecords(matrix, reinterpret_cast<const float*>(src), out, records);
+        src += records * 32;
+        add += records * 32;
+        out += records * 8;
     }
 #endif
 

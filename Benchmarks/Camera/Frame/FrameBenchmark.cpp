@@ -6,7 +6,8 @@
 // render loop and its batching), with dynamic batching on (:1) and off (:0):
 //   Frame/Batching:N          the frame beside "replay": one steady frame's GL calls, recorded
 //                             once through the GL function table, issued on the same context
-//                             from a plain list (main thread's CPU clock; goal at most 1.5x);
+//                             from a plain list and ended, as the frame's present ends it, with
+//                             glFlush (main thread's CPU clock; goal at most 1.5x);
 //   FrameFinished/Batching:N  both sides ending in glFinish, so the driver's rasterising is in
 //                             (wall clock);
 //   FrameNoGL/Batching:N      the frame on a table that drops every call but the queries: the
@@ -200,6 +201,16 @@ void Finish()
     GetDriverGLESFunctions().finish();
 }
 
+// The recorded calls and the glFlush with which the headless surface presents each frame:
+// the host calls it straight from the driver's library, past the recording table. Without
+// it the replay's commands would wait for the next frame's flush, which would then pay for
+// both.
+void ReplayPresented()
+{
+    GLCapture::Replay();
+    GetDriverGLESFunctions().flush();
+}
+
 // Sets the batching, settles the frame, counts one steady frame's allocations and records the
 // next one's GL calls. False, with the run skipped, when that frame cannot be replayed.
 bool Prepare(benchmark::State& state)
@@ -269,7 +280,7 @@ void FrameBesideReplay(benchmark::State& state)
 {
     if (!Prepare(state))
         return;
-    RunSideBySide(state, 1, Frame, {{"replay", GLCapture::Replay}});
+    RunSideBySide(state, 1, Frame, {{"replay", ReplayPresented}});
     Finish();
 }
 

@@ -149,6 +149,57 @@ TEST(VertexTransforms, StridedRoutinesMatchReferenceForEveryLayout)
             }
 }
 
+// Position, normal and two words in 32-byte records, the batcher's layout, which has a
+// vector path of its own: bit for bit the formulas in the routines' order, (t + m0·x) + m1·y
+// + m2·z for points and (m0·x + m1·y) + m2·z for normals, signed zeros included; the same
+// with the words in another array (the plain path); never past the last record.
+TEST(VertexTransforms, PositionNormalAndTwoWordsMatchTheFormulasBitForBit)
+{
+    MathRandom rnd(11);
+    Matrix4x4f m = rnd.Matrix();
+    // Positive first-row entries of the 3x3: a normal of three -0 turns into -0 there.
+    m.m_Data[0] = 0.5f;
+    m.m_Data[4] = 0.25f;
+    m.m_Data[8] = 2.0f;
+    const float* c = m.m_Data;
+    for (bool wordsApart : {false, true})
+        for (int count : {1, 2, 3, 8, 37})
+        {
+            SCOPED_TRACE(::testing::Message() << "count " << count << (wordsApart ? ", words apart" : ""));
+            std::vector<float> src(size_t(8 * count)), words(size_t(8 * count));
+            for (float& f : src)
+                f = rnd.Range(-10, 10);
+            for (float& f : words)
+                f = rnd.Range(-10, 10);
+            // Signed zeros on the first vertex: a position of +0 and -0, a normal of -0.
+            for (int k = 0; k < 6; ++k)
+                src[size_t(k)] = k == 1 || k >= 3 ? -0.0f : 0.0f;
+            std::vector<float> out(size_t(8 * count + 1));
+            out.back() = std::bit_cast<float>(kGuard);
+            const float* add = wordsApart ? words.data() + 6 : src.data() + 6;
+            s_TransformVertices_Strided_XYZN_2_VFP(src.data(), src.data() + 8 * count, add, c, out.data(), 32);
+            for (int v = 0; v < count; ++v)
+            {
+                const float* p = &src[size_t(8 * v)];
+                const float* w = add + 8 * v;
+                float expected[8];
+                for (int r = 0; r < 3; ++r)
+                {
+                    float point = c[12 + r] + c[r] * p[0];
+                    point = point + c[4 + r] * p[1];
+                    expected[r] = point + c[8 + r] * p[2];
+                    float normal = c[r] * p[3];
+                    normal = normal + c[4 + r] * p[4];
+                    expected[3 + r] = normal + c[8 + r] * p[5];
+                }
+                expected[6] = w[0];
+                expected[7] = w[1];
+                ASSERT_TRUE(WordsEqual(&out[size_t(8 * v)], expected, 8)) << "vertex " << v;
+            }
+            EXPECT_TRUE(WordsEqual(&out.back(), &kGuard, 1)) << "wrote past the last record";
+        }
+}
+
 TEST(VertexTransforms, StridedRangeBounds)
 {
     // begin + stride = end writes exactly one record; an empty range writes nothing.
