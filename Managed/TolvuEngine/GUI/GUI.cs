@@ -78,8 +78,15 @@ namespace TolvuEngine
             }
         }
 
+        // Off only for the tests that compare the skipped choice with the full one.
+        internal static bool s_SkipUnchangedSkin = true;
+
         internal static void DoSetSkin(GUISkin newSkin)
         {
+            // Every pass chooses the built-in skin again: when it is the skin in place, alive and
+            // current as made, choosing it changes nothing.
+            if ((object)newSkin == null && s_SkipUnchangedSkin && GUIUtility.IsBuiltinSkinInPlace(s_Skin))
+                return;
             // The built-in skin comes alive (or as none).
             if ((object)newSkin == null || !newSkin)
                 newSkin = GUIUtility.BuiltinSkin();

@@ -246,25 +246,30 @@ namespace TolvuEngine
                 windowID != -1 || cursor != 0 || stretchableCountX != 0 || stretchableCountY != 0 || heightOptionGiven ||
                 widthOptionGiven)
                 return false;
-            if (!(PlusZero(minWidth) && PlusZero(maxWidth) && PlusZero(minHeight) && PlusZero(maxHeight) &&
-                  PlusZero(rect.x) && PlusZero(rect.y) && PlusZero(rect.width) && PlusZero(rect.height) &&
-                  PlusZero(spacing) && PlusZero(childMinWidth) && PlusZero(childMaxWidth) && PlusZero(childMinHeight) &&
-                  PlusZero(childMaxHeight)))
+            if (!SizesArePlusZero())
                 return false;
             // What SetStyle (GUIStyle.none) writes, from that style as it is now.
             GUIStyle none = GUIStyle.none;
-            if ((object)style != none || widthStretch != (none.fixedWidth == 0 && none.stretchWidth ? 1 : 0) ||
-                heightStretch != (none.fixedHeight == 0 && none.stretchHeight ? 1 : 0))
+            int stretch = none.LayoutStretch();
+            if ((object)style != none || widthStretch != (stretch & 1) || heightStretch != stretch >> 1)
                 return false;
             EdgeOffsets m = none.margin;
             return groupMargin != null && groupMargin.owner == null && groupMargin.left == m.left &&
                    groupMargin.right == m.right && groupMargin.top == m.top && groupMargin.bottom == m.bottom;
         }
 
-        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
-        private static unsafe bool PlusZero(float value)
+        // Every size, position and spacing is +0, to the bit (read as ints: the runtime would
+        // widen each float to a double to compare it, which costs several times more).
+        private unsafe bool SizesArePlusZero()
         {
-            return *(int*)&value == 0;
+            fixed (float* a = &minWidth, b = &maxWidth, c = &minHeight, d = &maxHeight, e = &spacing, f = &childMinWidth,
+                   g = &childMaxWidth, h = &childMinHeight, i = &childMaxHeight)
+            fixed (Rect* r = &rect)
+            {
+                int* corners = (int*)r;
+                return (*(int*)a | *(int*)b | *(int*)c | *(int*)d | *(int*)e | *(int*)f | *(int*)g | *(int*)h | *(int*)i |
+                        corners[0] | corners[1] | corners[2] | corners[3]) == 0;
+            }
         }
 
         public override void ApplyOptions(LayoutOptionValue[] options)
@@ -1167,6 +1172,25 @@ namespace TolvuEngine
         internal static void LayoutCurrent()
         {
             LayoutGroup top = s_Current.activeGroup;
+            LayoutGroup areas = s_Current.areaGroup;
+            if (top.windowID == -1 && top.entries.Count == 0 && areas.entries.Count == 0 &&
+                top.GetType() == typeof(LayoutGroup))
+            {
+                // A pass that asked for nothing: what the sizing of a plain empty group comes to,
+                // its padding against the screen. Both are ints, so the smaller is chosen as ints
+                // (two ints that become the same float give that float either way).
+                EdgeOffsets padding = top.style.padding;
+                int across = padding.horizontal, down = padding.vertical;
+                int screenWidth = Screen.width, screenHeight = Screen.height;
+                top.maxWidth = top.minWidth = across;
+                top.rect.x = 0;
+                top.rect.width = screenWidth < across ? screenWidth : across;
+                top.maxHeight = top.minHeight = down;
+                top.rect.y = 0;
+                top.rect.height = screenHeight < down ? screenHeight : down;
+                areas.cursor = 0;
+                return;
+            }
             if (top.windowID == -1)
             {
                 // The screen's size is never NaN: the smaller, or a NaN maximum, as Math.Min.

@@ -245,6 +245,13 @@ namespace TolvuEngine
             }
         }
 
+        // Whether MakeCurrent would change nothing: this skin is current with its style table
+        // built, and it has no font while the engine's default was last sent as none.
+        internal bool IsCurrentAsMade()
+        {
+            return (object)current == (object)this && m_Styles != null && (object)_font == null && !s_FontSent;
+        }
+
         // Whether the last default font sent to the engine was a font.
         private static bool s_FontSent = true;
 

@@ -374,6 +374,19 @@ namespace TolvuEngine
         public Vector2 clipOffset { get { return m_ClipOffset; } set { m_ClipOffset = value; Apply(); } }
         // The older name of clipOffset.
         public Vector2 Internal_clipOffset { get { return m_ClipOffset; } set { m_ClipOffset = value; Apply(); } }
+        // What a layout element takes of the style, as ApplyStyleSettings reads it: bit 0 when it
+        // stretches across (no fixed width, stretchWidth), bit 1 when it stretches down. The
+        // sizes are tested as ints (either zero), which the runtime does without widening them.
+        internal unsafe int LayoutStretch()
+        {
+            fixed (float* width = &m_FixedWidth, height = &m_FixedHeight)
+            {
+                int across = (*(int*)width & 0x7fffffff) == 0 && m_StretchWidth ? 1 : 0;
+                int down = (*(int*)height & 0x7fffffff) == 0 && m_StretchHeight ? 2 : 0;
+                return across | down;
+            }
+        }
+
         public float fixedWidth { get { return m_FixedWidth; } set { m_FixedWidth = value; Apply(); } }
         public int fontSize { get { return m_FontSize; } set { m_FontSize = value; Apply(); } }
         public FontStyle fontStyle { get { return (FontStyle)m_FontStyle; } set { m_FontStyle = (int)value; Apply(); } }

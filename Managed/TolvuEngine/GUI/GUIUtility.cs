@@ -531,6 +531,15 @@ namespace TolvuEngine
         // one it gave is gone.
         private static readonly GUISkin[] s_BuiltinSkins = new GUISkin[3];
 
+        // Whether the skin is the built-in one of the current skin mode, alive (as BuiltinSkin
+        // finds it) and current as made.
+        internal static bool IsBuiltinSkinInPlace(GUISkin skin)
+        {
+            int mode = s_SkinMode;
+            return mode >= 0 && mode < s_BuiltinSkins.Length && (object)skin != null &&
+                   (object)s_BuiltinSkins[mode] == (object)skin && skin && skin.IsCurrentAsMade();
+        }
+
         internal static GUISkin BuiltinSkin(int mode)
         {
             if (mode >= 0 && mode < s_BuiltinSkins.Length)

@@ -87,3 +87,22 @@ TEST(ScriptedGUIClip, PushesPopsAndConversionsThroughTheScriptingAPI)
 {
     EXPECT_EQ(StyleText("Clips"), "(5 5) (0 0 100 50) True | (10 20 25 10) (5 20) (10 5) | (15 25) (15 25)");
 }
+
+// Each pass chooses the built-in skin; one already in place, alive and current is left as it is,
+// which ends as choosing it fully: after a script's own skin, and after the built-in one was
+// destroyed (a new one is loaded), the passes come back to the built-in skin the same way.
+TEST(ScriptedGUISkin, EachPassComesBackToTheBuiltinSkinAsTheFullChoiceDoes)
+{
+    MonoBoolean full = 0, skipping = 1;
+    void* fullArgs[] = {&full};
+    void* skippingArgs[] = {&skipping};
+    const std::string reference = StyleText("SkinsChosenByPasses", 1, fullArgs);
+    EXPECT_EQ(StyleText("SkinsChosenByPasses", 1, skippingArgs), reference);
+    EXPECT_EQ(reference, "pass: builtin0 builtin0 True\n"
+                         "pass: builtin0 builtin0 True\n"
+                         "script's skin: custom custom True\n"
+                         "pass: builtin0 builtin0 True\n"
+                         "pass: builtin0 builtin0 True\n"
+                         "destroyed: builtin1 builtin1 True\n"
+                         "pass: builtin1 builtin1 True\n");
+}

@@ -223,6 +223,36 @@ namespace TolvuGUITests
             return text.ToString();
         }
 
+        // The top group of a pass that asked for nothing, sized by the shortcut and by the full
+        // layout (an area beside it makes the full one run), under a padding: both dumps.
+        public static string EmptyPassSizings(int left, int right, int top, int bottom)
+        {
+            GUIAutoLayoutCacheState saved = GUIAutoLayoutCore.SaveCache();
+            try
+            {
+                GUIStyle padded = new GUIStyle();
+                padded.padding = new EdgeOffsets(left, right, top, bottom);
+                LayoutGroup quick = new LayoutGroup();
+                quick.SetStyle(padded);
+                GUIAutoLayoutCore.s_Current.activeGroup = quick;
+                GUIAutoLayoutCore.s_Current.areaGroup = new LayoutGroup();
+                GUIAutoLayoutCore.LayoutCurrent();
+
+                LayoutGroup full = new LayoutGroup();
+                full.SetStyle(padded);
+                LayoutGroup areas = new LayoutGroup();
+                areas.Add(new LayoutGroup());
+                GUIAutoLayoutCore.s_Current.activeGroup = full;
+                GUIAutoLayoutCore.s_Current.areaGroup = areas;
+                GUIAutoLayoutCore.LayoutCurrent();
+                return Dump(quick) + "\n" + Dump(full);
+            }
+            finally
+            {
+                GUIAutoLayoutCore.RestoreCache(saved);
+            }
+        }
+
         // A layout group in each state the renewal check must tell apart: per case whether the
         // check finds it as new and whether ResetToNew changed any field ("case new changed").
         public static string AsNewAgainstReset()

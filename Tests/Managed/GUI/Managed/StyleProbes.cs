@@ -72,6 +72,55 @@ namespace TolvuGUITests
             return ScriptableObject.CreateInstance<GUISkin>();
         }
 
+        // The skin each pass begins with, chosen again and again with and without the shortcut
+        // for an unchanged built-in skin: after each step the skin in place and the current
+        // one, named in the order they were first seen.
+        public static string SkinsChosenByPasses(bool skipUnchanged)
+        {
+            GUISkin custom = NewSkin();
+            var seen = new System.Collections.Generic.List<object>();
+            Func<object, string> name = o => {
+                if (o == null)
+                    return "none";
+                if (o == (object)custom)
+                    return "custom";
+                int at = seen.IndexOf(o);
+                if (at < 0)
+                {
+                    seen.Add(o);
+                    at = seen.Count - 1;
+                }
+                return "builtin" + at;
+            };
+            StringBuilder s = new StringBuilder();
+            bool inside = GUIUtility.s_InsideGUIPass;
+            GUIUtility.s_InsideGUIPass = true;
+            GUI.s_SkipUnchangedSkin = skipUnchanged;
+            try
+            {
+                Action<string, GUISkin> step = (label, skin) => {
+                    GUI.DoSetSkin(skin);
+                    s.Append(label).Append(": ").Append(name(GUI.skin)).Append(' ').Append(name(GUISkin.current))
+                        .Append(' ').Append(GUISkin.current != null && GUISkin.current.IsCurrentAsMade()).Append('\n');
+                };
+                step("pass", null);
+                step("pass", null);
+                step("script's skin", custom);
+                step("pass", null);
+                step("pass", null);
+                GUISkin builtin = GUIUtility.BuiltinSkin(0);
+                TolvuEngine.Object.DestroyImmediate(builtin);
+                step("destroyed", null);
+                step("pass", null);
+            }
+            finally
+            {
+                GUI.s_SkipUnchangedSkin = true;
+                GUIUtility.s_InsideGUIPass = inside;
+            }
+            return s.ToString();
+        }
+
         // A fresh skin, a custom style named like a built-in one and two of one name.
         public static string Skins()
         {
