@@ -100,7 +100,8 @@ void FillManagedEvent(MonoObject* object, const InputEvent& event)
 {
     InputEvent* record = ManagedEventRecord(object);
     std::memcpy(static_cast<void*>(record), static_cast<const void*>(&event), sizeof(InputEvent));
-    record->commandName = const_cast<char*>(PooledCommandName(event.commandName));
+    // Most events have no command name: no call into the pool for them.
+    record->commandName = event.commandName ? const_cast<char*>(PooledCommandName(event.commandName)) : nullptr;
 }
 
 // One strong handle per nesting level of GUI passes, and the level now running. Beside each

@@ -108,11 +108,6 @@ bool MonoBehaviour::IsInstanceAlive() const
     return IsScriptInstanceLinked(GetInstance());
 }
 
-MonoMethod* MonoBehaviour::GetMethod(int entry) const
-{
-    return m_Methods && size_t(entry) < m_MethodCount ? m_Methods[entry] : nullptr;
-}
-
 MonoMethod* MonoBehaviour::FindMethod(const char* name) const
 {
     if (!GetInstance() || !m_MethodMap)

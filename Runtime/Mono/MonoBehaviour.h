@@ -77,7 +77,10 @@ public:
     // The instance exists and is still linked to this behaviour.
     bool IsInstanceAlive() const;
     int GetScriptKind() const { return m_ScriptKind; }
-    MonoMethod* GetMethod(int entry) const;
+    MonoMethod* GetMethod(int entry) const
+    {
+        return m_Methods && size_t(entry) < m_MethodCount ? m_Methods[entry] : nullptr;
+    }
     MonoMethod* FindMethod(const char* name) const;
     std::string GetScriptClassName() const;
     std::string GetScriptFullClassName() const;

@@ -238,7 +238,8 @@ bool MonoBehaviour::DoGUI(const InputEvent& event, int layoutA, int layoutB, int
     MonoObject* instance = GetInstance();
     if (!instance || !GetMethod(kGUI))
         return false;
-    RunStartOnce();
+    if (!m_DidStart)
+        RunStartOnce();
     if (!IsScriptInstanceLinked(instance))
         return false;
     return CallOnGUI(this, GetMethod(kGUI), event, value, nullptr, layoutA, layoutB, last);

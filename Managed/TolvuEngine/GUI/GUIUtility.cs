@@ -106,10 +106,11 @@ namespace TolvuEngine
             if (cursor >= head->count)
                 return 0;
             int* entry = (int*)head->entries + 2 * cursor;
-            if (entry[0] != hint || entry[1] == 0)
+            int id = entry[1];
+            if (entry[0] != hint || id == 0)
                 return 0;
             head->cursor = cursor + 1;
-            return entry[1];
+            return id;
         }
 
         // The stored type decides: the filtered one shows a used event as used and a key-down
@@ -211,7 +212,15 @@ namespace TolvuEngine
         {
             IDList list = s_CurrentIDList;
             int id = list.FoundAtCursor(hint);
-            return id != 0 ? id : list.NextID(hint, focus, noRect);
+            return id != 0 ? id : NextControlIDPastCursor(list, hint, focus);
+        }
+
+        // The whole way, kept out of the request above so that a stable pass's request is a
+        // small method with nothing to save around a call.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        private static int NextControlIDPastCursor(IDList list, int hint, ControlFocusKind focus)
+        {
+            return list.NextID(hint, focus, noRect);
         }
         public static int NextControlID(ControlFocusKind focus, Rect rect) { return s_CurrentIDList.NextID(0, focus, rect); }
         public static int NextControlID(int hint, ControlFocusKind focus, Rect rect) { return s_CurrentIDList.NextID(hint, focus, rect); }
