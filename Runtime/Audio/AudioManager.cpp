@@ -45,6 +45,9 @@ FMOD_VECTOR ToKit(const Vector3f& v)
 }
 
 bool (*gOverrideIPodMusic)() = nullptr;
+
+// The global audio manager while its update runs the kit's update, else null.
+const AudioManager* gUpdatingManager = nullptr;
 }
 
 void SetOverrideIPodMusicQuery(bool (*query)())
@@ -335,7 +338,11 @@ void AudioManager::Update()
         zone.Update();
     }
     m_FMODSystem->unlockDSP();
+    // The rolloff callback of this update's 3D pass reads the global manager's scale: when
+    // that is this one, it needs not look it up for every channel.
+    gUpdatingManager = this == GetAudioManagerPtr() ? this : nullptr;
     m_FMODSystem->update();
+    gUpdatingManager = nullptr;
 }
 
 void AudioManager::FixedUpdate()
@@ -523,7 +530,7 @@ float AudioManager::RolloffCallback(FMOD::Channel* channel, float distance)
                                                 : static_cast<const AudioSource*>(data);
     if (source == nullptr)
         return 0;
-    const AudioManager* manager = GetAudioManagerPtr();
+    const AudioManager* manager = gUpdatingManager != nullptr ? gUpdatingManager : GetAudioManagerPtr();
     const float scale = manager != nullptr ? manager->GetRolloffScale() : 1.0f;
     const float minDistance = source->GetMinDistance();
     const float maxDistance = source->GetMaxDistance();

@@ -428,3 +428,33 @@ TEST_F(AudioManagerTest, ThePlayersThreeEntriesReachTheManager)
     EXPECT_FALSE(manager.GetPause());
     ResetPlayerHooks();
 }
+
+// The gain the kit takes from the callback in the manager's own update, which hands the
+// callback the manager, is the one the callback gives when asked from outside: 1 / (1 + s 9)
+// for a source 10 away with minimum distance 1 and rolloff scale s.
+TEST_F(AudioManagerTest, TheUpdatesRolloffFollowsTheManagersScaleAsTheCallbackAskedDirectlyDoes)
+{
+    AudioManager& manager = MakeAwakeManager();
+    AudioClip& clip = MakeClip(Constant(0.5f, 44100), true);
+    struct Case
+    {
+        float scale, gain;
+    } cases[] = {{1, 0.1f}, {2, 1.0f / 19.0f}, {0.5f, 1.0f / 5.5f}};
+    for (const Case& c : cases)
+    {
+        AudioSource& source = Add<AudioSource>(MakeObject("Source", Vector3f(0, 0, 10)));
+        source.SetPlayOnAwake(false);
+        source.SetAudioClip(&clip);
+        source.SetLoop(true);
+        manager.SetRolloffScale(c.scale);
+        source.Play(0);
+        manager.Update();
+        manager.Update();
+        ASSERT_NE(source.GetChannel(), nullptr);
+        float audibility = -1;
+        ASSERT_EQ(source.GetChannel()->getAudibility(&audibility), FMOD_OK);
+        EXPECT_FLOAT_EQ(audibility, c.gain) << c.scale;
+        EXPECT_EQ(audibility, AudioManager::RolloffCallback(source.GetChannel(), 10)) << c.scale;
+        source.Stop();
+    }
+}
