@@ -321,11 +321,26 @@ TOLVU_AVX2 inline __m128 Pick(__m128 mask, __m128 whenSet, __m128 whenClear)
     asm("vblendvps %3, %2, %1, %0" : "=x"(picked) : "x"(whenClear), "x"(whenSet), "x"(mask));
     return picked;
 }
-TOLVU_AVX2 inline Row Pick(__m128 mask, const Row& whenSet, const Row& whenClear)
-{
-    return Row{Pick(mask, whenSet.m, whenClear.m), Pick(mask, whenSet.e, whenClear.e)};
-}
 template<int i> TOLVU_AVX2 inline __m128 Lane3(__m128 v) { return _mm_permute_ps(v, _MM_SHUFFLE(i, i, i, i)); }
+
+// A row of the tableau in one 256-bit register: the matrix half in the low lanes, the identity
+// half in the high ones, so a pick or an elimination step is one instruction per row, not two.
+TOLVU_AVX2 inline __m128 Low(__m256 row) { return _mm256_castps256_ps128(row); }
+TOLVU_AVX2 inline __m128 High(__m256 row) { return _mm256_extractf128_ps(row, 1); }
+TOLVU_AVX2 inline __m256 Both(__m128 v) { return _mm256_insertf128_ps(_mm256_castps128_ps256(v), v, 1); }
+TOLVU_AVX2 inline __m256 Joined(__m128 low, __m128 high) { return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1); }
+TOLVU_AVX2 inline __m256 Pick(__m256 mask, __m256 whenSet, __m256 whenClear)
+{
+    __m256 picked;
+    asm("vblendvps %3, %2, %1, %0" : "=x"(picked) : "x"(whenClear), "x"(whenSet), "x"(mask));
+    return picked;
+}
+// Eliminate's steps on the whole row at once.
+template<int c> TOLVU_AVX2 inline void EliminateRow(__m256 pivot, __m128 invPivot, __m256& row)
+{
+    const __m256 factor = Both(_mm_mul_ps(Lane3<c>(Low(row)), invPivot));
+    row = _mm256_sub_ps(row, _mm256_mul_ps(factor, pivot));
+}
 
 // The four-wide steps in the same order on the same values (no fused multiply-add), so both
 // forms give the same bytes. Each pivot pass's bubble swaps become the rows they end as:
@@ -339,67 +354,73 @@ TOLVU_AVX2 bool InvertFullWithBlends(const float* in, float* out)
     // Column 0 as loaded holds every row's candidate pivot.
     const __m128 inverses0 = _mm_div_ps(one, m0);
     _MM_TRANSPOSE4_PS(m0, m1, m2, m3);
-    Row r0{m0, _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f)};
-    Row r1{m1, _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f)};
-    Row r2{m2, _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f)};
-    Row r3{m3, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f)};
+    __m256 r0 = Joined(m0, _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f));
+    __m256 r1 = Joined(m1, _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f));
+    __m256 r2 = Joined(m2, _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f));
+    __m256 r3 = Joined(m3, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
 
     __m128 inv0;
     {
-        const __m128 a0 = _mm_and_ps(r0.m, absMask), a1 = _mm_and_ps(r1.m, absMask);
-        const __m128 a2 = _mm_and_ps(r2.m, absMask), a3 = _mm_and_ps(r3.m, absMask);
+        const __m128 a0 = _mm_and_ps(m0, absMask), a1 = _mm_and_ps(m1, absMask);
+        const __m128 a2 = _mm_and_ps(m2, absMask), a3 = _mm_and_ps(m3, absMask);
         const __m128 max23 = _mm_max_ps(a2, a3);
         const __m128 swap32 = Lane3<0>(_mm_cmpgt_ps(a3, a2));
         const __m128 swap21 = Lane3<0>(_mm_cmpgt_ps(max23, a1));
         const __m128 swap10 = Lane3<0>(_mm_cmpgt_ps(_mm_max_ps(a1, max23), a0));
-        const Row p2 = Pick(swap32, r3, r2), p3 = Pick(swap32, r2, r3);
-        const Row q1 = Pick(swap21, p2, r1), q2 = Pick(swap21, r1, p2);
+        const __m256 rows32 = Both(swap32), rows21 = Both(swap21), rows10 = Both(swap10);
+        const __m256 p2 = Pick(rows32, r3, r2), p3 = Pick(rows32, r2, r3);
+        const __m256 q1 = Pick(rows21, p2, r1), q2 = Pick(rows21, r1, p2);
         const __m128 i2 = Pick(swap32, Lane3<3>(inverses0), Lane3<2>(inverses0));
         const __m128 i1 = Pick(swap21, i2, Lane3<1>(inverses0));
         inv0 = Pick(swap10, i1, Lane3<0>(inverses0));
-        r1 = Pick(swap10, r0, q1);
-        r0 = Pick(swap10, q1, r0);
+        r1 = Pick(rows10, r0, q1);
+        r0 = Pick(rows10, q1, r0);
         r2 = q2;
         r3 = p3;
     }
-    __m128 zeroPivot = _mm_cmpeq_ps(Lane3<0>(r0.m), zero);
-    Eliminate<0>(r0, inv0, r1);
-    Eliminate<0>(r0, inv0, r2);
-    Eliminate<0>(r0, inv0, r3);
+    __m128 zeroPivot = _mm_cmpeq_ps(Lane3<0>(Low(r0)), zero);
+    EliminateRow<0>(r0, inv0, r1);
+    EliminateRow<0>(r0, inv0, r2);
+    EliminateRow<0>(r0, inv0, r3);
 
     __m128 inv1;
     {
+        const __m128 x1 = Low(r1), x2 = Low(r2), x3 = Low(r3);
         // Lanes 0, 1, 2: column 1 of rows 1, 2 and 3.
-        const __m128 inverses = _mm_div_ps(one, _mm_shuffle_ps(_mm_unpacklo_ps(r1.m, r2.m), r3.m, _MM_SHUFFLE(1, 1, 3, 2)));
-        const __m128 a1 = _mm_and_ps(r1.m, absMask), a2 = _mm_and_ps(r2.m, absMask), a3 = _mm_and_ps(r3.m, absMask);
+        const __m128 inverses = _mm_div_ps(one, _mm_shuffle_ps(_mm_unpacklo_ps(x1, x2), x3, _MM_SHUFFLE(1, 1, 3, 2)));
+        const __m128 a1 = _mm_and_ps(x1, absMask), a2 = _mm_and_ps(x2, absMask), a3 = _mm_and_ps(x3, absMask);
         const __m128 swap32 = Lane3<1>(_mm_cmpgt_ps(a3, a2));
         const __m128 swap21 = Lane3<1>(_mm_cmpgt_ps(_mm_max_ps(a2, a3), a1));
-        const Row p2 = Pick(swap32, r3, r2), p3 = Pick(swap32, r2, r3);
+        const __m256 rows32 = Both(swap32), rows21 = Both(swap21);
+        const __m256 p2 = Pick(rows32, r3, r2), p3 = Pick(rows32, r2, r3);
         inv1 = Pick(swap21, Pick(swap32, Lane3<2>(inverses), Lane3<1>(inverses)), Lane3<0>(inverses));
-        r2 = Pick(swap21, r1, p2);
-        r1 = Pick(swap21, p2, r1);
+        r2 = Pick(rows21, r1, p2);
+        r1 = Pick(rows21, p2, r1);
         r3 = p3;
     }
-    zeroPivot = _mm_or_ps(zeroPivot, _mm_cmpeq_ps(Lane3<1>(r1.m), zero));
-    Eliminate<1>(r1, inv1, r2);
-    Eliminate<1>(r1, inv1, r3);
+    zeroPivot = _mm_or_ps(zeroPivot, _mm_cmpeq_ps(Lane3<1>(Low(r1)), zero));
+    EliminateRow<1>(r1, inv1, r2);
+    EliminateRow<1>(r1, inv1, r3);
 
     __m128 inv2;
     {
+        const __m128 x2 = Low(r2), x3 = Low(r3);
         // Lanes 0, 1: column 2 of rows 2 and 3.
-        const __m128 inverses = _mm_div_ps(one, _mm_unpackhi_ps(r2.m, r3.m));
-        const __m128 swap32 = Lane3<2>(_mm_cmpgt_ps(_mm_and_ps(r3.m, absMask), _mm_and_ps(r2.m, absMask)));
+        const __m128 inverses = _mm_div_ps(one, _mm_unpackhi_ps(x2, x3));
+        const __m128 swap32 = Lane3<2>(_mm_cmpgt_ps(_mm_and_ps(x3, absMask), _mm_and_ps(x2, absMask)));
         inv2 = Pick(swap32, Lane3<1>(inverses), Lane3<0>(inverses));
-        const Row p2 = Pick(swap32, r3, r2);
-        r3 = Pick(swap32, r2, r3);
+        const __m256 rows32 = Both(swap32);
+        const __m256 p2 = Pick(rows32, r3, r2);
+        r3 = Pick(rows32, r2, r3);
         r2 = p2;
     }
-    zeroPivot = _mm_or_ps(zeroPivot, _mm_cmpeq_ps(Lane3<2>(r2.m), zero));
-    Eliminate<2>(r2, inv2, r3);
-    const __m128 p3 = Lane3<3>(r3.m);
+    zeroPivot = _mm_or_ps(zeroPivot, _mm_cmpeq_ps(Lane3<2>(Low(r2)), zero));
+    EliminateRow<2>(r2, inv2, r3);
+    const __m128 p3 = Lane3<3>(Low(r3));
     zeroPivot = _mm_or_ps(zeroPivot, _mm_cmpeq_ps(p3, zero));
 
-    return BackSubstitute(r0, r1, r2, r3, inv0, inv1, inv2, p3, zeroPivot, out);
+    return BackSubstitute(Row{Low(r0), High(r0)}, Row{Low(r1), High(r1)}, Row{Low(r2), High(r2)},
+                          Row{Low(r3), High(r3)}, inv0, inv1, inv2, p3, zeroPivot, out);
 }
 #undef TOLVU_AVX2
 
