@@ -291,8 +291,8 @@ TEST(BitStream, LargeWritesGrowPastTheInlineStorageAndBorrowedBytesAreCopiedBefo
 
 TEST(BitStream, ATypedValueWrittenInPlaceHasTheBitsOfTheBitByBitPathAtEveryOffset)
 {
-    // Offsets 0 to 63 take the write in place; 440 to 519 cross the end of the inline
-    // storage, where the write grows the stream bit by bit first.
+    // Offsets 0 to 63, and 440 to 519 around the end of the inline storage, where the stream
+    // grows for the write.
     std::vector<size_t> offsets;
     for (size_t offset = 0; offset < 64; ++offset)
         offsets.push_back(offset);
@@ -309,6 +309,12 @@ TEST(BitStream, ATypedValueWrittenInPlaceHasTheBitsOfTheBitByBitPathAtEveryOffse
             ASSERT_EQ(Bits(stream), expected) << c.what << " at " << offset;
             // Whole bytes, the unused bits of the last one zero.
             ASSERT_EQ(BytesOf(stream), BytesOf(expected)) << c.what << " at " << offset;
+            // The same bits as the bit-by-bit path's.
+            BitStream bitByBit;
+            Lay(bitByBit, Prefix(offset));
+            bitByBit.WriteValueBits(c.pattern, c.bits);
+            bitByBit.Write1();
+            ASSERT_EQ(BytesOf(bitByBit), BytesOf(stream)) << c.what << " at " << offset;
 
             // Over bits written before and dropped: none of them stays.
             BitStream rewritten;
