@@ -12,6 +12,8 @@
 //                             (wall clock);
 //   FrameNoGL/Batching:N      the frame on a table that drops every call but the queries: the
 //                             engine's own cost, reported per renderer ("ns_per_renderer").
+// Mesa's rasteriser runs on one thread of its own (LP_NUM_THREADS=1 unless the environment
+// gives another count), so the main thread's clock holds the same GL work on both sides.
 // Each run reports a steady frame's heap allocations counted by the malloc hook: the engine's
 // own, on the dropping table ("allocs", goal 0: the run fails otherwise), and with the driver's
 // ("allocs_with_driver": Mesa allocates per draw); and the frame's GL calls ("gl_calls") and
@@ -370,6 +372,10 @@ public:
 
 int main(int argc, char** argv)
 {
+    // One rasteriser thread beside the main one, unless told otherwise: by default llvmpipe
+    // starts one per processor, and on the one benchmark core their hand-overs land on
+    // whichever side happens to wait, which swings the ratio either way.
+    setenv("LP_NUM_THREADS", "1", 0);
     SummaryReporter reporter;
     return RunBenchmarks(argc, argv, reporter, [] {
         if (g_Engine == nullptr)
