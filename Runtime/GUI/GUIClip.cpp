@@ -19,6 +19,8 @@ struct GUIClipState
     std::vector<GUIClipEntry> stack;
     Matrix4x4f matrix = Matrix4x4f::identity;
     Matrix4x4f inverseMatrix = Matrix4x4f::identity;
+    // Both are the identity (as every pass begins): nothing to copy again.
+    bool identityMatrices = true;
     Vector2f absoluteMousePosition{0, 0};
     Vector2f previousAbsoluteMousePosition{0, 0};
     Vector2f absoluteGUIScroll{0, 0};
@@ -52,19 +54,27 @@ bool Contains(const Rectf& r, const Vector2f& p)
     return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
 }
 
+// GUIClip::ClipPoint on a stack that is not empty.
+inline Vector2f ClipToTop(const GUIClipState& s, const Vector2f& a)
+{
+    const GUIClipEntry& t = s.stack.back();
+    const Vector2f p = Project(s.inverseMatrix, a.x, a.y);
+    return Vector2f(p.x - (t.rect.x + t.scrollOffset.x), p.y - (t.rect.y + t.scrollOffset.y));
+}
+
 void UpdateEventMouse(InputEvent& event, int type)
 {
     GUIClipState& s = State();
     if (s.stack.empty())
         return;
-    const Vector2f local = GUIClip::ClipPoint(s.absoluteMousePosition);
+    const Vector2f local = ClipToTop(s, s.absoluteMousePosition);
     event.mousePosition[0] = local.x;
     event.mousePosition[1] = local.y;
     const Vector2f untransformed = Project(s.inverseMatrix, s.absoluteMousePosition.x, s.absoluteMousePosition.y);
     s.enabled = Contains(s.stack.back().rect, untransformed);
     if (type != InputEvent::kScrollWheel)
     {
-        const Vector2f previous = GUIClip::ClipPoint(s.previousAbsoluteMousePosition);
+        const Vector2f previous = ClipToTop(s, s.previousAbsoluteMousePosition);
         event.delta[0] = local.x - previous.x;
         event.delta[1] = local.y - previous.y;
     }
@@ -126,8 +136,12 @@ void Begin(InputEvent& event, int type)
     s.previousAbsoluteMousePosition =
         Vector2f(event.mousePosition[0] - event.delta[0], event.mousePosition[1] - event.delta[1]);
     s.stack.clear();
-    s.matrix = Matrix4x4f::identity;
-    s.inverseMatrix = Matrix4x4f::identity;
+    if (!s.identityMatrices)
+    {
+        s.matrix = Matrix4x4f::identity;
+        s.inverseMatrix = Matrix4x4f::identity;
+        s.identityMatrices = true;
+    }
     GUIClipEntry root;
     root.rect = Rectf(-10000, -10000, 40000, 40000);
     root.scrollOffset = Vector2f(s.absoluteGUIScroll.x + 10000, s.absoluteGUIScroll.y + 10000);
@@ -243,6 +257,7 @@ void SetMatrix(InputEvent& event, int type, const Matrix4x4f& matrix)
     GUIClipState& s = State();
     s.matrix = matrix;
     s.inverseMatrix = inverse;
+    s.identityMatrices = false;
     Reapply(event, type);
 }
 
@@ -251,9 +266,7 @@ Vector2f ClipPoint(const Vector2f& a)
     GUIClipState& s = State();
     if (s.stack.empty())
         return Vector2f(0, 0);
-    const GUIClipEntry& t = s.stack.back();
-    const Vector2f p = Project(s.inverseMatrix, a.x, a.y);
-    return Vector2f(p.x - (t.rect.x + t.scrollOffset.x), p.y - (t.rect.y + t.scrollOffset.y));
+    return ClipToTop(s, a);
 }
 
 Vector2f UnclipPoint(const Vector2f& l)

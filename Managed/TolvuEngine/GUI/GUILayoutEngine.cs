@@ -258,6 +258,17 @@ namespace TolvuEngine
                    groupMargin.right == m.right && groupMargin.top == m.top && groupMargin.bottom == m.bottom;
         }
 
+        // The sizes and the rect are +0, to the bit.
+        internal unsafe bool SizedAsNothing()
+        {
+            fixed (float* a = &minWidth, b = &maxWidth, c = &minHeight, d = &maxHeight)
+            fixed (Rect* r = &rect)
+            {
+                int* corners = (int*)r;
+                return (*(int*)a | *(int*)b | *(int*)c | *(int*)d | corners[0] | corners[1] | corners[2] | corners[3]) == 0;
+            }
+        }
+
         // Every size, position and spacing is +0, to the bit (read as ints: the runtime would
         // widen each float to a double to compare it, which costs several times more).
         private unsafe bool SizesArePlusZero()
@@ -1179,15 +1190,22 @@ namespace TolvuEngine
                 // A pass that asked for nothing: what the sizing of a plain empty group comes to,
                 // its padding against the screen. Both are ints, so the smaller is chosen as ints
                 // (two ints that become the same float give that float either way).
+                // Sizes that come to +0 and are there already (the usual case) are not written
+                // again: each float the runtime writes costs several times an int.
                 EdgeOffsets padding = top.style.padding;
                 int across = padding.horizontal, down = padding.vertical;
                 int screenWidth = Screen.width, screenHeight = Screen.height;
-                top.maxWidth = top.minWidth = across;
-                top.rect.x = 0;
-                top.rect.width = screenWidth < across ? screenWidth : across;
-                top.maxHeight = top.minHeight = down;
-                top.rect.y = 0;
-                top.rect.height = screenHeight < down ? screenHeight : down;
+                int width = screenWidth < across ? screenWidth : across;
+                int height = screenHeight < down ? screenHeight : down;
+                if ((across | down | width | height) != 0 || !top.SizedAsNothing())
+                {
+                    top.maxWidth = top.minWidth = across;
+                    top.rect.x = 0;
+                    top.rect.width = width;
+                    top.maxHeight = top.minHeight = down;
+                    top.rect.y = 0;
+                    top.rect.height = height;
+                }
                 areas.cursor = 0;
                 return;
             }

@@ -300,18 +300,21 @@ TEST(ScriptedLayoutRenewal, AGroupIsLeftAloneExactlyWhenRenewingItWouldChangeNot
 }
 
 // A pass that asked for nothing sizes its top group by a shortcut: the same fields, to the bit,
-// as the full layout gives, for paddings none, plain, negative, past the screen and overflowing.
+// as the full layout gives, for paddings none, plain, negative, past the screen and overflowing,
+// from a group as a pass leaves it and from one still holding sizes (a NaN, a negative zero).
 TEST(ScriptedLayoutRenewal, AnEmptyPassIsSizedAsTheFullLayoutSizesIt)
 {
     const int paddings[][4] = {{0, 0, 0, 0},         {3, 4, 5, 6}, {-7, 2, 0, -1}, {100000, 100000, 50000, 50000},
                                {2147483647, 1, -2147483647 - 1, -1}};
     for (const auto& p : paddings)
-    {
-        int left = p[0], right = p[1], top = p[2], bottom = p[3];
-        void* args[] = {&left, &right, &top, &bottom};
-        const std::string both = ManagedText(CallLayout("EmptyPassSizings", 4, args));
-        const size_t split = both.find('\n');
-        ASSERT_NE(split, std::string::npos);
-        EXPECT_EQ(both.substr(0, split), both.substr(split + 1)) << left << " " << right << " " << top << " " << bottom;
-    }
+        for (MonoBoolean sizedBefore : {MonoBoolean(0), MonoBoolean(1)})
+        {
+            int left = p[0], right = p[1], top = p[2], bottom = p[3];
+            void* args[] = {&left, &right, &top, &bottom, &sizedBefore};
+            const std::string both = ManagedText(CallLayout("EmptyPassSizings", 5, args));
+            const size_t split = both.find('\n');
+            ASSERT_NE(split, std::string::npos);
+            EXPECT_EQ(both.substr(0, split), both.substr(split + 1))
+                << left << " " << right << " " << top << " " << bottom << (sizedBefore ? " sized before" : "");
+        }
 }

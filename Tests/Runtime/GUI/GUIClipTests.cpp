@@ -213,3 +213,41 @@ TEST(GUIClipTexture, TheClipMatrixMapsTheRectIntoTheInnerTexels)
     EXPECT_FLOAT_EQ(high.z, 1.0f);
     ExpectRect(GetGUIClipRect(), 10, 20, 100, 50);
 }
+
+// Every pass begins with the identity matrix, whatever the last pass set (nothing, a scale,
+// the identity itself, a rejected singular matrix): the mouse is where it was given and
+// points map to themselves.
+TEST_F(GUIClipTest, EachPassBeginsWithTheIdentityMatrixWhateverTheLastOneSet)
+{
+    Matrix4x4f scale;
+    scale.SetScale(Vector3f(2, 4, 1));
+    Matrix4x4f singular;
+    singular.SetScale(Vector3f(1, 1, 0));
+    const struct
+    {
+        const char* name;
+        const Matrix4x4f* set;
+    } lastPasses[] = {{"nothing", nullptr}, {"scale", &scale}, {"identity", &Matrix4x4f::identity},
+                      {"singular", &singular}, {"scale again", &scale}};
+    for (const auto& last : lastPasses)
+    {
+        InputEvent before = MouseAt(40, 80);
+        GUIClip::Begin(before, before.type);
+        if (last.set)
+        {
+            LogCapture log;
+            GUIClip::SetMatrix(before, before.type, *last.set);
+        }
+        GUIClip::End(before.type);
+
+        InputEvent e = MouseAt(40, 80, InputEvent::kMouseDrag, 4, 8);
+        GUIClip::Begin(e, e.type);
+        ExpectPoint(Vector2f(e.mousePosition[0], e.mousePosition[1]), 40, 80);
+        ExpectPoint(Vector2f(e.delta[0], e.delta[1]), 4, 8);
+        ExpectPoint(GUIClip::ClipPoint(Vector2f(6, 10)), 6, 10);
+        ExpectPoint(GUIClip::UnclipPoint(Vector2f(6, 10)), 6, 10);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(GUIClip::GetMatrix()[i], Matrix4x4f::identity[i]) << last.name << " " << i;
+        GUIClip::End(e.type);
+    }
+}

@@ -225,21 +225,31 @@ namespace TolvuGUITests
 
         // The top group of a pass that asked for nothing, sized by the shortcut and by the full
         // layout (an area beside it makes the full one run), under a padding: both dumps.
-        public static string EmptyPassSizings(int left, int right, int top, int bottom)
+        public static string EmptyPassSizings(int left, int right, int top, int bottom, bool sizedBefore)
         {
             GUIAutoLayoutCacheState saved = GUIAutoLayoutCore.SaveCache();
             try
             {
                 GUIStyle padded = new GUIStyle();
                 padded.padding = new EdgeOffsets(left, right, top, bottom);
+                // A group still holding sizes (not as a pass leaves it) must get them all anew.
+                Action<LayoutGroup> size = g => {
+                    if (!sizedBefore)
+                        return;
+                    g.minWidth = 5;
+                    g.maxHeight = -0f;
+                    g.rect = new Rect(1, 2, 3, float.NaN);
+                };
                 LayoutGroup quick = new LayoutGroup();
                 quick.SetStyle(padded);
+                size(quick);
                 GUIAutoLayoutCore.s_Current.activeGroup = quick;
                 GUIAutoLayoutCore.s_Current.areaGroup = new LayoutGroup();
                 GUIAutoLayoutCore.LayoutCurrent();
 
                 LayoutGroup full = new LayoutGroup();
                 full.SetStyle(padded);
+                size(full);
                 LayoutGroup areas = new LayoutGroup();
                 areas.Add(new LayoutGroup());
                 GUIAutoLayoutCore.s_Current.activeGroup = full;
