@@ -674,15 +674,33 @@ void AudioSource::FixedUpdateStep(const StepInputs& inputs)
 
 void AudioSource::UpdateChannels(const StepInputs& inputs)
 {
-    if (!m_OneShots.empty())
+    // Every channel of the step moves with the displacement since the last step, so the
+    // step's place is kept only once all of them have been given it.
+    const bool shots = !m_OneShots.empty();
+    if (shots)
         UpdateOneShots(inputs);
+    bool kept = false;
     if (m_Channel != nullptr)
     {
         bool paused = false;
         const FMOD_RESULT result = m_Channel->getPaused(&paused);
-        if (result == FMOD_ERR_INVALID_HANDLE || (!paused && !UpdateChannel3D(m_Channel, inputs)))
+        if (result == FMOD_ERR_INVALID_HANDLE)
             m_Channel = nullptr;
+        else if (!paused)
+        {
+            kept = UpdateChannel3D(m_Channel, inputs);
+            if (!kept)
+                m_Channel = nullptr;
+        }
     }
+    if (shots && !kept)
+        KeepStepPosition();
+}
+
+[[gnu::noinline]] void AudioSource::KeepStepPosition()
+{
+    if (Transform* transform = QueryComponent<Transform>())
+        m_LastPosition = transform->GetPosition();
 }
 
 // Out of line: most sources have none, and their step then saves no registers for the loop.
@@ -694,7 +712,7 @@ void AudioSource::UpdateChannels(const StepInputs& inputs)
         bool playing = true;
         if (shot->channel->isPlaying(&playing) != FMOD_OK)
             playing = true;
-        if (playing && UpdateChannel3D(shot->channel, inputs))
+        if (playing && UpdateChannel3D(shot->channel, inputs, false))
         {
             ++i;
             continue;
@@ -767,7 +785,7 @@ ChannelUpdateComponents FindChannelUpdateComponents(const GameObject* gameObject
 }
 
 // False when the channel's handle no longer names a channel.
-bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, const StepInputs& inputs)
+bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, const StepInputs& inputs, bool keepPosition)
 {
     if (channel == nullptr)
         return false;
@@ -815,7 +833,8 @@ bool AudioSource::UpdateChannel3D(FMOD::Channel* channel, const StepInputs& inpu
         if (AudioLowPassFilter* lowPass = components.lowPass)
             UpdateLowPass(*lowPass, position, listener->GetLastPosition());
     }
-    m_LastPosition = position;
+    if (keepPosition)
+        m_LastPosition = position;
     return true;
 }
 

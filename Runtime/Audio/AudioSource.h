@@ -159,7 +159,9 @@ private:
     void ApplyChannelProperties(FMOD::Channel* channel, float volumeScale, bool isOneShot, AudioClip* clip);
     void UpdateChannels(const StepInputs& inputs);
     void UpdateOneShots(const StepInputs& inputs);
-    bool UpdateChannel3D(FMOD::Channel* channel, const StepInputs& inputs);
+    // keepPosition: the place becomes the one the next step's velocity starts from.
+    bool UpdateChannel3D(FMOD::Channel* channel, const StepInputs& inputs, bool keepPosition = true);
+    void KeepStepPosition();
     bool PlaceChannel(FMOD::Channel* channel, const Vector3f& position, const Vector3f& velocity);
     void UpdateLowPass(AudioLowPassFilter& lowPass, const Vector3f& position, const Vector3f& listener);
     void ReleaseGroups();

@@ -405,6 +405,63 @@ TEST_F(AudioSourceTest, TheVelocityIsTheDisplacementOverTheStep)
     EXPECT_FLOAT_EQ(velocity.z, -2);
 }
 
+// One-shots playing beside the main channel take nothing of its velocity: every channel of a
+// step moves with the displacement since the last step, the one-shots' too, and so does a
+// one-shot playing alone.
+TEST_F(AudioSourceTest, EveryChannelOfAStepMovesWithTheDisplacementSinceTheLastStep)
+{
+    AudioManager& manager = MakeAwakeManager();
+    TimeManager& time = MakeTime();
+    AudioClip& clip = MakeClip(ConstantSamples(0.5f, 44100 * 4), true);
+    AudioSource& source = MakeSourceAt(&clip, Vector3f(1, 2, 3));
+    Transform& transform = *source.GetGameObject().QueryComponent<Transform>();
+    source.Play(0);
+    source.PlayOneShot(clip, 1.0f);
+    source.PlayOneShot(clip, 0.5f);
+    manager.Update();
+    ASSERT_EQ(source.GetOneShots().size(), 2u);
+
+    time.SetTime(0.5);  // the inverse delta time is 2
+    transform.SetPosition(Vector3f(4, 2, 2));
+    manager.Update();
+    std::vector<FMOD::Channel*> channels = {source.GetChannel()};
+    for (const auto* shot : source.GetOneShots())
+        channels.push_back(shot->channel);
+    for (size_t i = 0; i < channels.size(); ++i)
+    {
+        FMOD_VECTOR position = {}, velocity = {};
+        ASSERT_EQ(channels[i]->get3DAttributes(&position, &velocity), FMOD_OK) << i;
+        EXPECT_EQ(position.x, 4) << i;
+        EXPECT_FLOAT_EQ(velocity.x, 6) << i;
+        EXPECT_FLOAT_EQ(velocity.y, 0) << i;
+        EXPECT_FLOAT_EQ(velocity.z, -2) << i;
+    }
+
+    // Without a main channel the one-shots keep the step's place themselves: (0, 0, 1)
+    // over 0.25 s is (0, 0, 4), then still.
+    source.GetChannel()->stop();
+    const struct
+    {
+        double time;
+        Vector3f position, velocity;
+    } steps[] = {{0.75, {4, 2, 3}, {0, 0, 4}}, {1.0, {4, 2, 3}, {0, 0, 0}}};
+    for (const auto& step : steps)
+    {
+        time.SetTime(step.time);
+        transform.SetPosition(step.position);
+        manager.Update();
+        ASSERT_EQ(source.GetChannel(), nullptr);
+        ASSERT_EQ(source.GetOneShots().size(), 2u);
+        for (const auto* shot : source.GetOneShots())
+        {
+            FMOD_VECTOR position = {}, velocity = {};
+            ASSERT_EQ(shot->channel->get3DAttributes(&position, &velocity), FMOD_OK);
+            EXPECT_EQ(position.z, step.position.z) << step.time;
+            EXPECT_FLOAT_EQ(velocity.z, step.velocity.z) << step.time;
+        }
+    }
+}
+
 TEST_F(AudioSourceTest, ASourceMovedByItsBodyReportsTheBodysVelocity)
 {
     PhysicsManager* physics = static_cast<PhysicsManager*>(Object::CreateByClassID(ClassID(PhysicsManager)));
