@@ -225,11 +225,15 @@ bool HostOffscreenDrawable::AllocateStorageForBoundRenderbuffer()
 }
 
 // Without a swap nothing else ends the frame: a driver that defers its work (llvmpipe bins
-// whole frames for its threads) would keep every frame's commands and the buffers they use.
+// whole frames for its threads) would keep every frame's commands and the buffers they use,
+// and one only flushed falls frames behind, to catch up in whichever frame next waits for
+// it (a texture update, a read-back). So the present waits until the frame is drawn, as a
+// swap waits for the frame before (waiting one frame later, on a fence, would make the
+// driver allocate every frame).
 bool HostOffscreenDrawable::PresentBoundRenderbuffer()
 {
     if (eglGetCurrentContext())
-        glFlush();
+        glFinish();
     return true;
 }
 

@@ -7,7 +7,7 @@
 //   Frame/Batching:N          the frame beside "replay": one steady frame's GL calls, recorded
 //                             once through the GL function table, issued on the same context
 //                             from a plain list and ended, as the frame's present ends it, with
-//                             glFlush (main thread's CPU clock; goal at most 1.5x);
+//                             glFinish (main thread's CPU clock; goal at most 1.5x);
 //   FrameFinished/Batching:N  both sides ending in glFinish, so the driver's rasterising is in
 //                             (wall clock);
 //   FrameNoGL/Batching:N      the frame on a table that drops every call but the queries: the
@@ -203,14 +203,14 @@ void Finish()
     GetDriverGLESFunctions().finish();
 }
 
-// The recorded calls and the glFlush with which the headless surface presents each frame:
+// The recorded calls and the glFinish with which the headless surface presents each frame:
 // the host calls it straight from the driver's library, past the recording table. Without
-// it the replay's commands would wait for the next frame's flush, which would then pay for
-// both.
+// it the replay's commands would wait for the next frame's present, which would then pay
+// for both.
 void ReplayPresented()
 {
     GLCapture::Replay();
-    GetDriverGLESFunctions().flush();
+    GetDriverGLESFunctions().finish();
 }
 
 // Sets the batching, settles the frame, counts one steady frame's allocations and records the
