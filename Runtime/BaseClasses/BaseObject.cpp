@@ -424,37 +424,38 @@ int Object::FindAllDerivedObjects(int classID, std::vector<Object*>* objects)
     {
         if (objects != nullptr)
         {
-            objects->reserve(objects->size() + gInstanceIDToObject.Size());
-            for (const InstanceIDMap::Entry& slot : gInstanceIDToObject)
-                objects->push_back(slot.value);
+            // Written through a plain pointer: push_back's capacity check would cost as
+            // much as the walk.
+            const size_t at = objects->size();
+            objects->resize(at + gInstanceIDToObject.Size());
+            Object** out = objects->data() + at;
+            gInstanceIDToObject.ForEach([&out](const InstanceIDMap::Entry& slot) { *out++ = slot.value; });
         }
         return int(gInstanceIDToObject.Size());
     }
     int count = 0;
-    for (const InstanceIDMap::Entry& slot : gInstanceIDToObject)
-    {
+    gInstanceIDToObject.ForEach([&](const InstanceIDMap::Entry& slot) {
         if (::IsDerivedFromClassID(slot.value, classID))
         {
             ++count;
             if (objects != nullptr)
                 objects->push_back(slot.value);
         }
-    }
+    });
     return count;
 }
 
 int Object::FindAllDerivedInstanceIDs(int classID, std::vector<int>* instanceIDs)
 {
     int count = 0;
-    for (const InstanceIDMap::Entry& slot : gInstanceIDToObject)
-    {
+    gInstanceIDToObject.ForEach([&](const InstanceIDMap::Entry& slot) {
         if (::IsDerivedFromClassID(slot.value, classID))
         {
             ++count;
             if (instanceIDs != nullptr)
                 instanceIDs->push_back(slot.key);
         }
-    }
+    });
     return count;
 }
 

@@ -129,6 +129,24 @@ public:
         int m_Slot;
     };
 
+    // Calls f(entry) for every entry, in the iterator's order; reads each bucket's four
+    // IDs at once, so a walk costs little more than reading the table. f must not change
+    // the map.
+    template<class F>
+    void ForEach(F f) const
+    {
+        const Bucket* end = m_Buckets + BucketCount();
+        for (const Bucket* bucket = m_Buckets; bucket != end; ++bucket)
+        {
+            for (unsigned used = unsigned(~MatchMask(*bucket, kEmptyKey)) & ((1u << kSlotsPerBucket) - 1); used != 0;
+                 used &= used - 1)
+            {
+                const int slot = __builtin_ctz(used);
+                f(Entry{bucket->keys[slot], bucket->values[slot]});
+            }
+        }
+    }
+
     const_iterator begin() const { return const_iterator(m_Buckets, m_Buckets + BucketCount()); }
     const_iterator end() const { return const_iterator(m_Buckets + BucketCount(), m_Buckets + BucketCount()); }
 

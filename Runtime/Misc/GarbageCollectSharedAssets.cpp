@@ -54,6 +54,42 @@ Object* LoadedComponent(const GameObject::ComponentPair& entry)
 }
 
 int LoadedObjectCount() { return int(ObjectInternal::gInstanceIDToObject.Size()); }
+
+// Loaded objects lie scattered in memory: the walks over them read each one this many
+// steps ahead, so that the reads overlap instead of waiting one at a time.
+const size_t kReadAhead = 8;
+// Remap passes run before the references they visited are resolved.
+const size_t kPassesPerBatch = 16;
+
+inline void PrefetchObject(const Object* object) { __builtin_prefetch(object); }
+
+template<class T>
+inline void PrefetchAhead(const std::vector<T*>& objects, size_t i)
+{
+    if (i + kReadAhead < objects.size())
+        PrefetchObject(objects[i + kReadAhead]);
+}
+
+// Marks the loaded objects the collector's passes visited since the last call.
+void MarkVisited(GarbageCollector& collector)
+{
+    std::vector<Object*>& resolved = collector.m_Resolved;
+    resolved.clear();
+    for (SInt32 id : collector.m_Visited)
+    {
+        if (Object* object = FindLoadedObjectByInstanceID(id))
+        {
+            PrefetchObject(object);
+            resolved.push_back(object);
+        }
+    }
+    collector.m_Visited.clear();
+    for (Object* object : resolved)
+    {
+        if (!IsMarked(*object))
+            MarkObject(collector, *object);
+    }
+}
 }
 
 void SetScriptCollectionHooks(const ScriptCollectionHooks* hooks) { gHooks = hooks ? hooks : &kDefaultHooks; }
@@ -63,9 +99,8 @@ SInt32 GarbageCollector::GenerateInstanceID(SInt32 oldInstanceID, TransferMetaFl
 {
     if (oldInstanceID != 0)
     {
-        Object* object = FindLoadedObjectByInstanceID(oldInstanceID);
-        if (object != nullptr && !IsMarked(*object))
-            MarkObject(*this, *object);
+        ObjectInternal::gInstanceIDToObject.Prefetch(oldInstanceID);
+        m_Visited.push_back(oldInstanceID);
     }
     return oldInstanceID;
 }
@@ -83,8 +118,10 @@ void MarkObject(GarbageCollector& collector, Object& object)
 
 void MarkFromRoots(GarbageCollector& collector, const std::vector<Object*>& objects, bool followComponents)
 {
-    for (Object* object : objects)
+    for (size_t i = 0; i < objects.size(); ++i)
     {
+        PrefetchAhead(objects, i);
+        Object* object = objects[i];
         GameObject* gameObject = dynamic_pptr_cast<GameObject>(object);
         if (gameObject != nullptr && followComponents && !gameObject->IsPersistent())
         {
@@ -110,13 +147,17 @@ void MarkFromRoots(GarbageCollector& collector, const std::vector<Object*>& obje
 
     while (!collector.m_Stack.empty())
     {
-        Object* object = collector.m_Stack.back();
-        collector.m_Stack.pop_back();
-        if (object == nullptr)
-            continue;
-        PPtrRemapTransfer transfer(collector, false, kCollectorTransferOptions);
-        object->TransferPPtrRemap(transfer);
-        AddMarks(*object, kReached | kDone);
+        for (size_t pass = 0; pass < kPassesPerBatch && !collector.m_Stack.empty(); ++pass)
+        {
+            Object* object = collector.m_Stack.back();
+            collector.m_Stack.pop_back();
+            if (object == nullptr)
+                continue;
+            PPtrRemapTransfer transfer(collector, false, kCollectorTransferOptions);
+            object->TransferPPtrRemap(transfer);
+            AddMarks(*object, kReached | kDone);
+        }
+        MarkVisited(collector);
     }
 }
 
@@ -130,8 +171,10 @@ void GarbageCollectSharedAssets(bool keepScriptReferenced)
     std::vector<Object*> roots;
     std::vector<Object*> wrapped;
     std::vector<GameObject*> gameObjects;
-    for (Object* object : objects)
+    for (size_t i = 0; i < objects.size(); ++i)
     {
+        PrefetchAhead(objects, i);
+        Object* object = objects[i];
         object->SetCollectorMarks(0);
         if (object->GetScriptHandle() != 0)
             wrapped.push_back(object);
@@ -183,8 +226,10 @@ void GarbageCollectSharedAssets(bool keepScriptReferenced)
     MarkFromRoots(collector, std::vector<Object*>(), false);
 
     LockObjectMap();
-    for (GameObject* gameObject : gameObjects)
+    for (size_t i = 0; i < gameObjects.size(); ++i)
     {
+        PrefetchAhead(gameObjects, i);
+        GameObject* gameObject = gameObjects[i];
         if (!IsDone(*gameObject))
             DeleteGameObjectAndComponents(*gameObject);
     }
@@ -194,8 +239,10 @@ void GarbageCollectSharedAssets(bool keepScriptReferenced)
     std::vector<int> restore;
     objects.clear();
     Object::FindAllDerivedObjects(ClassID(Object), &objects);
-    for (Object* object : objects)
+    for (size_t i = 0; i < objects.size(); ++i)
     {
+        PrefetchAhead(objects, i);
+        Object* object = objects[i];
         const bool scriptBehaviour = IsScriptBehaviour(*object);
         if (!scriptBehaviour && !IsDone(*object))
         {
@@ -243,9 +290,14 @@ void GarbageCollectSharedAssets(bool keepScriptReferenced)
             Object::DeleteWithAllocator(behaviour);
         }
     }
-    for (int id : unload)
+    for (size_t i = 0; i < unload.size(); ++i)
     {
-        Object* object = FindLoadedObjectByInstanceID(id);
+        // The map's bucket two strides ahead, the object one stride ahead.
+        if (i + 2 * kReadAhead < unload.size())
+            ObjectInternal::gInstanceIDToObject.Prefetch(unload[i + 2 * kReadAhead]);
+        if (i + kReadAhead < unload.size())
+            PrefetchObject(FindLoadedObjectByInstanceID(unload[i + kReadAhead]));
+        Object* object = FindLoadedObjectByInstanceID(unload[i]);
         if (object != nullptr && !IsDone(*object) && (object->GetHideFlags() & kDontSave) == 0)
             Object::DeleteWithAllocator(object);
     }

@@ -24,6 +24,12 @@ void ExpectSameAs(const InstanceIDMap& map, const std::map<int, Object*>& model)
     for (const InstanceIDMap::Entry& slot : map)
         EXPECT_TRUE(visited.emplace(slot.key, slot.value).second) << "visited twice: " << slot.key;
     EXPECT_EQ(visited, model);
+    // The bucket walk visits the same entries in the iterator's order.
+    std::vector<std::pair<int, Object*>> iterated, walked;
+    for (const InstanceIDMap::Entry& slot : map)
+        iterated.emplace_back(slot.key, slot.value);
+    map.ForEach([&walked](const InstanceIDMap::Entry& slot) { walked.emplace_back(slot.key, slot.value); });
+    EXPECT_EQ(walked, iterated);
     for (const auto& entry : model)
         ASSERT_EQ(map.Find(entry.first), entry.second) << entry.first;
 }
@@ -37,6 +43,7 @@ TEST(InstanceIDMap, EmptyMapFindsNothingAndHasNoTable)
     EXPECT_EQ(map.Find(-1), nullptr);
     EXPECT_EQ(map.Find(42), nullptr);
     EXPECT_EQ(map.begin(), map.end());
+    map.ForEach([](const InstanceIDMap::Entry& slot) { ADD_FAILURE() << "visited " << slot.key; });
     EXPECT_FALSE(map.Erase(42, Value(42)));
 }
 

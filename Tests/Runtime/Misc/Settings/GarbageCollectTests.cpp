@@ -10,7 +10,9 @@
 #include "Runtime/Utilities/StringUtility.h"
 #include "SettingsTestSupport.h"
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 
 // Class IDs no engine class uses.
@@ -372,4 +374,97 @@ TEST_F(GarbageCollectTest, WithoutAScriptRuntimeTheCollectionStillRuns)
     GarbageCollectSharedAssets(true);
     EXPECT_FALSE(Alive(unusedID));
     EXPECT_FALSE(Alive(standaloneID));
+}
+
+// A world larger than the collector's batches: long chains, wide fan-outs, cycles,
+// references repeated within one object and references to IDs with no live object.
+// What survives is exactly what a breadth-first walk of the same links from the scene
+// reaches.
+TEST_F(GarbageCollectTest, WhatSurvivesIsExactlyWhatTheSceneReachesInALargeTangledWorld)
+{
+    std::mt19937 random(7);
+    const int kAssets = 700;
+    std::vector<CollectTestAsset*> assets;
+    for (int i = 0; i < kAssets; ++i)
+        assets.push_back(&Asset());
+    // IDs that name nothing any more.
+    std::vector<int> gone;
+    for (int i = 0; i < 20; ++i)
+    {
+        CollectTestAsset& doomed = Asset();
+        gone.push_back(doomed.GetInstanceID());
+        DestroySingleObject(&doomed);
+    }
+
+    std::vector<std::vector<int>> links(kAssets);
+    for (int i = 0; i < kAssets; ++i)
+    {
+        if (i < 300)
+            links[i].push_back(i + 1); // a chain of 300
+        else if (i == 400)
+            for (int j = 401; j < 500; ++j)
+                links[i].push_back(j); // a fan-out of 99
+        else if (i >= 500 && i < 520)
+            links[i].push_back(i == 519 ? 500 : i + 1); // a cycle of 20
+        else
+            for (int n = int(random() % 3); n > 0; --n)
+                links[i].push_back(int(random() % kAssets));
+        for (int target : links[i])
+        {
+            assets[size_t(i)]->m_Links.push_back(assets[size_t(target)]);
+            if (random() % 4 == 0)
+                assets[size_t(i)]->m_Links.push_back(assets[size_t(target)]);
+        }
+        if (random() % 5 == 0)
+            assets[size_t(i)]->m_Links.push_back(PPtr<Object>::FromInstanceID(gone[random() % gone.size()]));
+    }
+
+    // Forty scene objects, and the roots they reach.
+    std::vector<int> reachedFromScene;
+    for (int i = 0; i < 40; ++i)
+    {
+        std::vector<Object*> partLinks;
+        for (int n = int(random() % 4); n > 0; --n)
+        {
+            // Mostly the tail half, so that much stays unreached.
+            const int target = 350 + int(random() % (kAssets - 350));
+            partLinks.push_back(assets[size_t(target)]);
+            reachedFromScene.push_back(target);
+        }
+        WithPart(partLinks);
+    }
+    reachedFromScene.push_back(0);
+    WithPart({assets[0]});
+    reachedFromScene.push_back(400);
+    WithPart({assets[400]});
+
+    std::vector<bool> reached(kAssets, false);
+    std::vector<int> queue(reachedFromScene);
+    for (int id : queue)
+        reached[size_t(id)] = true;
+    for (size_t at = 0; at < queue.size(); ++at)
+        for (int target : links[size_t(queue[at])])
+            if (!reached[size_t(target)])
+            {
+                reached[size_t(target)] = true;
+                queue.push_back(target);
+            }
+
+    std::vector<int> ids;
+    for (CollectTestAsset* asset : assets)
+        ids.push_back(asset->GetInstanceID());
+    const int before = LoadedCount();
+    const int unreached = int(std::count(reached.begin(), reached.end(), false));
+    ASSERT_GT(unreached, 50);
+    ASSERT_LT(unreached, kAssets - 400);
+
+    LogCapture log(true);
+    GarbageCollectSharedAssets(true);
+
+    for (int i = 0; i < kAssets; ++i)
+        EXPECT_EQ(Alive(ids[size_t(i)]), bool(reached[size_t(i)])) << "asset " << i;
+    EXPECT_EQ(before - unreached, LoadedCount());
+    EXPECT_EQ(Format("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n", unreached,
+                     before - unreached),
+              log.Console());
 }
