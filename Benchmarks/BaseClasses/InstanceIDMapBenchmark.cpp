@@ -14,8 +14,9 @@
 // faster).
 //
 // On a fresh world the baseline's identity hash is a perfect hash (every ID has a bucket
-// of its own), and in creation order it walks its buckets in memory order; the ID map's
-// Jenkins hash gives both up by design, in return for an even spread whatever the IDs.
+// of its own), and in creation order it walks its buckets in memory order. The ID map
+// keeps runs of consecutive IDs in neighbouring buckets too, but mixes the runs' places so
+// that strided IDs still spread.
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Common/LinkedClasses.h"
 

@@ -30,7 +30,8 @@ void InstanceIDMap::Reserve(size_t entries)
 
 void InstanceIDMap::InsertNew(Bucket* buckets, uint32_t mask, int32_t key, Object* value)
 {
-    for (uint32_t i = InstanceIDHash()(key) & mask;; i = (i + 1) & mask)
+    const uint32_t step = Step(key);
+    for (uint32_t i = Home(key, mask);; i = Next(i, step, mask))
     {
         Bucket& bucket = buckets[i];
         for (int s = 0; s < kSlotsPerBucket; ++s)
@@ -44,6 +45,20 @@ void InstanceIDMap::InsertNew(Bucket* buckets, uint32_t mask, int32_t key, Objec
         }
         if (bucket.overflow != kStickyOverflow)
             ++bucket.overflow;
+    }
+}
+
+Object* InstanceIDMap::FindBeyondHome(int32_t key) const
+{
+    const uint32_t step = Step(key);
+    for (uint32_t i = Next(Home(key, m_Mask), step, m_Mask);; i = Next(i, step, m_Mask))
+    {
+        const Bucket& bucket = m_Buckets[i];
+        const int match = MatchMask(bucket, key);
+        if (match != 0)
+            return bucket.values[__builtin_ctz(unsigned(match))];
+        if (bucket.overflow == 0)
+            return nullptr;
     }
 }
 
@@ -79,8 +94,9 @@ bool InstanceIDMap::Erase(int32_t key, const Object* value)
 {
     if (key == kEmptyKey || m_Size == 0)
         return false;
-    const uint32_t home = InstanceIDHash()(key) & m_Mask;
-    for (uint32_t i = home;; i = (i + 1) & m_Mask)
+    const uint32_t home = Home(key, m_Mask);
+    const uint32_t step = Step(key);
+    for (uint32_t i = home;; i = Next(i, step, m_Mask))
     {
         Bucket& bucket = m_Buckets[i];
         for (int s = 0; s < kSlotsPerBucket; ++s)
@@ -92,7 +108,7 @@ bool InstanceIDMap::Erase(int32_t key, const Object* value)
             bucket.keys[s] = kEmptyKey;
             bucket.values[s] = nullptr;
             // The buckets this key's probe passed no longer need to be passed for it.
-            for (uint32_t j = home; j != i; j = (j + 1) & m_Mask)
+            for (uint32_t j = home; j != i; j = Next(j, step, m_Mask))
                 if (m_Buckets[j].overflow != kStickyOverflow)
                     --m_Buckets[j].overflow;
             --m_Size;

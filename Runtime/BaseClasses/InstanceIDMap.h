@@ -8,7 +8,7 @@
 
 class Object;
 
-// Robert Jenkins' 32-bit integer hash.
+// Robert Jenkins' 32-bit integer hash; the map's probe steps come from it.
 struct InstanceIDHash
 {
     uint32_t operator()(int32_t instanceID) const
@@ -27,8 +27,9 @@ struct InstanceIDHash
 // The map from instance ID to live object: a dense open-addressing table whose buckets
 // are one cache line each, four (ID, object) slots with the four IDs side by side, so
 // that a look-up reads one line and compares the four IDs at once. A key lives in its
-// home bucket (hash & mask) or, when that is full, in the next buckets; each bucket
-// counts the keys that passed it, so a look-up stops at the first bucket nobody passed.
+// home bucket (Home) or, when that is full, in the buckets its own steps lead to; each
+// bucket counts the keys that passed it, so a look-up stops at the first bucket nobody
+// passed.
 // The table is at most half full. An entry never moves to another key; iteration visits
 // every entry once, in bucket order (no defined order).
 //
@@ -38,6 +39,7 @@ class InstanceIDMap
 {
 public:
     static constexpr int kSlotsPerBucket = 4;
+    static constexpr int kRunBits = 4;
 
     struct alignas(64) Bucket
     {
@@ -66,22 +68,52 @@ public:
     Object* Find(int32_t key) const
     {
         // Empty slots hold null, so asking for the empty key itself answers null.
-        for (uint32_t i = InstanceIDHash()(key) & m_Mask;; i = (i + 1) & m_Mask)
-        {
-            const Bucket& bucket = m_Buckets[i];
-            const int match = MatchMask(bucket, key);
-            if (match != 0)
-                return bucket.values[__builtin_ctz(unsigned(match))];
-            if (bucket.overflow == 0)
-                return nullptr;
-        }
+        const Bucket& bucket = m_Buckets[Home(key, m_Mask)];
+        const int match = MatchMask(bucket, key);
+        if (match != 0)
+            return bucket.values[__builtin_ctz(unsigned(match))];
+        return bucket.overflow == 0 ? nullptr : FindBeyondHome(key);
+    }
+
+    // The bucket a look-up of the key starts at, in a table of mask + 1 buckets. IDs are
+    // handed out in runs of consecutive even numbers, and a run is looked up in the order
+    // it was made: so runs of 16 IDs fill 16 neighbouring buckets, one ID each, rotated by
+    // a value mixed from the run, and the runs of one window (as many runs as the table has
+    // blocks of 16) take the table's blocks in turn from an offset mixed from the window.
+    // Consecutive IDs then share no bucket and read neighbouring lines; IDs that share their
+    // low bits (strides of powers of two) still spread, through the rotation and the window.
+    static uint32_t Home(int32_t key, uint32_t mask)
+    {
+        const uint32_t index = uint32_t(key) >> 1;
+        const uint32_t run = index >> kRunBits;
+        const int tableBits = __builtin_ctz(mask + 1);
+        const uint32_t window = tableBits > kRunBits ? run >> (tableBits - kRunBits) : run;
+        uint32_t mixed = (window ^ (window >> 16)) * 0x85EBCA6Bu;
+        mixed = (mixed ^ (mixed >> 13)) * 0xC2B2AE35u;
+        const uint32_t block = run + (mixed ^ (mixed >> 16));
+        const uint32_t rotation = (run * 0x85EBCA77u) >> (32 - kRunBits);
+        return ((block << kRunBits) | ((index + rotation) & ((1u << kRunBits) - 1))) & mask;
+    }
+    // The bucket a key probes after bucket i when i is full. The steps scatter over the
+    // table (i * 5 + odd visits every bucket of a power-of-two table once) and depend on
+    // the key, so that keys spilling from neighbouring buckets do not pile up together.
+    static uint32_t Step(int32_t key) { return InstanceIDHash()(key) | 1u; }
+    static uint32_t Next(uint32_t i, uint32_t step, uint32_t mask) { return (i * 5 + step) & mask; }
+
+    // How many buckets a look-up of the key reads (for tests of the spread).
+    int BucketsRead(int32_t key) const
+    {
+        int read = 1;
+        for (uint32_t i = Home(key, m_Mask);; i = Next(i, Step(key), m_Mask), ++read)
+            if (MatchMask(m_Buckets[i], key) != 0 || m_Buckets[i].overflow == 0)
+                return read;
     }
 
     // Starts reading the bucket a look-up or insertion of the key begins at; a hint only.
     // Written out on x86: GCC drops the builtin form of it at its call site.
     void Prefetch(int32_t key) const
     {
-        const Bucket& bucket = m_Buckets[InstanceIDHash()(key) & m_Mask];
+        const Bucket& bucket = m_Buckets[Home(key, m_Mask)];
 #if defined(__x86_64__) || defined(__i386__)
         asm volatile("prefetcht0 %0" : : "m"(bucket));
 #else
@@ -165,6 +197,7 @@ private:
 #endif
     }
 
+    Object* FindBeyondHome(int32_t key) const;
     size_t BucketCount() const { return m_Buckets == &ms_EmptyBucket ? 0 : size_t(m_Mask) + 1; }
     void Rehash(size_t bucketCount);
     static void InsertNew(Bucket* buckets, uint32_t mask, int32_t key, Object* value);

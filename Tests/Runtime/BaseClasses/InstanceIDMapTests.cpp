@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -120,7 +121,7 @@ TEST(InstanceIDMap, OverflowWrapsAroundAndSurvivesErases)
     const uint32_t lastBucket = uint32_t(map.Capacity() / InstanceIDMap::kSlotsPerBucket - 1);
     std::vector<int> keys;
     for (int k = 0; keys.size() < 8; k += 2)
-        if ((InstanceIDHash()(k) & lastBucket) == lastBucket)
+        if (InstanceIDMap::Home(k, lastBucket) == lastBucket)
             keys.push_back(k);
 
     for (int k : keys)
@@ -143,4 +144,89 @@ TEST(InstanceIDMap, OverflowWrapsAroundAndSurvivesErases)
     for (size_t i = 0; i < 8; ++i)
         EXPECT_EQ(map.Find(keys[i]), i < 4 ? Value(keys[i]) : nullptr) << i;
     EXPECT_EQ(map.Size(), 4u);
+}
+
+// Runs of consecutive IDs, as the counters hand them out, fill the table without
+// overflowing and read neighbouring buckets in turn; IDs with strides of powers of two,
+// several runs at once, negative and random IDs all spread, so that no look-up reads
+// more than a few buckets.
+TEST(InstanceIDMap, RunsOfIDsFillNeighbouringBucketsAndStridedIDsSpread)
+{
+    struct Pattern
+    {
+        const char* name;
+        int runs;   // runs of equal length, each from its own start
+        int first;  // start of the first run; later runs start 2^24 further each
+        int step;
+        int count;  // in all
+        bool dense; // consecutive IDs: neighbouring buckets; one run never overflows
+    };
+    const Pattern patterns[] = {
+        {"run-time IDs", 1, -10002, -2, 100000, true},
+        {"file IDs", 1, 2, 2, 100000, true},
+        {"three runs", 3, 10002, 2, 120000, true},
+        {"twenty runs", 20, -20000000, 2, 120000, true},
+        {"a large level", 1, 2, 2, 600000, true},
+        {"stride 4", 1, -10002, -4, 100000, false},
+        {"stride 8", 1, 2, 8, 100000, false},
+        {"stride 32", 1, 2, 32, 100000, false},
+        {"stride 1024", 1, -10002, -1024, 100000, false},
+        {"stride 2048", 1, 2, 2048, 100000, false},
+        {"stride 2^17", 1, 2, 1 << 17, 16000, false},
+        {"random", 0, 0, 0, 100000, false},
+    };
+    for (const Pattern& pattern : patterns)
+    {
+        SCOPED_TRACE(pattern.name);
+        std::vector<int> keys;
+        if (pattern.runs == 0)
+        {
+            std::mt19937 random(5);
+            std::set<int> drawn;
+            while (drawn.size() < size_t(pattern.count))
+            {
+                const int key = int(random() & ~1u);
+                if (key != 0 && drawn.insert(key).second)
+                    keys.push_back(key);
+            }
+        }
+        for (int run = 0; run < pattern.runs; ++run)
+            for (int i = 0; i < pattern.count / pattern.runs; ++i)
+                keys.push_back(pattern.first + run * (1 << 24) + i * pattern.step);
+
+        ReleasedMap map;
+        map.Reserve(0x20000);
+        for (int key : keys)
+            ASSERT_TRUE(map.Insert(key, Value(key))) << key;
+        const uint32_t mask = uint32_t(map.Capacity() / InstanceIDMap::kSlotsPerBucket - 1);
+        int worst = 0;
+        double total = 0;
+        size_t neighbours = 0;
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            ASSERT_EQ(map.Find(keys[i]), Value(keys[i])) << keys[i];
+            const int read = map.BucketsRead(keys[i]);
+            worst = std::max(worst, read);
+            total += read;
+            if (i > 0 && InstanceIDMap::Home(keys[i], mask) == ((InstanceIDMap::Home(keys[i - 1], mask) + 1) & mask))
+                ++neighbours;
+            if (i > 0 && InstanceIDMap::Home(keys[i], mask) == ((InstanceIDMap::Home(keys[i - 1], mask) - 1) & mask))
+                ++neighbours;
+        }
+        EXPECT_LE(worst, 8);
+        EXPECT_LE(total / double(keys.size()), 1.1);
+        if (pattern.dense)
+        {
+            if (pattern.runs == 1)
+                EXPECT_EQ(worst, 1) << "a run overflowed";
+            // Of the 16 steps from one ID of a run of 16 to the next, all but the rotation's
+            // wrap and the step into the next run go to a neighbouring bucket.
+            EXPECT_GE(double(neighbours), 0.85 * double(keys.size()));
+        }
+        // Misses stop as soon as hits do.
+        int worstMiss = 0;
+        for (size_t i = 0; i < keys.size(); i += 7)
+            worstMiss = std::max(worstMiss, map.BucketsRead(keys[i] + 1));
+        EXPECT_LE(worstMiss, 8);
+    }
 }
