@@ -100,9 +100,9 @@ public:
                         StoreBytes16(out + i * 4, SwapWords(LoadBytes16(values + i)));
                 else if (stride == 2)
                     for (; i + 4 <= count; i += 4)
-                        StoreBytes16(out + i * 4, SwapWords(__builtin_shuffle(LoadBytes16(values + i * 2),
-                                                                              LoadBytes16(values + i * 2 + 4),
-                                                                              Words4{0, 2, 4, 6})));
+                        StoreBytes16(out + i * 4, SwapWords(__builtin_shufflevector(LoadBytes16(values + i * 2),
+                                                                                    LoadBytes16(values + i * 2 + 4),
+                                                                                    0, 2, 4, 6)));
             }
             for (; i < count; ++i)
             {
@@ -266,7 +266,8 @@ private:
     static Words4 SwapWords(Words4 words)
     {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        Halves8 halves = __builtin_shuffle(reinterpret_cast<Halves8>(words), Halves8{1, 0, 3, 2, 5, 4, 7, 6});
+        const Halves8 in = reinterpret_cast<Halves8>(words);
+        Halves8 halves = __builtin_shufflevector(in, in, 1, 0, 3, 2, 5, 4, 7, 6);
         halves = (halves << 8) | (halves >> 8);
         return reinterpret_cast<Words4>(halves);
 #else
