@@ -117,6 +117,9 @@ public:
     virtual int GetLayer() const = 0;
     virtual int GetMaterialCount() const = 0;
     virtual Tolvu::Material* GetMaterial(int index) const = 0;
+    // The instance ID a slot names its material by, or 0 when the slot holds no such ID; the
+    // render loop then resolves each ID once a frame instead of once a slot.
+    virtual int GetMaterialInstanceID(int index) const { return 0; }
     virtual int GetSubsetIndex(int materialIndex) const { return materialIndex; }
     virtual int GetStaticBatchMeshID() const { return 0; }
     // How the batcher draws several pending records of this kind together; a kind without a

@@ -53,6 +53,10 @@ public:
     int GetLayer() const override;
     int GetMaterialCount() const override { return int(m_Materials.size()); }
     Tolvu::Material* GetMaterial(int index) const override;
+    int GetMaterialInstanceID(int index) const override
+    {
+        return index >= 0 && size_t(index) < m_Materials.size() ? m_Materials[size_t(index)].GetInstanceID() : 0;
+    }
     int GetSubsetIndex(int materialIndex) const override;
 
     virtual void UpdateSceneRegistration();

@@ -194,6 +194,53 @@ private:
     RenderManager::Renderables::const_iterator m_Cursor;
 };
 
+// The materials of one loop's slots, resolved once per instance ID: each resolution goes
+// through the process-wide instance-ID map, and many slots name a few materials. Stamped per
+// loop, so nothing resolved outlives the loop that resolved it.
+class MaterialMemo
+{
+public:
+    struct Slot
+    {
+        int instanceID;
+        uint32_t stamp;
+        Tolvu::Material* material;  // the default material when the ID names none
+        Shader* shader;
+        int queue;
+    };
+
+    void NewLoop()
+    {
+        if (++m_Stamp == 0)
+        {
+            for (Slot& slot : m_Slots)
+                slot.stamp = 0;
+            m_Stamp = 1;
+        }
+    }
+    uint32_t Stamp() const { return m_Stamp; }
+
+    // The slot of the ID, resolved this loop when its stamp is current; null when the table
+    // has no room left this loop.
+    Slot* Find(int instanceID)
+    {
+        uint32_t index = (uint32_t(instanceID) * 0x9E3779B1u) >> (32 - kBits);
+        for (uint32_t probe = 0; probe < kSlots; ++probe, index = (index + 1) & (kSlots - 1))
+        {
+            Slot& slot = m_Slots[index];
+            if (slot.stamp != m_Stamp || slot.instanceID == instanceID)
+                return &slot;
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr uint32_t kBits = 6;
+    static constexpr uint32_t kSlots = 1u << kBits;
+    Slot m_Slots[kSlots] = {};
+    uint32_t m_Stamp = 0;
+};
+
 class RenderLoop
 {
 public:
@@ -206,6 +253,7 @@ public:
     int endQueue = 0;
     std::vector<RenderQueueEntry> opaque;
     std::vector<RenderQueueEntry> transparent;
+    MaterialMemo materials;
     ForwardPassLoop passLoop;
 };
 
@@ -230,8 +278,7 @@ void ForwardPassLoop::Run(RenderLoop& loop, std::vector<RenderQueueEntry>& entri
         const RenderQueueEntry& entry = entries[k];
         m_ObjectInfos.push_back(ForwardObjectInfo{{0, 0}, -1});
         ForwardObjectInfo& info = m_ObjectInfos.back();
-        BaseRenderer* renderer = entry.transformInfo->sceneNode->renderer;
-        const bool hasLightmap = GetLightmapPair(lightmaps, renderer->GetLightmapIndexRaw()).first != 0;
+        const bool hasLightmap = GetLightmapPair(lightmaps, entry.lightmapIndex).first != 0;
         IntShader* parsed = entry.shader != nullptr ? entry.shader->GetParsedShader() : nullptr;
         if (parsed == nullptr)
             continue;
@@ -345,8 +392,8 @@ void ForwardPassLoop::DrawPassItems(RenderLoop& loop)
         next.subShader = object.subShader;
         next.pass = int(item.key & ForwardPassItem::kPassIndexMask);
         next.lights = &object.lights;
-        next.lightmapIndex = renderer.GetLightmapIndex();
-        const bool staticBatched = renderer.GetStaticBatchMeshID() != 0;
+        next.lightmapIndex = entry.lightmapIndex == BaseRenderer::kNoLightmap ? -1 : entry.lightmapIndex;
+        const bool staticBatched = entry.staticBatchID != 0;
         const Vector4f st = staticBatched ? Vector4f(1, 1, 0, 0) : renderer.GetLightmapTilingOffset();
         next.tilingOffset[0] = st.x;
         next.tilingOffset[1] = st.y;
@@ -377,7 +424,7 @@ void ForwardPassLoop::DrawPassItems(RenderLoop& loop)
         }
         if (setUp)
         {
-            BindLightmaps(lightmaps, renderer.GetLightmapIndexRaw(), next.tilingOffset, true);
+            BindLightmaps(lightmaps, entry.lightmapIndex, next.tilingOffset, true);
             LightManager::SetupVertexLights(m_Lights, object.lights);
             channels = entry.material->SetPassWithShader(next.pass, *entry.shader, object.subShader);
         }
@@ -419,16 +466,32 @@ void AddEntries(RenderLoop& loop, TransformInfo& info)
     else
         distance = -SqrMagnitude(center - loop.cameraPosition);
     const int staticBatchID = renderer.GetStaticBatchMeshID();
+    const int lightmapIndex = renderer.GetLightmapIndexRaw();
     const int count = renderer.GetMaterialCount();
+    const uint32_t stamp = loop.materials.Stamp();
     for (int i = 0; i < count; ++i)
     {
-        Tolvu::Material* material = renderer.GetMaterial(i);
-        if (material == nullptr)
-            material = Tolvu::Material::GetDefault();
         RenderQueueEntry entry;
-        entry.material = material;
-        entry.shader = material->GetShader();
-        entry.queue = int16_t(material->GetRenderQueue());
+        const int instanceID = renderer.GetMaterialInstanceID(i);
+        MaterialMemo::Slot* slot = instanceID != 0 ? loop.materials.Find(instanceID) : nullptr;
+        if (slot != nullptr && slot->stamp == stamp)
+        {
+            entry.material = slot->material;
+            entry.shader = slot->shader;
+            entry.queue = int16_t(slot->queue);
+        }
+        else
+        {
+            Tolvu::Material* material = renderer.GetMaterial(i);
+            if (material == nullptr)
+                material = Tolvu::Material::GetDefault();
+            entry.material = material;
+            entry.shader = material->GetShader();
+            entry.queue = int16_t(material->GetRenderQueue());
+            if (slot != nullptr)
+                *slot = MaterialMemo::Slot{instanceID, stamp, material, entry.shader, entry.queue};
+        }
+        entry.lightmapIndex = lightmapIndex;
         entry.subMeshIndex = int16_t(renderer.GetSubsetIndex(i));
         entry.materialIndex = i;
         entry.staticBatchID = staticBatchID;
@@ -449,6 +512,7 @@ void DoRenderLoop(Camera& camera, RenderLoop& loop, int renderingPath, Transform
     loop.skipCallbacks = skipCallbacks;
     loop.opaque.clear();
     loop.transparent.clear();
+    loop.materials.NewLoop();
 
     for (size_t i = 0; i < visibleCount; ++i)
         if (visible[i] != nullptr && visible[i]->sceneNode != nullptr && visible[i]->sceneNode->renderer != nullptr)

@@ -24,6 +24,7 @@ struct RenderQueueEntry
     float sortDistance;  // larger is nearer, for perspective and orthographic cameras alike
     TransformInfo* transformInfo;
     Shader* shader;
+    int lightmapIndex;  // the renderer's, as stored (255 for none): the loop needs no renderer to qualify passes
 };
 
 // One qualifying pass of an entry; the key holds the pass index and two bits.

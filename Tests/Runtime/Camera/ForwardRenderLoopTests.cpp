@@ -250,6 +250,151 @@ TEST_F(ForwardLoop, AnotherRenderingPathIsRefusedAndDrawsNoTransparentQueue)
     EXPECT_EQ(log.Entries()[0].logType, kLogTypeError);
 }
 
+// Slots that name their materials by instance ID, resolved on use, as the engine's renderers
+// hold them.
+class SlotRenderer : public RecordingRenderer
+{
+public:
+    SlotRenderer(const std::vector<Material*>& materials, const Vector3f& center) : RecordingRenderer({}, center)
+    {
+        for (Material* material : materials)
+            slots.push_back(PPtr<Material>(material));
+    }
+    int GetMaterialCount() const override { return int(slots.size()); }
+    Material* GetMaterial(int index) const override { return slots[size_t(index)]; }
+    int GetMaterialInstanceID(int index) const override { return slots[size_t(index)].GetInstanceID(); }
+
+    std::vector<PPtr<Material>> slots;
+};
+
+// What a frame drew, by renderer number, sub-mesh and colour, and every GL call it made.
+struct FrameRecord
+{
+    std::vector<std::string> draws;
+    std::string calls;
+};
+
+class ForwardLoopSlots : public ForwardLoop
+{
+protected:
+    FrameRecord Frame()
+    {
+        DrawLog().clear();
+        gl.Clear();
+        Run();
+        FrameRecord record;
+        for (const DrawRecord& draw : DrawLog())
+            record.draws.push_back(NameOf(draw.renderer) + "/" + std::to_string(draw.subset) + "/" +
+                                   std::to_string(draw.color[0]) + "," + std::to_string(draw.color[1]) + "," +
+                                   std::to_string(draw.color[2]));
+        record.calls = gl.Dump();
+        return record;
+    }
+    void MakeScene(bool byID, const std::vector<std::vector<Material*>>& slots)
+    {
+        renderers.clear();
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            const Vector3f center(float(i % 7), float(i % 5), float(i % 3));
+            if (byID)
+                renderers.push_back(std::make_unique<SlotRenderer>(slots[i], center));
+            else
+                renderers.push_back(std::make_unique<RecordingRenderer>(slots[i], center));
+        }
+    }
+};
+
+// Slots naming materials by ID draw as slots holding the materials themselves: few materials
+// over many slots, more distinct materials than a frame resolves once each, slots of missing
+// and destroyed materials and of an object of another class.
+TEST_F(ForwardLoopSlots, SlotsNamingMaterialsByIDDrawAsSlotsHoldingThemDo)
+{
+    std::vector<Material*> palette;
+    for (int i = 0; i < 90; ++i)
+        palette.push_back(ColorMaterial(float(i) / 128.0f, float(i % 3) / 2.0f, 0.5f, 2000 + 300 * (i % 4)));
+    Material* destroyed = ColorMaterial(1, 1, 1);
+    struct Case
+    {
+        const char* name;
+        int renderers, materials, slotsEach;
+    };
+    const Case cases[] = {{"one material", 40, 1, 1},
+                          {"four materials", 200, 4, 1},
+                          {"three slots each", 30, 5, 3},
+                          {"more materials than are memoised", 180, 90, 2}};
+    for (const Case& c : cases)
+    {
+        std::vector<std::vector<Material*>> slots(size_t(c.renderers));
+        for (int i = 0; i < c.renderers; ++i)
+            for (int k = 0; k < c.slotsEach; ++k)
+                slots[size_t(i)].push_back(palette[size_t((i * 7 + k * 3) % c.materials)]);
+        // The device keeps its state between frames: the plain scene's second frame starts from
+        // the state it leaves, as the other scene's first does.
+        MakeScene(false, slots);
+        Frame();
+        const FrameRecord plain = Frame();
+        MakeScene(true, slots);
+        const FrameRecord byID = Frame();
+        EXPECT_EQ(byID.draws, plain.draws) << c.name;
+        EXPECT_EQ(byID.calls, plain.calls) << c.name;
+        EXPECT_EQ(plain.draws.size(), size_t(c.renderers * c.slotsEach)) << c.name;
+    }
+
+    // A slot of no material, of a destroyed one and of a non-material draws as an empty slot.
+    MakeScene(false, {{nullptr}, {palette[0]}, {nullptr}, {nullptr}});
+    Frame();
+    const FrameRecord plain = Frame();
+    MakeScene(true, {{nullptr}, {palette[0]}, {destroyed}, {nullptr}});
+    static_cast<SlotRenderer&>(*renderers[3]).slots[0] = PPtr<Material>::FromInstanceID(camera->GetInstanceID());
+    DestroySingleObject(destroyed);
+    const FrameRecord byID = Frame();
+    EXPECT_EQ(byID.draws, plain.draws);
+    EXPECT_EQ(byID.calls, plain.calls);
+}
+
+// Each frame resolves its slots afresh: a change of a material's shader, of a slot, of a
+// material's queue or a material destroyed between two frames shows in the second.
+TEST_F(ForwardLoopSlots, AMaterialOrShaderChangedBetweenFramesDrawsWithTheNewOne)
+{
+    Material* red = ColorMaterial(1, 0, 0);
+    Material* green = ColorMaterial(0, 1, 0);
+    Shader* blue = MakeShader(ColorShaderText(0, 0, 1));
+    MakeScene(true, {{red}, {red}, {green}});
+    ASSERT_EQ(Frame().draws.size(), 3u);
+    EXPECT_EQ(ColorSetups(1, 0, 0), 1u);
+    EXPECT_EQ(ColorSetups(0, 1, 0), 1u);
+
+    red->SetShader(blue);
+    Frame();
+    EXPECT_EQ(ColorSetups(1, 0, 0), 0u) << gl.Dump();
+    EXPECT_EQ(ColorSetups(0, 0, 1), 1u) << gl.Dump();
+    EXPECT_EQ(ColorSetups(0, 1, 0), 1u) << gl.Dump();
+
+    // All three in one state now.
+    static_cast<SlotRenderer&>(*renderers[2]).slots[0] = PPtr<Material>(red);
+    Frame();
+    ASSERT_EQ(DrawLog().size(), 3u);
+    EXPECT_EQ(ColorSetups(0, 1, 0), 0u) << gl.Dump();
+    EXPECT_EQ(ColorSetups(0, 0, 1), 1u) << gl.Dump();
+
+    // Green again, now transparent: drawn after the two opaque ones.
+    static_cast<SlotRenderer&>(*renderers[0]).slots[0] = PPtr<Material>(green);
+    green->SetCustomRenderQueue(3000);
+    Frame();
+    ASSERT_EQ(DrawLog().size(), 3u);
+    EXPECT_EQ(DrawLog()[2].renderer, renderers[0].get());
+    EXPECT_EQ(DrawLog()[2].color[1], 1.0f);
+
+    // Destroyed: the slot draws as an empty one, with the default material.
+    MakeScene(false, {{nullptr}});
+    Frame();
+    const std::vector<std::string> empty = Frame().draws;
+    MakeScene(true, {{green}});
+    Frame();
+    DestroySingleObject(green);
+    EXPECT_EQ(Frame().draws, empty);
+}
+
 TEST_F(ForwardLoop, AnEmptySlotAndAnEntryWithoutItsRendererDrawWithTheDefaultMaterialOrNotAtAll)
 {
     MakeRenderer({nullptr});

@@ -204,6 +204,23 @@ TEST_F(RendererMaterials, AReferenceOfAnotherClassResolvesToNoMaterial)
     EXPECT_EQ(renderer.GetMaterial(1), nullptr);
 }
 
+// The render loop resolves a slot's material by this ID once a frame, so it must be exactly
+// the reference's ID, and 0 where there is no slot.
+TEST_F(RendererMaterials, ASlotNamesItsMaterialByTheInstanceIDOfItsReference)
+{
+    BoxRenderer& renderer = Make();
+    renderer.SetMaterialCount(3);
+    renderer.SetMaterial(0, PPtr<Tolvu::Material>::FromInstanceID(42));
+    renderer.SetMaterial(2, PPtr<Tolvu::Material>::FromInstanceID(-7));
+    struct Case
+    {
+        int index, id;
+    };
+    const Case cases[] = {{0, 42}, {1, 0}, {2, -7}, {3, 0}, {-1, 0}, {1 << 30, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(renderer.GetMaterialInstanceID(c.index), c.id) << "slot " << c.index;
+}
+
 class RendererMembership : public RendererTest
 {
 };
