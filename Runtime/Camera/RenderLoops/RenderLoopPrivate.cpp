@@ -160,11 +160,6 @@ LightManager* CurrentLightManager()
     return settings != nullptr ? &settings->GetLightManager() : nullptr;
 }
 
-void SetupAmbient()
-{
-    if (RenderSettings* settings = GetRenderSettingsPtr())
-        settings->SetupAmbient();
-}
 }
 
 // One array's run: object infos, light lists and pass items, kept from frame to frame.
@@ -367,6 +362,8 @@ void ForwardPassLoop::DrawPassItems(RenderLoop& loop)
 
     Matrix4x4f identity;
     identity.SetIdentity();
+    // Looked up once, and again after callbacks, which run other code: not once per item.
+    const RenderSettings* ambient = GetRenderSettingsPtr();
     for (const ForwardPassItem& item : m_PassItems)
     {
         const RenderQueueEntry& entry = entries[size_t(item.entryIndex)];
@@ -379,7 +376,10 @@ void ForwardPassLoop::DrawPassItems(RenderLoop& loop)
             m_Batcher.Flush();
             device.SetCombinerCacheAllowed(false);
             if (!loop.skipCallbacks && manager != nullptr)
+            {
                 RunCallbacks(loop, entry.queue);
+                ambient = GetRenderSettingsPtr();
+            }
             device.SetCombinerCacheAllowed(true);
             currentQueue = entry.queue;
             run = 0;
@@ -412,7 +412,8 @@ void ForwardPassLoop::DrawPassItems(RenderLoop& loop)
             ++run;
 
         device.SetWorldMatrix(identity.GetPtr());
-        SetupAmbient();
+        if (ambient != nullptr)
+            ambient->SetupAmbient();
 
         bool setUp = run == 0;
         if (renderer.ApplyCustomProperties(entry.materialIndex))

@@ -2,6 +2,7 @@
 #include "Common/LogCapture.h"
 #include "RenderLoopTestSupport.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 
@@ -393,6 +394,61 @@ TEST_F(ForwardLoopSlots, AMaterialOrShaderChangedBetweenFramesDrawsWithTheNewOne
     Frame();
     DestroySingleObject(green);
     EXPECT_EQ(Frame().draws, empty);
+}
+
+// A queue callback that changes the ambient, and may take the render settings out of the
+// manager table.
+class AmbientChange : public Renderable
+{
+public:
+    AmbientChange(RenderSettings& settings, bool remove) : m_Settings(settings), m_Remove(remove) {}
+    void RenderRenderable() override
+    {
+        m_Settings.SetAmbientLight(ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f));
+        if (m_Remove)
+            GetGlobalManagerTable().m_Managers[kRenderSettingsIndex] = nullptr;
+    }
+
+private:
+    RenderSettings& m_Settings;
+    bool m_Remove;
+};
+
+// Every item sets the ambient (at half) of the render settings in the manager table as they
+// are after the callbacks before it: none once they are taken out.
+TEST_F(ForwardLoop, EachItemSetsTheAmbientOfTheRenderSettingsAsTheCallbacksBeforeItLeaveThem)
+{
+    struct Case
+    {
+        bool remove;
+        std::vector<float> ambients;  // the ambient colours sent, in order
+    };
+    const Case cases[] = {{false, {0.25f, 0.5f, 0.125f, 0.5f, 0.5f, 0.25f, 0.0f, 0.5f}},
+                          {true, {0.25f, 0.5f, 0.125f, 0.5f}}};
+    for (const Case& c : cases)
+    {
+        RenderSettings* settings = static_cast<RenderSettings*>(Object::CreateByClassID(ClassID(RenderSettings)));
+        made.push_back(settings->GetInstanceID());
+        settings->SetAmbientLight(ColorRGBA(0.5f, 1.0f, 0.25f, 1.0f));
+        GetGlobalManagerTable().m_Managers[kRenderSettingsIndex] = settings;
+        renderers.clear();
+        MakeRenderer({ColorMaterial(1, 0, 0)});
+        MakeRenderer({ColorMaterial(0, 1, 0, 3000)});
+        AmbientChange change(*settings, c.remove);
+        manager->AddOnRenderCallback(&change, 2600);
+        gl.Clear();
+        DrawLog().clear();
+        Run();
+        manager->RemoveOnRenderCallback(&change);
+        GetGlobalManagerTable().m_Managers[kRenderSettingsIndex] = nullptr;
+        EXPECT_EQ(DrawLog().size(), 2u);
+        std::vector<float> ambients;
+        for (const RecordingGLES::Call& call : gl.Named("lightModelfv"))
+            if (call.args.size() == 5 && int(call.args[0]) == GL_LIGHT_MODEL_AMBIENT)
+                for (size_t i = 1; i < 5; ++i)
+                    ambients.push_back(float(call.args[i]));
+        EXPECT_EQ(ambients, c.ambients) << "remove " << c.remove << "\n" << gl.Dump();
+    }
 }
 
 TEST_F(ForwardLoop, AnEmptySlotAndAnEntryWithoutItsRendererDrawWithTheDefaultMaterialOrNotAtAll)
