@@ -40,6 +40,7 @@ class InstanceIDMap
 public:
     static constexpr int kSlotsPerBucket = 4;
     static constexpr int kRunBits = 4;
+    static constexpr int kBlockBits = kRunBits - 1;
 
     struct alignas(64) Bucket
     {
@@ -77,22 +78,23 @@ public:
 
     // The bucket a look-up of the key starts at, in a table of mask + 1 buckets. IDs are
     // handed out in runs of consecutive even numbers, and a run is looked up in the order
-    // it was made: so runs of 16 IDs fill 16 neighbouring buckets, one ID each, rotated by
+    // it was made: so runs of 16 IDs fill 8 neighbouring buckets, two IDs each, rotated by
     // a value mixed from the run, and the runs of one window (as many runs as the table has
-    // blocks of 16) take the table's blocks in turn from an offset mixed from the window.
-    // Consecutive IDs then share no bucket and read neighbouring lines; IDs that share their
-    // low bits (strides of powers of two) still spread, through the rotation and the window.
+    // blocks of 8) take the table's blocks in turn from an offset mixed from the window.
+    // Consecutive IDs then read the same or the neighbouring line, and a window's run of
+    // IDs leaves room for a second one in every bucket; IDs that share their low bits
+    // (strides of powers of two) still spread, through the rotation and the window.
     static uint32_t Home(int32_t key, uint32_t mask)
     {
         const uint32_t index = uint32_t(key) >> 1;
         const uint32_t run = index >> kRunBits;
         const int tableBits = __builtin_ctz(mask + 1);
-        const uint32_t window = tableBits > kRunBits ? run >> (tableBits - kRunBits) : run;
+        const uint32_t window = tableBits > kBlockBits ? run >> (tableBits - kBlockBits) : run;
         uint32_t mixed = (window ^ (window >> 16)) * 0x85EBCA6Bu;
         mixed = (mixed ^ (mixed >> 13)) * 0xC2B2AE35u;
         const uint32_t block = run + (mixed ^ (mixed >> 16));
-        const uint32_t rotation = (run * 0x85EBCA77u) >> (32 - kRunBits);
-        return ((block << kRunBits) | ((index + rotation) & ((1u << kRunBits) - 1))) & mask;
+        const uint32_t rotation = (run * 0x85EBCA77u) >> (32 - kBlockBits);
+        return ((block << kBlockBits) | (((index >> 1) + rotation) & ((1u << kBlockBits) - 1))) & mask;
     }
     // The bucket a key probes after bucket i when i is full. The steps scatter over the
     // table (i * 5 + odd visits every bucket of a power-of-two table once) and depend on

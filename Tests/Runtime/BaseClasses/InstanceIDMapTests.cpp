@@ -208,19 +208,23 @@ TEST(InstanceIDMap, RunsOfIDsFillNeighbouringBucketsAndStridedIDsSpread)
             const int read = map.BucketsRead(keys[i]);
             worst = std::max(worst, read);
             total += read;
-            if (i > 0 && InstanceIDMap::Home(keys[i], mask) == ((InstanceIDMap::Home(keys[i - 1], mask) + 1) & mask))
-                ++neighbours;
-            if (i > 0 && InstanceIDMap::Home(keys[i], mask) == ((InstanceIDMap::Home(keys[i - 1], mask) - 1) & mask))
-                ++neighbours;
+            if (i > 0)
+            {
+                const uint32_t home = InstanceIDMap::Home(keys[i], mask);
+                const uint32_t before = InstanceIDMap::Home(keys[i - 1], mask);
+                if (home == before || home == ((before + 1) & mask) || home == ((before - 1) & mask))
+                    ++neighbours;
+            }
         }
         EXPECT_LE(worst, 8);
-        EXPECT_LE(total / double(keys.size()), 1.1);
+        // Where many runs overlap, some buckets take more than their four IDs.
+        EXPECT_LE(total / double(keys.size()), 1.15);
         if (pattern.dense)
         {
             if (pattern.runs == 1)
                 EXPECT_EQ(worst, 1) << "a run overflowed";
             // Of the 16 steps from one ID of a run of 16 to the next, all but the rotation's
-            // wrap and the step into the next run go to a neighbouring bucket.
+            // wrap and the step into the next run stay in the bucket or go to a neighbour.
             EXPECT_GE(double(neighbours), 0.85 * double(keys.size()));
         }
         // Misses stop as soon as hits do.
