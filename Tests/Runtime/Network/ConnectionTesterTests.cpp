@@ -139,9 +139,14 @@ TEST_F(ConnectionTesterTest, AServerReachedBackIsConnectableAndARefusedOneIsBloc
         ASSERT_EQ(Manager().InitializeServer(4, 0, false), 0);
         EXPECT_EQ(PollUntilDetermined(5000), (std::vector<int>{kTestUndetermined, c.result})) << tester.Transcript();
         EXPECT_EQ(Manager().GetConnectionTester()->GetResult(), c.result);
-        EXPECT_EQ(tester.Count("port " + std::to_string(Manager().GetLocalPort())) +
-                      tester.Count("back to 127.0.0.1:" + std::to_string(Manager().GetLocalPort())),
-                  c.result == kTestPublicIPIsConnectable ? 2u : 1u)
+        // The tester writes its lines after it has answered, and "connected back" only once
+        // this peer has taken the connection: wait for them before counting.
+        const std::string port = std::to_string(Manager().GetLocalPort());
+        const bool connectable = c.result == kTestPublicIPIsConnectable;
+        EXPECT_TRUE(connectable ? tester.WaitFor("back to 127.0.0.1:" + port, 3000, [&] { Frame(); }, 2)
+                                : tester.WaitFor("port " + port, 3000, [&] { Frame(); }))
+            << tester.Transcript();
+        EXPECT_EQ(tester.Count("port " + port) + tester.Count("back to 127.0.0.1:" + port), connectable ? 2u : 1u)
             << tester.Transcript();
         Manager().Disconnect(0, true);
     }
