@@ -13,6 +13,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -37,6 +39,21 @@ int FreeUdpPort()
         port = ntohs(address.sin_port);
     close(fd);
     return port;
+}
+
+// Whether something holds the UDP port on 127.0.0.1: a bind to it is refused.
+bool UdpPortTaken(int port)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(port));
+    const bool taken = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0;
+    close(fd);
+    return taken;
 }
 
 // The networked box (a scene view observing the box's state script), one more object
@@ -131,9 +148,17 @@ TEST(PlayerRunNetwork, AServerAndAClientPlayerMeetCallAndShareTheBoxsStateThroug
               "");
 
     // Each side waits a little each frame until its part is done, then runs out its frames.
+    // The client starts once the server holds its port: its connection attempts last 6 s,
+    // and a loaded machine can take longer than that to start the server's player.
     CommandRun serverRun;
-    std::thread serving([&] { serverRun = server.Run(8000); });
-    CommandRun clientRun = client.Run(8000);
+    std::atomic<bool> serverEnded{false};
+    std::thread serving([&] {
+        serverRun = server.Run(20000);
+        serverEnded = true;
+    });
+    for (int waited = 0; waited < 1200 && !serverEnded && !UdpPortTaken(port); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    CommandRun clientRun = client.Run(20000);
     serving.join();
     const std::string both = "server:\n" + serverRun.output + "\nclient:\n" + clientRun.output;
     EXPECT_EQ(serverRun.status, 0) << both;

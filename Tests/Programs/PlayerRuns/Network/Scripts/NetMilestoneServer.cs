@@ -15,6 +15,9 @@ public class NetMilestoneServer : MonoBehaviour
         Debug.Log("server started " + (int)Network.InitializeServer(4, port, false));
         MasterServer.ipAddress = "127.0.0.1";
         MasterServer.port = masterPort;
+        // No periodic host updates: the listing the client reads shows the registration's
+        // count (this player alone) however long the other player takes.
+        MasterServer.updateRate = 0;
         MasterServer.RegisterHost("TolvuMilestone", "Milestone", "two players");
     }
 
