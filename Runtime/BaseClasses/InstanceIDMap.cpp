@@ -1,6 +1,8 @@
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 static_assert(sizeof(InstanceIDMap::Bucket) == 64, "a bucket is one cache line");
@@ -10,6 +12,11 @@ InstanceIDMap::Bucket InstanceIDMap::ms_EmptyBucket = {{kEmptyKey, kEmptyKey, kE
 namespace
 {
 const uint8_t kStickyOverflow = 255;
+
+// A run starts with this many slots and doubles as its counter moves on.
+const uint32_t kFirstRunSlots = 64;
+// 512 MB of slots; IDs beyond are the table's alone.
+const uint32_t kMostRunSlots = 1u << 26;
 
 // Buckets for at least `entries` entries at half load.
 size_t BucketsFor(size_t entries)
@@ -46,6 +53,95 @@ void InstanceIDMap::InsertNew(Bucket* buckets, uint32_t mask, int32_t key, Objec
         if (bucket.overflow != kStickyOverflow)
             ++bucket.overflow;
     }
+}
+
+void InstanceIDMap::EnterInRun(int32_t key, Object* value)
+{
+    // Objects have even IDs; any other key is the table's alone.
+    if ((key & 1) != 0)
+        return;
+    Run& run = RunOf(key);
+    if (run.SlotOf(key) >= run.size && !ReachInRun(run, key))
+        return;
+    run.slots[run.SlotOf(key)] = value;
+    ++run.live;
+}
+
+// Makes the run span the key: starts it, or doubles it towards the key when the key lies
+// within one doubling and the run is at least a quarter full; else the key stays the
+// table's alone. Answers whether the run spans the key.
+bool InstanceIDMap::ReachInRun(Run& run, int32_t key)
+{
+    // The even IDs of the key's sign.
+    const int64_t lowest = key < 0 ? int64_t(INT32_MIN) : 0;
+    const int64_t highest = key < 0 ? -2 : int64_t(INT32_MAX) - 1;
+    int64_t first;
+    uint32_t size;
+    uint32_t kept; // where the old slots go in the new array
+    if (run.size == 0)
+    {
+        // Spanning the IDs the sign's counter hands out next: down for negative IDs, up
+        // for the others.
+        size = kFirstRunSlots;
+        const int64_t last = 2 * int64_t(size - 1);
+        first = key < 0 ? int64_t(key) - last : int64_t(key);
+        first = first < lowest ? lowest : (first > highest - last ? highest - last : first);
+        kept = 0;
+    }
+    else
+    {
+        if (run.size >= kMostRunSlots || uint64_t(run.live) * 4 < run.size)
+            return false;
+        const int64_t distance = (int64_t(key) - int64_t(run.first)) / 2;
+        size = run.size * 2;
+        if (distance < 0 && -distance <= int64_t(run.size))
+        {
+            first = int64_t(run.first) - 2 * int64_t(run.size);
+            kept = run.size;
+        }
+        else if (distance >= int64_t(run.size) && distance < int64_t(size))
+        {
+            first = run.first;
+            kept = 0;
+        }
+        else
+        {
+            return false;
+        }
+        if (first < lowest || first + 2 * (int64_t(size) - 1) > highest)
+            return false;
+    }
+    // The runs only speed look-ups up: without memory the table answers alone.
+    Object** slots = static_cast<Object**>(std::calloc(size, sizeof(Object*)));
+    if (slots == nullptr)
+        return false;
+    if (run.size != 0)
+        std::memcpy(slots + kept, run.slots, run.size * sizeof(Object*));
+    std::free(run.slots);
+    run.first = int32_t(first);
+    run.size = size;
+    run.slots = slots;
+    return true;
+}
+
+void InstanceIDMap::ForgetInRun(int32_t key)
+{
+    Run& run = RunOf(key);
+    const uint32_t slot = run.SlotOf(key);
+    if (slot >= run.size || run.slots[slot] == nullptr)
+        return;
+    run.slots[slot] = nullptr;
+    --run.live;
+    // A run that churn has mostly emptied costs memory and a wasted read for every ID it
+    // no longer knows; the next ID entered of its sign starts a new one.
+    if (run.size > 16 * kFirstRunSlots && uint64_t(run.live) * 8 < run.size)
+        ReleaseRun(run);
+}
+
+void InstanceIDMap::ReleaseRun(Run& run)
+{
+    std::free(run.slots);
+    run = Run{};
 }
 
 Object* InstanceIDMap::FindBeyondHome(int32_t key) const
@@ -87,6 +183,7 @@ bool InstanceIDMap::Insert(int32_t key, Object* value)
         Rehash(BucketCount() != 0 ? BucketCount() * 2 : (m_InitialBuckets != 0 ? m_InitialBuckets : BucketsFor(1)));
     InsertNew(m_Buckets, m_Mask, key, value);
     ++m_Size;
+    EnterInRun(key, value);
     return true;
 }
 
@@ -112,6 +209,7 @@ bool InstanceIDMap::Erase(int32_t key, const Object* value)
                 if (m_Buckets[j].overflow != kStickyOverflow)
                     --m_Buckets[j].overflow;
             --m_Size;
+            ForgetInRun(key);
             return true;
         }
         if (bucket.overflow == 0)
@@ -126,4 +224,6 @@ void InstanceIDMap::Release()
     m_Buckets = &ms_EmptyBucket;
     m_Mask = 0;
     m_Size = 0;
+    ReleaseRun(m_Runs[0]);
+    ReleaseRun(m_Runs[1]);
 }

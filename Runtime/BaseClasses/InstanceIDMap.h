@@ -33,6 +33,13 @@ struct InstanceIDHash
 // The table is at most half full. An entry never moves to another key; iteration visits
 // every entry once, in bucket order (no defined order).
 //
+// Beside the table, each sign of ID keeps a run: a plain array indexed by the ID's
+// distance from the run's first ID, over a span that grows as the counters hand out
+// consecutive IDs. A slot holds the object the table holds for that ID, or null when the
+// run does not know it (absent, or entered before the span reached it), in which case
+// the table answers. A look-up of IDs made in a row then reads 8 bytes an ID instead of
+// a bucket line and needs no hash. The table alone decides size, capacity and order.
+//
 // Constant-initialised and never destroyed, so it is usable from any static initialiser
 // or destructor; the table is allocated at the first insertion.
 class InstanceIDMap
@@ -59,7 +66,7 @@ public:
     // Marks an empty slot; no object has an odd ID.
     static constexpr int32_t kEmptyKey = -1;
 
-    constexpr InstanceIDMap() : m_Buckets(&ms_EmptyBucket), m_Mask(0), m_Size(0), m_InitialBuckets(0) {}
+    constexpr InstanceIDMap() : m_Buckets(&ms_EmptyBucket), m_Mask(0), m_Size(0), m_InitialBuckets(0), m_Runs{} {}
     InstanceIDMap(const InstanceIDMap&) = delete;
     InstanceIDMap& operator=(const InstanceIDMap&) = delete;
 
@@ -67,6 +74,19 @@ public:
     void Reserve(size_t entries);
 
     Object* Find(int32_t key) const
+    {
+        const Run& run = RunOf(key);
+        const uint32_t slot = run.SlotOf(key);
+        if (slot < run.size)
+        {
+            if (Object* object = run.slots[slot])
+                return object;
+        }
+        return FindInTable(key);
+    }
+
+    // The table's answer alone, without the runs; Find answers the same.
+    Object* FindInTable(int32_t key) const
     {
         // Empty slots hold null, so asking for the empty key itself answers null.
         const Bucket& bucket = m_Buckets[Home(key, m_Mask)];
@@ -111,17 +131,24 @@ public:
                 return read;
     }
 
-    // Starts reading the bucket a look-up or insertion of the key begins at; a hint only.
-    // Written out on x86: GCC drops the builtin form of it at its call site.
-    void Prefetch(int32_t key) const
+    // Starts reading the bucket an insertion of the key, or a look-up the runs cannot
+    // answer, begins at; a hint only.
+    void Prefetch(int32_t key) const { PrefetchLine(&m_Buckets[Home(key, m_Mask)]); }
+    // Starts reading what a look-up of the key reads first: its run's slot when the run
+    // spans the key, else its bucket; a hint only.
+    void PrefetchFind(int32_t key) const
     {
-        const Bucket& bucket = m_Buckets[Home(key, m_Mask)];
-#if defined(__x86_64__) || defined(__i386__)
-        asm volatile("prefetcht0 %0" : : "m"(bucket));
-#else
-        __builtin_prefetch(&bucket);
-#endif
+        const Run& run = RunOf(key);
+        const uint32_t slot = run.SlotOf(key);
+        if (slot < run.size)
+            PrefetchLine(&run.slots[slot]);
+        else
+            Prefetch(key);
     }
+
+    // The span of the run that may hold the key: its first ID and slot count (0: none).
+    int32_t RunFirst(int32_t key) const { return RunOf(key).first; }
+    uint32_t RunSlots(int32_t key) const { return RunOf(key).size; }
 
     // Enters (key, value) unless the key is present; answers whether it was entered.
     // The empty key and null values cannot be entered.
@@ -185,6 +212,42 @@ public:
     const_iterator end() const { return const_iterator(m_Buckets + BucketCount(), m_Buckets + BucketCount()); }
 
 private:
+    // IDs first, first + 2, ... first + 2 * (size - 1) of one sign.
+    struct Run
+    {
+        int32_t first;
+        uint32_t size;
+        uint32_t live;
+        Object** slots;
+
+        // The slot of the key; size or more when the span does not hold it (odd
+        // distances rotate into the high bit).
+        uint32_t SlotOf(int32_t key) const
+        {
+            const uint32_t distance = uint32_t(key) - uint32_t(first);
+            return (distance >> 1) | (distance << 31);
+        }
+    };
+
+    // Runs[0] for IDs of 0 and above (files count up), Runs[1] for negative IDs (objects
+    // made at run time count down).
+    const Run& RunOf(int32_t key) const { return m_Runs[uint32_t(key) >> 31]; }
+    Run& RunOf(int32_t key) { return m_Runs[uint32_t(key) >> 31]; }
+    void EnterInRun(int32_t key, Object* value);
+    bool ReachInRun(Run& run, int32_t key);
+    void ForgetInRun(int32_t key);
+    static void ReleaseRun(Run& run);
+
+    // Written out on x86: GCC drops the builtin form of it at its call site.
+    static void PrefetchLine(const void* line)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(line)));
+#else
+        __builtin_prefetch(line);
+#endif
+    }
+
     // Bit s is set when slot s holds the key.
     static int MatchMask(const Bucket& bucket, int32_t key)
     {
@@ -210,4 +273,5 @@ private:
     uint32_t m_Mask;
     size_t m_Size;
     size_t m_InitialBuckets;
+    Run m_Runs[2];
 };

@@ -222,15 +222,15 @@ void DelayedCallManager::Update(int mask)
         if (immediateDue && (!treeDue || Precedes(m_Immediate[m_NextImmediate], *it)))
         {
             // The object map is larger than the caches: the look-up of a call would wait for
-            // memory, so the bucket (and the user data) of the call two ahead are read ahead
-            // while this one runs, and the list entries four ahead for that.
+            // memory, so the map's slot or bucket (and the user data) of the call two ahead
+            // are read ahead while this one runs, and the list entries four ahead for that.
             const size_t ahead = m_NextImmediate + kReadAhead;
             if (ahead < listEnd)
             {
                 if (ahead + kReadAhead < listEnd)
                     __builtin_prefetch(m_Immediate.data() + ahead + kReadAhead);
                 const DelayedCall& following = m_Immediate[ahead];
-                ObjectInternal::gInstanceIDToObject.Prefetch(following.object.GetInstanceID());
+                ObjectInternal::gInstanceIDToObject.PrefetchFind(following.object.GetInstanceID());
                 __builtin_prefetch(following.userData);
             }
             // The tree's next call stays where it is; a callback cancelling it moves it on.

@@ -99,7 +99,7 @@ SInt32 GarbageCollector::GenerateInstanceID(SInt32 oldInstanceID, TransferMetaFl
 {
     if (oldInstanceID != 0)
     {
-        ObjectInternal::gInstanceIDToObject.Prefetch(oldInstanceID);
+        ObjectInternal::gInstanceIDToObject.PrefetchFind(oldInstanceID);
         m_Visited.push_back(oldInstanceID);
     }
     return oldInstanceID;
@@ -292,9 +292,9 @@ void GarbageCollectSharedAssets(bool keepScriptReferenced)
     }
     for (size_t i = 0; i < unload.size(); ++i)
     {
-        // The map's bucket two strides ahead, the object one stride ahead.
+        // The map's slot or bucket two strides ahead, the object one stride ahead.
         if (i + 2 * kReadAhead < unload.size())
-            ObjectInternal::gInstanceIDToObject.Prefetch(unload[i + 2 * kReadAhead]);
+            ObjectInternal::gInstanceIDToObject.PrefetchFind(unload[i + 2 * kReadAhead]);
         if (i + kReadAhead < unload.size())
             PrefetchObject(FindLoadedObjectByInstanceID(unload[i + kReadAhead]));
         Object* object = FindLoadedObjectByInstanceID(unload[i]);

@@ -234,3 +234,197 @@ TEST(InstanceIDMap, RunsOfIDsFillNeighbouringBucketsAndStridedIDsSpread)
         EXPECT_LE(worstMiss, 8);
     }
 }
+
+// The runs answer look-ups of IDs made in a row; every answer must be the table's. Each
+// case drives the map and an independent model through the same inserts and erases, then
+// asks for every entered key, its neighbours and the edges of both signs.
+TEST(InstanceIDMap, TheRunsAnswerEveryLookUpAsTheTableDoes)
+{
+    struct Driver
+    {
+        ReleasedMap map;
+        std::map<int, Object*> model;
+        int generation = 0;
+
+        Object* Fresh(int key) { return reinterpret_cast<Object*>((uintptr_t(uint32_t(key)) << 8) + 16 * ++generation); }
+        void Put(int key)
+        {
+            Object* value = Fresh(key);
+            const bool fresh = key != InstanceIDMap::kEmptyKey && model.emplace(key, value).second;
+            ASSERT_EQ(map.Insert(key, value), fresh) << key;
+        }
+        void Drop(int key)
+        {
+            std::map<int, Object*>::iterator found = model.find(key);
+            if (found == model.end())
+            {
+                ASSERT_FALSE(map.Erase(key, Fresh(key))) << key;
+                return;
+            }
+            // A wrong value erases nothing.
+            ASSERT_FALSE(map.Erase(key, Fresh(key))) << key;
+            ASSERT_TRUE(map.Erase(key, found->second)) << key;
+            model.erase(found);
+        }
+        void ExpectAgreement()
+        {
+            std::vector<int> asked = {INT32_MIN, INT32_MIN + 1, INT32_MIN + 2, -4, -3, -2, -1, 0, 1, 2, 3, 4,
+                                      INT32_MAX - 2, INT32_MAX - 1, INT32_MAX, 1 << 30, -(1 << 30)};
+            for (const auto& entry : model)
+                for (int delta : {-4, -2, -1, 0, 1, 2, 4})
+                    asked.push_back(int(int64_t(entry.first) + delta));
+            for (int key : asked)
+            {
+                std::map<int, Object*>::const_iterator found = model.find(key);
+                Object* expected = found != model.end() ? found->second : nullptr;
+                ASSERT_EQ(map.FindInTable(key), expected) << key;
+                ASSERT_EQ(map.Find(key), expected) << key;
+            }
+            ExpectSameAs(map, model);
+        }
+    };
+    struct Case
+    {
+        const char* name;
+        void (*drive)(Driver&);
+        int spanned; // a key the run must span at the end (0: none asked)
+    };
+    const Case cases[] = {
+        {"made at run time, in a row",
+         [](Driver& d) {
+             for (int i = 0; i < 100000; ++i)
+                 d.Put(-12 - 2 * i);
+         },
+         -12 - 2 * 99999},
+        {"file IDs, in a row",
+         [](Driver& d) {
+             for (int i = 1; i <= 50000; ++i)
+                 d.Put(2 * i);
+         },
+         100000},
+        {"entered before the run reached them",
+         [](Driver& d) {
+             d.Put(-5000);
+             d.Put(-5300);
+             d.Put(-5302);
+             for (int key = -5002; key >= -7000; key -= 2)
+                 d.Put(key);
+             d.Put(5000);
+             d.Put(5300);
+             for (int key = 5002; key <= 7000; key += 2)
+                 d.Put(key);
+         },
+         -5300},
+        {"erased and entered again with other objects",
+         [](Driver& d) {
+             for (int key = 2; key <= 4000; key += 2)
+                 d.Put(key);
+             for (int key = 2; key <= 4000; key += 6)
+                 d.Drop(key);
+             for (int key = 2; key <= 4000; key += 12)
+                 d.Put(key);
+             d.Drop(3);
+             d.Drop(4002);
+         },
+         4000},
+        {"churn empties the run, a new one starts",
+         [](Driver& d) {
+             std::mt19937 random(7);
+             std::vector<int> live;
+             int next = -12;
+             for (int wave = 0; wave < 6; ++wave)
+             {
+                 for (int i = 0; i < 20000; ++i, next -= 2)
+                 {
+                     d.Put(next);
+                     live.push_back(next);
+                 }
+                 std::shuffle(live.begin(), live.end(), random);
+                 while (live.size() > 3000)
+                 {
+                     d.Drop(live.back());
+                     live.pop_back();
+                 }
+             }
+         },
+         0},
+        {"odd keys and the edges of both signs",
+         [](Driver& d) {
+             for (int key : {INT32_MIN, INT32_MIN + 2, INT32_MIN + 4, INT32_MIN + 1, INT32_MAX, INT32_MAX - 1,
+                             INT32_MAX - 3, 0, 1, -2, -3, 7, 1 << 30, -(1 << 30), InstanceIDMap::kEmptyKey})
+                 d.Put(key);
+             for (int i = 0; i < 300; ++i)
+             {
+                 d.Put(INT32_MIN + 6 + 2 * i);
+                 d.Put(INT32_MAX - 5 - 2 * i);
+                 d.Put(2 * i + 1);
+             }
+             d.Drop(INT32_MIN);
+             d.Drop(INT32_MAX);
+             d.Drop(0);
+         },
+         INT32_MIN + 6},
+        {"strides the runs cannot follow",
+         [](Driver& d) {
+             for (int i = 0; i < 20000; ++i)
+                 d.Put(-12 - 64 * i);
+             for (int i = 0; i < 20000; ++i)
+                 d.Put(2 + 2 * (i % 2 == 0 ? i : 40000 - i));
+         },
+         0},
+        {"random keys of both signs",
+         [](Driver& d) {
+             std::mt19937 random(11);
+             for (int step = 0; step < 60000; ++step)
+             {
+                 const int key = int(random() % 6000) - 3000;
+                 if (random() % 3 != 0)
+                     d.Put(key);
+                 else
+                     d.Drop(key);
+             }
+         },
+         0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Driver d;
+        c.drive(d);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        d.ExpectAgreement();
+        if (c.spanned != 0)
+        {
+            const int64_t distance = (int64_t(c.spanned) - d.map.RunFirst(c.spanned)) / 2;
+            EXPECT_TRUE(distance >= 0 && distance < int64_t(d.map.RunSlots(c.spanned))) << "the run does not span it";
+        }
+    }
+}
+
+// A run that churn has mostly emptied is dropped; the next ID made starts a new run just
+// above the IDs the counter hands out next.
+TEST(InstanceIDMap, ARunMostlyEmptiedIsDroppedAndTheNextIDStartsANewOne)
+{
+    ReleasedMap map;
+    for (int i = 0; i < 4096; ++i)
+        ASSERT_TRUE(map.Insert(-12 - 2 * i, Value(i)));
+    EXPECT_EQ(map.RunSlots(-12), 4096u);
+    EXPECT_EQ(map.RunFirst(-12), -12 - 2 * 4095);
+    // Down to one in sixteen: below one in eight.
+    for (int i = 0; i < 4096; ++i)
+        if (i % 16 != 0)
+            ASSERT_TRUE(map.Erase(-12 - 2 * i, Value(i)));
+    EXPECT_EQ(map.RunSlots(-12), 0u) << "dropped";
+    for (int i = 0; i < 4096; ++i)
+        EXPECT_EQ(map.Find(-12 - 2 * i), i % 16 == 0 ? Value(i) : nullptr) << "the table answers alone";
+    const int next = -12 - 2 * 4096;
+    ASSERT_TRUE(map.Insert(next, Value(4096)));
+    EXPECT_EQ(map.RunSlots(next), 64u);
+    EXPECT_EQ(map.RunFirst(next), next - 2 * 63);
+    EXPECT_EQ(map.Find(next), Value(4096));
+    // File IDs start theirs at the first one.
+    ASSERT_TRUE(map.Insert(2, Value(2)));
+    EXPECT_EQ(map.RunFirst(2), 2);
+    EXPECT_EQ(map.RunSlots(2), 64u);
+}
