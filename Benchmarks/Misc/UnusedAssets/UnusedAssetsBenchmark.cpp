@@ -7,9 +7,13 @@
 // 31k-object scene and deletes the 11k unreferenced objects.
 //
 // The floor is what any mark-and-sweep of this world must do at least: one walk over all
-// loaded objects, one reference pass over every object that holds references (a functor
-// that only counts), and the deletion of the same 11k objects. The summary prints the
-// collection's time divided by the floor's (1: no cost above the floor).
+// loaded objects that clears their marks and finds the scene's game objects; marking
+// those and their components; one reference pass over every reached object that holds
+// references, resolving each reference to its loaded object and marking it; and one
+// sweep over the walked objects that deletes the unmarked ones (the same 11k). It leaves
+// out what the engine adds: managers and bundles as roots, script wrappers, the second
+// walk and the lists of IDs. The summary prints the collection's time divided by the
+// floor's (1: no cost above the floor).
 #include "Common/LinkedClasses.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -142,15 +146,27 @@ World& GetWorld()
     return *world;
 }
 
-class CountingFunctor : public GenerateIDFunctor
+// Resolves every reference a pass visits and marks the loaded objects not yet marked.
+class MarkingFunctor : public GenerateIDFunctor
 {
 public:
     SInt32 GenerateInstanceID(SInt32 oldInstanceID, TransferMetaFlags) override
     {
-        m_Count += oldInstanceID != 0;
+        if (oldInstanceID != 0)
+        {
+            if (Object* object = FindLoadedObjectByInstanceID(oldInstanceID))
+                Mark(*object);
+        }
         return oldInstanceID;
     }
-    size_t m_Count = 0;
+    void Mark(Object& object)
+    {
+        if (object.GetCollectorMarks() != 0)
+            return;
+        object.SetCollectorMarks(1);
+        m_Stack.push_back(&object);
+    }
+    std::vector<Object*> m_Stack;
 };
 
 void Collection(benchmark::State& state)
@@ -168,28 +184,57 @@ void Collection(benchmark::State& state)
 void Floor(benchmark::State& state)
 {
     GetWorld();
+    size_t deleted = 0;
     for (auto _ : state)
     {
-        std::vector<Object*> made;
-        MakeAssets(kAssets, kTextures, &made);
+        MakeAssets(kAssets, kTextures, nullptr);
         Clock::time_point start = Clock::now();
         std::vector<Object*> objects;
         Object::FindAllDerivedObjects(ClassID(Object), &objects);
-        CountingFunctor functor;
+        std::vector<GameObject*> scene;
         for (Object* object : objects)
         {
+            object->SetCollectorMarks(0);
+            GameObject* gameObject = dynamic_pptr_cast<GameObject>(object);
+            if (gameObject != nullptr && !gameObject->IsPersistent())
+                scene.push_back(gameObject);
+        }
+        MarkingFunctor functor;
+        for (GameObject* gameObject : scene)
+        {
+            gameObject->SetCollectorMarks(1);
+            for (const GameObject::ComponentPair& entry : gameObject->GetComponentContainerInternal())
+            {
+                Object* component = entry.component.IsResolved()
+                                        ? static_cast<Component*>(entry.component)
+                                        : FindLoadedObjectByInstanceID(entry.component.GetInstanceID());
+                if (component != nullptr)
+                    functor.Mark(*component);
+            }
+        }
+        while (!functor.m_Stack.empty())
+        {
+            Object* object = functor.m_Stack.back();
+            functor.m_Stack.pop_back();
             if (object->SkipsReferenceTraversal())
                 continue;
             PPtrRemapTransfer transfer(functor, false);
             object->TransferPPtrRemap(transfer);
         }
         LockObjectMap();
-        for (Object* object : made)
-            Object::DeleteWithAllocator(object);
+        for (Object* object : objects)
+        {
+            if (object->GetCollectorMarks() == 0)
+            {
+                Object::DeleteWithAllocator(object);
+                ++deleted;
+            }
+        }
         UnlockObjectMap();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        benchmark::DoNotOptimize(functor.m_Count);
     }
+    if (deleted != size_t(state.iterations()) * kUnloadedPerIteration)
+        state.SkipWithError("the floor did not delete exactly the unreferenced objects");
 }
 
 BENCHMARK(Collection)->Name("Collect/UnusedAssets")->UseManualTime()->Unit(benchmark::kMillisecond);
