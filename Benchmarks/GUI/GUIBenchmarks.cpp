@@ -264,6 +264,9 @@ std::function<void()> Loop(MonoMethod* method)
     Bench& b = GetBench();
     LoopThunk thunk = reinterpret_cast<LoopThunk>(mono_method_get_unmanaged_thunk(method));
     return [&b, thunk] {
+        // The pass repaints: emptied first, the recording reuses its records instead of
+        // growing through the run (fresh pages each time).
+        b.gl->Clear();
         MonoException* exception = nullptr;
         benchmark::DoNotOptimize(thunk(mono_gchandle_get_target(b.listHandle), &exception));
         if (exception)
