@@ -54,12 +54,26 @@ bool Contains(const Rectf& r, const Vector2f& p)
     return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
 }
 
+// Project through the inverse matrix. While both matrices are the identity (every pass
+// begins so) a finite point comes out as that projection makes it, each coordinate plus +0
+// (so -0 becomes +0) with w 1, without the nine products; other points take the whole way.
+inline Vector2f ProjectInverse(const GUIClipState& s, float x, float y)
+{
+    if (s.identityMatrices && std::isfinite(x) && std::isfinite(y))
+        return Vector2f(x + 0.0f, y + 0.0f);
+    return Project(s.inverseMatrix, x, y);
+}
+
+// From the inverse-projected point to the top entry's local coordinates.
+inline Vector2f LocalToTop(const GUIClipEntry& t, const Vector2f& p)
+{
+    return Vector2f(p.x - (t.rect.x + t.scrollOffset.x), p.y - (t.rect.y + t.scrollOffset.y));
+}
+
 // GUIClip::ClipPoint on a stack that is not empty.
 inline Vector2f ClipToTop(const GUIClipState& s, const Vector2f& a)
 {
-    const GUIClipEntry& t = s.stack.back();
-    const Vector2f p = Project(s.inverseMatrix, a.x, a.y);
-    return Vector2f(p.x - (t.rect.x + t.scrollOffset.x), p.y - (t.rect.y + t.scrollOffset.y));
+    return LocalToTop(s.stack.back(), ProjectInverse(s, a.x, a.y));
 }
 
 void UpdateEventMouse(InputEvent& event, int type)
@@ -67,11 +81,12 @@ void UpdateEventMouse(InputEvent& event, int type)
     GUIClipState& s = State();
     if (s.stack.empty())
         return;
-    const Vector2f local = ClipToTop(s, s.absoluteMousePosition);
+    const GUIClipEntry& top = s.stack.back();
+    const Vector2f untransformed = ProjectInverse(s, s.absoluteMousePosition.x, s.absoluteMousePosition.y);
+    const Vector2f local = LocalToTop(top, untransformed);
     event.mousePosition[0] = local.x;
     event.mousePosition[1] = local.y;
-    const Vector2f untransformed = Project(s.inverseMatrix, s.absoluteMousePosition.x, s.absoluteMousePosition.y);
-    s.enabled = Contains(s.stack.back().rect, untransformed);
+    s.enabled = Contains(top.rect, untransformed);
     if (type != InputEvent::kScrollWheel)
     {
         const Vector2f previous = ClipToTop(s, s.previousAbsoluteMousePosition);
@@ -142,13 +157,14 @@ void Begin(InputEvent& event, int type)
         s.inverseMatrix = Matrix4x4f::identity;
         s.identityMatrices = true;
     }
-    GUIClipEntry root;
+    // Made in place: a copy of a local entry would be read back in halves it was not written in.
+    s.stack.emplace_back();
+    GUIClipEntry& root = s.stack.back();
     root.rect = Rectf(-10000, -10000, 40000, 40000);
     root.scrollOffset = Vector2f(s.absoluteGUIScroll.x + 10000, s.absoluteGUIScroll.y + 10000);
     root.accumulatedScroll = s.absoluteGUIScroll;
     root.renderOffset = Vector2f(0, 0);
-    s.stack.push_back(root);
-    Apply(s.stack.back(), event, type);
+    Apply(root, event, type);
 }
 
 void End(int type)

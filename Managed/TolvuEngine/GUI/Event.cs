@@ -94,12 +94,17 @@ namespace TolvuEngine
                     return EventType.Ignore;
                 }
                 // Only presses and drops are hidden outside the clip: the clip is asked only then.
-                if (stored == EventType.MouseDown || stored == EventType.MouseUp || stored == EventType.DragUpdated ||
-                    stored == EventType.DragPerform)
+                if (IsPressOrDrop(stored))
                     return GUIClip.enabled ? stored : EventType.Ignore;
                 return stored;
             }
             set { m_Type = (int)value; }
+        }
+
+        internal static bool IsPressOrDrop(EventType type)
+        {
+            return type == EventType.MouseDown || type == EventType.MouseUp || type == EventType.DragUpdated ||
+                   type == EventType.DragPerform;
         }
 
         // The type as one control sees it: the hot control keeps seeing the mouse outside the

@@ -1113,6 +1113,13 @@ namespace TolvuEngine
             Begin(cache, null);
         }
 
+        // The script's cache already selected and current, as SelectCache (its instance ID,
+        // false) would leave it.
+        internal static void BeginScriptLayout(GUIAutoLayoutCache selected)
+        {
+            Begin(selected, null);
+        }
+
         internal static void BeginWindowLayout(int windowID, GUIStyle style, LayoutOptionValue[] options)
         {
             GUIAutoLayoutCache cache = SelectCache(windowID, true);

@@ -230,16 +230,22 @@ namespace TolvuEngine
             s_CurrentIDList.SkipToControlID(id);
         }
 
-        internal static void UseIDList(IDList list, int containerID, bool isWindow, bool clearFocusList, bool rewind)
+        // Gives the layout cache it made current.
+        internal static GUIAutoLayoutCache UseIDList(IDList list, int containerID, bool isWindow, bool clearFocusList,
+                                                     bool rewind)
         {
             s_CurrentIDList = list;
             // A behaviour's list and its layout cache go together: the cache is kept with the
             // list (caches are never dropped).
+            GUIAutoLayoutCache cache;
             if (!isWindow && list != null && list.layoutCache != null && list.layoutCacheID == containerID)
-                GUIAutoLayoutCore.SelectCache(list.layoutCache, containerID);
+            {
+                cache = list.layoutCache;
+                GUIAutoLayoutCore.SelectCache(cache, containerID);
+            }
             else
             {
-                GUIAutoLayoutCache cache = GUIAutoLayoutCore.SelectCache(containerID, isWindow);
+                cache = GUIAutoLayoutCore.SelectCache(containerID, isWindow);
                 if (!isWindow && list != null)
                 {
                     list.layoutCache = cache;
@@ -248,6 +254,7 @@ namespace TolvuEngine
             }
             if (rewind && s_CurrentIDList != null)
                 IDList.Rewind(list, clearFocusList);
+            return cache;
         }
 
         public static int hotControl
@@ -340,11 +347,16 @@ namespace TolvuEngine
             Event.current = evt;
             GUI.ResetPassState();
             GUI.BeginPassResults();
-            GUIClip.Begin(evt, evt.type);
+            // The event is current and the GUI enabled: its type as the controls see it is the
+            // stored one, except for presses and drops, which ask the clip.
+            EventType stored = evt.unfilteredType;
+            GUIClip.Begin(evt, Event.IsPressOrDrop(stored) ? evt.type : stored);
             GUI.ClearScrollViews();
-            UseIDList(list, instanceID, false, evt.unfilteredType == EventType.Layout, true);
+            // The script's layout cache, which its layout then begins in, is the one made
+            // current here (the same as selecting it again by the instance ID).
+            GUIAutoLayoutCache cache = UseIDList(list, instanceID, false, stored == EventType.Layout, true);
             if (useLayout)
-                GUIAutoLayoutCore.BeginScriptLayout(instanceID);
+                GUIAutoLayoutCore.BeginScriptLayout(cache);
         }
 
         internal static void EndGUI(bool endLayout, bool hostsWindows, IDList list)
@@ -357,8 +369,17 @@ namespace TolvuEngine
                 if (hostsWindows)
                     GUI.EndWindows(GetInGameWindowsIDList());
                 UseIDList(list, s_ScriptInstanceID, false, false, true);
+                // A layout, repaint or used event is seen as itself whether the GUI is enabled or not.
                 Event current = Event.current;
-                GUIClip.End(current != null ? current.type : EventType.Ignore);
+                EventType clipType = EventType.Ignore;
+                if (current != null)
+                {
+                    EventType stored = current.unfilteredType;
+                    clipType = stored == EventType.Layout || stored == EventType.Repaint || stored == EventType.Used
+                                   ? stored
+                                   : current.type;
+                }
+                GUIClip.End(clipType);
             }
             finally
             {

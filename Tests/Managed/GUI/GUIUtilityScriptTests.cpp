@@ -2,8 +2,11 @@
 // listeners, named controls, the tab search, and the ends of a pass.
 #include "GUIScriptSupport.h"
 
+#include "Common/LogCapture.h"
+
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Mono/GUIIDList.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -111,6 +114,37 @@ TEST_F(ScriptedControlIDs, EveryPassBeginsUntintedAndEnabled)
         EXPECT_TRUE(GetGUIEnabled());
         EXPECT_EQ(ManagedText(CallProbe("PassState", 2, args)), untinted);
     }
+}
+
+// The end of a pass ends the clip with the type the pass's controls see at that moment: a
+// pushed clip left over is then silently dropped for an ignored or used event and otherwise
+// logged with that type, whether the GUI was left enabled or not.
+TEST_F(ScriptedControlIDs, TheClipEndsWithTheTypeTheControlsSeeAtTheEnd)
+{
+    ManagedList list;
+    const int kIgnore = 11, kUsed = 12;
+    const int types[] = {InputEvent::kMouseDown, InputEvent::kMouseUp,     InputEvent::kMouseDrag, kKeyDown,
+                         InputEvent::kKeyUp,     InputEvent::kScrollWheel, kRepaint,               kLayout,
+                         InputEvent::kDragUpdated, kUsed};
+    for (int type : types)
+        for (MonoBoolean enabled : {MonoBoolean(1), MonoBoolean(0)})
+        {
+            LogCapture log;
+            void* args[] = {list.Object(), &type, &enabled};
+            const int seen = Unboxed<int32_t>(CallProbe("UnbalancedClipPass", 3, args));
+            std::vector<std::string> errors;
+            for (const LogCapture::Entry& entry : log.Entries())
+                errors.push_back(entry.message);
+            if (seen == kIgnore || seen == kUsed)
+                EXPECT_TRUE(errors.empty()) << type << " " << int(enabled);
+            else
+            {
+                ASSERT_EQ(errors.size(), 1u) << type << " " << int(enabled);
+                EXPECT_NE(errors[0].find("pushing more GUIClips than you are popping"), std::string::npos);
+                EXPECT_NE(errors[0].find("(type:" + std::to_string(seen) + ")"), std::string::npos)
+                    << type << " " << int(enabled) << ": " << errors[0];
+            }
+        }
 }
 
 // A state object is made once per control and class, replaced by one of another class; the

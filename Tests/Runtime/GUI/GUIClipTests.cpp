@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 namespace
 {
 const int kMouseMove = InputEvent::kMouseMove;
@@ -249,5 +253,70 @@ TEST_F(GUIClipTest, EachPassBeginsWithTheIdentityMatrixWhateverTheLastOneSet)
         for (int i = 0; i < 16; ++i)
             EXPECT_EQ(GUIClip::GetMatrix()[i], Matrix4x4f::identity[i]) << last.name << " " << i;
         GUIClip::End(e.type);
+    }
+}
+
+// While the matrices are the identity a pass's points skip the projection; setting the
+// identity through the matrix takes the whole projection, which must give the same bits:
+// -0 becomes +0, and points that are not finite go the whole way in both.
+TEST_F(GUIClipTest, ThePassesOwnIdentityMapsTheMouseAsTheFullProjectionDoes)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float x, y, dx, dy;
+        int type;
+    } cases[] = {{15, 25, 3, -4, kMouseMove},
+                 {-0.0f, -0.0f, -0.0f, 0, kMouseMove},
+                 {0, -0.0f, 0, -0.0f, InputEvent::kMouseDrag},
+                 {-7.5f, 3e38f, 1e-40f, -2, InputEvent::kMouseDown},
+                 {-3.4e38f, 1e-45f, -3e38f, 3e38f, kMouseMove},
+                 {inf, 2, 0, 0, kMouseMove},
+                 {4, -inf, 1, 1, InputEvent::kMouseUp},
+                 {nan, 5, 0, 0, kMouseMove},
+                 {6, 7, nan, 0, kMouseMove},
+                 {8, 9, 2, 3, InputEvent::kScrollWheel},
+                 {20000, -20000, 1, 1, kMouseMove}};
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof(u));
+        return std::isnan(f) ? 0x7fc00000u : u;
+    };
+    struct Seen
+    {
+        uint32_t x, y, dx, dy, clipX, clipY;
+        bool enabled;
+    };
+    auto seen = [&](const InputEvent& e) {
+        const Vector2f c = GUIClip::ClipPoint(Vector2f(e.mousePosition[0], -0.0f));
+        return Seen{bits(e.mousePosition[0]), bits(e.mousePosition[1]), bits(e.delta[0]), bits(e.delta[1]),
+                    bits(c.x), bits(c.y), GUIClip::GetEnabled()};
+    };
+    for (const auto& c : cases)
+    {
+        for (bool pushed : {false, true})
+        {
+            InputEvent fast = MouseAt(c.x, c.y, c.type, c.dx, c.dy);
+            GUIClip::Begin(fast, fast.type);
+            if (pushed)
+                Push(fast, Rectf(10, 20, 100, 50), Vector2f(-0.0f, 3));
+            const Seen quick = seen(fast);
+            GUIClip::EndThroughException();
+            InputEvent full = MouseAt(c.x, c.y, c.type, c.dx, c.dy);
+            GUIClip::Begin(full, full.type);
+            if (pushed)
+                Push(full, Rectf(10, 20, 100, 50), Vector2f(-0.0f, 3));
+            GUIClip::SetMatrix(full, full.type, Matrix4x4f::identity);
+            const Seen whole = seen(full);
+            GUIClip::EndThroughException();
+            EXPECT_EQ(quick.x, whole.x) << c.x << " " << c.y << " " << pushed;
+            EXPECT_EQ(quick.y, whole.y) << c.x << " " << c.y << " " << pushed;
+            EXPECT_EQ(quick.dx, whole.dx) << c.x << " " << c.y << " " << pushed;
+            EXPECT_EQ(quick.dy, whole.dy) << c.x << " " << c.y << " " << pushed;
+            EXPECT_EQ(quick.clipX, whole.clipX) << c.x << " " << c.y << " " << pushed;
+            EXPECT_EQ(quick.clipY, whole.clipY) << c.x << " " << c.y << " " << pushed;
+            EXPECT_EQ(quick.enabled, whole.enabled) << c.x << " " << c.y << " " << pushed;
+        }
     }
 }

@@ -317,6 +317,22 @@ namespace TolvuGUITests
             return began;
         }
 
+        // A pass of the stored type that leaves a clip pushed and the GUI enabled or not; the
+        // type its controls see at its end, as a number.
+        public static int UnbalancedClipPass(object list, int storedType, bool enabledAtEnd)
+        {
+            IDList ids = (IDList)list;
+            Event e = new Event();
+            e.type = (EventType)storedType;
+            GUIUtility.BeginGUI(e, 0, 0, false, ids);
+            GUIClip.Push(new Rect(0, 0, 10, 10), Vector2.zero, Vector2.zero, false);
+            GUI.enabled = enabledAtEnd;
+            int seen = (int)e.type;
+            GUIUtility.EndGUI(false, false, ids);
+            GUI.enabled = true;
+            return seen;
+        }
+
         // A list the engine let go of (its behaviour released): rewinding it, a request in a
         // stable pass and a skip each throw the null reference the engine raises.
         public static string ReleasedList(object list)
