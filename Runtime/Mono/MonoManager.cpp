@@ -46,6 +46,17 @@ bool ReadWholeFile(std::string& contents, const std::string& path)
     return true;
 }
 
+// The runtime puts the invoke wrappers it makes for an assembly's methods into the assembly's
+// module class, whose type object comes with the class's first use: the first message with an
+// argument (a trigger's collider) would make it in its frame. Made with the assembly's load,
+// it is kept for good; making the vtable runs no initializer.
+void MakeModuleClassReady(MonoImage* image)
+{
+    MonoDomain* domain = mono_domain_get();
+    if (MonoClass* module = domain && image ? mono_class_get(image, MONO_TOKEN_TYPE_DEF | 1) : nullptr)
+        mono_class_vtable(domain, module);
+}
+
 void LogException(MonoObject* exception)
 {
     MonoObject* inner = nullptr;
@@ -223,6 +234,8 @@ AssemblyReloadResult MonoManager::ReloadAssemblies(const AssemblySelection& sele
 
     RebuildClassIDTables(m_ScriptImages[0], m_ScriptImages.size() > 1 ? m_ScriptImages[1] : nullptr);
     RebuildCommonClasses();
+    for (MonoImage* image : m_ScriptImages)
+        MakeModuleClassReady(image);
     if (g_ReloadHooks.rebindScripts)
         g_ReloadHooks.rebindScripts(*this);
     if (g_ReloadHooks.recreateScriptInstances)
