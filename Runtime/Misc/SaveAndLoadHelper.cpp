@@ -12,6 +12,7 @@
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingObjectLink.h"
 #include "Runtime/Serialize/BundleLayout.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/File.h"
@@ -121,6 +122,25 @@ void DestroyListed(const std::vector<int>& instanceIDs, int classID)
 bool IsKeptAcrossLoads(const Object& object)
 {
     return (object.GetHideFlags() & kDontSave) != 0;
+}
+
+// Physics hands the scene's colliders to trigger and collision handlers without a script
+// asking for them, and handlers read the collider's game object and its name. Made with the
+// load, a first contact makes no managed object in its frame.
+void MakeSceneColliderWrappersAhead()
+{
+    std::vector<Object*> colliders;
+    Object::FindAllDerivedObjects(ClassID(Collider), &colliders);
+    for (Object* object : colliders)
+    {
+        if (object->IsPersistent())
+            continue;
+        Component& collider = static_cast<Component&>(*object);
+        if (!MakeManagedWrapperAndNameAhead(collider))
+            continue;
+        if (GameObject* gameObject = collider.GetGameObjectPtr())
+            MakeManagedWrapperAndNameAhead(*gameObject);
+    }
 }
 }
 
@@ -327,6 +347,7 @@ void CompleteLevelLoad(const std::string& levelPath, const std::vector<int>& lev
     FindManagersForTable();
     GarbageCollectSharedAssets(true);
     FlushAfterLevelLoad();
+    MakeSceneColliderWrappersAhead();
     Call(GetEngineServiceHooks().applyQualitySettings);
 }
 
@@ -344,6 +365,7 @@ void CompleteMainDataLoad(const std::vector<int>& levelManagerIDs)
         persistent.UnloadStream(BundleLayout::kMainDataFile);
     AwakePhysicsManager();
     RunLevelLoadDelayedCalls();
+    MakeSceneColliderWrappersAhead();
     Call(GetEngineServiceHooks().applyQualitySettings);
 }
 
@@ -396,6 +418,7 @@ void CompleteAdditiveLevelLoad(const std::string& levelPath, const std::vector<i
     PersistentManager& persistent = GetPersistentManager();
     if (!persistent.IsStreamLoaded(levelPath))
         persistent.UnloadStream(levelPath);
+    MakeSceneColliderWrappersAhead();
 }
 
 void FlushAfterLevelLoad()

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ObjectServices.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoUtility.h"
 
 #include <cstring>
 #include <vector>
@@ -82,6 +83,14 @@ MonoObject* NativeObjectToManaged(Object* object)
     // No managed constructor runs for a wrapper.
     MonoObject* wrapper = mono_object_new_specific(vtable);
     return wrapper ? LinkManagedWrapper(wrapper, object) : nullptr;
+}
+
+bool MakeManagedWrapperAndNameAhead(Object& object)
+{
+    if (NativeObjectToManaged(&object) == nullptr)
+        return false;
+    SharedManagedStringFromUtf8(object.GetName());
+    return true;
 }
 
 MonoObject* LinkManagedWrapper(MonoObject* wrapper, Object* object)

@@ -355,6 +355,62 @@ TEST(ManagedObject, ANameReadAgainIsTheSameStringUntilTheObjectIsRenamed)
     DestroyAll({crate, other});
 }
 
+// Made ahead of any script, as a level load makes its colliders' and their game objects', the
+// wrappers are those every later read gets and the name is the string a script reads; making
+// them again makes nothing new. A rename still reads as the new name, and once destroyed the
+// wrappers compare null. A script component without an instance has no wrapper to make.
+TEST(ManagedObject, AWrapperMadeAheadIsTheOneScriptsGetAndFollowsRenamesAndDestruction)
+{
+    GameObject* gate = MakeGameObject("Gate");
+    std::string error;
+    Component* collider = AddComponent(*gate, ClassID(BoxCollider), nullptr, &error);
+    ASSERT_NE(collider, nullptr) << error;
+    ASSERT_EQ(gate->GetCachedScriptObject(), nullptr);
+    ASSERT_EQ(collider->GetCachedScriptObject(), nullptr);
+
+    EXPECT_TRUE(MakeManagedWrapperAndNameAhead(*collider));
+    EXPECT_TRUE(MakeManagedWrapperAndNameAhead(*gate));
+    MonoObject* colliderWrapper = collider->GetCachedScriptObject();
+    MonoObject* gateWrapper = gate->GetCachedScriptObject();
+    ASSERT_NE(colliderWrapper, nullptr);
+    ASSERT_NE(gateWrapper, nullptr);
+    const uint32_t held[] = {mono_gchandle_new(colliderWrapper, 1), mono_gchandle_new(gateWrapper, 1)};
+    MonoString* kept = SharedManagedStringFromUtf8("Gate");
+    EXPECT_TRUE(MakeManagedWrapperAndNameAhead(*collider));
+    EXPECT_EQ(collider->GetCachedScriptObject(), colliderWrapper);
+    EXPECT_EQ(SharedManagedStringFromUtf8("Gate"), kept);
+
+    auto property = [](MonoObject* object, const char* name) {
+        MonoProperty* found = mono_class_get_property_from_name(mono_object_get_class(object), name);
+        EXPECT_NE(found, nullptr) << name;
+        MonoObject* exception = nullptr;
+        MonoObject* value = found ? mono_property_get_value(found, object, nullptr, &exception) : nullptr;
+        EXPECT_EQ(exception, nullptr) << name;
+        return value;
+    };
+    EXPECT_EQ(Wrap(collider), colliderWrapper);
+    EXPECT_EQ(Wrap(gate), gateWrapper);
+    EXPECT_EQ(property(colliderWrapper, "gameObject"), gateWrapper);
+    EXPECT_EQ(property(gateWrapper, "collider"), colliderWrapper);
+    EXPECT_EQ(property(colliderWrapper, "name"), reinterpret_cast<MonoObject*>(kept));
+    EXPECT_EQ(property(gateWrapper, "name"), reinterpret_cast<MonoObject*>(kept));
+
+    gate->SetName("Renamed");
+    EXPECT_EQ(ManagedText(property(colliderWrapper, "name")), "Renamed");
+    EXPECT_EQ(ManagedText(property(gateWrapper, "name")), "Renamed");
+
+    MonoBehaviour* behaviour = NewObject<MonoBehaviour>();
+    EXPECT_FALSE(MakeManagedWrapperAndNameAhead(*behaviour));
+    EXPECT_EQ(behaviour->GetCachedScriptObject(), nullptr);
+    DestroySingleObject(behaviour);
+
+    DestroyAll({gate});
+    EXPECT_TRUE(CallProbeBool("IsNull", colliderWrapper));
+    EXPECT_TRUE(CallProbeBool("IsNull", gateWrapper));
+    for (uint32_t handle : held)
+        mono_gchandle_free(handle);
+}
+
 TEST(ManagedObject, InstantiateAppendsCloneToTheNameEachTime)
 {
     GameObject* enemy = MakeGameObject("Enemy");
