@@ -1,10 +1,14 @@
-// The managed math value types beside the engine's C++ math on the same data in one run:
-// Quaternion.Slerp (an internal call), Quaternion * Vector3 and Vector3.Normalize (managed
-// code). Both sides sum every component of each result, so neither computes less than the
-// whole operation. The summary prints each managed operation's time over its C++ peer; for the
-// internal call also over its floors, an empty internal call of the same shape plus the C++
-// slerp, and the C++ slerp behind an internal call registered directly (no binding row);
-// and the managed loop's own cost per element.
+// The managed math value types beside C++ on the same data in one run: Quaternion.Slerp (an
+// internal call, against the engine's C++ slerp), Quaternion * Vector3 and Vector3.Normalize
+// (managed code). The peers of the managed operations compute what the managed code computes:
+// the same formulas, every float widened to double and rounded where the managed code stores
+// it, and the same checksum. Their checksums must equal the managed loops' bit for bit, or
+// the program fails. Both sides sum every component of each result, so neither computes less
+// than the whole operation. The summary prints each managed operation's time over its C++
+// peer, and over the engine's own single-precision C++ form for reference; for the internal
+// call also over its floors, an empty internal call of the same shape plus the C++ slerp, and
+// the C++ slerp behind an internal call registered directly (no binding row); and the managed
+// loop's own cost per element.
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Export/BindingTableList.h"
 #include "Runtime/Math/Vector3.h"
@@ -14,6 +18,7 @@
 #include "Common/RunRecorder.h"
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -159,7 +164,70 @@ void Slerp_Native(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 
+// The managed rotation as the runtime evaluates it (double precision, roundings where stored).
+inline Vector3f RotateAsManaged(const Quaternionf& q, const Vector3f& p)
+{
+    const double x = q.x, y = q.y, z = q.z, w = q.w;
+    const double x2 = float(x * 2.0), y2 = float(y * 2.0), z2 = float(z * 2.0);
+    const double xx = float(x * x2), yy = float(y * y2), zz = float(z * z2);
+    const double xy = float(x * y2), xz = float(x * z2), yz = float(y * z2);
+    const double wx = float(w * x2), wy = float(w * y2), wz = float(w * z2);
+    const double px = p.x, py = p.y, pz = p.z;
+    return Vector3f(float((1.0 - (yy + zz)) * px + (xy - wz) * py + (xz + wy) * pz),
+                    float((xy + wz) * px + (1.0 - (xx + zz)) * py + (yz - wx) * pz),
+                    float((xz - wy) * px + (yz + wx) * py + (1.0 - (xx + yy)) * pz));
+}
+
+// The managed Normalize: magnitude rounded as stored, the square root in double, three divisions.
+inline Vector3f NormalizeAsManaged(const Vector3f& v)
+{
+    const double x = v.x, y = v.y, z = v.z;
+    const double m = float(std::sqrt(double(float(x * x + y * y + z * z))));
+    if (m > double(1e-05f))
+        return Vector3f(float(x / m), float(y / m), float(z / m));
+    return Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+// The managed checksum's step: sum += r.x + r.y + r.z, in double and rounded to the float sum.
+inline float AddAsManaged(float sum, const Vector3f& r)
+{
+    return float(double(sum) + ((double(r.x) + double(r.y)) + double(r.z)));
+}
+
+float RotateSumAsManaged(const Data& d)
+{
+    float sum = 0.0f;
+    for (int i = 0; i < kCount; ++i)
+        sum = AddAsManaged(sum, RotateAsManaged(d.from[size_t(i)], d.points[size_t(i)]));
+    return sum;
+}
+
+float NormalizeSumAsManaged(const Data& d)
+{
+    float sum = 0.0f;
+    for (int i = 0; i < kCount; ++i)
+        sum = AddAsManaged(sum, NormalizeAsManaged(d.points[size_t(i)]));
+    return sum;
+}
+
 void Rotate_Native(benchmark::State& state)
+{
+    const Data& d = GetData();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RotateSumAsManaged(d));
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+void Normalize_Native(benchmark::State& state)
+{
+    const Data& d = GetData();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NormalizeSumAsManaged(d));
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+// The engine's single-precision C++ forms, for reference.
+void Rotate_EngineFloat(benchmark::State& state)
 {
     const Data& d = GetData();
     for (auto _ : state)
@@ -175,7 +243,7 @@ void Rotate_Native(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 
-void Normalize_Native(benchmark::State& state)
+void Normalize_EngineFloat(benchmark::State& state)
 {
     const Data& d = GetData();
     for (auto _ : state)
@@ -189,6 +257,27 @@ void Normalize_Native(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+// A peer that computed anything else than the managed code would not be its peer.
+bool PeersAgree()
+{
+    const Loops& loops = GetLoops();
+    const Data& d = GetData();
+    bool agree = true;
+    auto check = [&agree](const char* op, LoopThunk loop, float native) {
+        MonoException* exception = nullptr;
+        const float managed = loop(&exception);
+        if (exception || std::memcmp(&managed, &native, sizeof(float)) != 0)
+        {
+            fprintf(stderr, "%s: the managed checksum %.9g differs from its C++ peer's %.9g\n", op, double(managed),
+                    double(native));
+            agree = false;
+        }
+    };
+    check("Rotate", loops.rotate, RotateSumAsManaged(d));
+    check("Normalize", loops.normalize, NormalizeSumAsManaged(d));
+    return agree;
 }
 
 class RatioReporter : public RunRecorder
@@ -206,6 +295,14 @@ public:
                 continue;
             std::printf("%-12s %12.2f %12.2f %13.2fx\n", op, Time(managed) / kCount, Time(native) / kCount,
                         Time(managed) / Time(native));
+        }
+        for (const char* op : {"Rotate", "Normalize"})
+        {
+            const std::string managed = std::string(op) + "_Managed";
+            const std::string engine = std::string(op) + "_EngineFloat";
+            if (Has(managed) && Has(engine) && Time(engine) > 0)
+                std::printf("%s over the engine's single-precision C++ (%.2f ns): %.2fx\n", op, Time(engine) / kCount,
+                            Time(managed) / Time(engine));
         }
         if (Has("Slerp_Managed") && Has("EmptyCall_Managed") && Has("DirectSlerp_Managed") && Has("Slerp_Native"))
         {
@@ -229,10 +326,14 @@ BENCHMARK(Rotate_Managed);
 BENCHMARK(Rotate_Native);
 BENCHMARK(Normalize_Managed);
 BENCHMARK(Normalize_Native);
+BENCHMARK(Rotate_EngineFloat);
+BENCHMARK(Normalize_EngineFloat);
 BENCHMARK(Touch_Managed);
 
 int main(int argc, char** argv)
 {
+    if (!PeersAgree())
+        return 1;
     RatioReporter reporter;
     return RunBenchmarks(argc, argv, reporter);
 }
