@@ -32,9 +32,10 @@ void* FirstField(MonoObject* object)
     return ManagedNativePointer(object);
 }
 
+// The ID kept beside the owner: a resume need not read the owner itself.
 int OwnerID(const CoroutineRecord& record)
 {
-    return record.owner ? record.owner->GetInstanceID() : 0;
+    return record.owner ? record.ownerInstanceID : 0;
 }
 }
 

@@ -103,8 +103,8 @@ void RaiseTolvuException(const char* format, ...)
     va_end(args);
 }
 
-thread_local int ScriptCallNesting::t_Depth = 0;
-thread_local uintptr_t ScriptCallNesting::t_StackFloor = UINTPTR_MAX;
+constinit thread_local int ScriptCallNesting::t_Depth = 0;
+constinit thread_local uintptr_t ScriptCallNesting::t_StackFloor = UINTPTR_MAX;
 
 namespace
 {

@@ -55,10 +55,11 @@ private:
     void Refuse(MonoMethod* method, int contextInstanceID);
 
     bool m_Entered;
-    static thread_local int t_Depth;
+    // Constant-initialised, so that each access is a plain thread-local read, not a call.
+    static constinit thread_local int t_Depth;
     // The lowest frame address a call is made from: the stack's end plus a margin for the
     // engine code and the runtime's handlers below the last script call.
-    static thread_local uintptr_t t_StackFloor; // UINTPTR_MAX until found
+    static constinit thread_local uintptr_t t_StackFloor; // UINTPTR_MAX until found
 };
 
 // --- Invocation -------------------------------------------------------------------------------
