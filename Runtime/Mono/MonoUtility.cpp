@@ -110,25 +110,42 @@ SharedStrings& GetSharedStrings()
 }
 } // namespace
 
-MonoString* SharedManagedStringFromUtf8(const char* text)
+namespace
 {
-    if (!text)
-        return NewManagedStringFromUtf8(text);
+// The kept string of the text, made when there is none. A text not kept yet is kept while fewer
+// than room texts are; else it gets a fresh string, or none when it is only made ahead.
+MonoString* SharedString(const char* text, size_t room, bool ahead)
+{
     SharedStrings& shared = GetSharedStrings();
     std::lock_guard<std::mutex> lock(shared.mutex);
     const auto found = shared.handles.find(std::string_view(text));
     if (found != shared.handles.end())
         if (MonoObject* kept = mono_gchandle_get_target(found->second))
             return reinterpret_cast<MonoString*>(kept);
+    if (ahead && found == shared.handles.end() && shared.handles.size() >= room)
+        return nullptr;
     MonoString* made = NewManagedStringFromUtf8(text);
     if (found != shared.handles.end())
     {
         mono_gchandle_free(found->second);
         found->second = mono_gchandle_new(reinterpret_cast<MonoObject*>(made), false);
     }
-    else if (shared.handles.size() < kMaxSharedManagedStrings)
+    else if (shared.handles.size() < room)
         shared.handles.emplace(text, mono_gchandle_new(reinterpret_cast<MonoObject*>(made), false));
     return made;
+}
+} // namespace
+
+MonoString* SharedManagedStringFromUtf8(const char* text)
+{
+    if (!text)
+        return NewManagedStringFromUtf8(text);
+    return SharedString(text, kMaxSharedManagedStrings, false);
+}
+
+bool MakeSharedManagedStringAhead(const char* text)
+{
+    return text && SharedString(text, kMaxSharedManagedStrings / 2, true) != nullptr;
 }
 
 MonoString* NewManagedStringFromStdString(const std::string& text)

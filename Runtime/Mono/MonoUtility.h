@@ -21,6 +21,9 @@ MonoString* NewManagedStringFromUtf8(const char* text);
 // their first read; past that a text gets a fresh string each time.
 MonoString* SharedManagedStringFromUtf8(const char* text);
 const size_t kMaxSharedManagedStrings = 1024;
+// Makes the shared string of the text ahead of its first read; true when the text is kept.
+// Texts made ahead fill at most half the room, so that they never crowd out texts read.
+bool MakeSharedManagedStringAhead(const char* text);
 // Every byte of the text, NULs included.
 MonoString* NewManagedStringFromStdString(const std::string& text);
 // The bytes read as UTF-8, NULs included; bytes that are not UTF-8 are read up to the first NUL.

@@ -89,7 +89,7 @@ bool MakeManagedWrapperAndNameAhead(Object& object)
 {
     if (NativeObjectToManaged(&object) == nullptr)
         return false;
-    SharedManagedStringFromUtf8(object.GetName());
+    MakeSharedManagedStringAhead(object.GetName());
     return true;
 }
 

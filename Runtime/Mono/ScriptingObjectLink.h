@@ -23,10 +23,10 @@ void InstallScriptObjectHandleFunctions();
 // without a managed class.
 MonoObject* NativeObjectToManaged(Object* object);
 
-// Makes the object's wrapper and the shared string of its name now rather than at a script's
-// first read of them; the wrapper is the one scripts get later, and a renamed object still
-// reads its new name. False, with nothing made, while the object's class has no managed class
-// (no assemblies loaded) or for a script component.
+// Makes the object's wrapper and the shared string of its name (while there is room for texts
+// made ahead) now rather than at a script's first read of them; the wrapper is the one scripts
+// get later, and a renamed object still reads its new name. False, with nothing made, while the
+// object's class has no managed class (no assemblies loaded) or for a script component.
 bool MakeManagedWrapperAndNameAhead(Object& object);
 
 // Links a new wrapper to an object that may already have one; returns the wrapper in force

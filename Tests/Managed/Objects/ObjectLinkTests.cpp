@@ -18,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -409,6 +411,44 @@ TEST(ManagedObject, AWrapperMadeAheadIsTheOneScriptsGetAndFollowsRenamesAndDestr
     EXPECT_TRUE(CallProbeBool("IsNull", gateWrapper));
     for (uint32_t handle : held)
         mono_gchandle_free(handle);
+}
+
+// Texts made ahead of their first read are kept only while at most half the room for kept
+// texts is taken: past that they are refused (and nothing is made), while a text read is still
+// kept. A text kept ahead is the string its reads give; an object made ahead past the half still
+// gets its wrapper.
+TEST(ManagedObject, NamesMadeAheadTakeAtMostHalfTheKeptTextsAndLeaveTheRestToNamesRead)
+{
+    std::vector<bool> kept;
+    for (size_t i = 0; i < kMaxSharedManagedStrings; ++i)
+        kept.push_back(MakeSharedManagedStringAhead(("Ahead " + std::to_string(i)).c_str()));
+    const size_t keptAhead = size_t(std::find(kept.begin(), kept.end(), false) - kept.begin());
+    EXPECT_GT(keptAhead, 0u);
+    EXPECT_LE(keptAhead, kMaxSharedManagedStrings / 2);
+    EXPECT_EQ(std::count(kept.begin() + std::ptrdiff_t(keptAhead), kept.end(), true), 0)
+        << "once refused, texts made ahead stay refused";
+    EXPECT_FALSE(MakeSharedManagedStringAhead(nullptr));
+
+    struct Row
+    {
+        std::string text;
+        const char* what;
+    } rows[] = {
+        {"Ahead 0", "kept ahead"},
+        {"Ahead " + std::to_string(kMaxSharedManagedStrings - 1), "refused ahead"},
+        {"Read only", "never made ahead"},
+    };
+    for (const Row& row : rows)
+    {
+        MonoString* first = SharedManagedStringFromUtf8(row.text.c_str());
+        EXPECT_EQ(ManagedText(reinterpret_cast<MonoObject*>(first)), row.text) << row.what;
+        EXPECT_EQ(SharedManagedStringFromUtf8(row.text.c_str()), first) << row.what << ": kept once read";
+    }
+
+    GameObject* late = MakeGameObject("Made ahead past the half");
+    EXPECT_TRUE(MakeManagedWrapperAndNameAhead(*late));
+    EXPECT_NE(late->GetCachedScriptObject(), nullptr);
+    DestroyAll({late});
 }
 
 TEST(ManagedObject, InstantiateAppendsCloneToTheNameEachTime)
