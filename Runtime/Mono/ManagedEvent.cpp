@@ -130,18 +130,25 @@ MonoObject* NewManagedEvent(const InputEvent& event)
 PassEvent::PassEvent(const InputEvent& event) : m_Object(nullptr)
 {
     const size_t depth = g_PassDepth++;
-    MonoClass* klass = ValidEventClass();
-    if (!klass)
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* klass = manager ? manager->GetCommonClasses().event : nullptr;
+    // A slot holds an object only of a class found valid, and a class's layout does not
+    // change: the level's object of the current class needs no check again.
+    if (klass && depth < g_PassEvents.size())
+    {
+        PassEventSlot& slot = g_PassEvents[depth];
+        if (slot.object && slot.klass == klass)
+        {
+            FillManagedEvent(slot.object, event);
+            m_Object = slot.object;
+            return;
+        }
+    }
+    if (!IsManagedEventClassValid(klass))
         return;
     if (depth >= g_PassEvents.size())
         g_PassEvents.resize(depth + 1);
     PassEventSlot& slot = g_PassEvents[depth];
-    if (slot.object && slot.klass == klass)
-    {
-        FillManagedEvent(slot.object, event);
-        m_Object = slot.object;
-        return;
-    }
     m_Object = NewManagedEvent(event);
     if (slot.handle)
         mono_gchandle_free(slot.handle);
@@ -153,13 +160,6 @@ PassEvent::PassEvent(const InputEvent& event) : m_Object(nullptr)
 PassEvent::~PassEvent()
 {
     --g_PassDepth;
-}
-
-InputEvent* ManagedEventRecord(MonoObject* event)
-{
-    if (!event)
-        return nullptr;
-    return reinterpret_cast<InputEvent*>(reinterpret_cast<char*>(event) + sizeof(MonoObject));
 }
 
 void CopyManagedEventRecord(const InputEvent& source, InputEvent& destination)

@@ -32,8 +32,12 @@ public:
 private:
     MonoObject* m_Object;
 };
-// The record inside a managed Event; null for null.
-InputEvent* ManagedEventRecord(MonoObject* event);
+// The record inside a managed Event; null for null. Inline: every GUI call reads the type
+// its pass left.
+inline InputEvent* ManagedEventRecord(MonoObject* event)
+{
+    return event ? reinterpret_cast<InputEvent*>(reinterpret_cast<char*>(event) + sizeof(MonoObject)) : nullptr;
+}
 // The destination's record becomes a copy of the source's.
 void CopyManagedEventRecord(const InputEvent& source, InputEvent& destination);
 // The pooled copy of a command name; null for null. The pool holds at most

@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace TolvuEngine
@@ -101,6 +102,7 @@ namespace TolvuEngine
             set { m_Type = (int)value; }
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         internal static bool IsPressOrDrop(EventType type)
         {
             return type == EventType.MouseDown || type == EventType.MouseUp || type == EventType.DragUpdated ||
