@@ -217,23 +217,24 @@ namespace TolvuEngine
         {
             // Magnitude and the division operator written out (the same roundings): the
             // runtime does not inline them. The squared length and the length are rounded to
-            // float but held in double locals, which the runtime keeps in registers.
+            // float but held in double locals, which the runtime keeps in registers. The
+            // result goes over the argument's own copy: a new local would be cleared and
+            // copied once more on its way out.
             double x = value.x, y = value.y, z = value.z;
             double m = (float)Math.Sqrt((float)(x * x + y * y + z * z));
-            Vector3 result;
             if (m > kNormalizeEpsilon)
             {
-                result.x = (float)(x / m);
-                result.y = (float)(y / m);
-                result.z = (float)(z / m);
+                value.x = (float)(x / m);
+                value.y = (float)(y / m);
+                value.z = (float)(z / m);
             }
             else
             {
-                result.x = 0F;
-                result.y = 0F;
-                result.z = 0F;
+                value.x = 0F;
+                value.y = 0F;
+                value.z = 0F;
             }
-            return result;
+            return value;
         }
 
         [MethodImpl(MethodImplOptions.AggressiveInlining)]

@@ -14,8 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -136,6 +141,72 @@ TEST(ManagedMathNativeCalls, Vector3CallsRunTheEngineRoutines)
         EXPECT_TRUE(SameBits(n3, en3) && SameBits(t3, et3) && SameBits(b3, eb3))
             << "OrthoNormalize3 " << Show(triple[0]) << Show(triple[1]) << Show(triple[2]);
     }
+}
+
+namespace
+{
+// Normalize as the managed arithmetic defines it: the squared length summed in double and
+// stored as a float, its square root in double stored as a float, then each component over
+// it in double, stored; the zero vector unless the length is above 1e-5 (a NaN is not).
+Vector3f NormalizeByTheRule(const Vector3f& v)
+{
+    const float squared = float(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+    const float length = float(std::sqrt(double(squared)));
+    if (!(length > 1e-05f))
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    return Vector3f(float(v.x / double(length)), float(v.y / double(length)), float(v.z / double(length)));
+}
+
+bool SameOrBothNaN(const Vector3f& a, const Vector3f& b)
+{
+    for (int i = 0; i < 3; ++i)
+        if (!(std::memcmp(&a[i], &b[i], sizeof(float)) == 0 || (std::isnan(a[i]) && std::isnan(b[i]))))
+            return false;
+    return true;
+}
+}
+
+TEST(ManagedMathNativeCalls, NormalizeCalledAndInlinedGivesTheRulesBitsForEveryKindOfVector)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float subnormal = std::numeric_limits<float>::denorm_min();
+    std::vector<Vector3f> cases = {
+        {0, 0, 0}, {-0.0f, 0, -0.0f}, {2, 0, 0}, {0, -3, 4}, {1, 2, 3}, {-1, -1, -1},
+        {1e-5f, 0, 0}, {1.0000001e-5f, 0, 0}, {0.99999e-5f, 0, 0}, {6e-6f, 8e-6f, 0}, // about the threshold
+        {1e-6f, 0, 0}, {subnormal, 0, 0}, {1e-39f, 1e-40f, 0},                       // below it
+        {1, subnormal, -subnormal}, {1, 1e-40f, 0},                                  // subnormal quotients
+        {2e38f, 2e38f, 0}, {3e38f, 0, 0}, {1.8e19f, 1.8e19f, 1.8e19f},               // overflow of the square
+        {inf, 0, 0}, {-inf, 1, 1}, {nan, 0, 0}, {1, nan, 1}, {inf, nan, 0}};
+    std::mt19937 rng(20261219);
+    std::uniform_real_distribution<float> mantissa(-2.0f, 2.0f);
+    std::uniform_int_distribution<int> exponent(-150, 130);
+    for (int i = 0; i < 20000; ++i)
+    {
+        // Mostly ordinary lengths, and components of unrelated magnitudes.
+        const int e = i % 4 == 0 ? exponent(rng) : 0;
+        Vector3f v(std::ldexp(mantissa(rng), e), std::ldexp(mantissa(rng), i % 8 == 1 ? exponent(rng) : e),
+                   std::ldexp(mantissa(rng), e));
+        cases.push_back(v);
+    }
+
+    for (const Vector3f& v : cases)
+    {
+        Vector3f argument = v;
+        const Vector3f called = CallEngine<Vector3f>("Vector3", "Normalize", &argument);
+        ASSERT_TRUE(SameOrBothNaN(called, NormalizeByTheRule(v))) << "Normalize " << Show(v);
+    }
+
+    MonoClass* loop = mono_class_from_name(MathTestImage(), "TolvuMathTests", "NormalizeLoop");
+    ASSERT_NE(loop, nullptr);
+    MonoClass* vector3 = mono_class_from_name(EngineImage(), "TolvuEngine", "Vector3");
+    MonoArray* values = mono_array_new(mono_domain_get(), vector3, cases.size());
+    Vector3f* elements = reinterpret_cast<Vector3f*>(mono_array_addr_with_size(values, int(sizeof(Vector3f)), 0));
+    std::copy(cases.begin(), cases.end(), elements);
+    void* args[] = {values};
+    Invoke(mono_class_get_method_from_name(loop, "NormalizeEach", 1), nullptr, args);
+    for (size_t i = 0; i < cases.size(); ++i)
+        ASSERT_TRUE(SameOrBothNaN(elements[i], NormalizeByTheRule(cases[i]))) << "inlined Normalize " << Show(cases[i]);
 }
 
 TEST(ManagedMathNativeCalls, PerlinNoiseIsTheEngineNoiseRescaled)
