@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -39,6 +40,24 @@ std::vector<FrameRecord> ReadFrameStats(const std::string& path)
     }
     return frames;
 }
+
+// How the trigger's level is reached: as the run's first level, by a level load from a first
+// level, or by an additive load beside it.
+struct Arrival
+{
+    const char* name;
+    std::vector<std::string> levels;
+    const char* hostKept;
+};
+
+void PrintTo(const Arrival& arrival, std::ostream* out)
+{
+    *out << arrival.name;
+}
+
+class PlayerRunFirstContact : public testing::TestWithParam<Arrival>
+{
+};
 } // namespace
 
 // A ball falls through a trigger that carries no script. Its handler keeps the collider, reads
@@ -46,12 +65,12 @@ std::vector<FrameRecord> ReadFrameStats(const std::string& path)
 // frames later it logs what it kept. The contact's frame makes no managed object, the kept
 // collider and game object are those GameObject.Find gives, a rename reads at once, and the
 // destroyed trigger compares null.
-TEST(PlayerRunFirstContact, ATriggersFirstContactMakesNoManagedObjectAndHandsTheWrappersScriptsGetLater)
+TEST_P(PlayerRunFirstContact, ATriggersFirstContactMakesNoManagedObjectAndHandsTheWrappersScriptsGetLater)
 {
+    const Arrival& arrival = GetParam();
     TemporaryFolder folder;
     PlayerBundle bundle(folder.Path());
-    ASSERT_EQ(bundle.Build(TOLVU_PLAYER_RUNS_CONTENT "/FirstContact/Levels", {"FirstContact.json"},
-                           TOLVU_PLAYER_RUNS_SCRIPTS),
+    ASSERT_EQ(bundle.Build(TOLVU_PLAYER_RUNS_CONTENT "/FirstContact/Levels", arrival.levels, TOLVU_PLAYER_RUNS_SCRIPTS),
               "");
     const std::string stats = folder.Path() + "/stats.txt";
     const CommandRun run = bundle.Run(90, "--frame-stats '" + stats + "'");
@@ -60,7 +79,8 @@ TEST(PlayerRunFirstContact, ATriggersFirstContactMakesNoManagedObjectAndHandsThe
 
     std::smatch match;
     const std::regex kept("FirstContact started at frame [0-9]+ touched at frame ([0-9]+) logged at frame ([0-9]+) "
-                          "name Gate same collider True same object True found unused False touches 1");
+                          "name Gate same collider True same object True found unused False touches 1 host kept " +
+                          std::string(arrival.hostKept));
     ASSERT_TRUE(std::regex_search(run.output, match, kept)) << run.output;
     const long contact = std::stol(match[1].str()), logged = std::stol(match[2].str());
     EXPECT_EQ(logged, contact + 10);
@@ -87,3 +107,10 @@ TEST(PlayerRunFirstContact, ATriggersFirstContactMakesNoManagedObjectAndHandsThe
     for (long k = contactIndex; k < loggedIndex; ++k)
         EXPECT_EQ(frames[size_t(k)].allocations, 0) << "frame " << k;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrivals, PlayerRunFirstContact,
+    testing::Values(Arrival{"FirstLevel", {"FirstContact.json"}, "False"},
+                    Arrival{"LevelLoad", {"FirstContactLoads.json", "FirstContact.json"}, "False"},
+                    Arrival{"AdditiveLoad", {"FirstContactAdds.json", "FirstContact.json"}, "True"}),
+    [](const testing::TestParamInfo<Arrival>& info) { return std::string(info.param.name); });

@@ -51,8 +51,9 @@ public class FirstContactBall : MonoBehaviour
                 GameObject found = GameObject.Find("Gate");
                 Debug.Log("FirstContact started at frame " + m_StartFrame + " touched at frame " + m_ContactFrame +
                           " logged at frame " + Time.frameCount + " name " + m_Name + " same collider " +
-                          ReferenceEquals(m_Entered, found.collider) + " same object " + ReferenceEquals(m_Gate, found) +
-                          " found unused " + m_FoundUnused + " touches " + FirstContactCounts.touches);
+                          ReferenceEquals(m_Entered, found.collider) + " same object " +
+                          ReferenceEquals(m_Gate, found) + " found unused " + m_FoundUnused + " touches " +
+                          FirstContactCounts.touches + " host kept " + (GameObject.Find("Host") != null));
                 break;
             case 1:
                 m_Gate.name = "Renamed";
