@@ -35,6 +35,15 @@ inline Bytes16 ShiftBytesRight(Bytes16 value, unsigned count, unsigned char mask
 }
 }
 
+#if defined(__x86_64__) && !defined(__SSSE3__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+bool BitStream::s_ByteShuffle = __builtin_cpu_supports("ssse3");
+
+void BitStream::UseByteShuffle(bool use)
+{
+    s_ByteShuffle = use && __builtin_cpu_supports("ssse3");
+}
+#endif
+
 BitStream::BitStream()
     : m_Data(m_Inline), m_CapacityBytes(sizeof m_Inline), m_WritableBits(sizeof m_Inline * 8), m_Owned(true)
 {

@@ -97,25 +97,63 @@ public:
             {
                 if (stride == 1)
                     for (; i + 4 <= count; i += 4)
-                        StoreBytes16(out + i * 4, SwapWords(LoadBytes16(values + i)));
+                        StoreWords4(out + i * 4, SwapWords(LoadBytes16(values + i)));
                 else if (stride == 2)
                     for (; i + 4 <= count; i += 4)
-                        StoreBytes16(out + i * 4, SwapWords(__builtin_shufflevector(LoadBytes16(values + i * 2),
-                                                                                    LoadBytes16(values + i * 2 + 4),
-                                                                                    0, 2, 4, 6)));
+                        StoreWords4(out + i * 4, SwapWords(__builtin_shufflevector(LoadBytes16(values + i * 2),
+                                                                                   LoadBytes16(values + i * 2 + 4),
+                                                                                   0, 2, 4, 6)));
+                for (; i < count; ++i)
+                {
+                    Bits bits;
+                    std::memcpy(&bits, values + i * stride, sizeof bits);
+                    StoreWord(out + i * 4, ToNetworkOrder(bits));
+                }
             }
-            for (; i < count; ++i)
+            else
             {
-                Bits bits;
-                std::memcpy(&bits, values + i * stride, sizeof bits);
-                bits = ToNetworkOrder(bits);
-                std::memcpy(out + i * sizeof bits, &bits, sizeof bits);
+                for (; i < count; ++i)
+                {
+                    Bits bits;
+                    std::memcpy(&bits, values + i * stride, sizeof bits);
+                    bits = ToNetworkOrder(bits);
+                    std::memcpy(out + i * sizeof bits, &bits, sizeof bits);
+                }
             }
             m_WriteOffset += count * sizeof(T) * 8;
             return;
         }
         for (size_t i = 0; i < count; ++i)
             Write(values[i * stride]);
+    }
+    // Ten floats given as two blocks of four and two floats in a row (as a view's Transform
+    // has them), as WriteValues of the ten in that order writes them.
+    typedef float Floats4 __attribute__((vector_size(16)));
+    void WriteFloats10(Floats4 first, Floats4 second, const float* lastTwo)
+    {
+        const size_t offset = m_WriteOffset;
+        if (__builtin_expect((offset & 7) != 0 || offset + 320 > m_WritableBits, 0))
+        {
+            float values[10];
+            std::memcpy(values, &first, 16);
+            std::memcpy(values + 4, &second, 16);
+            std::memcpy(values + 8, lastTwo, 8);
+            return WriteValues(values, 10);
+        }
+        unsigned char* out = m_Data + (offset >> 3);
+        // The pair as the low half of a block, loaded straight into it (a block assembled
+        // in memory from parts of different sizes is read back slowly).
+        uint64_t pair;
+        std::memcpy(&pair, lastTwo, 8);
+        typedef uint64_t Longs2 __attribute__((vector_size(16)));
+        Words4 a = reinterpret_cast<Words4>(first), b = reinterpret_cast<Words4>(second),
+               c = reinterpret_cast<Words4>(Longs2{pair, 0});
+        SwapWords3(a, b, c);
+        StoreWords4(out, a);
+        StoreWords4(out + 16, b);
+        StoreWord(out + 32, c[0]);
+        StoreWord(out + 36, c[1]);
+        m_WriteOffset = offset + 320;
     }
     // bitCount bits of input: with rightAligned the last partial byte's low bits, else
     // its high bits.
@@ -263,17 +301,81 @@ private:
         return words;
     }
     static void StoreBytes16(void* out, Words4 words) { std::memcpy(out, &words, sizeof words); }
-    static Words4 SwapWords(Words4 words)
+    // Runs of 32-bit values are stored into the bytes as words (alone or four together)
+    // rather than copied as bytes: the compiler then knows such a store leaves the stream's
+    // fields and its callers' pointers as they were, and need not read them again after it.
+    // Every word store has this one element type, so two over the same bytes keep their
+    // order; copies of bytes are ordered with everything.
+    typedef uint32_t UnalignedWord __attribute__((aligned(1)));
+    typedef Words4 UnalignedWords4 __attribute__((aligned(1)));
+    static void StoreWord(unsigned char* out, uint32_t word) { *reinterpret_cast<UnalignedWord*>(out) = word; }
+    static void StoreWords4(unsigned char* out, Words4 words) { *reinterpret_cast<UnalignedWords4*>(out) = words; }
+    static Words4 SwapWordsByHalves(Words4 words)
     {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
         const Halves8 in = reinterpret_cast<Halves8>(words);
         Halves8 halves = __builtin_shufflevector(in, in, 1, 0, 3, 2, 5, 4, 7, 6);
         halves = (halves << 8) | (halves >> 8);
         return reinterpret_cast<Words4>(halves);
+    }
+#if defined(__x86_64__) && !defined(__SSSE3__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The baseline instruction set has no byte shuffle, so swapping the bytes of four words
+    // takes six instructions; where the processor has one (nearly all do), it takes one,
+    // chosen by a flag set at start-up. The instruction is written in place: a function of
+    // its own compiled for that processor could not be inlined into its callers, and one
+    // call per Transform cost more than the shuffle saves.
+    static Words4 ShuffleWordBytes(Words4 words)
+    {
+        const Words4 order = {0x00010203u, 0x04050607u, 0x08090A0Bu, 0x0C0D0E0Fu};
+        __asm__("pshufb %1, %0" : "+x"(words) : "x"(order));
+        return words;
+    }
+    static Words4 SwapWords(Words4 words) { return s_ByteShuffle ? ShuffleWordBytes(words) : SwapWordsByHalves(words); }
+    static void SwapWords3(Words4& a, Words4& b, Words4& c)
+    {
+        if (s_ByteShuffle)
+        {
+            a = ShuffleWordBytes(a);
+            b = ShuffleWordBytes(b);
+            c = ShuffleWordBytes(c);
+        }
+        else
+        {
+            a = SwapWordsByHalves(a);
+            b = SwapWordsByHalves(b);
+            c = SwapWordsByHalves(c);
+        }
+    }
+
+public:
+    // Whether the processor's byte shuffle is used: from start-up where it has one. Tests
+    // turn it off to compare both ways; it is never turned on where the processor lacks it.
+    static bool UsesByteShuffle() { return s_ByteShuffle; }
+    static void UseByteShuffle(bool use);
+
+private:
+    static bool s_ByteShuffle;
+#else
+    static Words4 SwapWords(Words4 words)
+    {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        return SwapWordsByHalves(words);
 #else
         return words;
 #endif
     }
+    static void SwapWords3(Words4& a, Words4& b, Words4& c)
+    {
+        a = SwapWords(a);
+        b = SwapWords(b);
+        c = SwapWords(c);
+    }
+
+public:
+    static bool UsesByteShuffle() { return false; }
+    static void UseByteShuffle(bool) {}
+
+private:
+#endif
     void UpdateWritableBits() { m_WritableBits = m_Owned ? m_CapacityBytes * 8 : 0; }
     void MakeWritable();
     bool HasRoomForBit() const { return m_WriteOffset < m_WritableBits; }

@@ -9,8 +9,28 @@
 DeltaStatePacker::DeltaStatePacker(BitStream& stream, const uint8_t* previousState, int previousLength,
                                    std::vector<uint8_t>* newState, bool reading)
     : m_Stream(stream), m_PreviousState(previousState), m_PreviousLength(previousState != nullptr ? previousLength : 0),
-      m_NewState(newState), m_Reading(reading)
+      m_NewState(newState), m_Reading(reading), m_PlainWriting(newState == nullptr && !reading)
 {
+}
+
+void DeltaStatePacker::SerializeTransformValuesOtherwise(Vector3f& position, float positionTolerance,
+                                                         Quaternionf& rotation, float rotationTolerance,
+                                                         Vector3f& scale, float scaleTolerance)
+{
+    if (IsDelta())
+    {
+        Serialize(position, positionTolerance);
+        Serialize(rotation, rotationTolerance);
+        Serialize(scale, scaleTolerance);
+        return;
+    }
+    float plain[10];
+    if (ReadPlainFloats(plain, 10))
+    {
+        position = Vector3f(plain[0], plain[1], plain[2]);
+        rotation = Quaternionf(plain[3], plain[4], plain[5], plain[6]);
+        scale = Vector3f(plain[7], plain[8], plain[9]);
+    }
 }
 
 template<class T>

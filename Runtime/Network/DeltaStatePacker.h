@@ -4,6 +4,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Network/NetworkViewID.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,25 +55,13 @@ public:
     void SerializeTransformValues(Vector3f& position, float positionTolerance, Quaternionf& rotation,
                                   float rotationTolerance, Vector3f& scale, float scaleTolerance)
     {
-        if (IsDelta())
-        {
-            Serialize(position, positionTolerance);
-            Serialize(rotation, rotationTolerance);
-            Serialize(scale, scaleTolerance);
-            return;
-        }
-        float plain[10] = {position.x, position.y, position.z, rotation.x, rotation.y,
-                           rotation.z, rotation.w, scale.x,    scale.y,    scale.z};
-        if (!m_Reading)
-        {
-            WritePlainFloats(plain, 10);
-        }
-        else if (ReadPlainFloats(plain, 10))
-        {
-            position = Vector3f(plain[0], plain[1], plain[2]);
-            rotation = Quaternionf(plain[3], plain[4], plain[5], plain[6]);
-            scale = Vector3f(plain[7], plain[8], plain[9]);
-        }
+        if (!m_PlainWriting)
+            return SerializeTransformValuesOtherwise(position, positionTolerance, rotation, rotationTolerance, scale,
+                                                     scaleTolerance);
+        static_assert(offsetof(Vector3f, z) == offsetof(Vector3f, y) + sizeof(float), "y and z lie in a row");
+        m_Stream.WriteFloats10(BitStream::Floats4{position.x, position.y, position.z, rotation.x},
+                               BitStream::Floats4{rotation.y, rotation.z, rotation.w, scale.x}, &scale.y);
+        m_Written = true;
     }
     void Serialize(NetworkViewID& value);
     void Serialize(std::string& value);
@@ -104,6 +93,9 @@ private:
     }
     // All count values into values, or none; true when they are to be applied.
     bool ReadPlainFloats(float* values, size_t count);
+    // SerializeTransformValues in delta mode and in plain reading.
+    void SerializeTransformValuesOtherwise(Vector3f& position, float positionTolerance, Quaternionf& rotation,
+                                           float rotationTolerance, Vector3f& scale, float scaleTolerance);
     void SerializeDelta(Vector3f& value, float tolerance);
     void SerializeDelta(Quaternionf& value, float tolerance);
 
@@ -116,4 +108,6 @@ private:
     bool m_Written = false;
     bool m_Reading;
     bool m_ReadOk = true;
+    // Writing in plain mode: the one case of a Transform's values packed inline.
+    bool m_PlainWriting;
 };

@@ -413,6 +413,152 @@ TEST(BitStream, ValuesWrittenTogetherInBlocksOfFourHaveTheBitsOfOneByOne)
         }
 }
 
+namespace
+{
+// Runs with the processor's byte shuffle on or off, and puts it back afterwards. Where the
+// processor has none, both runs take the baseline path.
+struct ByteShuffleSetting
+{
+    const bool saved = BitStream::UsesByteShuffle();
+    explicit ByteShuffleSetting(bool use) { BitStream::UseByteShuffle(use); }
+    ~ByteShuffleSetting() { BitStream::UseByteShuffle(saved); }
+};
+
+// 0x40000000 + i * 0x00810203 as a float, its bits known without the stream.
+float PatternFloat(int i, std::string* bits = nullptr)
+{
+    const uint32_t pattern = 0x40000000u + uint32_t(i) * 0x00810203u;
+    if (bits != nullptr)
+        *bits = BitsOf(pattern, 32);
+    float value;
+    std::memcpy(&value, &pattern, 4);
+    return value;
+}
+}
+
+TEST(BitStream, TheByteShuffleIsChosenAtStartUpExactlyWhereTheProcessorHasIt)
+{
+#if defined(__x86_64__) && !defined(__SSSE3__)
+    EXPECT_EQ(BitStream::UsesByteShuffle(), bool(__builtin_cpu_supports("ssse3")));
+    {
+        ByteShuffleSetting off(false);
+        EXPECT_FALSE(BitStream::UsesByteShuffle());
+    }
+    EXPECT_EQ(BitStream::UsesByteShuffle(), bool(__builtin_cpu_supports("ssse3")));
+#else
+    EXPECT_FALSE(BitStream::UsesByteShuffle());
+#endif
+}
+
+TEST(BitStream, TenFloatsWrittenTogetherHaveTheBitsOfTenWritesWithAndWithoutTheByteShuffle)
+{
+    float values[10];
+    std::string valueBits;
+    for (int i = 0; i < 10; ++i)
+    {
+        std::string bits;
+        values[i] = PatternFloat(i + 3, &bits);
+        valueBits += bits;
+    }
+    // Offsets 0 to 15; 176 to 200, where the ten end at the inline storage's last bit or
+    // just past it; 440 to 519, where the stream grows for them.
+    std::vector<size_t> offsets;
+    for (size_t offset = 0; offset < 16; ++offset)
+        offsets.push_back(offset);
+    for (size_t offset = 176; offset <= 200; ++offset)
+        offsets.push_back(offset);
+    for (size_t offset = 440; offset < 520; ++offset)
+        offsets.push_back(offset);
+    auto writeTogether = [&](BitStream& stream) {
+        stream.WriteFloats10(BitStream::Floats4{values[0], values[1], values[2], values[3]},
+                             BitStream::Floats4{values[4], values[5], values[6], values[7]}, values + 8);
+    };
+    for (bool shuffle : {false, true})
+    {
+        ByteShuffleSetting setting(shuffle);
+        for (size_t offset : offsets)
+        {
+            const std::string expected = Prefix(offset) + valueBits + "1";
+            BitStream together, oneByOne;
+            Lay(together, Prefix(offset));
+            Lay(oneByOne, Prefix(offset));
+            writeTogether(together);
+            for (float value : values)
+                oneByOne.Write(value);
+            together.Write1();
+            oneByOne.Write1();
+            ASSERT_EQ(Bits(together), expected) << "shuffle " << shuffle << " at " << offset;
+            ASSERT_EQ(BytesOf(together), BytesOf(expected)) << "shuffle " << shuffle << " at " << offset;
+            ASSERT_EQ(BytesOf(oneByOne), BytesOf(together)) << "shuffle " << shuffle << " at " << offset;
+
+            // In storage of exactly the bytes they need, and of one byte fewer (it grows).
+            const size_t needed = (offset + 320 + 7) / 8;
+            for (size_t capacity : {needed, needed - 1})
+            {
+                BitStream sized(capacity);
+                Lay(sized, Prefix(offset));
+                writeTogether(sized);
+                ASSERT_EQ(Bits(sized), Prefix(offset) + valueBits) << "shuffle " << shuffle << " at " << offset;
+            }
+
+            // Over bits written before and dropped: none of them stays.
+            BitStream rewritten;
+            Lay(rewritten, Prefix(offset) + std::string(336, '1'));
+            rewritten.SetWriteOffset(offset);
+            writeTogether(rewritten);
+            rewritten.Write1();
+            ASSERT_EQ(BytesOf(rewritten), BytesOf(expected)) << "shuffle " << shuffle << " over ones at " << offset;
+
+            // Onto received bytes, which are copied first and left as they were.
+            const std::vector<unsigned char> received = BytesOf(Prefix(offset) + "1111111");
+            BitStream borrowed(received.data(), received.size(), false);
+            borrowed.SetWriteOffset(offset);
+            writeTogether(borrowed);
+            borrowed.Write1();
+            ASSERT_EQ(BytesOf(borrowed), BytesOf(expected)) << "shuffle " << shuffle << " onto received at " << offset;
+            ASSERT_EQ(received, BytesOf(Prefix(offset) + "1111111"));
+        }
+    }
+}
+
+TEST(BitStream, BlocksOfFourWrittenAndReadWithAndWithoutTheByteShuffleHaveTheBitsOfOneByOne)
+{
+    float values[13], pairs[26];
+    std::string valueBits[13];
+    for (int i = 0; i < 13; ++i)
+    {
+        values[i] = PatternFloat(i, &valueBits[i]);
+        pairs[2 * i] = values[i];
+        pairs[2 * i + 1] = 0.5f;
+    }
+    for (bool shuffle : {false, true})
+    {
+        ByteShuffleSetting setting(shuffle);
+        for (size_t count = 0; count <= 13; ++count)
+            for (unsigned offset : {0u, 1u, 7u, 8u, 488u})
+            {
+                std::string expected = Prefix(offset);
+                for (size_t i = 0; i < count; ++i)
+                    expected += valueBits[i];
+                BitStream stream, strided;
+                Lay(stream, Prefix(offset));
+                Lay(strided, Prefix(offset));
+                stream.WriteValues(values, count);
+                strided.WriteValues(pairs, count, 2);
+                ASSERT_EQ(Bits(stream), expected) << "shuffle " << shuffle << ", " << count << " at " << offset;
+                ASSERT_EQ(Bits(strided), expected) << "shuffle " << shuffle << ", " << count << " at " << offset;
+
+                float read[14];
+                for (float& value : read)
+                    value = -1;
+                ASSERT_TRUE(stream.IgnoreBits(offset));
+                ASSERT_TRUE(stream.ReadValues(read, count)) << "shuffle " << shuffle << ", " << count;
+                EXPECT_EQ(std::memcmp(read, values, count * 4), 0) << "shuffle " << shuffle << ", " << count;
+                EXPECT_EQ(read[count], -1.0f);
+            }
+    }
+}
+
 TEST(StringCompressor, StringsAreAByteCountAndTheirBytesWithinTheLimit)
 {
     BitStream stream;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 // The packer's encodings in both modes, against bit strings written out by hand.
@@ -329,4 +330,62 @@ TEST(DeltaStatePacker, ATransformsValuesTogetherPackAsTheirThreeCallsAndAShortPl
                 }
             }
         }
+}
+
+TEST(DeltaStatePacker, PlainTransformsPackedInARunHaveTheirFloatsBitsWithAndWithoutTheByteShuffleAcrossGrowth)
+{
+    // Forty Transforms of distinct floats, 0x3F000000 + k * 0x00012345 for the k-th float
+    // of the run: their bits are known without the stream. The run passes the stream's
+    // inline storage (64 bytes) and then its doubled storage, so some Transforms are
+    // packed in place and some grow the stream first.
+    std::vector<TransformValues> run(40);
+    std::string expectedFloats;
+    uint32_t k = 0;
+    auto next = [&] {
+        const uint32_t pattern = 0x3F000000u + k++ * 0x00012345u;
+        for (int bit = 31; bit >= 0; --bit)
+            expectedFloats += (pattern >> bit) & 1 ? '1' : '0';
+        float value;
+        std::memcpy(&value, &pattern, 4);
+        return value;
+    };
+    for (TransformValues& t : run)
+    {
+        t.position.x = next(), t.position.y = next(), t.position.z = next();
+        t.rotation.x = next(), t.rotation.y = next(), t.rotation.z = next(), t.rotation.w = next();
+        t.scale.x = next(), t.scale.y = next(), t.scale.z = next();
+    }
+    const bool saved = BitStream::UsesByteShuffle();
+    for (bool shuffle : {false, true})
+    {
+        BitStream::UseByteShuffle(shuffle);
+        for (unsigned offset = 0; offset <= 8; ++offset)
+        {
+            BitStream stream;
+            Lay(stream, Prefix(offset));
+            DeltaStatePacker packer(stream, nullptr, 0, nullptr, false);
+            for (TransformValues& t : run)
+                t.PackTogether(packer);
+            EXPECT_TRUE(packer.IsWritten());
+            ASSERT_EQ(stream.ToBitString(), Prefix(offset) + expectedFloats) << "shuffle " << shuffle << " at " << offset;
+            // The last byte's unused bits are zero.
+            const size_t bits = offset + expectedFloats.size();
+            if (bits % 8 != 0)
+            {
+                EXPECT_EQ(stream.GetData()[bits / 8] & (0xFF >> (bits % 8)), 0) << "shuffle " << shuffle;
+            }
+
+            // And read back whole.
+            stream.IgnoreBits(offset);
+            DeltaStatePacker reader(stream, nullptr, 0, nullptr, true);
+            for (const TransformValues& sent : run)
+            {
+                TransformValues read;
+                read.PackTogether(reader);
+                ASSERT_TRUE(read == sent) << "shuffle " << shuffle << " at " << offset;
+            }
+            EXPECT_TRUE(reader.IsReadOk());
+        }
+    }
+    BitStream::UseByteShuffle(saved);
 }
