@@ -102,6 +102,33 @@ public:
     // A delay of exactly 0 is due at once; a repeat rate of 0 runs the call once.
     void ScheduleCall(Callback* callback, PPtr<Object> object, float delay = 0.0f, void* userData = nullptr,
                       float repeatRate = 0.0f, CleanupCallback* cleanup = nullptr, int mode = kPassFixedStep | kPassFrame);
+    // ScheduleCall(callback, object, 0, userData, 0, cleanup, mode). A call made within a
+    // pass, as a coroutine yielding null makes one, goes to the end of the list of calls due
+    // at once: that is done here inline, when the list has room; any other goes to
+    // ScheduleCall.
+    void ScheduleCallDueAtOnce(Callback* callback, PPtr<Object> object, void* userData, CleanupCallback* cleanup,
+                               int mode)
+    {
+        const float due = float(m_PassTime - 1.0);
+        if (m_WalkDepth == 0 || callback == nullptr || m_Immediate.empty() || due < m_Immediate.back().time ||
+            m_Immediate.size() == m_Immediate.capacity())
+        {
+            ScheduleCall(callback, object, 0.0f, userData, 0.0f, cleanup, mode);
+            return;
+        }
+        DelayedCall& call = m_Immediate.emplace_back();
+        call.time = due;
+        call.frame = (mode & kNotBeforeNextFrame) ? m_PassFrame + 1 : -1;
+        call.repeatRate = 0.0f;
+        call.repeat = false;
+        call.userData = userData;
+        call.callback = callback;
+        call.cleanup = cleanup;
+        call.object = object;
+        call.mode = mode;
+        call.timeStamp = m_UpdateCount;
+        call.order = m_NextOrder++;
+    }
     // Runs the due calls whose mode shares a bit with the mask.
     virtual void Update(int mask);
 

@@ -43,8 +43,11 @@ void ScheduleCoroutineResume(CoroutineRecord& record, float delay, int mode)
 {
     record.Retain();
     PPtr<Object> owner = PPtr<Object>::FromInstanceID(record.owner ? record.ownerInstanceID : 0);
-    GetDelayedCallManager().ScheduleCall(ResumeCoroutine, owner, delay, &record, 0.0f,
-                                         CoroutineRecord::ReleaseOnMainThread, mode);
+    DelayedCallManager& calls = GetDelayedCallManager();
+    if (delay == 0.0f)
+        calls.ScheduleCallDueAtOnce(ResumeCoroutine, owner, &record, CoroutineRecord::ReleaseOnMainThread, mode);
+    else
+        calls.ScheduleCall(ResumeCoroutine, owner, delay, &record, 0.0f, CoroutineRecord::ReleaseOnMainThread, mode);
 }
 
 void* ManagedNativePointer(MonoObject* object)

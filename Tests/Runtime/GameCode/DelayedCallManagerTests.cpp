@@ -601,3 +601,84 @@ TEST_F(DelayedCallTest, ACallScheduledInAPassWithANestedPassRunsInTheNextPass)
     EXPECT_EQ(gLog, (Log{"c", "~c", "c", "~c"}));
     EXPECT_EQ(m_Calls->GetCallCount(), 1u);
 }
+
+namespace
+{
+// One world of calls for comparing the two ways to schedule a call due at once. Each call
+// logs its run with the pass, then schedules up to two more, drawn from a generator both
+// worlds seed alike: delay 0 through the form under test, other delays through ScheduleCall.
+struct SchedulingWorld
+{
+    DelayedCallManager* calls = nullptr;
+    Object* target = nullptr;
+    bool dueAtOnceForm = false;
+    std::mt19937 rng{7};
+    std::vector<std::unique_ptr<Tag>> tags;
+    int pass = 0;
+
+    void Schedule(DelayedCallManager::Callback* callback);
+};
+SchedulingWorld* gWorld = nullptr;
+
+void RunAndSchedule(Object*, void* userData)
+{
+    gLog.push_back(static_cast<Tag*>(userData)->name + "@" + std::to_string(gWorld->pass));
+    const int more = gWorld->tags.size() < 4000 ? int(gWorld->rng() % 3) : 0;
+    for (int i = 0; i < more; ++i)
+        gWorld->Schedule(RunAndSchedule);
+}
+
+void SchedulingWorld::Schedule(DelayedCallManager::Callback* callback)
+{
+    static const float kDelays[] = {0.0f, 0.0f, 0.0f, 0.0f, -0.5f, -1.0f, 0.01f, 0.05f};
+    static const int kModes[] = {2, 10, 10, 3, 32, 1, 6, 12};
+    const float delay = kDelays[rng() % 8];
+    const int mode = kModes[rng() % 8];
+    tags.push_back(std::make_unique<Tag>(Tag{std::to_string(tags.size())}));
+    Tag* tag = tags.back().get();
+    if (delay == 0.0f && dueAtOnceForm)
+        calls->ScheduleCallDueAtOnce(callback, PPtr<Object>(target), tag, RecordCleanup, mode);
+    else
+        calls->ScheduleCall(callback, PPtr<Object>(target), delay, tag, 0.0f, RecordCleanup, mode);
+}
+}
+
+// Calls due at once scheduled through ScheduleCallDueAtOnce run, in order, passes and
+// frames, and are cleaned up, exactly as those ScheduleCall makes: from callbacks within
+// passes (where it appends in place), from outside any pass, around other delays, across
+// a clock set back and with the lists growing.
+TEST_F(DelayedCallTest, CallsScheduledDueAtOnceRunAsThoseOfScheduleCall)
+{
+    auto run = [this](bool dueAtOnceForm) {
+        gLog.clear();
+        SchedulingWorld world;
+        world.dueAtOnceForm = dueAtOnceForm;
+        world.target = m_Target;
+        world.calls = NewObject<DelayedCallManager>();
+        GetGlobalManagerTable().m_Managers[kDelayedCallManagerIndex] = world.calls;
+        gWorld = &world;
+        m_Time->SetTime(1.0);
+        for (int i = 0; i < 20; ++i)
+            world.Schedule(RunAndSchedule);
+        for (int f = 1; f <= 40; ++f)
+        {
+            Frame(f == 20 ? 1.1 : 1.0 + 0.02 * f); // frame 20 sets the clock back
+            for (int mask : {4, 1, 2, 2, 32})
+            {
+                ++world.pass;
+                world.calls->Update(mask);
+                world.Schedule(RunAndSchedule); // between passes
+            }
+        }
+        world.calls->ClearAll();
+        gLog.push_back("scheduled " + std::to_string(world.tags.size()));
+        DestroySingleObject(world.calls);
+        GetGlobalManagerTable().m_Managers[kDelayedCallManagerIndex] = m_Calls;
+        gWorld = nullptr;
+        return gLog;
+    };
+    const Log plain = run(false);
+    const Log dueAtOnce = run(true);
+    EXPECT_GT(plain.size(), 2000u);
+    EXPECT_EQ(dueAtOnce, plain);
+}
