@@ -198,11 +198,14 @@ void CoroutineRecord::Step(CoroutineRecord* record)
         MonoObject* moved = mono_runtime_invoke(record->moveNext, record->enumerator, nullptr, &exception);
         more = moved && !exception && *static_cast<MonoBoolean*>(mono_object_unbox(moved));
     }
-    const int noted = record->refCount;
-    ReleaseOnMainThread(record);
-    // Nothing else held it: stopped during MoveNext, and now gone.
-    if (noted == 1)
+    // Nothing else held it: stopped during MoveNext, and now gone. Otherwise the release
+    // only drops the step's own reference.
+    if (record->refCount == 1)
+    {
+        ReleaseOnMainThread(record);
         return;
+    }
+    --record->refCount;
     if (exception)
     {
         LogManagedException(reinterpret_cast<MonoException*>(exception), OwnerID(*record));
