@@ -1,3 +1,5 @@
+using System.Runtime.CompilerServices;
+
 namespace TolvuEngine
 {
     // Base of every managed wrapper of an engine object.
@@ -23,15 +25,25 @@ namespace TolvuEngine
         // CompareBaseObjects without the call into the engine while each operand is null or
         // linked (a linked wrapper's engine object exists: the engine clears the address when
         // it destroys it). A wrapper whose link is cleared may name an object that can still be
-        // found or loaded by its instance ID, so the engine decides for it.
-        static bool CompareLinked(Object lhs, Object rhs)
+        // found or loaded by its instance ID, so the engine decides for it. Inlined, with the
+        // addresses read as pointers: the runtime would call IntPtr's operator for each.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        static unsafe bool CompareLinked(Object lhs, Object rhs)
         {
             bool lhsNull = (object)lhs == null;
             bool rhsNull = (object)rhs == null;
-            if ((lhsNull || lhs.cachedNativePointer != System.IntPtr.Zero) &&
-                (rhsNull || rhs.cachedNativePointer != System.IntPtr.Zero))
+            if ((lhsNull || lhs.cachedNativePointer.ToPointer() != null) &&
+                (rhsNull || rhs.cachedNativePointer.ToPointer() != null))
                 return lhsNull || rhsNull ? lhsNull == rhsNull : lhs.instanceID == rhs.instanceID;
             return CompareBaseObjects(lhs, rhs);
+        }
+
+        // Whether the engine object is known to exist (the link holds its address); an unlinked
+        // wrapper may still name one, which only the engine can tell.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        internal unsafe bool IsLinked()
+        {
+            return cachedNativePointer.ToPointer() != null;
         }
 
         public override int GetHashCode()

@@ -1,3 +1,5 @@
+using System.Runtime.CompilerServices;
+
 namespace TolvuEngine
 {
     // How DrawTexture fits an image into its rect.
@@ -66,11 +68,13 @@ namespace TolvuEngine
 
         internal static Rect tooltipRect { get { return s_TooltipRect; } }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         internal static void ClearPassTooltips()
         {
             s_ScriptTooltip = s_MouseTooltip = "";
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         internal static void BeginPassResults()
         {
             s_LastTooltip = "";

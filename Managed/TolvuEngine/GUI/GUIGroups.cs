@@ -1,4 +1,5 @@
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 
 namespace TolvuEngine
 {
@@ -215,10 +216,13 @@ namespace TolvuEngine
             return s_ScrollViewStates.Count != 0 ? s_ScrollViewStates[s_ScrollViewStates.Count - 1] : null;
         }
 
-        // A pass that ended early leaves no scroll view open for the next.
+        // A pass that ended early leaves no scroll view open for the next (most passes open
+        // none: an empty list is left as it is).
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         internal static void ClearScrollViews()
         {
-            s_ScrollViewStates.Clear();
+            if (s_ScrollViewStates.Count != 0)
+                s_ScrollViewStates.Clear();
         }
     }
 }

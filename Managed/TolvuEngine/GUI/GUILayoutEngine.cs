@@ -1,6 +1,7 @@
 using System;
 using System.Collections;
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 using System.Text;
 
 namespace TolvuEngine
@@ -259,6 +260,7 @@ namespace TolvuEngine
         }
 
         // The sizes and the rect are +0, to the bit.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         internal unsafe bool SizedAsNothing()
         {
             fixed (float* a = &minWidth, b = &maxWidth, c = &minHeight, d = &maxHeight)
@@ -271,6 +273,7 @@ namespace TolvuEngine
 
         // Every size, position and spacing is +0, to the bit (read as ints: the runtime would
         // widen each float to a double to compare it, which costs several times more).
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         private unsafe bool SizesArePlusZero()
         {
             fixed (float* a = &minWidth, b = &maxWidth, c = &minHeight, d = &maxHeight, e = &spacing, f = &childMinWidth,
@@ -1001,6 +1004,7 @@ namespace TolvuEngine
         public void Clear() { m_Items.Clear(); }
 
         // Leaves the group alone on the stack.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void Reset(LayoutGroup group)
         {
             if (m_Items.Count == 1 && m_Items[0] == group)
@@ -1075,7 +1079,9 @@ namespace TolvuEngine
         private static int s_LastCacheID;
         private static bool s_LastCacheIsWindow;
 
-        // A script's cache already found (the one of that instance ID).
+        // A script's cache already found (the one of that instance ID). This and the small
+        // steps below are inlined: every pass selects caches several times.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         internal static void SelectCache(GUIAutoLayoutCache cache, int id)
         {
             MakeCurrent(cache, id, false);
@@ -1097,6 +1103,7 @@ namespace TolvuEngine
             return cache;
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         private static void MakeCurrent(GUIAutoLayoutCache cache, int id, bool isWindow)
         {
             s_LastCache = cache;
@@ -1115,6 +1122,7 @@ namespace TolvuEngine
 
         // The script's cache already selected and current, as SelectCache (its instance ID,
         // false) would leave it.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         internal static void BeginScriptLayout(GUIAutoLayoutCache selected)
         {
             Begin(selected, null);

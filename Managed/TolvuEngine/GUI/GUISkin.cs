@@ -1,6 +1,7 @@
 using System;
 using System.Collections;
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 
 namespace TolvuEngine
 {
@@ -247,6 +248,7 @@ namespace TolvuEngine
 
         // Whether MakeCurrent would change nothing: this skin is current with its style table
         // built, and it has no font while the engine's default was last sent as none.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         internal bool IsCurrentAsMade()
         {
             return (object)current == (object)this && m_Styles != null && (object)_font == null && !s_FontSent;

@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace TolvuEngine
@@ -156,8 +157,8 @@ namespace TolvuEngine
         public int right { get { return m_Right; } set { m_Right = value; Reapply(); } }
         public int top { get { return m_Top; } set { m_Top = value; Reapply(); } }
         public int bottom { get { return m_Bottom; } set { m_Bottom = value; Reapply(); } }
-        public int horizontal { get { return m_Left + m_Right; } }
-        public int vertical { get { return m_Top + m_Bottom; } }
+        public int horizontal { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return m_Left + m_Right; } }
+        public int vertical { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return m_Top + m_Bottom; } }
 
         public Rect Add(Rect rect)
         {
@@ -377,6 +378,7 @@ namespace TolvuEngine
         // What a layout element takes of the style, as ApplyStyleSettings reads it: bit 0 when it
         // stretches across (no fixed width, stretchWidth), bit 1 when it stretches down. The
         // sizes are tested as ints (either zero), which the runtime does without widening them.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         internal unsafe int LayoutStretch()
         {
             fixed (float* width = &m_FixedWidth, height = &m_FixedHeight)

@@ -563,11 +563,12 @@ namespace TolvuEngine
 
         // Whether the skin is the built-in one of the current skin mode, alive (as BuiltinSkin
         // finds it) and current as made.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         internal static bool IsBuiltinSkinInPlace(GUISkin skin)
         {
             int mode = s_SkinMode;
             return mode >= 0 && mode < s_BuiltinSkins.Length && (object)skin != null &&
-                   (object)s_BuiltinSkins[mode] == (object)skin && skin && skin.IsCurrentAsMade();
+                   (object)s_BuiltinSkins[mode] == (object)skin && (skin.IsLinked() || skin) && skin.IsCurrentAsMade();
         }
 
         internal static GUISkin BuiltinSkin(int mode)
