@@ -74,11 +74,12 @@ public:
         else
         {
             // The value's first 8 - used bits complete the first byte; the rest are the
-            // whole bytes after it, the last one's unused bits zero.
+            // whole bytes after it, the last one's unused bits zero. The first byte is
+            // stored on its own: paired with the next one it took a shift, a merge and a swap.
             const unsigned head = (out[0] & (0xFF00u >> used)) | unsigned(uint64_t(bits) >> (sizeof(T) * 8 - 8 + used));
             const Bits rest = Bits(bits << (8 - used));
             StoreOrdered(out + 1, rest);
-            StoreHead(out, head, rest);
+            out[0] = static_cast<unsigned char>(head);
         }
         m_WriteOffset = offset + sizeof(T) * 8;
     }
@@ -279,16 +280,6 @@ private:
     {
         bits = ToNetworkOrder(bits);
         std::memcpy(out, &bits, sizeof bits);
-    }
-    // The first byte of a value off a byte boundary, with the byte after it (the first of
-    // rest, stored already with the same bits): one store of two bytes.
-    template<class U>
-    static void StoreHead(unsigned char* out, unsigned head, U rest)
-    {
-        if constexpr (sizeof(U) == 1)
-            *out = static_cast<unsigned char>(head);
-        else
-            StoreOrdered(out, uint16_t((head << 8) | unsigned(rest >> (sizeof(U) * 8 - 8))));
     }
     // Four 32-bit words at once, each in the other byte order: its two halves swapped, then
     // the two bytes of each half.
