@@ -183,6 +183,7 @@ bool InstanceIDMap::Insert(int32_t key, Object* value)
         Rehash(BucketCount() != 0 ? BucketCount() * 2 : (m_InitialBuckets != 0 ? m_InitialBuckets : BucketsFor(1)));
     InsertNew(m_Buckets, m_Mask, key, value);
     ++m_Size;
+    ++m_Changes;
     EnterInRun(key, value);
     return true;
 }
@@ -209,6 +210,7 @@ bool InstanceIDMap::Erase(int32_t key, const Object* value)
                 if (m_Buckets[j].overflow != kStickyOverflow)
                     --m_Buckets[j].overflow;
             --m_Size;
+            ++m_Changes;
             ForgetInRun(key);
             return true;
         }
@@ -223,6 +225,7 @@ void InstanceIDMap::Release()
         std::free(m_Buckets);
     m_Buckets = &ms_EmptyBucket;
     m_Mask = 0;
+    m_Changes += m_Size;
     m_Size = 0;
     ReleaseRun(m_Runs[0]);
     ReleaseRun(m_Runs[1]);

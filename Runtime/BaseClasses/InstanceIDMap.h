@@ -66,7 +66,7 @@ public:
     // Marks an empty slot; no object has an odd ID.
     static constexpr int32_t kEmptyKey = -1;
 
-    constexpr InstanceIDMap() : m_Buckets(&ms_EmptyBucket), m_Mask(0), m_Size(0), m_InitialBuckets(0), m_Runs{} {}
+    constexpr InstanceIDMap() : m_Buckets(&ms_EmptyBucket), m_Mask(0), m_Size(0), m_InitialBuckets(0), m_Changes(0), m_Runs{} {}
     InstanceIDMap(const InstanceIDMap&) = delete;
     InstanceIDMap& operator=(const InstanceIDMap&) = delete;
 
@@ -160,6 +160,9 @@ public:
     void Release();
 
     size_t Size() const { return m_Size; }
+    // Counts the entries entered and removed so far: while it stands still, the map holds
+    // the same entries in the same order.
+    uint64_t Changes() const { return m_Changes; }
     size_t Capacity() const { return m_Buckets == &ms_EmptyBucket ? 0 : (size_t(m_Mask) + 1) * kSlotsPerBucket; }
 
     class const_iterator
@@ -273,5 +276,6 @@ private:
     uint32_t m_Mask;
     size_t m_Size;
     size_t m_InitialBuckets;
+    uint64_t m_Changes;
     Run m_Runs[2];
 };

@@ -168,6 +168,7 @@ void GarbageCollectSharedAssets(bool keepScriptReferenced)
 
     std::vector<Object*> objects;
     Object::FindAllDerivedObjects(ClassID(Object), &objects);
+    const uint64_t walkedAt = ObjectInternal::gInstanceIDToObject.Changes();
     std::vector<Object*> roots;
     std::vector<Object*> wrapped;
     std::vector<GameObject*> gameObjects;
@@ -235,21 +236,35 @@ void GarbageCollectSharedAssets(bool keepScriptReferenced)
     }
 
     std::vector<int> unload;
+    // The noted objects themselves, valid while the map changes only by their deletion.
+    std::vector<Object*> unloadObjects;
     std::vector<int> standalone;
     std::vector<int> restore;
-    objects.clear();
-    Object::FindAllDerivedObjects(ClassID(Object), &objects);
+    // A map that has not changed since the first walk holds the same objects in the same
+    // order: walking it again would find the same list.
+    if (ObjectInternal::gInstanceIDToObject.Changes() != walkedAt)
+    {
+        objects.clear();
+        Object::FindAllDerivedObjects(ClassID(Object), &objects);
+    }
     for (size_t i = 0; i < objects.size(); ++i)
     {
         PrefetchAhead(objects, i);
         Object* object = objects[i];
+        // Done, with its wrapper (if any) alive: none of the cases below, whatever its class.
+        const int marks = object->GetCollectorMarks();
+        if ((marks & kDone) != 0 && (marks & kWrapperCollected) == 0)
+            continue;
         const bool scriptBehaviour = IsScriptBehaviour(*object);
         if (!scriptBehaviour && !IsDone(*object))
         {
             if (object->GetClassID() == ClassID(GameObject))
                 ErrorStringObject("Marking game object for unloading BUG", object);
             else
+            {
                 unload.push_back(object->GetInstanceID());
+                unloadObjects.push_back(object);
+            }
         }
         else if (scriptBehaviour && !HasLoadedGameObject(*object) && !IsDone(*object))
         {
@@ -262,6 +277,7 @@ void GarbageCollectSharedAssets(bool keepScriptReferenced)
             restore.push_back(object->GetInstanceID());
         }
     }
+    uint64_t unchangedAt = ObjectInternal::gInstanceIDToObject.Changes();
 
     for (int id : standalone)
     {
@@ -290,16 +306,34 @@ void GarbageCollectSharedAssets(bool keepScriptReferenced)
             Object::DeleteWithAllocator(behaviour);
         }
     }
+    // While the map changed only by the deletions below (one change each), every noted
+    // object is still loaded as it was noted; once anything else changed it (a teardown
+    // above, a destructor that deleted or made objects), each ID is looked up again.
+    bool asNoted = true;
     for (size_t i = 0; i < unload.size(); ++i)
     {
-        // The map's slot or bucket two strides ahead, the object one stride ahead.
-        if (i + 2 * kReadAhead < unload.size())
-            ObjectInternal::gInstanceIDToObject.PrefetchFind(unload[i + 2 * kReadAhead]);
-        if (i + kReadAhead < unload.size())
-            PrefetchObject(FindLoadedObjectByInstanceID(unload[i + kReadAhead]));
-        Object* object = FindLoadedObjectByInstanceID(unload[i]);
+        asNoted = asNoted && ObjectInternal::gInstanceIDToObject.Changes() == unchangedAt;
+        Object* object;
+        if (asNoted)
+        {
+            if (i + kReadAhead < unload.size())
+                PrefetchObject(unloadObjects[i + kReadAhead]);
+            object = unloadObjects[i];
+        }
+        else
+        {
+            // The map's slot or bucket two strides ahead, the object one stride ahead.
+            if (i + 2 * kReadAhead < unload.size())
+                ObjectInternal::gInstanceIDToObject.PrefetchFind(unload[i + 2 * kReadAhead]);
+            if (i + kReadAhead < unload.size())
+                PrefetchObject(FindLoadedObjectByInstanceID(unload[i + kReadAhead]));
+            object = FindLoadedObjectByInstanceID(unload[i]);
+        }
         if (object != nullptr && !IsDone(*object) && (object->GetHideFlags() & kDontSave) == 0)
+        {
             Object::DeleteWithAllocator(object);
+            ++unchangedAt;
+        }
     }
 
     const int countNow = LoadedObjectCount();

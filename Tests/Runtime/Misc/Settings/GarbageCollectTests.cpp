@@ -11,6 +11,7 @@
 #include "SettingsTestSupport.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -22,19 +23,42 @@ enum
     ClassID_CollectTestPart = 191
 };
 
-// An asset that references others.
+// The IDs of the assets a destructor made, and whether one is deleting others.
+std::vector<int> gMadeByDestructors;
+bool gDestructorDeletingOthers = false;
+
+// An asset that references others; its destructor may delete other objects or make one,
+// as engine destructors can.
 class CollectTestAsset : public NamedObject
 {
     REGISTER_DERIVED_CLASS(CollectTestAsset, NamedObject)
     DECLARE_OBJECT_SERIALIZE(CollectTestAsset)
 public:
     CollectTestAsset(BaseAllocator* allocator, ObjectCreationMode mode) : Super(allocator, mode) {}
+    ~CollectTestAsset() override
+    {
+        if (!m_DeletesWhenDeleted.empty() && !gDestructorDeletingOthers)
+        {
+            gDestructorDeletingOthers = true;
+            for (int id : m_DeletesWhenDeleted)
+            {
+                Object* other = FindLoadedObjectByInstanceID(id);
+                if (other != this)
+                    Object::DeleteWithAllocator(other);
+            }
+            gDestructorDeletingOthers = false;
+        }
+        if (m_MakesWhenDeleted)
+            gMadeByDestructors.push_back(Object::CreateByClassID(GetClassIDStatic())->GetInstanceID());
+    }
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.Transfer(m_Links, "m_Links");
     }
     std::vector<PPtr<Object>> m_Links;
+    std::vector<int> m_DeletesWhenDeleted;
+    bool m_MakesWhenDeleted = false;
 };
 
 // A scene component that references assets.
@@ -467,4 +491,149 @@ TEST_F(GarbageCollectTest, WhatSurvivesIsExactlyWhatTheSceneReachesInALargeTangl
     EXPECT_EQ(Format("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n", unreached,
                      before - unreached),
               log.Console());
+}
+
+// The collection walks the map once more only when the map changed since its first walk,
+// and deletes the objects it noted without looking them up again while nothing but those
+// deletions changes the map. Each case changes the map at one of those points, so that
+// the plain path must take over; what survives is exactly what the scene reaches, plus
+// what was made after the second walk, whichever path ran.
+TEST_F(GarbageCollectTest, EveryChangeOfTheMapDuringACollectionLeavesExactlyWhatTheSceneReaches)
+{
+    enum Change
+    {
+        kNothing,
+        kUnreachedGameObjectIsDeleted,
+        kScriptCollectionMakesAnAsset,
+        kScriptCollectionDestroysAnUnreachedAsset,
+        kADestructorDeletesTheOtherUnreachedAssets,
+        kADestructorMakesAnAsset,
+    };
+    struct Case
+    {
+        const char* name;
+        Change change;
+    };
+    const Case cases[] = {
+        {"nothing else changes the map", kNothing},
+        {"an unreached game object is deleted with its part", kUnreachedGameObjectIsDeleted},
+        {"the script collection makes an asset", kScriptCollectionMakesAnAsset},
+        {"the script collection destroys an unreached asset", kScriptCollectionDestroysAnUnreachedAsset},
+        {"a destructor deletes the other unreached assets", kADestructorDeletesTheOtherUnreachedAssets},
+        {"a destructor makes an asset", kADestructorMakesAnAsset},
+    };
+    static std::function<void()> duringScriptCollection;
+    static const ScriptCollectionHooks kChanging = {
+        [] {
+            kCollectionHooks.collectGarbage();
+            if (duringScriptCollection)
+                duringScriptCollection();
+        },
+        kCollectionHooks.teardownBeforeUnload,
+        kCollectionHooks.rebuildScriptInstance,
+    };
+    SetScriptCollectionHooks(&kChanging);
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(31);
+        const int kAssets = 120;
+        std::vector<CollectTestAsset*> assets;
+        for (int i = 0; i < kAssets; ++i)
+            assets.push_back(&Asset());
+        std::vector<std::vector<int>> links(kAssets);
+        for (int i = 0; i < kAssets; ++i)
+        {
+            for (int n = int(random() % 3); n > 0; --n)
+                links[size_t(i)].push_back(int(random() % kAssets));
+            for (int target : links[size_t(i)])
+                assets[size_t(i)]->m_Links.push_back(assets[size_t(target)]);
+        }
+        std::vector<int> queue;
+        for (int i = 0; i < 8; ++i)
+        {
+            const int target = 60 + int(random() % (kAssets - 60));
+            WithPart({assets[size_t(target)]});
+            queue.push_back(target);
+        }
+        std::vector<bool> reached(kAssets, false);
+        for (int id : queue)
+            reached[size_t(id)] = true;
+        for (size_t at = 0; at < queue.size(); ++at)
+            for (int target : links[size_t(queue[at])])
+                if (!reached[size_t(target)])
+                {
+                    reached[size_t(target)] = true;
+                    queue.push_back(target);
+                }
+        std::vector<int> ids, unreachedIDs;
+        for (int i = 0; i < kAssets; ++i)
+        {
+            ids.push_back(assets[size_t(i)]->GetInstanceID());
+            if (!reached[size_t(i)])
+                unreachedIDs.push_back(ids.back());
+        }
+        ASSERT_GT(unreachedIDs.size(), 10u);
+
+        // What the case adds: objects that go (counted in `before`) or stay.
+        std::vector<int> alsoGone, alsoKept;
+        int made = 0;
+        duringScriptCollection = nullptr;
+        gMadeByDestructors.clear();
+        switch (c.change)
+        {
+        case kNothing:
+            break;
+        case kUnreachedGameObjectIsDeleted:
+        {
+            GameObject& prefab = WithPart({assets[0]}, true);
+            alsoGone = {prefab.GetInstanceID(), prefab.GetComponentAtIndex(0).GetInstanceID()};
+            break;
+        }
+        case kScriptCollectionMakesAnAsset:
+            // Made after the marks: nothing reaches it, so it goes too.
+            duringScriptCollection = [&alsoGone, &made] {
+                alsoGone.push_back(Object::CreateByClassID(ClassID_CollectTestAsset)->GetInstanceID());
+                ++made;
+            };
+            break;
+        case kScriptCollectionDestroysAnUnreachedAsset:
+            duringScriptCollection = [&unreachedIDs] {
+                DestroySingleObject(FindLoadedObjectByInstanceID(unreachedIDs[unreachedIDs.size() / 2]));
+            };
+            break;
+        case kADestructorDeletesTheOtherUnreachedAssets:
+            for (int id : unreachedIDs)
+                static_cast<CollectTestAsset*>(FindLoadedObjectByInstanceID(id))->m_DeletesWhenDeleted = unreachedIDs;
+            break;
+        case kADestructorMakesAnAsset:
+            // Made after the second walk: not noted, so it stays.
+            for (int id : unreachedIDs)
+                static_cast<CollectTestAsset*>(FindLoadedObjectByInstanceID(id))->m_MakesWhenDeleted = true;
+            break;
+        }
+
+        const int before = LoadedCount();
+        LogCapture log(true);
+        GarbageCollectSharedAssets(true);
+        duringScriptCollection = nullptr;
+
+        for (int i = 0; i < kAssets; ++i)
+            EXPECT_EQ(Alive(ids[size_t(i)]), bool(reached[size_t(i)])) << "asset " << i;
+        for (int id : alsoGone)
+            EXPECT_FALSE(Alive(id)) << id;
+        if (c.change == kADestructorMakesAnAsset)
+            EXPECT_EQ(gMadeByDestructors.size(), unreachedIDs.size());
+        else
+            EXPECT_TRUE(gMadeByDestructors.empty());
+        for (int id : gMadeByDestructors)
+            EXPECT_TRUE(Alive(id)) << id;
+        const int now = before + made + int(gMadeByDestructors.size()) - int(unreachedIDs.size()) -
+                        int(alsoGone.size());
+        EXPECT_EQ(now, LoadedCount());
+        EXPECT_EQ(Format("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",
+                         before - now, now),
+                  log.Console());
+    }
 }
