@@ -187,7 +187,14 @@ void DelayedCallManager::CompactImmediate()
 {
     if (m_DeadImmediate == 0)
         return;
-    std::erase_if(m_Immediate, [](const DelayedCall& c) { return c.callback == nullptr; });
+    // Mostly the dead calls are those a pass ran, all before the ones it scheduled: that
+    // run goes in one block move, and only what dies elsewhere is sought one by one.
+    const auto isLive = [](const DelayedCall& c) { return c.callback != nullptr; };
+    const auto firstLive = std::find_if(m_Immediate.begin(), m_Immediate.end(), isLive);
+    const size_t deadRun = size_t(firstLive - m_Immediate.begin());
+    m_Immediate.erase(m_Immediate.begin(), firstLive);
+    if (deadRun < m_DeadImmediate)
+        std::erase_if(m_Immediate, [](const DelayedCall& c) { return c.callback == nullptr; });
     m_DeadImmediate = 0;
 }
 

@@ -135,6 +135,38 @@ TEST_F(DelayedCallTest, RunsOnlyInPassesSharingABitWithItsMode)
     }
 }
 
+// A pass runs some of the calls due at once and leaves others between them: those keep
+// their order for the pass that runs them, whether the run ones came first or not.
+TEST_F(DelayedCallTest, CallsLeftBetweenRunOnesKeepTheirOrderForALaterPass)
+{
+    struct Case
+    {
+        std::vector<int> modes; // of calls "a", "b", ... in scheduling order
+        Log firstPass;          // mask 2
+        Log secondPass;         // mask 1
+    } cases[] = {
+        {{2, 1, 2, 1}, {"a", "~a", "c", "~c"}, {"b", "~b", "d", "~d"}},
+        {{1, 2, 2, 1, 2}, {"b", "~b", "c", "~c", "e", "~e"}, {"a", "~a", "d", "~d"}},
+        {{2, 2, 1, 1}, {"a", "~a", "b", "~b"}, {"c", "~c", "d", "~d"}},
+        {{1, 1, 2, 2}, {"c", "~c", "d", "~d"}, {"a", "~a", "b", "~b"}},
+        {{2, 2}, {"a", "~a", "b", "~b"}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "case of " << c.modes.size() << " calls, first " << c.modes[0]);
+        for (size_t i = 0; i < c.modes.size(); ++i)
+            Schedule(std::string(1, char('a' + i)), 0.0f, c.modes[i]);
+        gLog.clear();
+        m_Calls->Update(2);
+        EXPECT_EQ(gLog, c.firstPass);
+        EXPECT_EQ(m_Calls->GetCallCount(), c.modes.size() - c.firstPass.size() / 2);
+        gLog.clear();
+        m_Calls->Update(1);
+        EXPECT_EQ(gLog, c.secondPass);
+        EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+    }
+}
+
 namespace
 {
 // Schedules "inner" (delay 0, the given mode) on the fixture's target.
