@@ -194,9 +194,44 @@ static void BM_UpdatePass1000EmptyBehaviours(benchmark::State& state)
 }
 BENCHMARK(BM_UpdatePass1000EmptyBehaviours);
 
+// MoveNext through its thunk on enumerators of the same coroutine method, one a behaviour:
+// the managed work of the resumes alone, for reading how much of a resume is the engine's.
+// Their pins go into handles, for the caller to free.
+SideFloor MoveNextCalls(const std::vector<MonoBehaviour*>& behaviours, MonoClass* klass, std::vector<uint32_t>& handles)
+{
+    typedef MonoBoolean (*MoveNextThunk)(MonoObject* self, MonoException** exception);
+    MonoMethod* start = mono_class_get_method_from_name(klass, "Start", 0);
+    std::vector<MonoObject*> enumerators;
+    MoveNextThunk thunk = nullptr;
+    for (MonoBehaviour* behaviour : behaviours)
+    {
+        MonoObject* exception = nullptr;
+        MonoObject* enumerator = mono_runtime_invoke(start, behaviour->GetInstance(), nullptr, &exception);
+        if (!enumerator || exception)
+        {
+            fprintf(stderr, "the coroutine method gave no enumerator\n");
+            exit(1);
+        }
+        handles.push_back(mono_gchandle_new(enumerator, 1));
+        enumerators.push_back(enumerator);
+        if (!thunk)
+            thunk = reinterpret_cast<MoveNextThunk>(mono_method_get_unmanaged_thunk(
+                mono_class_get_method_from_name(mono_object_get_class(enumerator), "MoveNext", 0)));
+    }
+    return {"moveNext", [thunk, enumerators] {
+                for (MonoObject* enumerator : enumerators)
+                {
+                    MonoException* exception = nullptr;
+                    benchmark::DoNotOptimize(thunk(enumerator, &exception));
+                    benchmark::DoNotOptimize(exception);
+                }
+            }};
+}
+
 // The resume of 1000 coroutines that yield null every frame, per coroutine, beside the same
 // thunk calls of an empty Update ("x_thunk": the goal is at most 3); a steady state
-// allocates nothing. The coroutines' objects are made for this benchmark and destroyed
+// allocates nothing. For reading only, also beside MoveNext of the same method through its
+// thunk ("x_moveNext"). The coroutines' objects are made for this benchmark and destroyed
 // after it, so that no other benchmark's delayed-call pass resumes them.
 static void BM_Resume1000YieldingCoroutines(benchmark::State& state)
 {
@@ -207,10 +242,11 @@ static void BM_Resume1000YieldingCoroutines(benchmark::State& state)
         GetGlobalManagerTable().m_Managers[kTimeManagerIndex] = t;
         return t;
     }();
+    static MonoClass* klass = mono_class_from_name(
+        mono_assembly_get_image(mono_domain_assembly_open(mono_domain_get(), TOLVU_SCRIPT_BENCH_ASSEMBLY)),
+        "TolvuScriptBench", "Yielder");
     static MonoScript* script = [] {
         MonoManager& manager = *GetMonoManagerPtr();
-        MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), TOLVU_SCRIPT_BENCH_ASSEMBLY);
-        MonoClass* klass = mono_class_from_name(mono_assembly_get_image(assembly), "TolvuScriptBench", "Yielder");
         MonoScript* s = static_cast<MonoScript*>(Object::CreateByClassID(ClassID(MonoScript)));
         s->SetClassIdentity("Yielder", "TolvuScriptBench", "ScriptBench.dll");
         if (!klass || !s->BuildMethodCache(klass, mono_domain_get(), manager))
@@ -221,11 +257,12 @@ static void BM_Resume1000YieldingCoroutines(benchmark::State& state)
         return s;
     }();
     std::vector<GameObject*> yielders;
+    std::vector<MonoBehaviour*> behaviours;
     for (int i = 0; i < kBehaviourCount; ++i)
     {
         GameObject* go = CreateGameObject("Yielder", "Transform", nullptr);
         std::string error;
-        AddComponent(*go, ClassID(MonoBehaviour), script, &error);
+        behaviours.push_back(static_cast<MonoBehaviour*>(AddComponent(*go, ClassID(MonoBehaviour), script, &error)));
         yielders.push_back(go);
     }
     time->Update();
@@ -237,7 +274,10 @@ static void BM_Resume1000YieldingCoroutines(benchmark::State& state)
         GetDelayedCallManager().Update(DelayedCallManager::kPassFrame);
         allocations += AllocationCount() - before;
     };
-    RunSideBySide(state, kBehaviourCount, frame, {{"thunk", ThunkUpdates()}});
+    std::vector<uint32_t> pins;
+    RunSideBySide(state, kBehaviourCount, frame, {{"thunk", ThunkUpdates()}, MoveNextCalls(behaviours, klass, pins)});
+    for (uint32_t pin : pins)
+        mono_gchandle_free(pin);
     state.counters["allocations_per_frame"] = double(allocations) / double(state.iterations());
     state.counters["scheduled"] = double(GetDelayedCallManager().GetCallCount()); // one per coroutine
     for (GameObject* go : yielders)
