@@ -8,6 +8,8 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <memory>
+
 namespace
 {
 // The script runtime's collector runs only once the runtime is up. Tearing down and
@@ -69,6 +71,99 @@ inline void PrefetchAhead(const std::vector<T*>& objects, size_t i)
     if (i + kReadAhead < objects.size())
         PrefetchObject(objects[i + kReadAhead]);
 }
+
+// A collection's lists, kept from one collection to the next. Made afresh each time, they
+// came from memory the allocator had just given back to the system, and the collection
+// paid a page fault for every 4 KB of them.
+struct CollectionLists
+{
+    std::vector<Object*> objects;
+    std::vector<Object*> roots;
+    std::vector<Object*> wrapped;
+    std::vector<GameObject*> gameObjects;
+    std::vector<Object*> weakened;
+    std::vector<int> unload;
+    // The noted objects themselves, valid while the map changes only by their deletion.
+    std::vector<Object*> unloadObjects;
+    std::vector<int> standalone;
+    std::vector<int> restore;
+    GarbageCollector collector;
+    bool inUse = false;
+
+    void Clear()
+    {
+        objects.clear();
+        roots.clear();
+        wrapped.clear();
+        gameObjects.clear();
+        weakened.clear();
+        unload.clear();
+        unloadObjects.clear();
+        standalone.clear();
+        restore.clear();
+        collector.m_Stack.clear();
+        collector.m_Visited.clear();
+        collector.m_Resolved.clear();
+    }
+    void Release()
+    {
+        Free(objects);
+        Free(roots);
+        Free(wrapped);
+        Free(gameObjects);
+        Free(weakened);
+        Free(unload);
+        Free(unloadObjects);
+        Free(standalone);
+        Free(restore);
+        Free(collector.m_Stack);
+        Free(collector.m_Visited);
+        Free(collector.m_Resolved);
+    }
+    template<class T>
+    static void Free(std::vector<T>& list)
+    {
+        std::vector<T>().swap(list);
+    }
+};
+
+// The kept lists, or fresh ones for a collection started inside another (from a hook).
+class CollectionListsInUse
+{
+public:
+    CollectionListsInUse()
+    {
+        static CollectionLists* kept = new CollectionLists();
+        if (kept->inUse)
+        {
+            m_Own = std::make_unique<CollectionLists>();
+            m_Lists = m_Own.get();
+        }
+        else
+        {
+            m_Lists = kept;
+            m_Lists->Clear();
+        }
+        m_Lists->inUse = true;
+    }
+    ~CollectionListsInUse()
+    {
+        // Lists much longer than the objects left (a level was unloaded) would only hold
+        // memory until the next collection.
+        if (m_Lists->objects.capacity() > 4 * ObjectInternal::gInstanceIDToObject.Size() + 4096)
+            m_Lists->Release();
+        else
+            m_Lists->Clear();
+        m_Lists->inUse = false;
+    }
+    CollectionListsInUse(const CollectionListsInUse&) = delete;
+    CollectionListsInUse& operator=(const CollectionListsInUse&) = delete;
+    CollectionLists& operator*() const { return *m_Lists; }
+
+private:
+    std::unique_ptr<CollectionLists> m_Own;
+    CollectionLists* m_Lists;
+};
 
 // Marks the loaded objects the collector's passes visited since the last call.
 void MarkVisited(GarbageCollector& collector)
@@ -166,12 +261,14 @@ void GarbageCollectSharedAssets(bool keepScriptReferenced)
     const int countBefore = LoadedObjectCount();
     const ScriptCollectionHooks* hooks = gHooks;
 
-    std::vector<Object*> objects;
+    const CollectionListsInUse inUse;
+    CollectionLists& lists = *inUse;
+    std::vector<Object*>& objects = lists.objects;
     Object::FindAllDerivedObjects(ClassID(Object), &objects);
     const uint64_t walkedAt = ObjectInternal::gInstanceIDToObject.Changes();
-    std::vector<Object*> roots;
-    std::vector<Object*> wrapped;
-    std::vector<GameObject*> gameObjects;
+    std::vector<Object*>& roots = lists.roots;
+    std::vector<Object*>& wrapped = lists.wrapped;
+    std::vector<GameObject*>& gameObjects = lists.gameObjects;
     for (size_t i = 0; i < objects.size(); ++i)
     {
         PrefetchAhead(objects, i);
@@ -197,12 +294,12 @@ void GarbageCollectSharedAssets(bool keepScriptReferenced)
             roots.push_back(manager);
     }
 
-    GarbageCollector collector;
+    GarbageCollector& collector = lists.collector;
     MarkFromRoots(collector, roots, true);
 
     // Wrappers that only the engine holds may go in the script collection; those that
     // survive it are held by scripts, and so are their objects.
-    std::vector<Object*> weakened;
+    std::vector<Object*>& weakened = lists.weakened;
     for (Object* object : wrapped)
     {
         if (IsScriptBehaviour(*object) && IsDone(*object))
@@ -235,11 +332,10 @@ void GarbageCollectSharedAssets(bool keepScriptReferenced)
             DeleteGameObjectAndComponents(*gameObject);
     }
 
-    std::vector<int> unload;
-    // The noted objects themselves, valid while the map changes only by their deletion.
-    std::vector<Object*> unloadObjects;
-    std::vector<int> standalone;
-    std::vector<int> restore;
+    std::vector<int>& unload = lists.unload;
+    std::vector<Object*>& unloadObjects = lists.unloadObjects;
+    std::vector<int>& standalone = lists.standalone;
+    std::vector<int>& restore = lists.restore;
     // A map that has not changed since the first walk holds the same objects in the same
     // order: walking it again would find the same list.
     if (ObjectInternal::gInstanceIDToObject.Changes() != walkedAt)
