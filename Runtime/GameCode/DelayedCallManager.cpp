@@ -164,7 +164,8 @@ void DelayedCallManager::Remove(Container::iterator it, bool runCleanup)
         cleanup(userData);
 }
 
-void DelayedCallManager::RunImmediate(size_t index, int mask, int frame)
+// In the walk's loop: a call per due call would save and restore six registers around it.
+__attribute__((always_inline)) inline void DelayedCallManager::RunImmediate(size_t index, int mask, int frame)
 {
     DelayedCall& call = m_Immediate[index];
     if ((mask & call.mode) == 0 || call.timeStamp == m_UpdateCount || frame < call.frame)
