@@ -1,8 +1,7 @@
 // Bit-stream throughput beside memcpy of the same bytes, in one run: 10,000 32-bit values
 // written and read as raw bits and typed one by one, each at a byte boundary and one bit
-// after it; the plain packing of 100 Transforms' values (as one run, and one call each)
-// beside copying their 4,000 bytes; and the delta packing of 100 unchanged Transforms,
-// which must not allocate.
+// after it; the plain packing of 100 Transforms' values beside copying their 4,000 bytes; and
+// the delta packing of 100 unchanged Transforms, which must not allocate.
 #include "Common/AllocationCounter.h"
 #include "Common/PairedTiming.h"
 
@@ -108,14 +107,13 @@ void BM_TypedValuesOneBitOffset(benchmark::State& state)
     TypedValues(state, 1);
 }
 
-using TransformValues = DeltaStatePacker::TransformValues;
-
-std::vector<TransformValues> Transforms()
+struct TransformValues
 {
-    return std::vector<TransformValues>(100, TransformValues{{1, 2, 3}, {0, 0, 0, 1}, {1, 1, 1}});
-}
+    Vector3f position{1, 2, 3};
+    Quaternionf rotation{0, 0, 0, 1};
+    Vector3f scale{1, 1, 1};
+};
 
-// One call a Transform, as a view packs its own.
 void Pack(DeltaStatePacker& packer, std::vector<TransformValues>& transforms)
 {
     for (TransformValues& t : transforms)
@@ -124,21 +122,15 @@ void Pack(DeltaStatePacker& packer, std::vector<TransformValues>& transforms)
     }
 }
 
-// The 100 as one run.
-void PackRun(DeltaStatePacker& packer, std::vector<TransformValues>& transforms)
+void BM_PlainPacking100Transforms(benchmark::State& state)
 {
-    packer.SerializeTransformValues(transforms.data(), transforms.size(), 0.00001f, 0.0001f, 0.00001f);
-}
-
-void PlainPacking(benchmark::State& state, void (*pack)(DeltaStatePacker&, std::vector<TransformValues>&))
-{
-    std::vector<TransformValues> transforms = Transforms();
+    std::vector<TransformValues> transforms(100);
     std::vector<unsigned char> copy(sizeof(TransformValues) * 100);
     BitStream stream(8192);
     RunSideBySide(state, kTransformRepeatsPerRun, Repeated(kTransformRepeatsPerRun, [&] {
                       stream.Reset();
                       DeltaStatePacker packer(stream, nullptr, 0, nullptr, false);
-                      pack(packer, transforms);
+                      Pack(packer, transforms);
                       benchmark::DoNotOptimize(stream.GetData());
                   }),
                   {{"memcpy", Repeated(kTransformRepeatsPerRun, [&] {
@@ -146,22 +138,11 @@ void PlainPacking(benchmark::State& state, void (*pack)(DeltaStatePacker&, std::
                         benchmark::DoNotOptimize(copy.data());
                         benchmark::ClobberMemory();
                     })}});
-    if (stream.GetNumberOfBitsUsed() != 100 * 320)
-        state.SkipWithError("the Transforms were not all packed");
-}
-
-void BM_PlainPacking100Transforms(benchmark::State& state)
-{
-    PlainPacking(state, PackRun);
-}
-void BM_PlainPacking100TransformsOneCallEach(benchmark::State& state)
-{
-    PlainPacking(state, Pack);
 }
 
 void BM_DeltaPacking100UnchangedTransforms(benchmark::State& state)
 {
-    std::vector<TransformValues> transforms = Transforms();
+    std::vector<TransformValues> transforms(100);
     BitStream stream(8192);
     std::vector<uint8_t> previous, next;
     {
@@ -189,5 +170,4 @@ BENCHMARK(BM_RawBitsOneBitOffset);
 BENCHMARK(BM_TypedValues);
 BENCHMARK(BM_TypedValuesOneBitOffset);
 BENCHMARK(BM_PlainPacking100Transforms);
-BENCHMARK(BM_PlainPacking100TransformsOneCallEach);
 BENCHMARK(BM_DeltaPacking100UnchangedTransforms);

@@ -156,33 +156,6 @@ public:
         StoreWord(out + 36, c[1]);
         m_WriteOffset = offset + 320;
     }
-    // count groups of ten floats, the i-th from the bytes at groups + i * stride, as
-    // WriteFloats10 of each in turn writes them. The groups that fit at a byte boundary are
-    // stored in one pass, the offset kept in a register; the others (off a byte boundary,
-    // or the one that grows the storage) go one by one as on their own.
-    void WriteFloats10Run(const unsigned char* groups, size_t count, size_t stride)
-    {
-        while (count > 0)
-        {
-            const size_t offset = m_WriteOffset;
-            size_t fit = 0;
-            if ((offset & 7) == 0 && offset <= m_WritableBits)
-                fit = (m_WritableBits - offset) / 320;
-            if (fit == 0)
-            {
-                WriteFloats10(LoadFloats4(groups), LoadFloats4(groups + 16), reinterpret_cast<const float*>(groups + 32));
-                groups += stride;
-                --count;
-                continue;
-            }
-            if (fit > count)
-                fit = count;
-            StoreTens(m_Data + (offset >> 3), groups, fit, stride);
-            m_WriteOffset = offset + fit * 320;
-            groups += fit * stride;
-            count -= fit;
-        }
-    }
     // bitCount bits of input: with rightAligned the last partial byte's low bits, else
     // its high bits.
     void WriteBits(const unsigned char* input, size_t bitCount, bool rightAligned = true);
@@ -319,29 +292,6 @@ private:
         return words;
     }
     static void StoreBytes16(void* out, Words4 words) { std::memcpy(out, &words, sizeof words); }
-    static Floats4 LoadFloats4(const void* in)
-    {
-        Floats4 floats;
-        std::memcpy(&floats, in, sizeof floats);
-        return floats;
-    }
-    // count groups of ten floats from groups (stride bytes apart) to out, each in network
-    // order, by swap.
-    template<class Swap>
-    static void StoreTensBy(unsigned char* out, const unsigned char* groups, size_t count, size_t stride, Swap swap)
-    {
-        typedef uint64_t Longs2 __attribute__((vector_size(16)));
-        for (size_t i = 0; i < count; ++i, out += 40, groups += stride)
-        {
-            uint64_t pair;
-            std::memcpy(&pair, groups + 32, 8);
-            const Words4 c = swap(reinterpret_cast<Words4>(Longs2{pair, 0}));
-            StoreWords4(out, swap(LoadBytes16(groups)));
-            StoreWords4(out + 16, swap(LoadBytes16(groups + 16)));
-            StoreWord(out + 32, c[0]);
-            StoreWord(out + 36, c[1]);
-        }
-    }
     // Runs of 32-bit values are stored into the bytes as words (alone or four together)
     // rather than copied as bytes: the compiler then knows such a store leaves the stream's
     // fields and its callers' pointers as they were, and need not read them again after it.
@@ -371,14 +321,6 @@ private:
         return words;
     }
     static Words4 SwapWords(Words4 words) { return s_ByteShuffle ? ShuffleWordBytes(words) : SwapWordsByHalves(words); }
-    // The flag is read once for the whole run.
-    static void StoreTens(unsigned char* out, const unsigned char* groups, size_t count, size_t stride)
-    {
-        if (s_ByteShuffle)
-            StoreTensBy(out, groups, count, stride, ShuffleWordBytes);
-        else
-            StoreTensBy(out, groups, count, stride, SwapWordsByHalves);
-    }
     static void SwapWords3(Words4& a, Words4& b, Words4& c)
     {
         if (s_ByteShuffle)
@@ -411,10 +353,6 @@ private:
 #else
         return words;
 #endif
-    }
-    static void StoreTens(unsigned char* out, const unsigned char* groups, size_t count, size_t stride)
-    {
-        StoreTensBy(out, groups, count, stride, SwapWords);
     }
     static void SwapWords3(Words4& a, Words4& b, Words4& c)
     {

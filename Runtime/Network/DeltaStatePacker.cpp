@@ -33,15 +33,6 @@ void DeltaStatePacker::SerializeTransformValuesOtherwise(Vector3f& position, flo
     }
 }
 
-void DeltaStatePacker::SerializeTransformValuesOtherwise(TransformValues* transforms, size_t count,
-                                                         float positionTolerance, float rotationTolerance,
-                                                         float scaleTolerance)
-{
-    for (size_t i = 0; i < count; ++i)
-        SerializeTransformValuesOtherwise(transforms[i].position, positionTolerance, transforms[i].rotation,
-                                          rotationTolerance, transforms[i].scale, scaleTolerance);
-}
-
 template<class T>
 T DeltaStatePacker::TakePrevious()
 {

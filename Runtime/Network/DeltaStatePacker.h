@@ -63,29 +63,6 @@ public:
                                BitStream::Floats4{rotation.y, rotation.z, rotation.w, scale.x}, &scale.y);
         m_Written = true;
     }
-    // A Transform's values as they lie in memory.
-    struct TransformValues
-    {
-        Vector3f position;
-        Quaternionf rotation;
-        Vector3f scale;
-    };
-    // count Transforms' values, as SerializeTransformValues of each in turn packs them;
-    // plain writing takes the whole run in one pass.
-    void SerializeTransformValues(TransformValues* transforms, size_t count, float positionTolerance,
-                                  float rotationTolerance, float scaleTolerance)
-    {
-        if (!m_PlainWriting)
-            return SerializeTransformValuesOtherwise(transforms, count, positionTolerance, rotationTolerance,
-                                                     scaleTolerance);
-        static_assert(sizeof(Vector3f) == 12 && sizeof(Quaternionf) == 16 && offsetof(TransformValues, rotation) == 12 &&
-                          offsetof(TransformValues, scale) == 28 && sizeof(TransformValues) == 40,
-                      "a Transform's ten floats lie in a row");
-        if (count == 0)
-            return;
-        m_Stream.WriteFloats10Run(reinterpret_cast<const unsigned char*>(transforms), count, sizeof(TransformValues));
-        m_Written = true;
-    }
     void Serialize(NetworkViewID& value);
     void Serialize(std::string& value);
     // A byte array of a length both sides know (plain form in both modes; nothing recorded).
@@ -119,8 +96,6 @@ private:
     // SerializeTransformValues in delta mode and in plain reading.
     void SerializeTransformValuesOtherwise(Vector3f& position, float positionTolerance, Quaternionf& rotation,
                                            float rotationTolerance, Vector3f& scale, float scaleTolerance);
-    void SerializeTransformValuesOtherwise(TransformValues* transforms, size_t count, float positionTolerance,
-                                           float rotationTolerance, float scaleTolerance);
     void SerializeDelta(Vector3f& value, float tolerance);
     void SerializeDelta(Quaternionf& value, float tolerance);
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include <string>
@@ -517,85 +516,6 @@ TEST(BitStream, TenFloatsWrittenTogetherHaveTheBitsOfTenWritesWithAndWithoutTheB
             writeTogether(borrowed);
             borrowed.Write1();
             ASSERT_EQ(BytesOf(borrowed), BytesOf(expected)) << "shuffle " << shuffle << " onto received at " << offset;
-            ASSERT_EQ(received, BytesOf(Prefix(offset) + "1111111"));
-        }
-    }
-}
-
-TEST(BitStream, RunsOfTenFloatsHaveTheBitsOfTheirGroupsWrittenOneByOneWithAndWithoutTheByteShuffle)
-{
-    // Five groups of ten floats, 44 bytes apart (the gaps must not be written), their bits
-    // known without the stream.
-    constexpr size_t kGroups = 5, kStride = 44;
-    unsigned char groups[kGroups * kStride];
-    std::memset(groups, 0xA5, sizeof groups);
-    std::string runBits;
-    for (size_t g = 0; g < kGroups; ++g)
-        for (int i = 0; i < 10; ++i)
-        {
-            std::string bits;
-            const float value = PatternFloat(int(g * 10 + i), &bits);
-            std::memcpy(groups + g * kStride + i * 4, &value, 4);
-            runBits += bits;
-        }
-    struct Case
-    {
-        const char* what;
-        size_t count;
-        // The storage in bytes past those the prefix and the run need (negative: fewer).
-        int spare;
-    };
-    const Case cases[] = {
-        {"no group", 0, 0},
-        {"one group in room", 1, 8},
-        {"one group exactly", 1, 0},
-        {"one group one byte short", 1, -1},
-        {"five in room", 5, 8},
-        {"five exactly", 5, 0},
-        {"five one byte short", 5, -1},
-        {"five, room for two", 5, -100},
-        {"five, room for none", 5, -200},
-    };
-    std::vector<size_t> offsets;
-    for (size_t offset = 0; offset <= 16; ++offset)
-        offsets.push_back(offset);
-    for (size_t offset : {176u, 184u, 191u, 192u, 200u, 504u, 505u})
-        offsets.push_back(offset);
-    for (bool shuffle : {false, true})
-    {
-        ByteShuffleSetting setting(shuffle);
-        for (const Case& c : cases)
-            for (size_t offset : offsets)
-            {
-                const std::string expected = Prefix(offset) + runBits.substr(0, c.count * 320) + "1";
-                const long needed = long((offset + c.count * 320 + 7) / 8);
-                const size_t capacity = size_t(std::max(1L, needed + c.spare));
-                BitStream run(capacity), oneByOne(capacity);
-                Lay(run, Prefix(offset));
-                Lay(oneByOne, Prefix(offset));
-                run.WriteFloats10Run(groups, c.count, kStride);
-                for (size_t g = 0; g < c.count; ++g)
-                {
-                    float values[10];
-                    std::memcpy(values, groups + g * kStride, 40);
-                    oneByOne.WriteFloats10(BitStream::Floats4{values[0], values[1], values[2], values[3]},
-                                           BitStream::Floats4{values[4], values[5], values[6], values[7]}, values + 8);
-                }
-                run.Write1();
-                oneByOne.Write1();
-                ASSERT_EQ(Bits(run), expected) << c.what << ", shuffle " << shuffle << " at " << offset;
-                ASSERT_EQ(BytesOf(run), BytesOf(expected)) << c.what << ", shuffle " << shuffle << " at " << offset;
-                ASSERT_EQ(BytesOf(oneByOne), BytesOf(run)) << c.what << ", shuffle " << shuffle << " at " << offset;
-            }
-        // Onto received bytes, which are copied first and left as they were.
-        for (size_t offset : {0u, 3u, 8u})
-        {
-            const std::vector<unsigned char> received = BytesOf(Prefix(offset) + "1111111");
-            BitStream borrowed(received.data(), received.size(), false);
-            borrowed.SetWriteOffset(offset);
-            borrowed.WriteFloats10Run(groups, kGroups, kStride);
-            borrowed.Write1();
-            ASSERT_EQ(BytesOf(borrowed), BytesOf(Prefix(offset) + runBits + "1")) << "shuffle " << shuffle;
             ASSERT_EQ(received, BytesOf(Prefix(offset) + "1111111"));
         }
     }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -286,26 +285,6 @@ TEST(DeltaStatePacker, ATransformsValuesTogetherPackAsTheirThreeCallsAndAShortPl
             EXPECT_EQ(togetherPacker.IsWritten(), onePacker.IsWritten()) << c.what;
             EXPECT_EQ(togetherRecord, oneRecord) << c.what;
             EXPECT_EQ(togetherPacker.GetNewStateLength(), onePacker.GetNewStateLength()) << c.what;
-            // As a run of two: twice the one's bits (in delta mode the second against the
-            // record's end, where every value counts as new).
-            {
-                std::vector<uint8_t> twiceRecord, runRecord;
-                BitStream twice, asRun;
-                Lay(twice, Prefix(offset));
-                Lay(asRun, Prefix(offset));
-                DeltaStatePacker twicePacker(twice, previous, previousLength, c.delta ? &twiceRecord : nullptr, false);
-                DeltaStatePacker runPacker(asRun, previous, previousLength, c.delta ? &runRecord : nullptr, false);
-                TransformValues first = sent, second = sent;
-                first.Pack(twicePacker);
-                second.Pack(twicePacker);
-                DeltaStatePacker::TransformValues pair[2] = {{sent.position, sent.rotation, sent.scale},
-                                                             {sent.position, sent.rotation, sent.scale}};
-                runPacker.SerializeTransformValues(pair, 2, 0.00001f, 0.0001f, 0.00001f);
-                ASSERT_EQ(asRun.ToBitString(), twice.ToBitString()) << c.what << " as a run at " << offset;
-                EXPECT_EQ(runPacker.IsWritten(), twicePacker.IsWritten()) << c.what;
-                EXPECT_EQ(runRecord, twiceRecord) << c.what;
-                EXPECT_EQ(runPacker.GetNewStateLength(), twicePacker.GetNewStateLength()) << c.what;
-            }
             if (!c.delta)
             {
                 std::string expected = Prefix(offset);
@@ -396,38 +375,7 @@ TEST(DeltaStatePacker, PlainTransformsPackedInARunHaveTheirFloatsBitsWithAndWith
                 EXPECT_EQ(stream.GetData()[bits / 8] & (0xFF >> (bits % 8)), 0) << "shuffle " << shuffle;
             }
 
-            // Given as runs (the whole forty, and in pieces of 1 to 9 with empty ones between),
-            // in the stream's inline storage and in storage of exactly the bytes needed: the
-            // same bits.
-            std::vector<DeltaStatePacker::TransformValues> values;
-            for (const TransformValues& t : run)
-                values.push_back({t.position, t.rotation, t.scale});
-            const size_t needed = (offset + expectedFloats.size() + 7) / 8;
-            for (size_t piece : {size_t(40), size_t(1), size_t(3), size_t(7), size_t(9)})
-            {
-                for (bool sized : {false, true})
-                {
-                    BitStream inline64, exact(needed);
-                    BitStream& runStream = sized ? exact : inline64;
-                    Lay(runStream, Prefix(offset));
-                    DeltaStatePacker runPacker(runStream, nullptr, 0, nullptr, false);
-                    runPacker.SerializeTransformValues(values.data(), 0, 0.00001f, 0.0001f, 0.00001f);
-                    EXPECT_FALSE(runPacker.IsWritten());
-                    for (size_t first = 0; first < values.size(); first += piece)
-                    {
-                        runPacker.SerializeTransformValues(values.data() + first, std::min(piece, values.size() - first),
-                                                           0.00001f, 0.0001f, 0.00001f);
-                        runPacker.SerializeTransformValues(values.data() + first, 0, 0.00001f, 0.0001f, 0.00001f);
-                    }
-                    EXPECT_TRUE(runPacker.IsWritten());
-                    ASSERT_EQ(runStream.ToBitString(), Prefix(offset) + expectedFloats)
-                        << "shuffle " << shuffle << " at " << offset << " in pieces of " << piece << " sized " << sized;
-                    ASSERT_EQ(std::memcmp(runStream.GetData(), stream.GetData(), needed), 0)
-                        << "shuffle " << shuffle << " at " << offset << " in pieces of " << piece << " sized " << sized;
-                }
-            }
-
-            // And read back whole, one by one and as a run.
+            // And read back whole.
             stream.IgnoreBits(offset);
             DeltaStatePacker reader(stream, nullptr, 0, nullptr, true);
             for (const TransformValues& sent : run)
@@ -437,16 +385,6 @@ TEST(DeltaStatePacker, PlainTransformsPackedInARunHaveTheirFloatsBitsWithAndWith
                 ASSERT_TRUE(read == sent) << "shuffle " << shuffle << " at " << offset;
             }
             EXPECT_TRUE(reader.IsReadOk());
-            stream.SetReadOffset(offset);
-            std::vector<DeltaStatePacker::TransformValues> readRun(40);
-            DeltaStatePacker runReader(stream, nullptr, 0, nullptr, true);
-            runReader.SerializeTransformValues(readRun.data(), readRun.size(), 0.00001f, 0.0001f, 0.00001f);
-            EXPECT_TRUE(runReader.IsReadOk());
-            for (size_t i = 0; i < run.size(); ++i)
-            {
-                ASSERT_TRUE((TransformValues{readRun[i].position, readRun[i].rotation, readRun[i].scale} == run[i]))
-                    << "shuffle " << shuffle << " at " << offset << " read as a run, " << i;
-            }
         }
     }
     BitStream::UseByteShuffle(saved);
