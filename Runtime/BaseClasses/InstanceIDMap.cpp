@@ -57,8 +57,8 @@ void InstanceIDMap::InsertNew(Bucket* buckets, uint32_t mask, int32_t key, Objec
 
 void InstanceIDMap::EnterInRun(int32_t key, Object* value)
 {
-    // Objects have even IDs; any other key is the table's alone.
-    if ((key & 1) != 0)
+    // Objects have even IDs; any other key, and every file ID, is the table's alone.
+    if ((key & 1) != 0 || key >= 0)
         return;
     Run& run = RunOf(key);
     if (run.SlotOf(key) >= run.size && !ReachInRun(run, key))

@@ -33,9 +33,11 @@ struct InstanceIDHash
 // The table is at most half full. An entry never moves to another key; iteration visits
 // every entry once, in bucket order (no defined order).
 //
-// Beside the table, each sign of ID keeps a run: a plain array indexed by the ID's
-// distance from the run's first ID, over a span that grows as the counters hand out
-// consecutive IDs. A slot holds the object the table holds for that ID, or null when the
+// Beside the table, the IDs made at run time keep a run: a plain array indexed by the
+// ID's distance from the run's first ID, over a span that grows as the counter hands out
+// consecutive IDs. (File IDs are the table's alone: they are entered in long streams by
+// integration slices with a time budget, and a run doubling inside one, a copy of
+// megabytes into fresh pages, overran the slice.) A slot holds the object the table holds for that ID, or null when the
 // run does not know it (absent, or entered before the span reached it), in which case
 // the table answers. A look-up of IDs made in a row then reads 8 bytes an ID instead of
 // a bucket line and needs no hash. The table alone decides size, capacity and order.
@@ -232,8 +234,8 @@ private:
         }
     };
 
-    // Runs[0] for IDs of 0 and above (files count up), Runs[1] for negative IDs (objects
-    // made at run time count down).
+    // Runs[1] for negative IDs (objects made at run time count down); Runs[0], for IDs of
+    // 0 and above, stays empty, so that a look-up needs no test of the sign.
     const Run& RunOf(int32_t key) const { return m_Runs[uint32_t(key) >> 31]; }
     Run& RunOf(int32_t key) { return m_Runs[uint32_t(key) >> 31]; }
     void EnterInRun(int32_t key, Object* value);

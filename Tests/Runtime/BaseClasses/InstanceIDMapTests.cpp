@@ -301,7 +301,7 @@ TEST(InstanceIDMap, TheRunsAnswerEveryLookUpAsTheTableDoes)
              for (int i = 1; i <= 50000; ++i)
                  d.Put(2 * i);
          },
-         100000},
+         0},
         {"entered before the run reached them",
          [](Driver& d) {
              d.Put(-5000);
@@ -317,16 +317,16 @@ TEST(InstanceIDMap, TheRunsAnswerEveryLookUpAsTheTableDoes)
          -5300},
         {"erased and entered again with other objects",
          [](Driver& d) {
-             for (int key = 2; key <= 4000; key += 2)
+             for (int key = -2; key >= -4000; key -= 2)
                  d.Put(key);
-             for (int key = 2; key <= 4000; key += 6)
+             for (int key = -2; key >= -4000; key -= 6)
                  d.Drop(key);
-             for (int key = 2; key <= 4000; key += 12)
+             for (int key = -2; key >= -4000; key -= 12)
                  d.Put(key);
-             d.Drop(3);
-             d.Drop(4002);
+             d.Drop(-3);
+             d.Drop(-4002);
          },
-         4000},
+         -4000},
         {"churn empties the run, a new one starts",
          [](Driver& d) {
              std::mt19937 random(7);
@@ -403,7 +403,7 @@ TEST(InstanceIDMap, TheRunsAnswerEveryLookUpAsTheTableDoes)
 }
 
 // A run that churn has mostly emptied is dropped; the next ID made starts a new run just
-// above the IDs the counter hands out next.
+// above the IDs the counter hands out next. File IDs start none.
 TEST(InstanceIDMap, ARunMostlyEmptiedIsDroppedAndTheNextIDStartsANewOne)
 {
     ReleasedMap map;
@@ -423,8 +423,9 @@ TEST(InstanceIDMap, ARunMostlyEmptiedIsDroppedAndTheNextIDStartsANewOne)
     EXPECT_EQ(map.RunSlots(next), 64u);
     EXPECT_EQ(map.RunFirst(next), next - 2 * 63);
     EXPECT_EQ(map.Find(next), Value(4096));
-    // File IDs start theirs at the first one.
-    ASSERT_TRUE(map.Insert(2, Value(2)));
-    EXPECT_EQ(map.RunFirst(2), 2);
-    EXPECT_EQ(map.RunSlots(2), 64u);
+    // File IDs are the table's alone.
+    for (int key = 2; key <= 200; key += 2)
+        ASSERT_TRUE(map.Insert(key, Value(key)));
+    EXPECT_EQ(map.RunSlots(2), 0u);
+    EXPECT_EQ(map.Find(100), Value(100));
 }
