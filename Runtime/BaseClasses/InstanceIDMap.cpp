@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -69,23 +70,17 @@ void InstanceIDMap::EnterInRun(int32_t key, Object* value)
 
 // Makes the run span the key: starts it, or doubles it towards the key when the key lies
 // within one doubling and the run is at least a quarter full; else the key stays the
-// table's alone. Answers whether the run spans the key.
+// table's alone. Answers whether the run spans the key, an even negative ID.
 bool InstanceIDMap::ReachInRun(Run& run, int32_t key)
 {
-    // The even IDs of the key's sign.
-    const int64_t lowest = key < 0 ? int64_t(INT32_MIN) : 0;
-    const int64_t highest = key < 0 ? -2 : int64_t(INT32_MAX) - 1;
     int64_t first;
     uint32_t size;
     uint32_t kept; // where the old slots go in the new array
     if (run.size == 0)
     {
-        // Spanning the IDs the sign's counter hands out next: down for negative IDs, up
-        // for the others.
+        // Spanning the IDs the counter hands out next, counting down.
         size = kFirstRunSlots;
-        const int64_t last = 2 * int64_t(size - 1);
-        first = key < 0 ? int64_t(key) - last : int64_t(key);
-        first = first < lowest ? lowest : (first > highest - last ? highest - last : first);
+        first = std::max<int64_t>(int64_t(key) - 2 * int64_t(size - 1), INT32_MIN);
         kept = 0;
     }
     else
@@ -108,7 +103,7 @@ bool InstanceIDMap::ReachInRun(Run& run, int32_t key)
         {
             return false;
         }
-        if (first < lowest || first + 2 * (int64_t(size) - 1) > highest)
+        if (first < INT32_MIN || first + 2 * (int64_t(size) - 1) > -2)
             return false;
     }
     // The runs only speed look-ups up: without memory the table answers alone.
