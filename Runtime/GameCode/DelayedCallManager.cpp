@@ -85,21 +85,10 @@ void DelayedCallManager::ScheduleCall(Callback* callback, PPtr<Object> object, f
     // The list must stay sorted by time: a clock set back sends the call to the tree.
     const bool immediate = delay == 0.0f && repeatRate == 0.0f && callback != nullptr &&
                            (m_Immediate.empty() || !(due < m_Immediate.back().time));
-    // Filled where it is kept: a copy from the stack would reload, in wide words, fields just
-    // stored in narrow ones, and stall on each.
     DelayedCall local;
     DelayedCall& call = immediate ? m_Immediate.emplace_back() : local;
-    call.time = due;
-    call.frame = (mode & kNotBeforeNextFrame) ? (clock ? clock->GetGameClockFrame() : m_PassFrame) + 1 : -1;
-    call.repeatRate = repeatRate;
-    call.repeat = repeatRate != 0.0f;
-    call.userData = userData;
-    call.callback = callback;
-    call.cleanup = cleanup;
-    call.object = object;
-    call.mode = mode;
-    call.timeStamp = m_UpdateCount;
-    call.order = m_NextOrder++;
+    FillCall(call, due, (mode & kNotBeforeNextFrame) ? (clock ? clock->GetGameClockFrame() : m_PassFrame) + 1 : -1,
+             repeatRate, userData, callback, cleanup, object, mode);
     // Its key (time, order) puts it after every call of equal time.
     if (!immediate)
     {

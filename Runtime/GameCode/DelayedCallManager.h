@@ -116,18 +116,8 @@ public:
             ScheduleCall(callback, object, 0.0f, userData, 0.0f, cleanup, mode);
             return;
         }
-        DelayedCall& call = m_Immediate.emplace_back();
-        call.time = due;
-        call.frame = (mode & kNotBeforeNextFrame) ? m_PassFrame + 1 : -1;
-        call.repeatRate = 0.0f;
-        call.repeat = false;
-        call.userData = userData;
-        call.callback = callback;
-        call.cleanup = cleanup;
-        call.object = object;
-        call.mode = mode;
-        call.timeStamp = m_UpdateCount;
-        call.order = m_NextOrder++;
+        FillCall(m_Immediate.emplace_back(), due, (mode & kNotBeforeNextFrame) ? m_PassFrame + 1 : -1, 0.0f, userData,
+                 callback, cleanup, object, mode);
     }
     // Runs the due calls whose mode shares a bit with the mask.
     virtual void Update(int mask);
@@ -160,6 +150,23 @@ private:
         CleanupCallback* cleanup;
         uint64_t order;      // scheduling order: breaks ties of time between the two containers
     };
+    // Fills a call where it is kept: a copy from the stack would reload, in wide words,
+    // fields just stored in narrow ones, and stall on each.
+    void FillCall(DelayedCall& call, float due, int32_t frame, float repeatRate, void* userData, Callback* callback,
+                  CleanupCallback* cleanup, PPtr<Object> object, int mode)
+    {
+        call.time = due;
+        call.frame = frame;
+        call.repeatRate = repeatRate;
+        call.repeat = repeatRate != 0.0f;
+        call.userData = userData;
+        call.callback = callback;
+        call.cleanup = cleanup;
+        call.object = object;
+        call.mode = mode;
+        call.timeStamp = m_UpdateCount;
+        call.order = m_NextOrder++;
+    }
     // Due time, then scheduling order: every call has its own key, so a call is found by it.
     // That is the order of a multiset by time alone that inserts after equal times. A due time
     // that is not a number sorts after every number.
