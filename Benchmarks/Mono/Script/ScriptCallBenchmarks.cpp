@@ -64,11 +64,18 @@ Bench& GetBench()
         GetGlobalManagerTable().m_Managers[kDelayedCallManagerIndex] = static_cast<DelayedCallManager*>(
             Object::CreateByClassID(ClassID(DelayedCallManager)));
 
-        // The script manager reads its assemblies from Managed/ below the current directory.
-        std::string folder = std::filesystem::temp_directory_path() / "tolvu-script-bench";
+        // The script manager reads its assemblies from Managed/ below the current directory. The
+        // folder is this run's own, so runs side by side never overwrite each other's copy.
+        char pattern[] = "/tmp/tolvu-script-bench-XXXXXX";
+        if (!mkdtemp(pattern))
+        {
+            fprintf(stderr, "cannot make a folder for the scripting API\n");
+            exit(1);
+        }
+        const std::string folder = pattern;
         std::filesystem::create_directories(folder + "/Managed");
-        std::filesystem::copy_file(std::string(TOLVU_MANAGED_DIR) + "/TolvuEngine.dll", folder + "/Managed/TolvuEngine.dll",
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(std::string(TOLVU_MANAGED_DIR) + "/TolvuEngine.dll", folder + "/Managed/TolvuEngine.dll");
+        const std::filesystem::path previous = std::filesystem::current_path();
         std::filesystem::current_path(folder);
         MonoManager* manager = static_cast<MonoManager*>(Object::CreateByClassID(ClassID(MonoManager)));
         GetGlobalManagerTable().m_Managers[kMonoManagerIndex] = manager;
@@ -78,6 +85,9 @@ Bench& GetBench()
             fprintf(stderr, "the scripting API did not load\n");
             exit(1);
         }
+        // The runtime holds the loaded image in memory; the copy is no longer read.
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
 
         MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), TOLVU_SCRIPT_BENCH_ASSEMBLY);
         MonoImage* image = assembly ? mono_assembly_get_image(assembly) : nullptr;
