@@ -220,6 +220,23 @@ namespace TolvuEngine
 
         public LayoutGroup() : base(0, 0, 0, 0, GUIStyle.none) { }
 
+        // Whether a reference to the group ever left the layout core: read or set through a
+        // cache's accessors or taken off a group stack. Its holder may change it at any time,
+        // so it is never cleared.
+        internal bool m_Shared;
+        // GUIStyle.none's change count when the renewal last found or made the group as new;
+        // -1 when the core itself wrote it since. A group not shared and still at that count
+        // is as new without a look at its fields.
+        internal int m_AsNewFor = -1;
+
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        internal static LayoutGroup Share(LayoutGroup group)
+        {
+            if ((object)group != null)
+                group.m_Shared = true;
+            return group;
+        }
+
         // Back to the state of a new group, for a layout cache's own groups, which every
         // layout pass rebuilds: rebuilt in place they make no garbage.
         internal void ResetToNew()
@@ -981,16 +998,43 @@ namespace TolvuEngine
         }
     }
 
-    // The layout state of one script or window.
+    // The layout state of one script or window. Its groups handed out through the accessors
+    // are marked shared; the core's own steps that keep track of what they write (selecting,
+    // renewing, sizing an empty pass) use the fields.
     internal sealed class GUIAutoLayoutCache
     {
-        public LayoutGroup activeGroup = new LayoutGroup();
-        public GenericStack groupStack = new GenericStack();
-        public LayoutGroup areaGroup = new LayoutGroup();
+        internal LayoutGroup m_ActiveGroup = new LayoutGroup();
+        internal GenericStack m_GroupStack = new GenericStack();
+        internal LayoutGroup m_AreaGroup = new LayoutGroup();
 
         public GUIAutoLayoutCache()
         {
-            groupStack.Push(activeGroup);
+            m_GroupStack.Push(m_ActiveGroup);
+        }
+
+        public LayoutGroup activeGroup
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            get { return LayoutGroup.Share(m_ActiveGroup); }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            set { m_ActiveGroup = LayoutGroup.Share(value); }
+        }
+
+        // Its groups are marked as they are taken off it.
+        public GenericStack groupStack
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            get { return m_GroupStack; }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            set { m_GroupStack = value; }
+        }
+
+        public LayoutGroup areaGroup
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            get { return LayoutGroup.Share(m_AreaGroup); }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            set { m_AreaGroup = LayoutGroup.Share(value); }
         }
     }
 
@@ -1019,23 +1063,24 @@ namespace TolvuEngine
                 throw new InvalidOperationException("The layout group stack is empty: an end call has no begin");
             LayoutGroup top = m_Items[m_Items.Count - 1];
             m_Items.RemoveAt(m_Items.Count - 1);
-            return top;
+            return LayoutGroup.Share(top);
         }
 
         public LayoutGroup Peek()
         {
             if (m_Items.Count == 0)
                 throw new InvalidOperationException("The layout group stack is empty: an end call has no begin");
-            return m_Items[m_Items.Count - 1];
+            return LayoutGroup.Share(m_Items[m_Items.Count - 1]);
         }
     }
 
-    // What a window pass saves of the working cache and puts back.
+    // What a window pass saves of the working cache and puts back, as it was: the groups are
+    // not handed out (only RestoreCache reads them).
     internal struct GUIAutoLayoutCacheState
     {
-        public LayoutGroup activeGroup;
-        public GenericStack groupStack;
-        public LayoutGroup areaGroup;
+        internal LayoutGroup m_ActiveGroup;
+        internal GenericStack m_GroupStack;
+        internal LayoutGroup m_AreaGroup;
     }
 
     // The automatic layout engine: trees of entries built in the layout pass and walked after.
@@ -1060,17 +1105,17 @@ namespace TolvuEngine
         internal static GUIAutoLayoutCacheState SaveCache()
         {
             GUIAutoLayoutCacheState state;
-            state.activeGroup = s_Current.activeGroup;
-            state.groupStack = s_Current.groupStack;
-            state.areaGroup = s_Current.areaGroup;
+            state.m_ActiveGroup = s_Current.m_ActiveGroup;
+            state.m_GroupStack = s_Current.m_GroupStack;
+            state.m_AreaGroup = s_Current.m_AreaGroup;
             return state;
         }
 
         internal static void RestoreCache(GUIAutoLayoutCacheState state)
         {
-            s_Current.activeGroup = state.activeGroup;
-            s_Current.groupStack = state.groupStack;
-            s_Current.areaGroup = state.areaGroup;
+            s_Current.m_ActiveGroup = state.m_ActiveGroup;
+            s_Current.m_GroupStack = state.m_GroupStack;
+            s_Current.m_AreaGroup = state.m_AreaGroup;
         }
 
         // A pass selects its owner's cache several times in a row; caches are never removed, so
@@ -1109,9 +1154,9 @@ namespace TolvuEngine
             s_LastCache = cache;
             s_LastCacheID = id;
             s_LastCacheIsWindow = isWindow;
-            s_Current.activeGroup = cache.activeGroup;
-            s_Current.groupStack = cache.groupStack;
-            s_Current.areaGroup = cache.areaGroup;
+            s_Current.m_ActiveGroup = cache.m_ActiveGroup;
+            s_Current.m_GroupStack = cache.m_GroupStack;
+            s_Current.m_AreaGroup = cache.m_AreaGroup;
         }
 
         internal static void BeginScriptLayout(int instanceID)
@@ -1144,31 +1189,41 @@ namespace TolvuEngine
             // The filtered type never hides a layout event, so the stored one answers.
             if (Event.current.unfilteredType == EventType.Layout)
             {
-                if (top != null && cache.activeGroup != null)
-                    LayoutElement.GiveBack(cache.activeGroup);
-                cache.activeGroup = s_Current.activeGroup = top ?? Renewed(cache.activeGroup);
-                cache.groupStack.Reset(cache.activeGroup);
-                cache.areaGroup = s_Current.areaGroup = Renewed(cache.areaGroup);
+                if (top != null && cache.m_ActiveGroup != null)
+                    LayoutElement.GiveBack(cache.m_ActiveGroup);
+                cache.m_ActiveGroup = top ?? Renewed(cache.m_ActiveGroup);
+                cache.m_GroupStack.Reset(cache.m_ActiveGroup);
+                cache.m_AreaGroup = Renewed(cache.m_AreaGroup);
             }
-            s_Current.activeGroup = cache.activeGroup;
-            s_Current.groupStack = cache.groupStack;
-            s_Current.areaGroup = cache.areaGroup;
+            s_Current.m_ActiveGroup = cache.m_ActiveGroup;
+            s_Current.m_GroupStack = cache.m_GroupStack;
+            s_Current.m_AreaGroup = cache.m_AreaGroup;
         }
 
         // A script's top group or area group for a new layout pass: the cache's plain group of
         // the last pass, reset (a window's group is made anew with the window's style).
-        private static LayoutGroup Renewed(LayoutGroup group)
+        // A group nobody else holds, found or made as new while GUIStyle.none stood as it stands,
+        // is as new still: only the check that knows every field is skipped.
+        internal static LayoutGroup Renewed(LayoutGroup group)
         {
             if (group == null)
                 return new LayoutGroup();
-            if (group.IsAsNew())
+            int noneChanges = GUIStyle.none.m_Changes;
+            if (!group.m_Shared && group.m_AsNewFor == noneChanges && s_SkipUntouchedRenewal)
                 return group;
-            LayoutElement.GiveBack(group);
-            if (group.GetType() != typeof(LayoutGroup) || group.windowID != -1)
-                return new LayoutGroup();
-            group.ResetToNew();
+            if (!group.IsAsNew())
+            {
+                LayoutElement.GiveBack(group);
+                if (group.GetType() != typeof(LayoutGroup) || group.windowID != -1)
+                    return new LayoutGroup();
+                group.ResetToNew();
+            }
+            group.m_AsNewFor = noneChanges;
             return group;
         }
+
+        // Off only for the tests that compare the skipped check with the full one.
+        internal static bool s_SkipUntouchedRenewal = true;
 
         internal static void BeginWindowLayout(GUIWindowRecord window)
         {
@@ -1197,8 +1252,10 @@ namespace TolvuEngine
 
         internal static void LayoutCurrent()
         {
-            LayoutGroup top = s_Current.activeGroup;
-            LayoutGroup areas = s_Current.areaGroup;
+            // Read past the accessors: the empty pass below writes the top group only where it
+            // says so, and the full layout marks both groups.
+            LayoutGroup top = s_Current.m_ActiveGroup;
+            LayoutGroup areas = s_Current.m_AreaGroup;
             if (top.windowID == -1 && top.entries.Count == 0 && areas.entries.Count == 0 &&
                 top.GetType() == typeof(LayoutGroup))
             {
@@ -1214,6 +1271,7 @@ namespace TolvuEngine
                 int height = screenHeight < down ? screenHeight : down;
                 if ((across | down | width | height) != 0 || !top.SizedAsNothing())
                 {
+                    top.m_AsNewFor = -1;
                     top.maxWidth = top.minWidth = across;
                     top.rect.x = 0;
                     top.rect.width = width;
@@ -1224,6 +1282,8 @@ namespace TolvuEngine
                 areas.cursor = 0;
                 return;
             }
+            LayoutGroup.Share(top);
+            LayoutGroup.Share(areas);
             if (top.windowID == -1)
             {
                 // The screen's size is never NaN: the smaller, or a NaN maximum, as Math.Min.

@@ -396,9 +396,15 @@ namespace TolvuEngine
         public bool stretchWidth { get { return m_StretchWidth; } set { m_StretchWidth = value; Apply(); } }
         public bool stretchHeight { get { return m_StretchHeight; } set { m_StretchHeight = value; Apply(); } }
 
+        // How often the style was changed: every setter, and every change of one of its parts,
+        // comes through Apply. The layout knows by GUIStyle.none's count that a group renewed
+        // from it is still as new.
+        [NonSerialized] internal int m_Changes;
+
         // Sends the whole style to its engine record.
         public void Apply()
         {
+            ++m_Changes;
             if (m_Ptr == IntPtr.Zero)
                 return;
             m_Normal.Fill(ref s_Record.normal);

@@ -299,6 +299,28 @@ TEST(ScriptedLayoutRenewal, AGroupIsLeftAloneExactlyWhenRenewingItWouldChangeNot
     EXPECT_EQ(cases, 38u);
 }
 
+// A renewal skips its check only for groups nothing could have changed since the last one:
+// every way a group is handed out (the caches' and the current state's accessors, the group
+// stack, a reference kept from an earlier pass), every change of GUIStyle.none the renewal
+// copies from, and the empty pass's own sizing each make it check again; after every route
+// both groups are exactly as new.
+TEST(ScriptedLayoutRenewal, AGroupSkipsItsCheckOnlyUntilAnythingCouldHaveChangedIt)
+{
+    const char* const routes[] = {"untouched",   "current group", "current top",      "current areas", "cache top",
+                                  "cache areas", "stack peek",    "stack pop",        "top set",       "areas set",
+                                  "control",     "kept from before", "kept margin",   "none stretch",  "none stretch down",
+                                  "none margin", "none margin set",  "sized by padding"};
+    std::istringstream report(ManagedText(CallLayout("RenewalAfterEachRoute")));
+    size_t cases = 0;
+    for (std::string line; std::getline(report, line); ++cases)
+    {
+        ASSERT_LT(cases, std::size(routes));
+        const std::string name = routes[cases];
+        EXPECT_EQ(line, name + (name == "untouched" ? " skipped new" : " checked new"));
+    }
+    EXPECT_EQ(cases, std::size(routes));
+}
+
 // A pass that asked for nothing sizes its top group by a shortcut: the same fields, to the bit,
 // as the full layout gives, for paddings none, plain, negative, past the screen and overflowing,
 // from a group as a pass leaves it and from one still holding sizes (a NaN, a negative zero).

@@ -195,6 +195,9 @@ namespace TolvuGUITests
                                                                       System.Reflection.BindingFlags.NonPublic |
                                                                       System.Reflection.BindingFlags.DeclaredOnly))
                 {
+                    // The renewal's own bookkeeping, which no layout reads.
+                    if (f.Name == "m_Shared" || f.Name == "m_AsNewFor")
+                        continue;
                     object v = f.GetValue(g);
                     text.Append(f.Name).Append('=');
                     if (v is float)
@@ -320,6 +323,96 @@ namespace TolvuGUITests
                 g.ResetToNew();
                 text.Append(c.Key).Append(' ').Append(asNew ? "new" : "old").Append(' ')
                     .Append(before != Dump(g) ? "changed" : "same").Append('\n');
+            }
+            return text.ToString();
+        }
+
+        // One way of changing a script cache's groups between two layout passes that ask for
+        // nothing: what is done before the passes, the change, and what puts things back.
+        sealed class RenewalRoute
+        {
+            public string name;
+            public Action<GUIAutoLayoutCache> before, change, after;
+        }
+
+        static bool RenewalSkipped(GUIAutoLayoutCache cache)
+        {
+            int count = GUIStyle.none.m_Changes;
+            return !cache.m_ActiveGroup.m_Shared && cache.m_ActiveGroup.m_AsNewFor == count &&
+                   !cache.m_AreaGroup.m_Shared && cache.m_AreaGroup.m_AsNewFor == count;
+        }
+
+        // A script's cache through empty layout passes, its groups changed in between by one
+        // route each (every accessor that hands a group out, a reference kept from before,
+        // GUIStyle.none's setters and parts, the empty pass's own sizing): per route whether
+        // the next renewal skipped its check, and whether both groups then dump as a new group
+        // ("route skipped|checked new|old").
+        public static string RenewalAfterEachRoute()
+        {
+            var routes = new List<RenewalRoute>();
+            Action<string, Action<GUIAutoLayoutCache>, Action<GUIAutoLayoutCache>, Action<GUIAutoLayoutCache>> add =
+                (name, before, change, after) => routes.Add(new RenewalRoute { name = name, before = before, change = change, after = after });
+            LayoutGroup kept = null;
+            bool stretch = GUIStyle.none.stretchWidth;
+            add("untouched", null, c => { }, null);
+            add("current group", null, c => GUIAutoLayoutCore.CurrentGroup().spacing = 1, null);
+            add("current top", null, c => GUIAutoLayoutCore.s_Current.activeGroup.isVertical = false, null);
+            add("current areas", null, c => GUIAutoLayoutCore.s_Current.areaGroup.cursor = 1, null);
+            add("cache top", null, c => c.activeGroup.resetCoords = true, null);
+            add("cache areas", null, c => c.areaGroup.childMaxHeight = 2, null);
+            add("stack peek", null, c => GUIAutoLayoutCore.s_Current.groupStack.Peek().minWidth = 1, null);
+            add("stack pop", null, c => { LayoutGroup g = c.groupStack.Pop(); c.groupStack.Push(g); g.rect = new Rect(0, 0, -0f, 0); }, null);
+            add("top set", null, c => { LayoutGroup g = new LayoutGroup(); c.activeGroup = g; g.heightOptionGiven = true; }, null);
+            add("areas set", null, c => { LayoutGroup g = new LayoutGroup(); GUIAutoLayoutCore.s_Current.areaGroup = g; c.areaGroup = g; g.stretchableCountY = 1; }, null);
+            add("control", null, c => GUIAutoLayoutCore.GetRect(10, 10, GUIStyle.none, null), null);
+            add("kept from before", c => kept = GUIAutoLayoutCore.CurrentGroup(), c => kept.windowID = 4, null);
+            add("kept margin", c => kept = GUIAutoLayoutCore.CurrentGroup(), c => kept.groupMargin.bottom = 1, null);
+            add("none stretch", null, c => GUIStyle.none.stretchWidth = !stretch, c => GUIStyle.none.stretchWidth = stretch);
+            add("none stretch down", null, c => GUIStyle.none.stretchHeight = true, c => GUIStyle.none.stretchHeight = false);
+            add("none margin", null, c => GUIStyle.none.margin.left = 3, c => GUIStyle.none.margin.left = 0);
+            add("none margin set", null, c => GUIStyle.none.margin = new EdgeOffsets(0, 0, 0, 7),
+                c => GUIStyle.none.margin = new EdgeOffsets(0, 0, 0, 0));
+            // The padding is set before the passes: only the empty pass's sizing writes the group.
+            add("sized by padding", c => GUIStyle.none.padding = new EdgeOffsets(1, 2, 3, 4), c => { },
+                c => GUIStyle.none.padding = new EdgeOffsets(0, 0, 0, 0));
+
+            GUIAutoLayoutCacheState saved = GUIAutoLayoutCore.SaveCache();
+            Event savedEvent = Event.current;
+            Event layout = new Event();
+            layout.type = EventType.Layout;
+            StringBuilder text = new StringBuilder();
+            try
+            {
+                int id = 917000;
+                foreach (RenewalRoute route in routes)
+                {
+                    Event.current = layout;
+                    GUIAutoLayoutCache cache = GUIAutoLayoutCore.SelectCache(++id, false);
+                    if (route.before != null)
+                        route.before(cache);
+                    for (int pass = 0; pass < 3; ++pass)
+                    {
+                        GUIAutoLayoutCore.BeginScriptLayout(cache);
+                        GUIAutoLayoutCore.EndScriptLayout();
+                    }
+                    route.change(cache);
+                    bool skipped = RenewalSkipped(cache);
+                    GUIAutoLayoutCore.BeginScriptLayout(cache);
+                    string fresh = Dump(new LayoutGroup());
+                    bool asNew = Dump(cache.m_ActiveGroup) == fresh && Dump(cache.m_AreaGroup) == fresh &&
+                                 cache.m_GroupStack.Count == 1;
+                    GUIAutoLayoutCore.EndScriptLayout();
+                    if (route.after != null)
+                        route.after(cache);
+                    text.Append(route.name).Append(skipped ? " skipped " : " checked ").Append(asNew ? "new" : "old")
+                        .Append('\n');
+                }
+            }
+            finally
+            {
+                GUIStyle.none.stretchWidth = stretch;
+                Event.current = savedEvent;
+                GUIAutoLayoutCore.RestoreCache(saved);
             }
             return text.ToString();
         }
