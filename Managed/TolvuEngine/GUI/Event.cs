@@ -73,6 +73,13 @@ namespace TolvuEngine
             set { s_Current = value; }
         }
 
+        // The current event's stored type as one field read, which also raises the null
+        // reference when there is no current event (no separate check as a getter call has).
+        internal static EventType currentUnfilteredType
+        {
+            get { return (EventType)s_Current.m_Type; }
+        }
+
         public EventType unfilteredType
         {
             get { return (EventType)m_Type; }

@@ -53,13 +53,21 @@ namespace TolvuEngine
     }
 
     // The head of a native control-ID list, laid out as the engine's: a request found at the
-    // cursor is answered here, anything else by the engine.
+    // cursor is answered from it in place, anything else by the engine.
     [StructLayout(LayoutKind.Sequential)]
-    internal struct NativeIDListHead
+    internal unsafe struct NativeIDListHead
     {
         public int cursor;
         public int count;
-        public IntPtr entries; // (hint, id) pairs of ints
+        public NativeIDListEntry* entries;
+    }
+
+    // One (hint, ID) entry of the native list.
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct NativeIDListEntry
+    {
+        public int hint;
+        public int id;
     }
 
     // The control IDs of one GUI owner (a behaviour, or the in-game windows), bound to its
@@ -86,40 +94,13 @@ namespace TolvuEngine
             focusList = new List<int>();
         }
 
-        internal int NextID(int hint, ControlFocusKind focus)
-        {
-            int id = FoundAtCursor(hint);
-            return id != 0 ? id : NextID(hint, focus, GUIUtility.noRect);
-        }
-
-        // Outside key-down passes, with no name pending, a request only finds or makes its ID:
-        // the ID of the entry at the cursor when it has the hint (a stable pass), the cursor
-        // then past it; else 0, and the request takes the whole way.
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        internal unsafe int FoundAtCursor(int hint)
-        {
-            EventType type = Event.current.unfilteredType;
-            NativeIDListHead* head = (NativeIDListHead*)m_Ptr;
-            if (type == EventType.KeyDown || type == EventType.Used || s_PendingControlName != null || head == null)
-                return 0;
-            int cursor = head->cursor;
-            if (cursor >= head->count)
-                return 0;
-            int* entry = (int*)head->entries + 2 * cursor;
-            int id = entry[1];
-            if (entry[0] != hint || id == 0)
-                return 0;
-            head->cursor = cursor + 1;
-            return id;
-        }
-
-        // The stored type decides: the filtered one shows a used event as used and a key-down
-        // as a key-down while the GUI is enabled, which is all that is asked here.
+        // The whole way of a request: the engine finds or makes the ID, and a key-down pass
+        // and a pending name keep their records. GUIUtility answers a stable pass's request
+        // itself and comes here for anything else; the answer is the same either way.
         internal int NextID(int hint, ControlFocusKind focus, Rect rect)
         {
-            int found = FoundAtCursor(hint);
-            if (found != 0)
-                return found;
+            // The stored type decides: the filtered one shows a used event as used and a
+            // key-down as a key-down while the GUI is enabled, which is all that is asked here.
             EventType type = Event.current.unfilteredType;
             if (type == EventType.Used)
                 return -1;
@@ -205,25 +186,60 @@ namespace TolvuEngine
         internal static bool s_InsideGUIPass;
 
         // Control IDs. The same sequence of requests in every pass gets the same IDs.
-        // A stable pass's request is answered right here, in one call (without a list, the
-        // null reference as ever).
-        public static int NextControlID(ControlFocusKind focus) { return NextControlID(0, focus); }
-        public static int NextControlID(int hint, ControlFocusKind focus)
+        // A stable pass's request is answered inline in the caller: outside key-down passes
+        // and used events, with no name pending, the entry at the list's cursor with the hint
+        // gives its ID and the cursor moves past it. Anything else takes the list's whole way,
+        // out of line (without a list, the null reference as ever). Key-down (4) and used (12)
+        // are the two types with (type | 8) == 12. The engine's search skips an entry with the
+        // ID 0, which is never handed out, and so does this.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static unsafe int NextControlID(int hint, ControlFocusKind focus)
         {
-            IDList list = s_CurrentIDList;
-            int id = list.FoundAtCursor(hint);
-            return id != 0 ? id : NextControlIDPastCursor(list, hint, focus);
+            NativeIDListHead* head = (NativeIDListHead*)s_CurrentIDList.m_Ptr;
+            if (((int)Event.currentUnfilteredType | 8) != 12 && head != null && IDList.s_PendingControlName == null)
+            {
+                int cursor = head->cursor;
+                if (cursor < head->count)
+                {
+                    NativeIDListEntry* entry = head->entries + cursor;
+                    if (entry->hint == hint && entry->id != 0)
+                    {
+                        head->cursor = cursor + 1;
+                        return entry->id;
+                    }
+                }
+            }
+            return NextIDPastCursor(hint, focus);
         }
 
-        // The whole way, kept out of the request above so that a stable pass's request is a
-        // small method with nothing to save around a call.
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        private static int NextControlIDPastCursor(IDList list, int hint, ControlFocusKind focus)
+        // A control's rect is kept only in key-down passes; in any other the request is the
+        // one without it.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static int NextControlID(int hint, ControlFocusKind focus, Rect rect)
         {
-            return list.NextID(hint, focus, noRect);
+            if (Event.currentUnfilteredType != EventType.KeyDown)
+                return NextControlID(hint, focus);
+            return NextIDPastCursor(hint, focus, rect);
         }
-        public static int NextControlID(ControlFocusKind focus, Rect rect) { return s_CurrentIDList.NextID(0, focus, rect); }
-        public static int NextControlID(int hint, ControlFocusKind focus, Rect rect) { return s_CurrentIDList.NextID(hint, focus, rect); }
+
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static int NextControlID(ControlFocusKind focus) { return NextControlID(0, focus); }
+
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static int NextControlID(ControlFocusKind focus, Rect rect) { return NextControlID(0, focus, rect); }
+
+        // The whole way, out of line so that the inline answer stays small in its callers.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        private static int NextIDPastCursor(int hint, ControlFocusKind focus)
+        {
+            return s_CurrentIDList.NextID(hint, focus, noRect);
+        }
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        private static int NextIDPastCursor(int hint, ControlFocusKind focus, Rect rect)
+        {
+            return s_CurrentIDList.NextID(hint, focus, rect);
+        }
 
         public static void SkipToControlID(int id)
         {

@@ -82,6 +82,59 @@ TEST_F(ScriptedControlIDs, PassesWithTheSameRequestsGetTheSameIDs)
     EXPECT_EQ(list.Native().GetEntries().size(), 6u);
 }
 
+// A stable pass's request is answered inline; every other goes the list's whole way. Run
+// through the requests and run with every request going the whole way, the same passes hand
+// out the same IDs and leave the same keyboard control, focus list, kept rects and names:
+// over insertions, drops and growth of the list, repeated hints, used events and their types
+// given back, key-down passes with and without the GUI enabled, tab searches, changes of the
+// keyboard control, named controls, skips and requests without a hint.
+TEST_F(ScriptedControlIDs, TheInlineAnswerOfAStablePassGivesWhatTheWholeWayGives)
+{
+    struct Case
+    {
+        std::string script;
+        int firstID = 1;
+    };
+    const std::vector<Case> cases = {
+        {"Layout 11 22 33;Repaint 11 22 33;Layout 11 22 33"},
+        {"Layout 11 22 33;Layout 11 44 22 33;Repaint 11 44 22 33;Layout 11 22 33;Repaint 11 22 33"},
+        {"Layout 11;Repaint 11 22;Layout 11 22 33 44;Repaint 11 22 33 44 55;Repaint 11 22 33 44 55"},
+        {"Layout 33 22 11;Repaint 11 22 33;Layout 22;Repaint 22 11"},
+        {"Layout 11 11 11;Repaint 11 11 11;Repaint 11 11;Layout 11 11 11 11"},
+        {"Layout 11 22 33;MouseDown 11 use 22 type 33;Layout 11 22 33;Used 11 22;MouseUp 11 use 22 33"},
+        {"Layout 11 22 33;MouseDown 11 use 44 type 22 as:KeyDown 33 as:Used 11;Repaint 11 22 33"},
+        {"Layout 11 22/r 33/p 44/n;KeyDown 11 22/r 33/p 44/n;Repaint 11 22/r 33/p 44/n;KeyDown 11 55/r 22/r"},
+        {"Layout 11/r 22/r;KeyDown off 11/r on 22/r;Repaint 11/r 22/r;KeyDown 11/r 22/r"},
+        {"Layout 11 22 33;Tab+ 11 22 33;Tab+ 11 22 33;Tab- 11 22 33;Repaint 11 22 33"},
+        {"Layout 11 key 22;Repaint 11 22 key;KeyDown 11 22 key 33;Layout 11 22 33 key"},
+        {"Layout 11 name:a 22 33;Repaint name:b use 11 type 22 33;Layout 11 name:c 22;Repaint 11 22"},
+        {"Layout 11 22 33 44;Repaint 11 skip:4 44;Repaint skip:3 33 44;Layout 11 22 33 44"},
+        {"Layout z zr 11 z;Repaint z zr 11 z;KeyDown z zr 11 z;Repaint zr z"},
+        {"MouseMove 11 22;ScrollWheel 11 22;DragUpdated 11 22;Ignore 11 22;KeyUp 11 22;MouseDrag 22 11"},
+        {"Repaint;Layout 11;Repaint;Repaint 11"},
+        // IDs past the counter's wrap, and an entry with the ID 0 from a counter set to 0 by
+        // hand, which both ways skip.
+        {"Layout 11 22 33;Repaint 11 22 33;Layout 11 44 22", INT32_MAX - 1},
+        {"Layout 11 22;Repaint 11 22;Layout 22 11;Repaint 11 22", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.script);
+        std::string results[2];
+        for (int way = 0; way < 2; ++way)
+        {
+            ManagedList list;
+            GetGlobalGUIState().nextControlID = c.firstID;
+            MonoBoolean wholeWay = way == 1;
+            void* args[] = {list.Object(), mono_string_new(mono_domain_get(), c.script.c_str()), &wholeWay};
+            results[way] = ManagedText(CallProbe("RequestScript", 3, args));
+        }
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_FALSE(results[0].empty());
+    }
+    GetGlobalGUIState().nextControlID = 1;
+}
+
 // Once the engine lets go of a list, its rewind, a request that a stable pass would find at
 // the cursor, and a skip each raise the null reference that names the operation.
 TEST_F(ScriptedControlIDs, AReleasedListRaisesTheNullReferenceOfEachOperation)

@@ -218,6 +218,104 @@ namespace TolvuGUITests
             return ids.ToString();
         }
 
+        // Passes of requests, each "<type> <op> ..." and separated by ';', run either through
+        // GUIUtility's requests (the inline answer of a stable pass) or each straight through the
+        // list's whole way; what every pass handed out and left behind, one line a pass. Types
+        // are event types, or Tab+ and Tab- for a key-down pass inside a tab search that ends
+        // forward or back. Ops: a hint asks with keyboard focus ("h/p" passive, "h/n" native,
+        // "h/r" keyboard with a rect); "z" and "zr" ask without a hint, without and with a
+        // rect; "use" uses the event, "type" gives it the pass's type back, "as:T" the type T;
+        // "name:N" names the next control; "key" makes the last ID the keyboard control;
+        // "skip:I" skips to the ID I; "off" and "on" disable and enable the GUI.
+        public static string RequestScript(object list, string script, bool wholeWay)
+        {
+            IDList ids = (IDList)list;
+            IDList.s_NamedControls.Clear();
+            IDList.s_PendingControlName = null;
+            GUIUtility.ForgetControlRects();
+            GUIUtility.Internal_SetKeyboardControl(0);
+            StringBuilder result = new StringBuilder();
+            foreach (string pass in script.Split(';'))
+            {
+                string[] ops = pass.Trim().Split(' ');
+                bool tab = ops[0].StartsWith("Tab");
+                EventType passType = tab ? EventType.KeyDown : (EventType)Enum.Parse(typeof(EventType), ops[0]);
+                Event e = new Event();
+                e.type = passType;
+                if (tab)
+                    GUIUtility.BeginTabControlSearch();
+                GUIUtility.BeginGUI(e, 0, 0, false, ids);
+                int last = 0;
+                try
+                {
+                    for (int i = 1; i < ops.Length; ++i)
+                    {
+                        string op = ops[i];
+                        string[] parts = op.Split(':', '/');
+                        int id;
+                        if (op == "use")
+                            Event.current.Use();
+                        else if (op == "type")
+                            Event.current.type = passType;
+                        else if (parts[0] == "as")
+                            Event.current.type = (EventType)Enum.Parse(typeof(EventType), parts[1]);
+                        else if (parts[0] == "name")
+                            GUIUtility.NameNextControl(parts[1]);
+                        else if (op == "key")
+                            GUIUtility.keyboardControl = last;
+                        else if (parts[0] == "skip")
+                            GUIUtility.SkipToControlID(int.Parse(parts[1]));
+                        else if (op == "off" || op == "on")
+                            GUI.enabled = op == "on";
+                        else
+                        {
+                            bool withRect = op == "zr" || (parts.Length > 1 && parts[1] == "r");
+                            ControlFocusKind focus = parts.Length > 1 && parts[1] == "p" ? ControlFocusKind.Passive
+                                                     : parts.Length > 1 && parts[1] == "n" ? ControlFocusKind.Native
+                                                     : ControlFocusKind.Keyboard;
+                            int hint = parts[0] == "z" || parts[0] == "zr" ? 0 : int.Parse(parts[0]);
+                            Rect rect = new Rect(hint + 1, 20, 30, 40);
+                            if (wholeWay)
+                                id = ids.NextID(hint, focus, withRect ? rect : GUIUtility.noRect);
+                            else if (op == "z")
+                                id = GUIUtility.NextControlID(focus);
+                            else if (op == "zr")
+                                id = GUIUtility.NextControlID(focus, rect);
+                            else if (withRect)
+                                id = GUIUtility.NextControlID(hint, focus, rect);
+                            else
+                                id = GUIUtility.NextControlID(hint, focus);
+                            result.Append(id).Append(' ');
+                            if (id > 0)
+                                last = id;
+                        }
+                    }
+                }
+                finally
+                {
+                    GUI.enabled = true;
+                    GUIUtility.EndGUI(false, false, ids);
+                }
+                if (tab)
+                    GUIUtility.EndTabControlSearch(ops[0] == "Tab-" ? -1 : 1);
+                result.Append("| keyboard ").Append(GUIUtility.keyboardControl).Append(" focus");
+                foreach (int focusable in ids.focusList)
+                    result.Append(' ').Append(focusable);
+                result.Append(" rects");
+                for (int control = 1; control <= 12; ++control)
+                {
+                    Rect kept;
+                    if (GUIUtility.s_ControlRects.TryGetValue(control, out kept))
+                        result.Append(' ').Append(control).Append('@').Append(kept.x);
+                }
+                result.Append(" named '").Append(GUIUtility.FocusedControlName()).Append("' pending ")
+                      .Append(IDList.s_PendingControlName ?? "-").Append('\n');
+            }
+            GUIUtility.Internal_SetKeyboardControl(0);
+            IDList.s_PendingControlName = null;
+            return result.ToString();
+        }
+
         // A tab search over a key-down pass of hints, focus on the control at focusIndex (or
         // none for -1): the keyboard control it ends with.
         public static int TabSearch(object list, int[] hints, int focusIndex, int direction)
