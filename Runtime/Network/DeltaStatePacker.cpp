@@ -9,7 +9,7 @@
 DeltaStatePacker::DeltaStatePacker(BitStream& stream, const uint8_t* previousState, int previousLength,
                                    std::vector<uint8_t>* newState, bool reading)
     : m_Stream(stream), m_PreviousState(previousState), m_PreviousLength(previousState != nullptr ? previousLength : 0),
-      m_NewState(newState), m_Reading(reading), m_PlainWriting(newState == nullptr && !reading)
+      m_NewState(newState), m_Reading(reading), m_PlainStream(newState == nullptr && !reading ? &stream : nullptr)
 {
 }
 

@@ -55,12 +55,13 @@ public:
     void SerializeTransformValues(Vector3f& position, float positionTolerance, Quaternionf& rotation,
                                   float rotationTolerance, Vector3f& scale, float scaleTolerance)
     {
-        if (!m_PlainWriting)
+        BitStream* plain = m_PlainStream;
+        if (plain == nullptr)
             return SerializeTransformValuesOtherwise(position, positionTolerance, rotation, rotationTolerance, scale,
                                                      scaleTolerance);
         static_assert(offsetof(Vector3f, z) == offsetof(Vector3f, y) + sizeof(float), "y and z lie in a row");
-        m_Stream.WriteFloats10(BitStream::Floats4{position.x, position.y, position.z, rotation.x},
-                               BitStream::Floats4{rotation.y, rotation.z, rotation.w, scale.x}, &scale.y);
+        plain->WriteFloats10(BitStream::Floats4{position.x, position.y, position.z, rotation.x},
+                             BitStream::Floats4{rotation.y, rotation.z, rotation.w, scale.x}, &scale.y);
         m_Written = true;
     }
     void Serialize(NetworkViewID& value);
@@ -108,6 +109,7 @@ private:
     bool m_Written = false;
     bool m_Reading;
     bool m_ReadOk = true;
-    // Writing in plain mode: the one case of a Transform's values packed inline.
-    bool m_PlainWriting;
+    // The stream when writing in plain mode (else null), the one case of a Transform's values
+    // packed inline: one load both tells the case and gives the stream.
+    BitStream* m_PlainStream;
 };
