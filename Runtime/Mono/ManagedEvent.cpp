@@ -96,26 +96,22 @@ MonoClass* ValidEventClass()
     return IsManagedEventClassValid(klass) ? klass : nullptr;
 }
 
-void FillManagedEvent(MonoObject* object, const InputEvent& event)
-{
-    InputEvent* record = ManagedEventRecord(object);
-    std::memcpy(static_cast<void*>(record), static_cast<const void*>(&event), sizeof(InputEvent));
-    // Most events have no command name: no call into the pool for them.
-    record->commandName = event.commandName ? const_cast<char*>(PooledCommandName(event.commandName)) : nullptr;
 }
 
-// One strong handle per nesting level of GUI passes, and the level now running. Beside each
-// handle its object and class, read without the handle table's lock: the collector does not
-// move objects, and the handle keeps the object alive.
-struct PassEventSlot
+namespace ManagedEventDetail
 {
-    uint32_t handle = 0;
-    MonoObject* object = nullptr;
-    MonoClass* klass = nullptr;
-};
 std::vector<PassEventSlot> g_PassEvents;
 size_t g_PassDepth = 0;
+
+const char* PooledName(const char* name)
+{
+    return PooledCommandName(name);
 }
+} // namespace ManagedEventDetail
+
+using ManagedEventDetail::FillManagedEvent;
+using ManagedEventDetail::g_PassEvents;
+using ManagedEventDetail::PassEventSlot;
 
 MonoObject* NewManagedEvent(const InputEvent& event)
 {
@@ -127,23 +123,21 @@ MonoObject* NewManagedEvent(const InputEvent& event)
     return object;
 }
 
-PassEvent::PassEvent(const InputEvent& event) : m_Object(nullptr)
+namespace
 {
-    const size_t depth = g_PassDepth++;
+MonoClass* CurrentEventClass()
+{
     MonoManager* manager = GetMonoManagerPtr();
-    MonoClass* klass = manager ? manager->GetCommonClasses().event : nullptr;
-    // A slot holds an object only of a class found valid, and a class's layout does not
-    // change: the level's object of the current class needs no check again.
-    if (klass && depth < g_PassEvents.size())
-    {
-        PassEventSlot& slot = g_PassEvents[depth];
-        if (slot.object && slot.klass == klass)
-        {
-            FillManagedEvent(slot.object, event);
-            m_Object = slot.object;
-            return;
-        }
-    }
+    return manager ? manager->GetCommonClasses().event : nullptr;
+}
+}
+
+PassEvent::PassEvent(const InputEvent& event) : PassEvent(event, CurrentEventClass())
+{
+}
+
+void PassEvent::MakeLevelEvent(const InputEvent& event, MonoClass* klass, size_t depth)
+{
     if (!IsManagedEventClassValid(klass))
         return;
     if (depth >= g_PassEvents.size())
@@ -155,11 +149,6 @@ PassEvent::PassEvent(const InputEvent& event) : m_Object(nullptr)
     slot.handle = m_Object ? mono_gchandle_new(m_Object, false) : 0;
     slot.object = slot.handle ? m_Object : nullptr;
     slot.klass = slot.object ? klass : nullptr;
-}
-
-PassEvent::~PassEvent()
-{
-    --g_PassDepth;
 }
 
 void CopyManagedEventRecord(const InputEvent& source, InputEvent& destination)

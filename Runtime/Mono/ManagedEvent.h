@@ -1,7 +1,9 @@
 #pragma once
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
-struct InputEvent;
+#include <cstring>
+#include <vector>
 
 // The managed Event holds the bytes of an InputEvent right after its object header (its
 // fields declared in the record's order, laid out sequentially). Its command name points into
@@ -23,6 +25,9 @@ class PassEvent
 {
 public:
     explicit PassEvent(const InputEvent& event);
+    // The same with the Event class the script manager has (null without one), for callers
+    // that hold the manager already: the level's kept Event is filled inline.
+    PassEvent(const InputEvent& event, MonoClass* eventClass);
     ~PassEvent();
     PassEvent(const PassEvent&) = delete;
     PassEvent& operator=(const PassEvent&) = delete;
@@ -30,6 +35,8 @@ public:
     MonoObject* Get() const { return m_Object; }
 
 private:
+    // A level without its Event of this class yet: checks the class and makes one.
+    [[gnu::noinline]] void MakeLevelEvent(const InputEvent& event, MonoClass* eventClass, size_t depth);
     MonoObject* m_Object;
 };
 // The record inside a managed Event; null for null. Inline: every GUI call reads the type
@@ -38,6 +45,63 @@ inline InputEvent* ManagedEventRecord(MonoObject* event)
 {
     return event ? reinterpret_cast<InputEvent*>(reinterpret_cast<char*>(event) + sizeof(MonoObject)) : nullptr;
 }
+namespace ManagedEventDetail
+{
+// One strong handle per nesting level of GUI passes, and the level now running. Beside each
+// handle its object and class, read without the handle table's lock: the collector does not
+// move objects, and the handle keeps the object alive.
+struct PassEventSlot
+{
+    uint32_t handle = 0;
+    MonoObject* object = nullptr;
+    MonoClass* klass = nullptr;
+};
+extern std::vector<PassEventSlot> g_PassEvents;
+extern size_t g_PassDepth;
+const char* PooledName(const char* name);
+
+inline void FillManagedEvent(MonoObject* object, const InputEvent& event)
+{
+    // Word by word: a copy of one block becomes a string instruction, slow to start for 48 bytes.
+    static_assert(sizeof(InputEvent) % sizeof(uint64_t) == 0, "the record is copied in words");
+    char* to = reinterpret_cast<char*>(ManagedEventRecord(object));
+    const char* from = reinterpret_cast<const char*>(&event);
+    for (size_t i = 0; i < sizeof(InputEvent); i += sizeof(uint64_t))
+    {
+        uint64_t word;
+        std::memcpy(&word, from + i, sizeof(word));
+        std::memcpy(to + i, &word, sizeof(word));
+    }
+    InputEvent* record = ManagedEventRecord(object);
+    // Most events have no command name: no call into the pool for them.
+    record->commandName = event.commandName ? const_cast<char*>(PooledName(event.commandName)) : nullptr;
+}
+} // namespace ManagedEventDetail
+
+inline PassEvent::PassEvent(const InputEvent& event, MonoClass* eventClass) : m_Object(nullptr)
+{
+    using namespace ManagedEventDetail;
+    const size_t depth = g_PassDepth++;
+    // A slot holds an object only of a class found valid, and a class's layout does not
+    // change: the level's object of the current class needs no check again.
+    if (eventClass && depth < g_PassEvents.size())
+    {
+        PassEventSlot& slot = g_PassEvents[depth];
+        if (slot.object && slot.klass == eventClass)
+        {
+            FillManagedEvent(slot.object, event);
+            m_Object = slot.object;
+            return;
+        }
+    }
+    MakeLevelEvent(event, eventClass, depth);
+}
+
+inline PassEvent::~PassEvent()
+{
+    --ManagedEventDetail::g_PassDepth;
+}
+
 // The destination's record becomes a copy of the source's.
 void CopyManagedEventRecord(const InputEvent& source, InputEvent& destination);
 // The pooled copy of a command name; null for null. The pool holds at most

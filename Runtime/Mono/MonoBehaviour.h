@@ -51,6 +51,14 @@ public:
     // event was used.
     static bool CallOnGUI(MonoBehaviour* behaviour, MonoMethod* method, const InputEvent& event, int value,
                           MonoObject* argument, int layoutA, int layoutB, int last);
+    // The one managed call of the behaviour's own OnGUI when all it needs is in place already;
+    // false (nothing done) when the call has to find it.
+    static bool TryOneCallGUI(MonoBehaviour* behaviour, MonoMethod* method, const InputEvent& event, int value,
+                              int layoutA, int layoutB, int last, bool& used);
+    // The same, finding and checking everything it needs as it goes.
+    [[gnu::noinline]] static bool CallOnGUIThroughLookUps(MonoBehaviour* behaviour, MonoMethod* method,
+                                                          const InputEvent& event, int value, MonoObject* argument,
+                                                          int layoutA, int layoutB, int last);
     // The managed ID list of this behaviour's GUI controls, made on first use (and again,
     // with an error, when its managed side lost it); null without the IDList class.
     MonoObject* GetGUIIDList();

@@ -169,25 +169,32 @@ struct OneCallPass
     MonoMethod* bind = nullptr;
     RunGUIThunk run = nullptr;
 };
+OneCallPass g_OneCallPass;
+
+[[gnu::noinline]] const OneCallPass& LookUpOneCallPass(MonoManager* manager, MonoImage* image)
+{
+    OneCallPass& pass = g_OneCallPass;
+    pass = OneCallPass();
+    pass.image = image;
+    MonoMethod* run = image ? manager->FindOptionalEngineMethod("GUIUtility", "RunGUI") : nullptr;
+    MonoMethod* bind = image ? manager->FindOptionalEngineMethod("GUIUtility", "BindGUIMethod") : nullptr;
+    if (run && bind)
+    {
+        pass.bind = bind;
+        pass.run = reinterpret_cast<RunGUIThunk>(mono_method_get_unmanaged_thunk(run));
+    }
+    return pass;
+}
+
+inline const OneCallPass& OneCallPassEntries(MonoManager* manager)
+{
+    MonoImage* image = manager ? manager->GetEngineImage() : nullptr;
+    return image == g_OneCallPass.image ? g_OneCallPass : LookUpOneCallPass(manager, image);
+}
 
 const OneCallPass& OneCallPassEntries()
 {
-    static OneCallPass s_Pass;
-    MonoManager* manager = GetMonoManagerPtr();
-    MonoImage* image = manager ? manager->GetEngineImage() : nullptr;
-    if (image != s_Pass.image)
-    {
-        s_Pass = OneCallPass();
-        s_Pass.image = image;
-        MonoMethod* run = image ? manager->FindOptionalEngineMethod("GUIUtility", "RunGUI") : nullptr;
-        MonoMethod* bind = image ? manager->FindOptionalEngineMethod("GUIUtility", "BindGUIMethod") : nullptr;
-        if (run && bind)
-        {
-            s_Pass.bind = bind;
-            s_Pass.run = reinterpret_cast<RunGUIThunk>(mono_method_get_unmanaged_thunk(run));
-        }
-    }
-    return s_Pass;
+    return OneCallPassEntries(GetMonoManagerPtr());
 }
 
 // Binds the GUI method on the instance to the list once (again only for another list,
@@ -233,6 +240,88 @@ const ScriptGUIHooks& GetScriptGUIHooks()
     return g_GUIHooks;
 }
 
+
+namespace
+{
+// The one managed call of a behaviour's own OnGUI when everything it needs is in place already
+// (its list alive and bound to this instance and method, the engine's hooks, the pass's
+// methods of the loaded API): what the general path below does then, without its lookups.
+// Null where the general path has to decide.
+struct OneCallReady
+{
+    MonoObject* list;
+    RunGUIThunk run;
+    MonoClass* eventClass;
+};
+
+inline bool FindOneCallReady(const MonoBehaviourGUIState* state, MonoObject* instance, MonoMethod* method,
+                             OneCallReady& ready)
+{
+    if (!state || !state->bound || !instance)
+        return false;
+    MonoObject* list = state->listObject;
+    if (!list || !ReadPointerAt(list, state->pointerOffset) || state->boundList != list ||
+        state->boundTarget != instance || state->boundMethod != method || !EngineGUIHooks())
+        return false;
+    MonoManager* manager = GetMonoManagerPtr();
+    if (!manager)
+        return false;
+    const OneCallPass& entries = OneCallPassEntries(manager);
+    if (!entries.run)
+        return false;
+    ready = OneCallReady{list, entries.run, manager->GetCommonClasses().event};
+    return true;
+}
+
+// The behaviour's whole GUI call through the pass's one managed call, logged and answered as
+// the general path does.
+bool RunOneCallPass(const OneCallReady& ready, MonoObject* managedEvent, int value, int instanceID, int layoutA,
+                    int layoutB, int last)
+{
+    MonoObject* beginException = nullptr;
+    MonoException* thrown = nullptr;
+    MonoObject* methodException = ready.run(managedEvent, value, instanceID, layoutA != 0, ready.list, layoutB != 0,
+                                            last != 0, &beginException, &thrown);
+    if (beginException || thrown || methodException)
+    {
+        LogThrown(reinterpret_cast<MonoException*>(beginException));
+        LogThrown(thrown);
+        if (methodException)
+        {
+            LogManagedException(reinterpret_cast<MonoException*>(methodException), instanceID);
+            return false;
+        }
+    }
+    return ManagedEventRecord(managedEvent)->type == InputEvent::kUsed;
+}
+}
+
+inline bool MonoBehaviour::TryOneCallGUI(MonoBehaviour* behaviour, MonoMethod* method, const InputEvent& event,
+                                         int value, int layoutA, int layoutB, int last, bool& used)
+{
+    OneCallReady ready;
+    if (!method || !behaviour->m_DirectEntryPoints || method != behaviour->GetMethod(kGUI) ||
+        !behaviour->m_DirectEntryPoints[kGUI] ||
+        !FindOneCallReady(behaviour->m_GUIState, behaviour->GetInstance(), method, ready))
+        return false;
+    const PassEvent pass(event, ready.eventClass);
+    MonoObject* managedEvent = pass.Get();
+    used = managedEvent &&
+           RunOneCallPass(ready, managedEvent, value, behaviour->GetInstanceID(), layoutA, layoutB, last);
+    return true;
+}
+
+bool MonoBehaviour::CallOnGUI(MonoBehaviour* behaviour, MonoMethod* method, const InputEvent& event, int value,
+                              MonoObject* argument, int layoutA, int layoutB, int last)
+{
+    if (!method)
+        return false;
+    bool used;
+    if (behaviour && !argument && TryOneCallGUI(behaviour, method, event, value, layoutA, layoutB, last, used))
+        return used;
+    return CallOnGUIThroughLookUps(behaviour, method, event, value, argument, layoutA, layoutB, last);
+}
+
 bool MonoBehaviour::DoGUI(const InputEvent& event, int layoutA, int layoutB, int last, int value)
 {
     MonoObject* instance = GetInstance();
@@ -242,14 +331,16 @@ bool MonoBehaviour::DoGUI(const InputEvent& event, int layoutA, int layoutB, int
         RunStartOnce();
     if (!IsScriptInstanceLinked(instance))
         return false;
-    return CallOnGUI(this, GetMethod(kGUI), event, value, nullptr, layoutA, layoutB, last);
+    MonoMethod* method = GetMethod(kGUI);
+    bool used;
+    if (TryOneCallGUI(this, method, event, value, layoutA, layoutB, last, used))
+        return used;
+    return CallOnGUIThroughLookUps(this, method, event, value, nullptr, layoutA, layoutB, last);
 }
 
-bool MonoBehaviour::CallOnGUI(MonoBehaviour* behaviour, MonoMethod* method, const InputEvent& event, int value,
-                              MonoObject* argument, int layoutA, int layoutB, int last)
+bool MonoBehaviour::CallOnGUIThroughLookUps(MonoBehaviour* behaviour, MonoMethod* method, const InputEvent& event,
+                                            int value, MonoObject* argument, int layoutA, int layoutB, int last)
 {
-    if (!method)
-        return false;
     // A behaviour's own OnGUI without an argument goes through its thunk (which the script
     // made only for a method without parameters or result).
     void* thunk = behaviour && !argument && behaviour->m_DirectEntryPoints && method == behaviour->GetMethod(kGUI)
@@ -289,20 +380,8 @@ bool MonoBehaviour::CallOnGUI(MonoBehaviour* behaviour, MonoMethod* method, cons
         const OneCallPass& entries = OneCallPassEntries();
         RunGUIThunk run = entries.run;
         if (run && BindGUIMethod(*behaviour->m_GUIState, idList, instance, method, entries.bind))
-        {
-            MonoObject* beginException = nullptr;
-            MonoException* thrown = nullptr;
-            MonoObject* methodException = run(managedEvent, value, instanceID, layoutA != 0, idList, layoutB != 0,
-                                              last != 0, &beginException, &thrown);
-            LogThrown(reinterpret_cast<MonoException*>(beginException));
-            LogThrown(thrown);
-            if (methodException)
-            {
-                LogManagedException(reinterpret_cast<MonoException*>(methodException), instanceID);
-                return false;
-            }
-            return ManagedEventRecord(managedEvent)->type == InputEvent::kUsed;
-        }
+            return RunOneCallPass(OneCallReady{idList, run, nullptr}, managedEvent, value, instanceID, layoutA, layoutB,
+                                  last);
     }
 
     g_GUIHooks.beginGUI(managedEvent, value, instanceID, layoutA, idList);
