@@ -25,6 +25,8 @@ MemoryPool& GetCallPool()
 
 }
 
+constinit DelayedCallManager::RunningCall DelayedCallManager::s_Running = {nullptr, nullptr, 0};
+
 void* AllocateDelayedCallBlock(size_t size)
 {
     if (size <= kCallBlockSize)
@@ -167,8 +169,11 @@ __attribute__((always_inline)) inline void DelayedCallManager::RunImmediate(size
     Object* object = target;
     m_Immediate[index].callback = nullptr;
     ++m_DeadImmediate;
-    if (object != nullptr)
-        callback(object, userData);
+    if (object != nullptr && RunCallback(callback, object, userData))
+    {
+        ScheduleCallDueAtOnce(callback, target, userData, cleanup, s_Running.mode);
+        return;
+    }
     if (cleanup != nullptr && userData != nullptr)
         cleanup(userData);
 }
@@ -198,6 +203,8 @@ void DelayedCallManager::Update(int mask)
     ++m_WalkDepth;
     const double outerTime = m_PassTime;
     const int outerFrame = m_PassFrame;
+    const RunningCall outerRunning = s_Running;
+    s_Running.userData = nullptr;
     m_PassTime = clockTime;
     m_PassFrame = frame;
     // Calls appended to the list during this pass are stamped with it and cannot run in it,
@@ -272,9 +279,11 @@ void DelayedCallManager::Update(int mask)
                 Callback* callback = call.callback;
                 CleanupCallback* cleanup = call.cleanup;
                 void* userData = call.userData;
+                const PPtr<Object> target = call.object;
                 Remove(it, false);
-                callback(object, userData);
-                if (cleanup != nullptr && userData != nullptr)
+                if (RunCallback(callback, object, userData))
+                    ScheduleCallDueAtOnce(callback, target, userData, cleanup, s_Running.mode);
+                else if (cleanup != nullptr && userData != nullptr)
                     cleanup(userData);
             }
         }
@@ -283,6 +292,7 @@ void DelayedCallManager::Update(int mask)
     m_NextIterator = m_CallObjects.end();
     m_PassTime = outerTime;
     m_PassFrame = outerFrame;
+    s_Running = outerRunning;
     if (--m_WalkDepth == 0)
         CompactImmediate();
 }

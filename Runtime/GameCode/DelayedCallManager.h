@@ -119,6 +119,24 @@ public:
         FillCall(m_Immediate.emplace_back(), due, (mode & kNotBeforeNextFrame) ? m_PassFrame + 1 : -1, 0.0f, userData,
                  callback, cleanup, object, mode);
     }
+    // From the callback of a call a walk runs, the call handed back to the walk instead of a
+    // new one scheduled for the same object, user data and clean-up: when the callback returns,
+    // the walk schedules what ScheduleCallDueAtOnce(callback, object, userData, cleanup, mode)
+    // would, and that call keeps the running call's hold on the user data, so the running
+    // call's clean-up is left out. A coroutine yielding null so keeps its reference instead of
+    // taking a new one that the clean-up drops at once. It must be the callback's last
+    // scheduling or cancelling. Refused (false, nothing done) for null user data, for user data
+    // or a callback not of the call running, for a repeating call and for a call handed back
+    // already. Main thread only, as every walk.
+    static bool ContinueRunningCall(Callback* callback, void* userData, int mode)
+    {
+        RunningCall& running = s_Running;
+        if (userData == nullptr || running.userData != userData || running.callback != callback)
+            return false;
+        running.userData = &running;
+        running.mode = mode;
+        return true;
+    }
     // Runs the due calls whose mode shares a bit with the mask.
     virtual void Update(int mask);
 
@@ -136,6 +154,27 @@ protected:
     ~DelayedCallManager() override;
 
 private:
+    // The call whose callback a walk runs (null user data: none). Handed back, its user data
+    // becomes the address of this record, and the mode is the one it continues in. A nested
+    // walk leaves its caller's as it found it.
+    struct RunningCall
+    {
+        void* userData;
+        Callback* callback;
+        int mode;
+    };
+    static constinit RunningCall s_Running;
+    // Runs the callback; true when it handed its call back (its clean-up is then not due).
+    static bool RunCallback(Callback* callback, Object* object, void* userData)
+    {
+        s_Running.userData = userData;
+        s_Running.callback = callback;
+        callback(object, userData);
+        const bool handedBack = s_Running.userData == &s_Running;
+        s_Running.userData = nullptr;
+        return handedBack;
+    }
+
     struct DelayedCall
     {
         float time;

@@ -17,9 +17,30 @@ CoroutineWaitHooks g_WaitHooks = {nullptr, nullptr, nullptr};
 // Not before the next frame, in a pass after the update or late-update behaviours.
 const int kNextFrameMode = DelayedCallManager::kPassFrame | DelayedCallManager::kNotBeforeNextFrame;
 
+// A resume the delayed calls run, rescheduled due at once from within, is handed back to
+// them: the call keeps its reference for the next resume.
+bool ContinueResume(CoroutineRecord& record, int mode)
+{
+    return record.owner != nullptr && DelayedCallManager::ContinueRunningCall(ResumeCoroutine, &record, mode);
+}
+
+// A new call, with a reference of its own.
+void ScheduleAnew(CoroutineRecord& record, float delay, int mode)
+{
+    record.Retain();
+    PPtr<Object> owner = PPtr<Object>::FromInstanceID(record.owner ? record.ownerInstanceID : 0);
+    DelayedCallManager& calls = GetDelayedCallManager();
+    if (delay == 0.0f)
+        calls.ScheduleCallDueAtOnce(ResumeCoroutine, owner, &record, CoroutineRecord::ReleaseOnMainThread, mode);
+    else
+        calls.ScheduleCall(ResumeCoroutine, owner, delay, &record, 0.0f, CoroutineRecord::ReleaseOnMainThread, mode);
+}
+
 void Schedule(CoroutineRecord& record, float delay, int mode)
 {
-    ScheduleCoroutineResume(record, delay, mode);
+    if (delay == 0.0f && ContinueResume(record, mode))
+        return;
+    ScheduleAnew(record, delay, mode);
 }
 
 bool IsOfClass(MonoClass* klass, MonoClass* target)
@@ -41,13 +62,7 @@ int OwnerID(const CoroutineRecord& record)
 
 void ScheduleCoroutineResume(CoroutineRecord& record, float delay, int mode)
 {
-    record.Retain();
-    PPtr<Object> owner = PPtr<Object>::FromInstanceID(record.owner ? record.ownerInstanceID : 0);
-    DelayedCallManager& calls = GetDelayedCallManager();
-    if (delay == 0.0f)
-        calls.ScheduleCallDueAtOnce(ResumeCoroutine, owner, &record, CoroutineRecord::ReleaseOnMainThread, mode);
-    else
-        calls.ScheduleCall(ResumeCoroutine, owner, delay, &record, 0.0f, CoroutineRecord::ReleaseOnMainThread, mode);
+    Schedule(record, delay, mode);
 }
 
 void* ManagedNativePointer(MonoObject* object)

@@ -53,6 +53,8 @@ struct alignas(64) CoroutineRecord
 };
 
 // Takes a reference and schedules the continue call (delay 0: due at once, in the mode's pass).
+// From the record's own resume run by the delayed calls, a call due at once is that resume
+// handed back instead, which keeps its reference.
 void ScheduleCoroutineResume(CoroutineRecord& record, float delay, int mode);
 // The m_Ptr field of a WWW, AsyncOperation or Coroutine: its native record; null without one.
 void* ManagedNativePointer(MonoObject* object);

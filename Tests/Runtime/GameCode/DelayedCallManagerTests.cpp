@@ -714,3 +714,267 @@ TEST_F(DelayedCallTest, CallsScheduledDueAtOnceRunAsThoseOfScheduleCall)
     EXPECT_GT(plain.size(), 2000u);
     EXPECT_EQ(dueAtOnce, plain);
 }
+
+namespace
+{
+// One world of counted calls for comparing a call handed back to the walk with the same call
+// scheduled anew: a call holds one count of its user data, a clean-up drops one, and the last
+// drop logs "~name". A running call draws what it does from a generator both worlds seed
+// alike: schedules others, cancels or destroys, nests a pass, hands itself back (a second
+// time too, and for another's user data, which must be refused), or ends. The hand-back is
+// always its last scheduling or cancelling, as it must be.
+struct Counted
+{
+    std::string name;
+    int counts = 0;
+    Object* target = nullptr;
+};
+
+struct HandBackWorld
+{
+    DelayedCallManager* calls = nullptr;
+    std::vector<Object*> targets;
+    bool handBack = false;
+    std::mt19937 rng{11};
+    std::vector<std::unique_ptr<Counted>> counted;
+    int pass = 0;
+    int nesting = 0;
+    int handedBack = 0;
+
+    Counted* NewCounted();
+    void ScheduleNew(float delay, int mode);
+    void Continue(Counted& c, int mode);
+};
+HandBackWorld* gHandBack = nullptr;
+
+void DropCount(void* userData)
+{
+    Counted* c = static_cast<Counted*>(userData);
+    if (--c->counts == 0)
+        gLog.push_back("~" + c->name);
+}
+
+void RunCounted(Object* object, void* userData);
+
+Counted* HandBackWorld::NewCounted()
+{
+    counted.push_back(std::make_unique<Counted>());
+    Counted* c = counted.back().get();
+    c->name = std::to_string(counted.size());
+    c->target = targets[rng() % targets.size()];
+    return c;
+}
+
+void HandBackWorld::ScheduleNew(float delay, int mode)
+{
+    Counted* c = NewCounted();
+    c->counts = 1;
+    calls->ScheduleCall(RunCounted, PPtr<Object>(c->target), delay, c, 0.0f, DropCount, mode);
+}
+
+// The form under test first, in its world; the plain form (a new count and a new call) when
+// it refuses, and always in the other world.
+void HandBackWorld::Continue(Counted& c, int mode)
+{
+    if (handBack && DelayedCallManager::ContinueRunningCall(RunCounted, &c, mode))
+    {
+        ++handedBack;
+        return;
+    }
+    ++c.counts;
+    calls->ScheduleCallDueAtOnce(RunCounted, PPtr<Object>(c.target), &c, DropCount, mode);
+}
+
+void RunCounted(Object* object, void* userData)
+{
+    HandBackWorld& w = *gHandBack;
+    Counted& c = *static_cast<Counted*>(userData);
+    gLog.push_back(c.name + "@" + std::to_string(w.pass) + (object == c.target ? "" : " wrong object"));
+    static const int kModes[] = {2, 10, 10, 3, 32, 1, 6, 12};
+    const int mode = kModes[w.rng() % 8];
+    const bool room = w.counted.size() < 3000;
+    switch (w.rng() % 16)
+    {
+    case 0: // other calls first, due at once or after a delay
+    case 8:
+        for (int i = 0; room && i < 2; ++i)
+            w.ScheduleNew(w.rng() % 2 ? 0.0f : 0.03f, kModes[w.rng() % 8]);
+        w.Continue(c, mode);
+        break;
+    case 1: // a second hand-back within the same run, refused: the two calls are alike, so
+            // their order (the handed-back one is scheduled as the run ends) cannot show
+        w.Continue(c, mode);
+        w.Continue(c, mode);
+        break;
+    case 2: // the user data of another call, which is not the one running
+        if (room)
+        {
+            Counted* other = w.NewCounted();
+            w.Continue(*other, mode);
+        }
+        w.Continue(c, mode);
+        break;
+    case 3: // a nested pass first
+        if (w.nesting == 0)
+        {
+            ++w.nesting;
+            w.calls->Update(kModes[w.rng() % 8]);
+            --w.nesting;
+        }
+        w.Continue(c, mode);
+        break;
+    case 4: // cancels every call of one target, then goes on
+        w.calls->CancelAllCalls(PPtr<Object>(w.targets[w.rng() % w.targets.size()]));
+        w.Continue(c, mode);
+        break;
+    case 5: // ends
+        break;
+    case 6: // waits in the tree: a new count and a call with a delay
+        ++c.counts;
+        w.calls->ScheduleCall(RunCounted, PPtr<Object>(c.target), 0.01f + 0.01f * float(w.rng() % 3), &c, 0.0f,
+                              DropCount, mode);
+        break;
+    default:
+        w.Continue(c, mode);
+        break;
+    }
+}
+}
+
+// A call handed back to the walk runs, in order, passes and frames, and is cleaned up exactly
+// as the same call scheduled anew with a new count that the running call's clean-up drops:
+// from calls due at once and from the tree, with other calls scheduled before it, after a
+// nested pass, after cancels of its own and others' calls, when its target was destroyed,
+// refused for a second hand-back and for another call's user data, across a clock set back
+// and with the lists growing.
+TEST_F(DelayedCallTest, ACallHandedBackToTheWalkRunsAsOneScheduledAnew)
+{
+    auto run = [this](bool handBack) {
+        gLog.clear();
+        HandBackWorld world;
+        world.handBack = handBack;
+        for (int i = 0; i < 4; ++i)
+            world.targets.push_back(Object::CreateByClassID(ClassID(EditorExtension)));
+        world.calls = NewObject<DelayedCallManager>();
+        GetGlobalManagerTable().m_Managers[kDelayedCallManagerIndex] = world.calls;
+        gHandBack = &world;
+        m_Time->SetTime(1.0);
+        for (int i = 0; i < 30; ++i)
+            world.ScheduleNew(i % 3 == 0 ? 0.01f : 0.0f, i % 2 ? 10 : 2);
+        for (int f = 1; f <= 40; ++f)
+        {
+            Frame(f == 20 ? 1.1 : 1.0 + 0.02 * f); // frame 20 sets the clock back
+            if (f == 25)
+            {
+                // Its calls are dropped with their clean-ups; a new target takes its place.
+                DestroySingleObject(world.targets[1]);
+                world.targets[1] = Object::CreateByClassID(ClassID(EditorExtension));
+            }
+            for (int mask : {4, 1, 2, 2, 32})
+            {
+                ++world.pass;
+                world.calls->Update(mask);
+                world.ScheduleNew(0.0f, 10); // between passes
+            }
+        }
+        gLog.push_back("left " + std::to_string(world.calls->GetCallCount()));
+        world.calls->ClearAll();
+        for (const auto& c : world.counted)
+            if (c->counts != 0)
+                gLog.push_back(c->name + " holds " + std::to_string(c->counts));
+        gLog.push_back("made " + std::to_string(world.counted.size()));
+        DestroySingleObject(world.calls);
+        for (Object* target : world.targets)
+            DestroySingleObject(target);
+        GetGlobalManagerTable().m_Managers[kDelayedCallManagerIndex] = m_Calls;
+        gHandBack = nullptr;
+        return std::make_pair(gLog, world.handedBack);
+    };
+    const auto [plain, noneHandedBack] = run(false);
+    const auto [handedBack, handBacks] = run(true);
+    EXPECT_EQ(noneHandedBack, 0);
+    EXPECT_GT(handBacks, 1000);
+    EXPECT_GT(plain.size(), 1500u);
+    EXPECT_EQ(handedBack, plain);
+    for (const std::string& entry : plain)
+    {
+        EXPECT_EQ(entry.find("wrong object"), std::string::npos) << entry;
+        EXPECT_EQ(entry.find("holds"), std::string::npos) << entry;
+    }
+}
+
+namespace
+{
+struct RefusalCase
+{
+    const char* name;
+    bool repeating;       // the running call repeats (from the tree)
+    bool nullUserData;
+    bool otherUserData;   // asks for user data that is not the running call's
+    bool otherCallback;   // asks with another callback
+    bool twice;           // asks a second time
+    bool nested;          // asks after a nested pass that ran a call of its own
+    bool expected;        // the last answer
+};
+const RefusalCase* gRefusal = nullptr;
+bool gAnswer = false;
+
+void OtherCallback(Object*, void*) {}
+
+void AskToContinue(Object*, void* userData)
+{
+    const RefusalCase& r = *gRefusal;
+    static int other = 0;
+    void* asked = r.nullUserData ? nullptr : r.otherUserData ? static_cast<void*>(&other) : userData;
+    DelayedCallManager::Callback* callback = r.otherCallback ? OtherCallback : AskToContinue;
+    if (r.nested)
+        GetDelayedCallManager().Update(1);
+    gAnswer = DelayedCallManager::ContinueRunningCall(callback, asked, 2);
+    if (r.twice)
+        gAnswer = DelayedCallManager::ContinueRunningCall(callback, asked, 2);
+}
+}
+
+// Only the running call, asked for with its own callback and user data, once, and not a
+// repeating call, is handed back; anything refused schedules nothing and keeps the clean-up.
+TEST_F(DelayedCallTest, OnlyTheRunningCallIsHandedBackAndOnlyOnce)
+{
+    const RefusalCase cases[] = {
+        {"the running call", false, false, false, false, false, false, true},
+        {"after a nested pass", false, false, false, false, false, true, true},
+        {"a repeating call", true, false, false, false, false, false, false},
+        {"null user data", false, true, false, false, false, false, false},
+        {"another call's user data", false, false, true, false, false, false, false},
+        {"another callback", false, false, false, true, false, false, false},
+        {"a second time", false, false, false, false, true, false, false},
+    };
+    for (const RefusalCase& r : cases)
+    {
+        SCOPED_TRACE(r.name);
+        gLog.clear();
+        gRefusal = &r;
+        gAnswer = !r.expected;
+        Tag* tag = r.nullUserData ? nullptr : NewTag(r.name);
+        if (r.nested)
+            Schedule("in the nested pass", 0.0f, 1);
+        m_Calls->ScheduleCall(AskToContinue, PPtr<Object>(m_Target), 0.0f, tag, r.repeating ? 0.5f : 0.0f,
+                              RecordCleanup, 2);
+        m_Calls->Update(2);
+        EXPECT_EQ(gAnswer, r.expected);
+        // A hand-back (only the first, when asked twice) keeps one call and its clean-up.
+        const bool kept = r.repeating || r.expected || r.twice;
+        EXPECT_EQ(m_Calls->GetCallCount(), kept ? 1u : 0u);
+        Log expected;
+        if (r.nested)
+            expected = {"in the nested pass", "~in the nested pass"};
+        if (!kept && !r.nullUserData)
+            expected.push_back("~" + std::string(r.name));
+        EXPECT_EQ(gLog, expected);
+        m_Calls->ClearAll();
+    }
+    // Outside any walk, nothing runs to be handed back.
+    Tag* tag = NewTag("outside");
+    EXPECT_FALSE(DelayedCallManager::ContinueRunningCall(AskToContinue, tag, 2));
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+    gRefusal = nullptr;
+}
