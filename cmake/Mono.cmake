@@ -11,6 +11,8 @@ set(TOLVU_MANAGED_DIR ${CMAKE_BINARY_DIR}/Data/Managed)
 # tolvu_add_managed_assembly(<target> OUTPUT <path.dll> SOURCES <.cs...> [REFERENCES <dll...>] [DEPENDS <targets...>]
 #                            [UNSAFE])
 # Compiles C# with mcs (debug symbols as .mdb beside the assembly); UNSAFE allows pointer code.
+# Optimized: otherwise mcs sends every return through a local of its own, which the runtime
+# clears and copies once more wherever it inlines a method returning a value type.
 function(tolvu_add_managed_assembly target)
   cmake_parse_arguments(arg "UNSAFE" "OUTPUT" "SOURCES;REFERENCES;DEPENDS" ${ARGN})
   set(refs "")
@@ -23,7 +25,7 @@ function(tolvu_add_managed_assembly target)
   get_filename_component(outdir ${arg_OUTPUT} DIRECTORY)
   add_custom_command(OUTPUT ${arg_OUTPUT} ${arg_OUTPUT}.mdb
     COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
-    COMMAND ${TOLVU_MCS} -debug -sdk:4.5 -noconfig -nologo -target:library
+    COMMAND ${TOLVU_MCS} -debug -optimize+ -sdk:4.5 -noconfig -nologo -target:library
             -out:${arg_OUTPUT} ${refs} ${arg_SOURCES}
     DEPENDS ${arg_SOURCES} ${arg_REFERENCES} ${arg_DEPENDS}
     COMMENT "Compiling managed assembly ${arg_OUTPUT}"
