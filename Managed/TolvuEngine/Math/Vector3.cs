@@ -217,18 +217,17 @@ namespace TolvuEngine
         {
             // Magnitude and the division operator written out (the same roundings): the
             // runtime does not inline them. The squared length and the length are rounded to
-            // float but held in double locals, which the runtime keeps in registers. The
-            // result goes over the argument's own copy: a new local would be cleared and
-            // copied once more on its way out.
-            double x = value.x, y = value.y, z = value.z;
-            double m = (float)Math.Sqrt((float)(x * x + y * y + z * z));
-            if (m > kNormalizeEpsilon)
-            {
-                value.x = (float)(x / m);
-                value.y = (float)(y / m);
-                value.z = (float)(z / m);
-            }
-            else
+            // float and held in double. The quotients go over the argument's own copy before
+            // the threshold test, so that the usual path is one block: this runtime spills
+            // every floating value live across blocks, and a component read again from the
+            // argument is one load where a local would be a spill and a reload. A length not
+            // above the threshold, NaN included, then clears them.
+            double m = (float)Math.Sqrt((float)((double)value.x * value.x + (double)value.y * value.y +
+                                                (double)value.z * value.z));
+            value.x = (float)(value.x / m);
+            value.y = (float)(value.y / m);
+            value.z = (float)(value.z / m);
+            if (!(m > kNormalizeEpsilon))
             {
                 value.x = 0F;
                 value.y = 0F;
