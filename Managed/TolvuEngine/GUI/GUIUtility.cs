@@ -273,6 +273,33 @@ namespace TolvuEngine
             return cache;
         }
 
+        // UseIDList (list, id, false, clearFocusList, true) of a script's own pass, inline for the
+        // usual case (the list bound to its native list, its cache the one of that ID): the
+        // cache made current and the list rewound; anything else goes the whole way.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        internal static unsafe GUIAutoLayoutCache UseScriptIDList(IDList list, int id, bool clearFocusList)
+        {
+            if ((object)list != null && s_InlineScriptIDList)
+            {
+                GUIAutoLayoutCache cache = list.layoutCache;
+                NativeIDListHead* head = (NativeIDListHead*)list.m_Ptr;
+                List<int> focus = list.focusList;
+                if ((object)cache != null && list.layoutCacheID == id && head != null && (object)focus != null)
+                {
+                    s_CurrentIDList = list;
+                    GUIAutoLayoutCore.SelectCache(cache, id);
+                    head->cursor = 0;
+                    if (clearFocusList)
+                        focus.Clear();
+                    return cache;
+                }
+            }
+            return UseIDList(list, id, false, clearFocusList, true);
+        }
+
+        // Off only for the tests that compare the inline case with the whole way.
+        internal static bool s_InlineScriptIDList = true;
+
         public static int hotControl
         {
             get { return s_HotControl; }
@@ -370,7 +397,7 @@ namespace TolvuEngine
             GUI.ClearScrollViews();
             // The script's layout cache, which its layout then begins in, is the one made
             // current here (the same as selecting it again by the instance ID).
-            GUIAutoLayoutCache cache = UseIDList(list, instanceID, false, stored == EventType.Layout, true);
+            GUIAutoLayoutCache cache = UseScriptIDList(list, instanceID, stored == EventType.Layout);
             if (useLayout)
                 GUIAutoLayoutCore.BeginScriptLayout(cache);
         }
@@ -384,7 +411,7 @@ namespace TolvuEngine
                     GUIAutoLayoutCore.EndScriptLayout();
                 if (hostsWindows)
                     GUI.EndWindows(GetInGameWindowsIDList());
-                UseIDList(list, s_ScriptInstanceID, false, false, true);
+                UseScriptIDList(list, s_ScriptInstanceID, false);
                 // A layout, repaint or used event is seen as itself whether the GUI is enabled or not.
                 Event current = Event.current;
                 EventType clipType = EventType.Ignore;

@@ -321,6 +321,40 @@ TEST(ScriptedLayoutRenewal, AGroupSkipsItsCheckOnlyUntilAnythingCouldHaveChanged
     EXPECT_EQ(cases, std::size(routes));
 }
 
+// A script pass selects its list inline when the list is bound and holds the cache of its ID,
+// and leaves the same state as the whole way (UseIDList) from every state: the list current,
+// the cache of the ID handed back and current, kept with the list, the list rewound and its
+// focus list emptied when asked.
+TEST(ScriptedLayoutRenewal, AScriptPassSelectsItsListInlineAsTheWholeWayDoes)
+{
+    std::istringstream report(ManagedText(CallLayout("ScriptIDListAgainstWholeWay")));
+    size_t cases = 0;
+    for (std::string line; std::getline(report, line); ++cases)
+    {
+        const size_t split = line.find(" | ");
+        const size_t colon = line.find(": ");
+        ASSERT_NE(split, std::string::npos);
+        ASSERT_NE(colon, std::string::npos);
+        const std::string kind = line.substr(0, colon);
+        const std::string inlineWay = line.substr(colon + 2, split - colon - 2);
+        EXPECT_EQ(inlineWay, line.substr(split + 3)) << kind;
+        // What the whole way gives, worked out from UseIDList and Rewind.
+        const bool cleared = kind.find(" cleared") != std::string::npos;
+        const std::string state = kind.substr(0, kind.find(" cleared"));
+        // Without a native list the engine's rewind refuses the null pointer: the call throws
+        // before the focus list is emptied.
+        const bool none = state == "none", refused = state == "no native list";
+        const bool rewound = !none && !refused && state != "no focus list";
+        const std::string focus = none || state == "no focus list" ? "-1" : cleared && !refused ? "0" : "1";
+        const std::string id = std::to_string(918001 + cases);
+        EXPECT_EQ(inlineWay, std::string("current True cache ") + (refused ? "False" : "True") + " made current True kept " +
+                                 (none ? "False -1" : "True " + id) + " cursor " + (rewound ? "0" : "5") + " focus " +
+                                 focus + (refused ? " threw NullReferenceException" : ""))
+            << kind;
+    }
+    EXPECT_EQ(cases, 12u);
+}
+
 // A pass that asked for nothing sizes its top group by a shortcut: the same fields, to the bit,
 // as the full layout gives, for paddings none, plain, negative, past the screen and overflowing,
 // from a group as a pass leaves it and from one still holding sizes (a NaN, a negative zero).

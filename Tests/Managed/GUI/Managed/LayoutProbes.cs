@@ -417,6 +417,88 @@ namespace TolvuGUITests
             return text.ToString();
         }
 
+        // A script pass's list selection inline and the whole way (UseIDList), from the same
+        // states: the list bound with its cache, without a cache, with the cache of another ID,
+        // without a native list, without a focus list, and none; each with and without emptying
+        // the focus list. Per case "inline | whole" as what each left: the current list, the
+        // cache handed back and made current, the list's cache and ID, its cursor and focus list.
+        public static string ScriptIDListAgainstWholeWay()
+        {
+            string[] kinds = { "bound", "no cache", "other cache", "no native list", "no focus list", "none" };
+            GUIAutoLayoutCacheState saved = GUIAutoLayoutCore.SaveCache();
+            IDList savedList = GUIUtility.s_CurrentIDList;
+            StringBuilder text = new StringBuilder();
+            // A native list's head: cursor, count, then the entries' address.
+            IntPtr memory = System.Runtime.InteropServices.Marshal.AllocHGlobal(16);
+            try
+            {
+                int id = 918000;
+                foreach (string kind in kinds)
+                {
+                    foreach (bool clear in new[] { false, true })
+                    {
+                        ++id;
+                        string[] results = new string[2];
+                        for (int way = 0; way < 2; ++way)
+                        {
+                            System.Runtime.InteropServices.Marshal.WriteInt32(memory, 0, 5);
+                            System.Runtime.InteropServices.Marshal.WriteInt32(memory, 4, 0);
+                            System.Runtime.InteropServices.Marshal.WriteIntPtr(memory, 8, IntPtr.Zero);
+                            IDList list = kind == "none" ? null : new IDList(kind == "no native list" ? IntPtr.Zero : memory);
+                            if (list != null)
+                            {
+                                list.focusList.Add(7);
+                                if (kind == "no focus list")
+                                    list.focusList = null;
+                                if (kind != "no cache")
+                                {
+                                    list.layoutCache = GUIAutoLayoutCore.SelectCache(kind == "other cache" ? id + 100000 : id, false);
+                                    list.layoutCacheID = kind == "other cache" ? id + 100000 : id;
+                                }
+                            }
+                            // Something else current before, as after another behaviour's pass.
+                            GUIAutoLayoutCore.SelectCache(id + 200000, false);
+                            GUIUtility.s_CurrentIDList = new IDList(IntPtr.Zero);
+                            GUIUtility.s_InlineScriptIDList = way == 0;
+                            GUIAutoLayoutCache cache = null;
+                            string thrown = "";
+                            try
+                            {
+                                cache = GUIUtility.UseScriptIDList(list, id, clear);
+                            }
+                            catch (Exception e)
+                            {
+                                thrown = " threw " + e.GetType().Name;
+                            }
+                            finally
+                            {
+                                GUIUtility.s_InlineScriptIDList = true;
+                            }
+                            GUIAutoLayoutCache mine = GUIAutoLayoutCore.SelectCache(id, false);
+                            results[way] = string.Format(
+                                "current {0} cache {1} made current {2} kept {3} {4} cursor {5} focus {6}",
+                                (object)GUIUtility.s_CurrentIDList == (object)list, (object)cache == (object)mine,
+                                (object)GUIAutoLayoutCore.s_Current.m_ActiveGroup == (object)mine.m_ActiveGroup &&
+                                    (object)GUIAutoLayoutCore.s_Current.m_AreaGroup == (object)mine.m_AreaGroup &&
+                                    (object)GUIAutoLayoutCore.s_Current.m_GroupStack == (object)mine.m_GroupStack,
+                                list != null && (object)list.layoutCache == (object)mine, list != null ? list.layoutCacheID : -1,
+                                System.Runtime.InteropServices.Marshal.ReadInt32(memory, 0),
+                                list != null && list.focusList != null ? list.focusList.Count : -1) + thrown;
+                        }
+                        text.Append(kind).Append(clear ? " cleared: " : ": ").Append(results[0]).Append(" | ")
+                            .Append(results[1]).Append('\n');
+                    }
+                }
+            }
+            finally
+            {
+                System.Runtime.InteropServices.Marshal.FreeHGlobal(memory);
+                GUIUtility.s_CurrentIDList = savedList;
+                GUIAutoLayoutCore.RestoreCache(saved);
+            }
+            return text.ToString();
+        }
+
         public static void Set(LayoutProbe probe, string kind, bool fourth, bool used)
         {
             probe.kind = kind;
