@@ -1039,38 +1039,52 @@ namespace TolvuEngine
     }
 
     // A stack over a list (the class library's own stack lives in an assembly not loaded here).
+    // Over an array of its own, read in place: every layout pass resets a stack.
     internal sealed class GenericStack
     {
-        private readonly List<LayoutGroup> m_Items = new List<LayoutGroup>();
+        private LayoutGroup[] m_Items = new LayoutGroup[8];
+        private int m_Count;
 
-        public int Count { get { return m_Items.Count; } }
-        public void Push(LayoutGroup group) { m_Items.Add(group); }
-        public void Clear() { m_Items.Clear(); }
+        public int Count { get { return m_Count; } }
+
+        public void Push(LayoutGroup group)
+        {
+            if (m_Count == m_Items.Length)
+                Array.Resize(ref m_Items, m_Count * 2);
+            m_Items[m_Count++] = group;
+        }
+
+        // The groups are let go, as a list lets its elements go.
+        public void Clear()
+        {
+            Array.Clear(m_Items, 0, m_Count);
+            m_Count = 0;
+        }
 
         // Leaves the group alone on the stack.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void Reset(LayoutGroup group)
         {
-            if (m_Items.Count == 1 && m_Items[0] == group)
+            if (m_Count == 1 && (object)m_Items[0] == (object)group)
                 return;
-            m_Items.Clear();
-            m_Items.Add(group);
+            Clear();
+            Push(group);
         }
 
         public LayoutGroup Pop()
         {
-            if (m_Items.Count == 0)
+            if (m_Count == 0)
                 throw new InvalidOperationException("The layout group stack is empty: an end call has no begin");
-            LayoutGroup top = m_Items[m_Items.Count - 1];
-            m_Items.RemoveAt(m_Items.Count - 1);
+            LayoutGroup top = m_Items[--m_Count];
+            m_Items[m_Count] = null;
             return LayoutGroup.Share(top);
         }
 
         public LayoutGroup Peek()
         {
-            if (m_Items.Count == 0)
+            if (m_Count == 0)
                 throw new InvalidOperationException("The layout group stack is empty: an end call has no begin");
-            return LayoutGroup.Share(m_Items[m_Items.Count - 1]);
+            return LayoutGroup.Share(m_Items[m_Count - 1]);
         }
     }
 
@@ -1189,11 +1203,21 @@ namespace TolvuEngine
             // The filtered type never hides a layout event, so the stored one answers.
             if (Event.current.unfilteredType == EventType.Layout)
             {
-                if (top != null && cache.m_ActiveGroup != null)
-                    LayoutElement.GiveBack(cache.m_ActiveGroup);
-                cache.m_ActiveGroup = top ?? Renewed(cache.m_ActiveGroup);
-                cache.m_GroupStack.Reset(cache.m_ActiveGroup);
-                cache.m_AreaGroup = Renewed(cache.m_AreaGroup);
+                int noneChanges = GUIStyle.none.m_Changes;
+                LayoutGroup active = cache.m_ActiveGroup;
+                if (top != null)
+                {
+                    if (active != null)
+                        LayoutElement.GiveBack(active);
+                    active = top;
+                }
+                else if (!IsUntouched(active, noneChanges))
+                    active = Renewed(active);
+                cache.m_ActiveGroup = active;
+                cache.m_GroupStack.Reset(active);
+                LayoutGroup areas = cache.m_AreaGroup;
+                if (!IsUntouched(areas, noneChanges))
+                    cache.m_AreaGroup = Renewed(areas);
             }
             s_Current.m_ActiveGroup = cache.m_ActiveGroup;
             s_Current.m_GroupStack = cache.m_GroupStack;
@@ -1202,14 +1226,21 @@ namespace TolvuEngine
 
         // A script's top group or area group for a new layout pass: the cache's plain group of
         // the last pass, reset (a window's group is made anew with the window's style).
-        // A group nobody else holds, found or made as new while GUIStyle.none stood as it stands,
-        // is as new still: only the check that knows every field is skipped.
+        // A group nobody else holds, found or made as new while GUIStyle.none stood as it stands
+        // (its change count given), is as new still.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        internal static bool IsUntouched(LayoutGroup group, int noneChanges)
+        {
+            return (object)group != null && !group.m_Shared && group.m_AsNewFor == noneChanges && s_SkipUntouchedRenewal;
+        }
+
+        // Only the check that knows every field is skipped for an untouched group.
         internal static LayoutGroup Renewed(LayoutGroup group)
         {
             if (group == null)
                 return new LayoutGroup();
             int noneChanges = GUIStyle.none.m_Changes;
-            if (!group.m_Shared && group.m_AsNewFor == noneChanges && s_SkipUntouchedRenewal)
+            if (IsUntouched(group, noneChanges))
                 return group;
             if (!group.IsAsNew())
             {
@@ -1256,6 +1287,29 @@ namespace TolvuEngine
             // says so, and the full layout marks both groups.
             LayoutGroup top = s_Current.m_ActiveGroup;
             LayoutGroup areas = s_Current.m_AreaGroup;
+            GUIStyle none = GUIStyle.none;
+            int noneChanges = none.m_Changes;
+            if (IsUntouched(top, noneChanges) && IsUntouched(areas, noneChanges))
+            {
+                // Both as new: the case below on a plain empty group of GUIStyle.none, sized as
+                // nothing, beside an area group with no entries and its cursor at 0.
+                EdgeOffsets nonePadding = none.padding;
+                int noneAcross = nonePadding.horizontal, noneDown = nonePadding.vertical;
+                int fullWidth = Screen.width, fullHeight = Screen.height;
+                int shownWidth = fullWidth < noneAcross ? fullWidth : noneAcross;
+                int shownHeight = fullHeight < noneDown ? fullHeight : noneDown;
+                if ((noneAcross | noneDown | shownWidth | shownHeight) != 0)
+                {
+                    top.m_AsNewFor = -1;
+                    top.maxWidth = top.minWidth = noneAcross;
+                    top.rect.x = 0;
+                    top.rect.width = shownWidth;
+                    top.maxHeight = top.minHeight = noneDown;
+                    top.rect.y = 0;
+                    top.rect.height = shownHeight;
+                }
+                return;
+            }
             if (top.windowID == -1 && top.entries.Count == 0 && areas.entries.Count == 0 &&
                 top.GetType() == typeof(LayoutGroup))
             {

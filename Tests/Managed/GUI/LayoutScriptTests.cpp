@@ -321,6 +321,29 @@ TEST(ScriptedLayoutRenewal, AGroupSkipsItsCheckOnlyUntilAnythingCouldHaveChanged
     EXPECT_EQ(cases, std::size(routes));
 }
 
+// Empty layout passes of untouched groups size the top group as the checked ones do, pass after
+// pass, to the bit, under every padding of GUIStyle.none the full sizing is tried with.
+TEST(ScriptedLayoutRenewal, UntouchedGroupsAreSizedAsCheckedOnes)
+{
+    const int paddings[][4] = {{0, 0, 0, 0},         {3, 4, 5, 6}, {-7, 2, 0, -1}, {100000, 100000, 50000, 50000},
+                               {2147483647, 1, -2147483647 - 1, -1}};
+    for (const auto& p : paddings)
+    {
+        int left = p[0], right = p[1], top = p[2], bottom = p[3];
+        void* args[] = {&left, &right, &top, &bottom};
+        std::istringstream report(ManagedText(CallLayout("UntouchedEmptyPassSizings", 4, args)));
+        size_t passes = 0;
+        for (std::string line; std::getline(report, line); ++passes)
+        {
+            const size_t split = line.find(" | ");
+            ASSERT_NE(split, std::string::npos);
+            EXPECT_EQ(line.substr(0, split), line.substr(split + 3)) << left << " " << right << " " << top << " "
+                                                                     << bottom << " pass " << passes;
+        }
+        EXPECT_EQ(passes, 3u);
+    }
+}
+
 // A script pass selects its list inline when the list is bound and holds the cache of its ID,
 // and leaves the same state as the whole way (UseIDList) from every state: the list current,
 // the cache of the ID handed back and current, kept with the list, the list rewound and its

@@ -266,6 +266,49 @@ namespace TolvuGUITests
             }
         }
 
+        // A script cache's empty layout passes under a padding of GUIStyle.none, with untouched
+        // groups skipped and with every check made: the top group's dump after each of three
+        // passes, the two ways on one line each ("skipped | checked").
+        public static string UntouchedEmptyPassSizings(int left, int right, int top, int bottom)
+        {
+            GUIAutoLayoutCacheState saved = GUIAutoLayoutCore.SaveCache();
+            Event savedEvent = Event.current;
+            EdgeOffsets padding = new EdgeOffsets(GUIStyle.none.padding.left, GUIStyle.none.padding.right,
+                                                  GUIStyle.none.padding.top, GUIStyle.none.padding.bottom);
+            Event layout = new Event();
+            layout.type = EventType.Layout;
+            StringBuilder text = new StringBuilder();
+            try
+            {
+                GUIStyle.none.padding = new EdgeOffsets(left, right, top, bottom);
+                Event.current = layout;
+                string[][] dumps = { new string[3], new string[3] };
+                for (int way = 0; way < 2; ++way)
+                {
+                    GUIAutoLayoutCore.s_SkipUntouchedRenewal = way == 0;
+                    GUIAutoLayoutCache cache = GUIAutoLayoutCore.SelectCache(++s_UntouchedSizingID, false);
+                    for (int pass = 0; pass < 3; ++pass)
+                    {
+                        GUIAutoLayoutCore.BeginScriptLayout(cache);
+                        GUIAutoLayoutCore.EndScriptLayout();
+                        dumps[way][pass] = Dump(cache.m_ActiveGroup) + "/ " + Dump(cache.m_AreaGroup);
+                    }
+                }
+                for (int pass = 0; pass < 3; ++pass)
+                    text.Append(dumps[0][pass]).Append(" | ").Append(dumps[1][pass]).Append('\n');
+            }
+            finally
+            {
+                GUIAutoLayoutCore.s_SkipUntouchedRenewal = true;
+                GUIStyle.none.padding = padding;
+                Event.current = savedEvent;
+                GUIAutoLayoutCore.RestoreCache(saved);
+            }
+            return text.ToString();
+        }
+
+        static int s_UntouchedSizingID = 919000;
+
         // A layout group in each state the renewal check must tell apart: per case whether the
         // check finds it as new and whether ResetToNew changed any field ("case new changed").
         public static string AsNewAgainstReset()
