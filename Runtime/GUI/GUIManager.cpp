@@ -139,7 +139,7 @@ void GUIManager::Repaint()
     DoGUI(repaint, false);
 }
 
-MonoBehaviour* GUIManager::Resolve(int instanceID, MonoBehaviour* behaviour, uint64_t stamp)
+inline MonoBehaviour* GUIManager::Resolve(int instanceID, MonoBehaviour* behaviour, uint64_t stamp)
 {
     // The behaviour may have been destroyed by a script since it was recorded; while no object
     // at all was deleted the pointer holds.
@@ -172,7 +172,7 @@ bool GUIManager::DoWindows(InputEvent& event)
     return ManagedEventRecord(managedEvent)->type == InputEvent::kUsed;
 }
 
-bool GUIManager::CallGUIScript(const DepthRecord& record, InputEvent& event, bool hostsWindows)
+inline bool GUIManager::CallGUIScript(const DepthRecord& record, InputEvent& event, bool hostsWindows)
 {
     MonoBehaviour* behaviour = Resolve(record.instanceID, record.behaviour, record.stamp);
     if (!behaviour)

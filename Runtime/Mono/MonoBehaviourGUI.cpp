@@ -186,7 +186,7 @@ OneCallPass g_OneCallPass;
     return pass;
 }
 
-inline const OneCallPass& OneCallPassEntries(MonoManager* manager)
+[[gnu::always_inline]] inline const OneCallPass& OneCallPassEntries(MonoManager* manager)
 {
     MonoImage* image = manager ? manager->GetEngineImage() : nullptr;
     return image == g_OneCallPass.image ? g_OneCallPass : LookUpOneCallPass(manager, image);

@@ -18,13 +18,15 @@ void UnlinkScriptInstance(Object& object)
     UnlockObjectMap();
 }
 
-bool IsScriptInstanceLinked(MonoObject* instance)
+int ScriptInstanceLinkDetail::g_NativePointerOffset = -1;
+
+bool ScriptInstanceLinkDetail::FindNativePointerAndTest(MonoObject* instance)
 {
     if (!instance)
         return false;
     // The wrapper's native pointer, which unlinking clears (it keeps its instance ID). Every
     // wrapper derives from TolvuEngine.Object, whose field layout is fixed once compiled.
-    static int offset = -1;
+    int& offset = g_NativePointerOffset;
     if (offset < 0)
     {
         for (MonoClass* c = mono_object_get_class(instance); c && offset < 0; c = mono_class_get_parent(c))

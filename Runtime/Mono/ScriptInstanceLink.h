@@ -10,4 +10,20 @@ void LinkScriptInstance(Object& object, MonoObject* instance);
 // Clears the instance's link fields and frees the object's handle.
 void UnlinkScriptInstance(Object& object);
 // The instance is still linked to an engine object (its native pointer is set); false for null.
-bool IsScriptInstanceLinked(MonoObject* instance);
+// Inline once the pointer's place is known: every script call asks.
+inline bool IsScriptInstanceLinked(MonoObject* instance);
+
+namespace ScriptInstanceLinkDetail
+{
+// Where a wrapper keeps its native pointer; negative until found.
+extern int g_NativePointerOffset;
+bool FindNativePointerAndTest(MonoObject* instance);
+} // namespace ScriptInstanceLinkDetail
+
+inline bool IsScriptInstanceLinked(MonoObject* instance)
+{
+    const int offset = ScriptInstanceLinkDetail::g_NativePointerOffset;
+    if (!instance || offset < 0)
+        return ScriptInstanceLinkDetail::FindNativePointerAndTest(instance);
+    return *reinterpret_cast<void* const*>(reinterpret_cast<const char*>(instance) + offset) != nullptr;
+}
