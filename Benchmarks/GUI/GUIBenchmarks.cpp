@@ -5,7 +5,10 @@
 //   unmanaged thunk, the fastest managed call form ("x_thunk": the goal is at most 10, for the
 //   three managed calls and the fresh Event of each);
 // - a control-ID request in a stable pass, beside an empty managed call in the same pass
-//   ("x_empty": the goal is at most 2);
+//   ("x_empty", the whole passes, kept for reference) and beside that pass's begin and end
+//   alone ("bare_ns"). Both passes include the bracket, which costs about as much as a
+//   thousand empty calls and so pulls the whole passes' ratio towards 1: the goal (at most 2)
+//   is read from each pass less the bare one, per request ("x_empty_past_bracket");
 // - an idle frame (no queued event, one repaint) counts its native heap allocations on its own
 //   thread, which must be none (Common/AllocationCounter), and beside them those the runtime's
 //   other threads made meanwhile (its finalizer thread wakes after each collection and
@@ -142,6 +145,7 @@ struct Bench
     MonoMethod* empty = nullptr;
     MonoMethod* controlIDs = nullptr;
     MonoMethod* emptyCalls = nullptr;
+    MonoMethod* barePass = nullptr;
     NativeIDList list;
     uint32_t listHandle = 0;
     std::vector<int> empties;  // the empty behaviours' game objects
@@ -185,11 +189,18 @@ Bench& GetBench()
         InstallGUIManager();
         InitGUIManager();
 
-        // The script manager reads its assemblies from Managed/ below the current directory.
-        std::string folder = std::filesystem::temp_directory_path() / "tolvu-gui-bench";
+        // The script manager reads its assemblies from Managed/ below the current directory. The
+        // folder is this run's own, so runs side by side never overwrite each other's copy.
+        char pattern[] = "/tmp/tolvu-gui-bench-XXXXXX";
+        if (!mkdtemp(pattern))
+        {
+            fprintf(stderr, "cannot make a folder for the scripting API\n");
+            exit(1);
+        }
+        const std::string folder = pattern;
         std::filesystem::create_directories(folder + "/Managed");
-        std::filesystem::copy_file(std::string(TOLVU_MANAGED_DIR) + "/TolvuEngine.dll", folder + "/Managed/TolvuEngine.dll",
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(std::string(TOLVU_MANAGED_DIR) + "/TolvuEngine.dll", folder + "/Managed/TolvuEngine.dll");
+        const std::filesystem::path previous = std::filesystem::current_path();
         std::filesystem::current_path(folder);
         MonoManager* manager = static_cast<MonoManager*>(Object::CreateByClassID(ClassID(MonoManager)));
         GetGlobalManagerTable().m_Managers[kMonoManagerIndex] = manager;
@@ -199,6 +210,9 @@ Bench& GetBench()
             fprintf(stderr, "the scripting API did not load\n");
             exit(1);
         }
+        // The runtime holds the loaded image in memory; the copy is no longer read.
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
 
         MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), TOLVU_GUI_BENCH_ASSEMBLY);
         MonoImage* image = assembly ? mono_assembly_get_image(assembly) : nullptr;
@@ -215,6 +229,7 @@ Bench& GetBench()
         b.empty = mono_class_get_method_from_name(target, "Empty", 0);
         b.controlIDs = mono_class_get_method_from_name(loops, "ControlIDs", 1);
         b.emptyCalls = mono_class_get_method_from_name(loops, "EmptyCalls", 1);
+        b.barePass = mono_class_get_method_from_name(loops, "BarePass", 1);
         b.listHandle = manager->CreateIDList(&b.list, manager->GetCommonClasses().idList);
         g_EventClass = manager->GetCommonClasses().event;
 
@@ -296,7 +311,9 @@ BENCHMARK(BM_OneEventThrough20EmptyGUIBehaviours);
 static void BM_ControlIDRequestInAStablePass(benchmark::State& state)
 {
     Bench& b = GetBench();
-    RunSideBySide(state, 1024, Loop(b.controlIDs), {{"empty", Loop(b.emptyCalls)}});
+    RunSideBySide(state, 1024, Loop(b.controlIDs), {{"empty", Loop(b.emptyCalls)}, {"bare", Loop(b.barePass)}});
+    const double requests = state.counters["ns"], calls = state.counters["empty_ns"], bare = state.counters["bare_ns"];
+    state.counters["x_empty_past_bracket"] = calls > bare ? (requests - bare) / (calls - bare) : 0.0;
 }
 BENCHMARK(BM_ControlIDRequestInAStablePass);
 

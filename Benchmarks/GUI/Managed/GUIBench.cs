@@ -54,6 +54,16 @@ namespace TolvuGUIBench
             GUIUtility.EndGUI(false, false, (IDList)list);
             return sum;
         }
+
+        // The same pass's bracket alone, which both loops above include.
+        public static int BarePass(object list)
+        {
+            Event e = new Event();
+            e.type = EventType.Repaint;
+            GUIUtility.BeginGUI(e, 0, 0, false, (IDList)list);
+            GUIUtility.EndGUI(false, false, (IDList)list);
+            return 0;
+        }
     }
 
     // The built-in skin's metrics on plain textures, so that every control draws its
