@@ -22,12 +22,12 @@ void ClearNativePointer(MonoObject* list)
 int NativeIDList::CalculateNextFromHintList(int hint)
 {
     const int count = int(m_Entries.size());
-    for (int i = m_Head.cursor; i < count; ++i)
+    for (int i = GetCursor(); i < count; ++i)
     {
         const IDListEntry& entry = m_Entries[size_t(i)];
         if (entry.hint == hint && entry.id != 0)
         {
-            m_Head.cursor = i + 1;
+            m_Head.next = m_Head.entries + i + 1;
             return entry.id;
         }
     }
@@ -36,21 +36,26 @@ int NativeIDList::CalculateNextFromHintList(int hint)
     // IDs stay positive: after the last one the counter starts again at 1 rather than
     // wrapping into the negative IDs that mean "no control".
     global.nextControlID = id == INT32_MAX ? 1 : id + 1;
+    // The head's end stops before the first entry with the ID 0 (from a counter set to 0 by
+    // hand), so that the managed side, answering only below it, never hands one out.
+    size_t answerable = size_t(m_Head.end - m_Head.entries);
+    if (id != 0 && answerable == m_Entries.size())
+        ++answerable;
     m_Entries.push_back(IDListEntry{hint, id});
-    m_Head.count = int(m_Entries.size());
     m_Head.entries = m_Entries.data();
-    m_Head.cursor = m_Head.count;
+    m_Head.end = m_Head.entries + answerable;
+    m_Head.next = m_Head.entries + m_Entries.size();
     return id;
 }
 
 void NativeIDList::SkipToControlID(int id)
 {
     const int count = int(m_Entries.size());
-    for (int i = m_Head.cursor; i < count; ++i)
+    for (int i = GetCursor(); i < count; ++i)
     {
         if (m_Entries[size_t(i)].id == id)
         {
-            m_Head.cursor = i;
+            m_Head.next = m_Head.entries + i;
             return;
         }
     }

@@ -18,12 +18,15 @@ struct IDListEntry
 };
 
 // What the managed list reads and writes in place for a request found at the cursor (the
-// common case of a stable pass), so that it needs no internal call: the cursor, the number
-// of entries and where they are. Laid out as the managed NativeIDListHead.
+// common case of a stable pass), so that it needs no internal call: the entry at the cursor,
+// the end of the entries it may answer from (those before the first with the ID 0, which a
+// search skips) and the first entry; the cursor is next - entries. Pointers rather than
+// indices, so that a request compares and moves one pointer. Laid out as the managed
+// NativeIDListHead; null pointers while the list is empty.
 struct NativeIDListHead
 {
-    int32_t cursor = 0;
-    int32_t count = 0;
+    const IDListEntry* next = nullptr;
+    const IDListEntry* end = nullptr;
     const IDListEntry* entries = nullptr;
 };
 
@@ -39,9 +42,10 @@ public:
     int CalculateNextFromHintList(int hint);
     // The first entry with that ID at or after the cursor becomes the cursor's; else nothing.
     void SkipToControlID(int id);
-    void ResetIndex() { m_Head.cursor = 0; }
+    void ResetIndex() { m_Head.next = m_Head.entries; }
 
-    int GetCursor() const { return m_Head.cursor; }
+    int GetCursor() const { return int(m_Head.next - m_Head.entries); }
+    const NativeIDListHead& GetHead() const { return m_Head; }
     const std::vector<IDListEntry>& GetEntries() const { return m_Entries; }
 
 private:
@@ -54,8 +58,9 @@ struct NativeIDListLayout
 {
     static_assert(std::is_standard_layout_v<NativeIDList>, "the managed list reads the head at the list's address");
     static_assert(offsetof(NativeIDList, m_Head) == 0, "the managed list reads the head at the list's address");
-    static_assert(offsetof(NativeIDListHead, count) == 4 && offsetof(NativeIDListHead, entries) == 8 &&
-                      sizeof(IDListEntry) == 8 && offsetof(IDListEntry, id) == 4,
+    static_assert(offsetof(NativeIDListHead, end) == sizeof(void*) &&
+                      offsetof(NativeIDListHead, entries) == 2 * sizeof(void*) && sizeof(IDListEntry) == 8 &&
+                      offsetof(IDListEntry, id) == 4,
                   "laid out as the managed NativeIDListHead and IDListEntry");
 };
 

@@ -70,20 +70,34 @@ namespace TolvuEngine
         public static Event current
         {
             get { return s_Current; }
-            set { s_Current = value; }
+            set
+            {
+                s_Current = value;
+                NoteRequestWay();
+            }
         }
 
-        // The current event's stored type as one field read, which also raises the null
-        // reference when there is no current event (no separate check as a getter call has).
-        internal static EventType currentUnfilteredType
+        // Keeps GUIUtility's word of whether a control-ID request may be answered at its list's
+        // cursor up to date: only with a current event that is neither a key-down nor used, and
+        // with no control name pending. Called wherever one of these changes: the current event,
+        // the current event's type and the pending name.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        internal static void NoteRequestWay()
         {
-            get { return (EventType)s_Current.m_Type; }
+            Event current = s_Current;
+            GUIUtility.s_RequestAtCursor = (object)current != null && (current.m_Type | 8) != (int)EventType.Used &&
+                                           (object)IDList.pendingControlName == null;
         }
 
         public EventType unfilteredType
         {
             get { return (EventType)m_Type; }
-            set { m_Type = (int)value; }
+            set
+            {
+                m_Type = (int)value;
+                if (this == s_Current)
+                    NoteRequestWay();
+            }
         }
 
         // The type as the controls of the current pass see it: nothing but the passes while the
@@ -106,7 +120,12 @@ namespace TolvuEngine
                     return GUIClip.enabled ? stored : EventType.Ignore;
                 return stored;
             }
-            set { m_Type = (int)value; }
+            set
+            {
+                m_Type = (int)value;
+                if (this == s_Current)
+                    NoteRequestWay();
+            }
         }
 
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
@@ -212,6 +231,8 @@ namespace TolvuEngine
         public void Use()
         {
             m_Type = (int)EventType.Used;
+            if (this == s_Current)
+                NoteRequestWay();
         }
 
         // One row of the key names: the key code, the character (0 for none) and what the row

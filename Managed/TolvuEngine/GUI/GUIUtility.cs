@@ -53,12 +53,14 @@ namespace TolvuEngine
     }
 
     // The head of a native control-ID list, laid out as the engine's: a request found at the
-    // cursor is answered from it in place, anything else by the engine.
+    // cursor is answered from it in place, anything else by the engine: next is the entry at
+    // the cursor, and a request is answered only below end, which stops before the engine's
+    // first entry with the ID 0.
     [StructLayout(LayoutKind.Sequential)]
     internal unsafe struct NativeIDListHead
     {
-        public int cursor;
-        public int count;
+        public NativeIDListEntry* next;
+        public NativeIDListEntry* end;
         public NativeIDListEntry* entries;
     }
 
@@ -86,7 +88,18 @@ namespace TolvuEngine
 
         private static Dictionary<int, object> s_StateObjects = new Dictionary<int, object>();
         internal static Dictionary<string, GUIStateSnapshot> s_NamedControls = new Dictionary<string, GUIStateSnapshot>();
-        internal static string s_PendingControlName;
+        private static string s_PendingControlName;
+
+        // The name GUIUtility.NameNextControl gave the next control, until a request takes it.
+        internal static string pendingControlName
+        {
+            get { return s_PendingControlName; }
+            set
+            {
+                s_PendingControlName = value;
+                Event.NoteRequestWay();
+            }
+        }
 
         internal IDList(IntPtr nativeList)
         {
@@ -105,10 +118,11 @@ namespace TolvuEngine
             if (type == EventType.Used)
                 return -1;
             int id = CalculateNextFromHintList(m_Ptr, hint);
-            if (s_PendingControlName != null)
+            string pending = s_PendingControlName;
+            if (pending != null)
             {
-                s_NamedControls[s_PendingControlName] = new GUIStateSnapshot(id);
-                s_PendingControlName = null;
+                s_NamedControls[pending] = new GUIStateSnapshot(id);
+                pendingControlName = null;
             }
             if (type != EventType.KeyDown || !GUI.enabled)
                 return id;
@@ -131,7 +145,7 @@ namespace TolvuEngine
             }
             NativeIDListHead* head = (NativeIDListHead*)list.m_Ptr;
             if (head != null)
-                head->cursor = 0;
+                head->next = head->entries;
             else
                 ResetIdx(list.m_Ptr);
             if (clearFocusList)
@@ -186,38 +200,40 @@ namespace TolvuEngine
         internal static bool s_InsideGUIPass;
 
         // Control IDs. The same sequence of requests in every pass gets the same IDs.
-        // A stable pass's request is answered inline in the caller: outside key-down passes
-        // and used events, with no name pending, the entry at the list's cursor with the hint
-        // gives its ID and the cursor moves past it. Anything else takes the list's whole way,
-        // out of line (without a list, the null reference as ever). Key-down (4) and used (12)
-        // are the two types with (type | 8) == 12. The engine's search skips an entry with the
-        // ID 0, which is never handed out, and so does this.
+        // A stable pass's request is answered inline in the caller: while the word below
+        // allows it, the entry at the list's cursor with the hint gives its ID and the cursor
+        // moves past it. Anything else takes the list's whole way, out of line (without a
+        // list, the null reference as ever). The engine's search skips an entry with the ID 0,
+        // which is never handed out; the head's end stops before the first such.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static unsafe int NextControlID(int hint, ControlFocusKind focus)
         {
-            NativeIDListHead* head = (NativeIDListHead*)s_CurrentIDList.m_Ptr;
-            if (((int)Event.currentUnfilteredType | 8) != 12 && head != null && IDList.s_PendingControlName == null)
+            if (s_RequestAtCursor)
             {
-                int cursor = head->cursor;
-                if (cursor < head->count)
+                // No locals but the head: the JIT gives each local of an inline a register of
+                // its own, taken from the caller's. The answer is the ID of the entry passed,
+                // the int just before next.
+                NativeIDListHead* head = (NativeIDListHead*)s_CurrentIDList.m_Ptr;
+                if (head != null && head->next < head->end && head->next->hint == hint)
                 {
-                    NativeIDListEntry* entry = head->entries + cursor;
-                    if (entry->hint == hint && entry->id != 0)
-                    {
-                        head->cursor = cursor + 1;
-                        return entry->id;
-                    }
+                    head->next += 1;
+                    return ((int*)head->next)[-1];
                 }
             }
             return NextIDPastCursor(hint, focus);
         }
 
-        // A control's rect is kept only in key-down passes; in any other the request is the
-        // one without it.
+        // Whether a request may be answered at the cursor: outside key-down passes and used
+        // events (the two types with (type | 8) == 12), with no name pending, which keep their
+        // records on the whole way. Kept by Event.NoteRequestWay wherever one of them changes.
+        internal static bool s_RequestAtCursor;
+
+        // A control's rect is kept only in key-down passes, which the word keeps off the
+        // cursor; with the word on the request is the one without it.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static int NextControlID(int hint, ControlFocusKind focus, Rect rect)
         {
-            if (Event.currentUnfilteredType != EventType.KeyDown)
+            if (s_RequestAtCursor)
                 return NextControlID(hint, focus);
             return NextIDPastCursor(hint, focus, rect);
         }
@@ -288,7 +304,7 @@ namespace TolvuEngine
                 {
                     s_CurrentIDList = list;
                     GUIAutoLayoutCore.SelectCache(cache, id);
-                    head->cursor = 0;
+                    head->next = head->entries;
                     if (clearFocusList)
                         focus.Clear();
                     return cache;
@@ -357,7 +373,7 @@ namespace TolvuEngine
         // Named controls.
         public static void NameNextControl(string name)
         {
-            IDList.s_PendingControlName = name;
+            IDList.pendingControlName = name;
         }
 
         public static void FocusControlByName(string name)

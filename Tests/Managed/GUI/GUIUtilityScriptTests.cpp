@@ -135,6 +135,62 @@ TEST_F(ScriptedControlIDs, TheInlineAnswerOfAStablePassGivesWhatTheWholeWayGives
     GetGlobalGUIState().nextControlID = 1;
 }
 
+// The word that lets a request be answered at the cursor follows every input it stands for:
+// whichever way the current event changes (its type set either way, used, another event made
+// current, none), the pending name set and taken, it is on exactly outside key-down passes and
+// used events with no name pending, and a request made while it is off takes the whole way,
+// as its focus list entry, its -1, its named control or its null reference shows. Changing an
+// event that is not current, a copy, or the GUI's enabled state leaves it as it is. Each case
+// runs over the IDs 1-4 of the hints 11, 22, 33 and 44.
+TEST_F(ScriptedControlIDs, EveryChangeOfTheWordsInputsSendsTheNextRequestTheWayItsPassAsks)
+{
+    struct Case
+    {
+        int passType;
+        std::string script, expected;
+    };
+    const int kUsed = 12;
+    const std::vector<Case> cases = {
+        {kRepaint, "r11 r22 r33 r44", "+ 1 2 3 4 | focus | named"},
+        {kRepaint, "r11 type:KeyDown r22 r33", "+ 1 - 2 3 | focus 2 3 | named"},
+        {kRepaint, "r11 raw:KeyDown r22", "+ 1 - 2 | focus 2 | named"},
+        {kRepaint, "r11 cur:KeyDown r22", "+ 1 - 2 | focus 2 | named"},
+        {kRepaint, "r11 use r22 r33", "+ 1 - -1 -1 | focus | named"},
+        {kRepaint, "r11 type:Used r22", "+ 1 - -1 | focus | named"},
+        {kRepaint, "r11 raw:Used r22", "+ 1 - -1 | focus | named"},
+        {kRepaint, "r11 use type:Repaint r22", "+ 1 - + 2 | focus | named"},
+        {kRepaint, "r11 type:KeyDown raw:MouseDown r22", "+ 1 - + 2 | focus | named"},
+        // Every type: only key-down and used turn it off.
+        {kRepaint,
+         "raw:MouseDown raw:MouseUp raw:MouseMove raw:MouseDrag raw:KeyDown raw:KeyUp raw:ScrollWheel raw:Repaint "
+         "raw:Layout raw:DragUpdated raw:DragPerform raw:Ignore raw:Used raw:Repaint",
+         "+ + + + + - + + + + + + + - + | focus | named"},
+        {kRepaint, "r11 name:n r22 w r33", "+ 1 - 2 + 3 | focus | named n=2"},
+        {kRepaint, "r11 pending:n r22 w", "+ 1 - 2 + | focus | named n=2"},
+        {kRepaint, "r11 name:n unname r22", "+ 1 - + 2 | focus | named"},
+        {kRepaint, "r11 type:KeyDown name:n type:Repaint r22 w", "+ 1 - - - 2 + | focus | named n=2"},
+        {kRepaint, "r11 null r22 pass r22", "+ 1 - null-ref + 2 | focus | named"},
+        {kRepaint, "r11 other:KeyDown w r22 curother r33 pass r44", "+ 1 + + 2 - 3 + 4 | focus 3 | named"},
+        {kRepaint, "r11 cur:KeyDown cur:Repaint r22", "+ 1 - + 2 | focus | named"},
+        {kRepaint, "r11 copy:KeyDown r22", "+ 1 + 2 | focus | named"},
+        {kRepaint, "off r11 r22 on r33", "+ + 1 2 + 3 | focus | named"},
+        {kKeyDown, "r11 type:Repaint r22 type:KeyDown r33", "- 1 + 2 - 3 | focus 1 3 | named"},
+        {kKeyDown, "off r11 on r22", "- - 1 - 2 | focus 2 | named"},
+        {kUsed, "r11 type:Layout r22", "- -1 + 2 | focus | named"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.script);
+        ManagedList list;
+        GetGlobalGUIState().nextControlID = 1;
+        ASSERT_EQ(Pass(list, kLayout, {A, B, C, X}), "1 2 3 4");
+        int type = c.passType;
+        void* args[] = {list.Object(), &type, mono_string_new(mono_domain_get(), c.script.c_str())};
+        EXPECT_EQ(ManagedText(CallProbe("WordScript", 3, args)), c.expected);
+    }
+    GetGlobalGUIState().nextControlID = 1;
+}
+
 // Once the engine lets go of a list, its rewind, a request that a stable pass would find at
 // the cursor, and a skip each raise the null reference that names the operation.
 TEST_F(ScriptedControlIDs, AReleasedListRaisesTheNullReferenceOfEachOperation)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <vector>
 
 namespace
@@ -67,5 +68,57 @@ TEST(GUIIDList, TheCounterStaysPositive)
     NativeIDList list;
     EXPECT_EQ(list.CalculateNextFromHintList(A), INT32_MAX);
     EXPECT_EQ(list.CalculateNextFromHintList(B), 1);
+    GetGlobalGUIState().nextControlID = 1;
+}
+
+// The head the managed side answers from stays on the entries through every pass, skip and
+// growth of the list: its first entry is the list's, its next the cursor's, and its end stops
+// before the first entry with the ID 0 (a counter set to 0 by hand), which a search skips.
+TEST(GUIIDList, TheHeadPointsAtTheCursorAndEndsBeforeTheFirstEntryWithTheIDZero)
+{
+    std::vector<int> many(300), manyIDs(300);
+    std::iota(many.begin(), many.end(), 1000);
+    std::iota(manyIDs.begin(), manyIDs.end(), 1);
+    struct Step
+    {
+        int counter; // set before the pass; -1 leaves it
+        std::vector<int> hints;
+        std::vector<int> ids;
+        int skipTo; // skipped to after the pass; 0 for none
+        int cursor, end;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {{1, {}, {}, 0, 0, 0}}},
+        {"stable", {{1, {A, B, C}, {1, 2, 3}, 0, 3, 3}, {-1, {A, B, C}, {1, 2, 3}, 0, 3, 3}, {-1, {A}, {1}, 0, 1, 3}}},
+        {"insertion", {{1, {A, B}, {1, 2}, 0, 2, 2}, {-1, {A, X, B}, {1, 3, 4}, 0, 4, 4}, {-1, {A, X}, {1, 3}, 0, 3, 4}}},
+        {"skip", {{1, {A, B, C}, {1, 2, 3}, 0, 3, 3}, {-1, {A}, {1}, 3, 2, 3}, {-1, {A}, {1}, 99, 1, 3}}},
+        {"zero first", {{0, {A, B}, {0, 1}, 0, 2, 0}, {-1, {A, B}, {2, 3}, 0, 4, 0}}},
+        {"zero later", {{7, {A}, {7}, 0, 1, 1}, {0, {A, B, C}, {7, 0, 1}, 0, 3, 1}, {-1, {A, C}, {7, 1}, 0, 3, 1}}},
+        {"growth", {{1, many, manyIDs, 0, 300, 300}, {-1, {1000}, {1}, 150, 149, 300}, {-1, {A}, {301}, 0, 301, 301}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NativeIDList list;
+        for (const Step& step : c.steps)
+        {
+            if (step.counter >= 0)
+                GetGlobalGUIState().nextControlID = step.counter;
+            EXPECT_EQ(Pass(list, step.hints), step.ids);
+            if (step.skipTo != 0)
+                list.SkipToControlID(step.skipTo);
+            const NativeIDListHead& head = list.GetHead();
+            const IDListEntry* entries = list.GetEntries().data();
+            EXPECT_EQ(head.entries, entries);
+            EXPECT_EQ(head.next - entries, step.cursor);
+            EXPECT_EQ(head.end - entries, step.end);
+            EXPECT_EQ(list.GetCursor(), step.cursor);
+        }
+    }
     GetGlobalGUIState().nextControlID = 1;
 }

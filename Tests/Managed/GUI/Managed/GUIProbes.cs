@@ -231,7 +231,7 @@ namespace TolvuGUITests
         {
             IDList ids = (IDList)list;
             IDList.s_NamedControls.Clear();
-            IDList.s_PendingControlName = null;
+            IDList.pendingControlName = null;
             GUIUtility.ForgetControlRects();
             GUIUtility.Internal_SetKeyboardControl(0);
             StringBuilder result = new StringBuilder();
@@ -309,10 +309,96 @@ namespace TolvuGUITests
                         result.Append(' ').Append(control).Append('@').Append(kept.x);
                 }
                 result.Append(" named '").Append(GUIUtility.FocusedControlName()).Append("' pending ")
-                      .Append(IDList.s_PendingControlName ?? "-").Append('\n');
+                      .Append(IDList.pendingControlName ?? "-").Append('\n');
             }
             GUIUtility.Internal_SetKeyboardControl(0);
-            IDList.s_PendingControlName = null;
+            IDList.pendingControlName = null;
+            return result.ToString();
+        }
+
+        // One pass of the given type over the list, running ops that each change one input of
+        // the word that lets a request be answered at the cursor, or ask for an ID: what each
+        // op left ("+" the word on, "-" off), what each request gave (its ID, or "null-ref"),
+        // then the focus list and the named controls. Ops: "r<hint>" asks with keyboard focus;
+        // "type:T", "raw:T" set the current event's type T through type and unfilteredType;
+        // "use" uses it; "cur:T" makes a new event of type T current, "pass" the pass's event
+        // again, "null" none; "other:T" gives a kept event that is not current the type T, and
+        // "curother" makes it current; "copy:T" copies the current event and gives the copy T;
+        // "name:N" names the next control, "unname" names none, "pending:N" sets the pending
+        // name directly; "off" and "on" disable and enable the GUI; "w" shows the word.
+        public static string WordScript(object list, int passType, string script)
+        {
+            IDList ids = (IDList)list;
+            IDList.s_NamedControls.Clear();
+            IDList.pendingControlName = null;
+            Event e = new Event();
+            e.type = (EventType)passType;
+            Event other = new Event();
+            other.type = EventType.Repaint;
+            StringBuilder result = new StringBuilder();
+            GUIUtility.BeginGUI(e, 0, 0, false, ids);
+            result.Append(GUIUtility.s_RequestAtCursor ? '+' : '-');
+            try
+            {
+                foreach (string op in script.Split(' '))
+                {
+                    string[] parts = op.Split(':');
+                    EventType type = parts.Length > 1 && parts[0] != "name" && parts[0] != "pending"
+                                         ? (EventType)Enum.Parse(typeof(EventType), parts[1])
+                                         : EventType.Ignore;
+                    result.Append(' ');
+                    if (op[0] == 'r' && op.Length > 1 && char.IsDigit(op[1]))
+                    {
+                        try
+                        {
+                            result.Append(GUIUtility.NextControlID(int.Parse(op.Substring(1)), ControlFocusKind.Keyboard));
+                        }
+                        catch (NullReferenceException)
+                        {
+                            result.Append("null-ref");
+                        }
+                        continue;
+                    }
+                    switch (parts[0])
+                    {
+                        case "type": Event.current.type = type; break;
+                        case "raw": Event.current.unfilteredType = type; break;
+                        case "use": Event.current.Use(); break;
+                        case "cur":
+                            Event made = new Event();
+                            made.type = type;
+                            Event.current = made;
+                            break;
+                        case "pass": Event.current = e; break;
+                        case "null": Event.current = null; break;
+                        case "other": other.type = type; break;
+                        case "curother": Event.current = other; break;
+                        case "copy": new Event(Event.current).type = type; break;
+                        case "name": GUIUtility.NameNextControl(parts[1]); break;
+                        case "unname": GUIUtility.NameNextControl(null); break;
+                        case "pending": IDList.pendingControlName = parts[1]; break;
+                        case "off": GUI.enabled = false; break;
+                        case "on": GUI.enabled = true; break;
+                        case "w": break;
+                        default: throw new ArgumentException("unknown op " + op);
+                    }
+                    result.Append(GUIUtility.s_RequestAtCursor ? '+' : '-');
+                }
+            }
+            finally
+            {
+                GUI.enabled = true;
+                Event.current = e;
+                GUIUtility.EndGUI(false, false, ids);
+            }
+            result.Append(" | focus");
+            foreach (int focusable in ids.focusList)
+                result.Append(' ').Append(focusable);
+            result.Append(" | named");
+            foreach (var named in IDList.s_NamedControls)
+                result.Append(' ').Append(named.Key).Append('=').Append(named.Value.controlID);
+            IDList.s_NamedControls.Clear();
+            IDList.pendingControlName = null;
             return result.ToString();
         }
 

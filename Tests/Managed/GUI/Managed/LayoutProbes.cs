@@ -471,8 +471,11 @@ namespace TolvuGUITests
             GUIAutoLayoutCacheState saved = GUIAutoLayoutCore.SaveCache();
             IDList savedList = GUIUtility.s_CurrentIDList;
             StringBuilder text = new StringBuilder();
-            // A native list's head: cursor, count, then the entries' address.
-            IntPtr memory = System.Runtime.InteropServices.Marshal.AllocHGlobal(16);
+            // A native list's head: the entry at the cursor, the end and the first entry, at a
+            // made-up address never read through; the cursor is the entries from the first.
+            int word = IntPtr.Size;
+            IntPtr memory = System.Runtime.InteropServices.Marshal.AllocHGlobal(3 * word);
+            IntPtr first = new IntPtr(0x10000);
             try
             {
                 int id = 918000;
@@ -484,9 +487,9 @@ namespace TolvuGUITests
                         string[] results = new string[2];
                         for (int way = 0; way < 2; ++way)
                         {
-                            System.Runtime.InteropServices.Marshal.WriteInt32(memory, 0, 5);
-                            System.Runtime.InteropServices.Marshal.WriteInt32(memory, 4, 0);
-                            System.Runtime.InteropServices.Marshal.WriteIntPtr(memory, 8, IntPtr.Zero);
+                            System.Runtime.InteropServices.Marshal.WriteIntPtr(memory, 0, new IntPtr(first.ToInt64() + 5 * 8));
+                            System.Runtime.InteropServices.Marshal.WriteIntPtr(memory, word, first);
+                            System.Runtime.InteropServices.Marshal.WriteIntPtr(memory, 2 * word, first);
                             IDList list = kind == "none" ? null : new IDList(kind == "no native list" ? IntPtr.Zero : memory);
                             if (list != null)
                             {
@@ -525,7 +528,7 @@ namespace TolvuGUITests
                                     (object)GUIAutoLayoutCore.s_Current.m_AreaGroup == (object)mine.m_AreaGroup &&
                                     (object)GUIAutoLayoutCore.s_Current.m_GroupStack == (object)mine.m_GroupStack,
                                 list != null && (object)list.layoutCache == (object)mine, list != null ? list.layoutCacheID : -1,
-                                System.Runtime.InteropServices.Marshal.ReadInt32(memory, 0),
+                                (System.Runtime.InteropServices.Marshal.ReadIntPtr(memory, 0).ToInt64() - first.ToInt64()) / 8,
                                 list != null && list.focusList != null ? list.focusList.Count : -1) + thrown;
                         }
                         text.Append(kind).Append(clear ? " cleared: " : ": ").Append(results[0]).Append(" | ")
