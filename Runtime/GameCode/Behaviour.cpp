@@ -8,6 +8,7 @@ BehaviourManager* gBehaviourManager = nullptr;
 FixedBehaviourManager* gFixedBehaviourManager = nullptr;
 LateBehaviourManager* gLateBehaviourManager = nullptr;
 UpdateManager* gUpdateManager = nullptr;
+ArmedCallThrewFunction gArmedCallThrew = nullptr;
 }
 
 Behaviour::Behaviour(BaseAllocator* allocator, ObjectCreationMode mode)
@@ -58,6 +59,11 @@ void Behaviour::CleanupClass()
     DestroyBehaviourManagers();
 }
 
+void SetArmedCallThrewFunction(ArmedCallThrewFunction function)
+{
+    gArmedCallThrew = function;
+}
+
 BaseBehaviourManager::~BaseBehaviourManager()
 {
     // Members still linked are detached without a call to them.
@@ -102,8 +108,22 @@ void BaseBehaviourManager::CommonUpdate(void (Behaviour::*method)())
         walking.swap(active);
         while (!walking.empty())
         {
-            BehaviourListNode& node = active.MoveFrontToBack(walking);
-            (node.GetData()->*method)();
+            // Every node of the manager's lists came in through AddBehaviour.
+            BehaviourListNode& node = static_cast<BehaviourListNode&>(active.MoveFrontToBack(walking));
+            Behaviour* behaviour = node.GetData();
+            MonoObject* instance = node.GetArmedInstance();
+            BehaviourListNode::Thunk thunk = node.GetArmedThunk();
+            if (thunk && behaviour->GetCachedScriptObject() == instance)
+            {
+                // Neither the node nor the behaviour is read after the call, which may
+                // destroy them.
+                MonoException* thrown = nullptr;
+                thunk(instance, &thrown);
+                if (thrown)
+                    gArmedCallThrew(thrown, instance);
+            }
+            else
+                (behaviour->*method)();
         }
     }
 }

@@ -7,8 +7,39 @@
 #include <utility>
 
 class Behaviour;
-typedef ListNode<Behaviour> BehaviourListNode;
+typedef struct _MonoObject MonoObject;
+typedef struct _MonoException MonoException;
 typedef List<Behaviour> BehaviourList;
+
+// A member's node in an update manager's lists. A script behaviour may arm it with the
+// thunk its manager's method would call and the instance it would call it on: the walk then
+// calls the thunk itself, skipping the method's dispatch and checks, for as long as the
+// behaviour's instance is the armed one. The behaviour disarms the node before anything
+// else that call depends on can change.
+class BehaviourListNode : public ListNode<Behaviour>
+{
+public:
+    typedef void (*Thunk)(MonoObject* instance, MonoException** thrown);
+    explicit BehaviourListNode(Behaviour* data = nullptr) : ListNode<Behaviour>(data) {}
+
+    void Arm(Thunk thunk, MonoObject* instance)
+    {
+        m_Thunk = thunk;
+        m_Instance = instance;
+    }
+    void Disarm() { Arm(nullptr, nullptr); }
+    Thunk GetArmedThunk() const { return m_Thunk; }
+    MonoObject* GetArmedInstance() const { return m_Instance; }
+
+private:
+    Thunk m_Thunk = nullptr;
+    MonoObject* m_Instance = nullptr;
+};
+
+// Reports an exception an armed call threw, with the instance it was called on (the
+// behaviour may be gone by then). Set by whoever arms nodes, before arming one.
+typedef void (*ArmedCallThrewFunction)(MonoException* thrown, MonoObject* instance);
+void SetArmedCallThrewFunction(ArmedCallThrewFunction function);
 
 // The base of every component that can be switched on and off. It turns "enabled and on
 // an active game object" into exactly one AddToManager when that becomes true and one
@@ -69,8 +100,9 @@ public:
     void IntegrateLists();
 
 protected:
-    // Calls the method once on every member, keys in ascending order. Members removed
-    // during the walk that were not called yet are not called; members added wait.
+    // Calls the method once on every member, keys in ascending order, or the member's armed
+    // thunk in its place. Members removed during the walk that were not called yet are not
+    // called; members added wait.
     void CommonUpdate(void (Behaviour::*method)());
 
 private:

@@ -214,6 +214,7 @@ void MonoBehaviour::CreateScriptInstance(MonoObject* instance, MonoManager*)
 
 void MonoBehaviour::DetachScriptInstance()
 {
+    DisarmManagerCalls();
     if (GetInstance())
         UnlinkScriptInstance(*this);
     ReleaseGUIState();
@@ -272,9 +273,20 @@ void MonoBehaviour::CallEntry(int entry, bool checkActive)
         LogManagedException(reinterpret_cast<MonoException*>(exception), ManagedWrapperInstanceID(instance));
 }
 
+namespace
+{
+void LogThrownByArmedCall(MonoException* thrown, MonoObject* instance)
+{
+    LogManagedException(thrown, ManagedWrapperInstanceID(instance));
+}
+}
+
 // The update managers' path: a behaviour in its managers is on an active game object, so the
-// entry's thunk is called straight away.
-inline void MonoBehaviour::CallManagerEntry(int entry, MonoObject* instance)
+// entry's thunk is called straight away. Once started, the same call is what every later pass
+// makes until the instance, the thunks or the membership change, so the entry's node is armed
+// with it, before the call, which may destroy this behaviour. Replacing the instance or the
+// thunks, and leaving the managers, disarm the nodes; the walk itself checks the instance.
+inline void MonoBehaviour::CallManagerEntry(int entry, MonoObject* instance, BehaviourListNode& node)
 {
     void* thunk = m_DirectEntryPoints ? m_DirectEntryPoints[entry] : nullptr;
     if (!thunk || !IsAddedToManager())
@@ -282,10 +294,22 @@ inline void MonoBehaviour::CallManagerEntry(int entry, MonoObject* instance)
         CallMethod(entry);
         return;
     }
+    if (m_DidStart)
+    {
+        SetArmedCallThrewFunction(&LogThrownByArmedCall);
+        node.Arm(reinterpret_cast<BehaviourListNode::Thunk>(thunk), instance);
+    }
     MonoException* thrown = nullptr;
-    reinterpret_cast<void (*)(MonoObject*, MonoException**)>(thunk)(instance, &thrown);
+    reinterpret_cast<BehaviourListNode::Thunk>(thunk)(instance, &thrown);
     if (thrown)
         LogManagedException(thrown, ManagedWrapperInstanceID(instance));
+}
+
+void MonoBehaviour::DisarmManagerCalls()
+{
+    m_UpdateNode.Disarm();
+    m_FixedUpdateNode.Disarm();
+    m_LateUpdateNode.Disarm();
 }
 
 void MonoBehaviour::CallMethod(int entry)
@@ -501,6 +525,7 @@ void MonoBehaviour::AddToManager()
 
 void MonoBehaviour::RemoveFromManager()
 {
+    DisarmManagerCalls();
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
@@ -548,19 +573,19 @@ MonoObject* MonoBehaviour::StartInstance(MonoObject* instance)
 void MonoBehaviour::Update()
 {
     if (MonoObject* instance = StartedInstance())
-        CallManagerEntry(kUpdate, instance);
+        CallManagerEntry(kUpdate, instance, m_UpdateNode);
 }
 
 void MonoBehaviour::FixedUpdate()
 {
     if (MonoObject* instance = StartedInstance())
-        CallManagerEntry(kFixedUpdate, instance);
+        CallManagerEntry(kFixedUpdate, instance, m_FixedUpdateNode);
 }
 
 void MonoBehaviour::LateUpdate()
 {
     if (MonoObject* instance = StartedInstance())
-        CallManagerEntry(kLateUpdate, instance);
+        CallManagerEntry(kLateUpdate, instance, m_LateUpdateNode);
 }
 
 void MonoBehaviour::RenderObject()

@@ -77,6 +77,10 @@ public:
     void DetachScriptInstance();
     // The script was destroyed or is being rebuilt: pending calls cancelled, instance detached.
     void DropScriptInstance();
+    // The update managers call an armed node's thunk themselves (BehaviourListNode). Disarmed,
+    // the next pass goes through Update, FixedUpdate and LateUpdate, which arm them again.
+    void DisarmManagerCalls();
+    bool IsUpdateCallArmed() const { return m_UpdateNode.GetArmedThunk() != nullptr; }
 
     // The script's managed class; null without an instance.
     MonoClass* GetClass() const;
@@ -148,7 +152,7 @@ private:
     // The script reference a transfer read: a new one rebuilds the instance (in a process with
     // the script runtime running; elsewhere only the reference is kept).
     void AdoptStoredScript(const PPtr<MonoScript>& script);
-    void CallManagerEntry(int entry, MonoObject* instance);
+    void CallManagerEntry(int entry, MonoObject* instance, BehaviourListNode& node);
     // The image-effect record of this behaviour, as added to and removed from its camera.
     ScriptImageEffect ImageEffect();
     Component* ImageEffectCamera();

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -54,6 +55,7 @@ protected:
         GetGlobalManagerTable().m_Managers[kDelayedCallManagerIndex] = m_Calls;
         SetFlag("Recorder", "disableInAwake", false);
         SetFlag("Recorder", "throwInUpdate", false);
+        SetFlag("UpdateDestroyer", "destroyInUpdate", false);
         InvokeScriptTestStatic("LifeLog", "Clear", 0, nullptr);
     }
 
@@ -290,6 +292,154 @@ TEST_F(ScriptBehaviour, AnExceptionIsLoggedAndTheNextBehaviourStillRuns)
     EXPECT_NE(thrower->GetInstance(), nullptr);
     RunFrame();
     EXPECT_EQ(Log(), "FixedUpdate;Update;Second;LateUpdate;");
+}
+
+// A started behaviour's update passes call its thunks straight from the manager's nodes. Each
+// change the plain calls would see must reach those calls: every case runs once with the
+// nodes armed as the passes leave them and once with them disarmed before each frame, and
+// both give the logs the life-cycle rules give.
+TEST_F(ScriptBehaviour, ArmedManagerCallsSeeEveryChangeThePlainCallsSee)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(MonoBehaviour& first, GameObject& go)> change;
+        std::string changeLog;   // what the change itself logs
+        std::string nextFrame;   // the frame after it
+        std::function<void(MonoBehaviour& first, GameObject& go)> undo;
+        std::string undoneFrame; // the undo and the frame after it
+    };
+    const std::string steady = "FixedUpdate;Update;Second;LateUpdate;";
+    MonoObject* unlinked = nullptr;
+    uint32_t pin = 0;
+    const Case cases[] = {
+        {"nothing", [](MonoBehaviour&, GameObject&) {}, "", steady, [](MonoBehaviour&, GameObject&) {}, steady},
+        // Enabled again, it joins the lists behind the second behaviour.
+        {"disabled", [](MonoBehaviour& b, GameObject&) { b.SetEnabled(false); }, "OnDisable;", "Second;",
+         [](MonoBehaviour& b, GameObject&) { b.SetEnabled(true); }, "OnEnable;FixedUpdate;Second;Update;LateUpdate;"},
+        {"game object deactivated", [](MonoBehaviour&, GameObject& go) { go.Deactivate(kNormalDeactivate); },
+         "OnDisable;", "", [](MonoBehaviour&, GameObject& go) { go.Activate(); },
+         "OnEnable;FixedUpdate;Update;Second;LateUpdate;"},
+        // The wrapper unlinked by the object's own link code, not by the behaviour's.
+        {"instance unlinked",
+         [&](MonoBehaviour& b, GameObject&) {
+             unlinked = b.GetInstance();
+             pin = mono_gchandle_new(unlinked, true);
+             UnlinkScriptInstance(b);
+         },
+         "", "Second;",
+         [&](MonoBehaviour& b, GameObject&) {
+             LinkScriptInstance(b, unlinked);
+             mono_gchandle_free(pin);
+         },
+         steady},
+        {"throwing", [](MonoBehaviour&, GameObject&) { SetFlag("Recorder", "throwInUpdate", true); }, "", steady,
+         [](MonoBehaviour&, GameObject&) { SetFlag("Recorder", "throwInUpdate", false); }, steady},
+        // An instance of another class, with its own thunks: the old one leaves the managers
+        // (OnDisable); the behaviour has woken and started already, so the new one updates at
+        // once, behind the second behaviour.
+        {"script replaced", [&](MonoBehaviour& b, GameObject&) { b.SetScript(Script("QuietRecorder")); },
+         "OnDisable;", "Second;QUpdate;", [](MonoBehaviour&, GameObject&) {}, "Second;QUpdate;"},
+    };
+    for (bool disarmEachFrame : {false, true})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (disarmEachFrame ? ", disarmed each frame" : ", armed"));
+            GameObject* go = MakeGameObject(true);
+            MonoBehaviour* first = Add(*go, "Recorder");
+            MonoBehaviour* second = Add(*go, "SecondRecorder");
+            auto frame = [&] {
+                if (disarmEachFrame)
+                {
+                    first->DisarmManagerCalls();
+                    second->DisarmManagerCalls();
+                }
+                RunFrame();
+            };
+            frame();
+            frame();
+            Log();
+            EXPECT_TRUE(first->IsUpdateCallArmed());
+            LogRecorder log;
+            c.change(*first, *go);
+            EXPECT_EQ(Log(), c.changeLog);
+            frame();
+            EXPECT_EQ(Log(), c.nextFrame);
+            c.undo(*first, *go);
+            frame();
+            EXPECT_EQ(Log(), c.undoneFrame);
+            frame();
+            EXPECT_TRUE(first->IsUpdateCallArmed());
+            if (std::string(c.name) == "throwing")
+            {
+                ASSERT_EQ(log.Records().size(), 1u) << log.Messages();
+                EXPECT_EQ(log.Records()[0].message, "InvalidOperationException: update failed");
+                EXPECT_EQ(log.Records()[0].logType, int(kLogTypeException));
+            }
+            else
+                EXPECT_EQ(log.Records().size(), 0u) << log.Messages();
+            DestroyGameObjects();
+        }
+
+        {
+            // Disabled by an earlier behaviour of the same walk: it is not called in that walk,
+            // and enabled again it joins the end of the lists.
+            SCOPED_TRACE(disarmEachFrame ? "disabled in the walk, disarmed each frame" : "disabled in the walk, armed");
+            GameObject* go = MakeGameObject(true);
+            MonoBehaviour* disabler = Add(*go, "UpdateDisabler");
+            MonoBehaviour* target = Add(*go, "Recorder");
+            MonoBehaviour* second = Add(*go, "SecondRecorder");
+            auto frame = [&] {
+                if (disarmEachFrame)
+                    for (MonoBehaviour* b : {disabler, target, second})
+                        b->DisarmManagerCalls();
+                RunFrame();
+            };
+            frame();
+            frame();
+            EXPECT_EQ(Log(), "Awake;OnEnable;Start;FixedUpdate;Disabler;Update;Second;LateUpdate;"
+                             "FixedUpdate;Disabler;Update;Second;LateUpdate;");
+            SetScriptTestStatic("UpdateDisabler", "target", target->GetInstance());
+            frame();
+            SetScriptTestStatic("UpdateDisabler", "target", nullptr);
+            EXPECT_EQ(Log(), "FixedUpdate;Disabler;OnDisable;Second;");
+            target->SetEnabled(true);
+            frame();
+            EXPECT_EQ(Log(), "OnEnable;FixedUpdate;Disabler;Second;Update;LateUpdate;");
+            DestroyGameObjects();
+        }
+
+        // Destroying itself inside an armed call: the walk goes on to the next behaviour.
+        SCOPED_TRACE(disarmEachFrame ? "self-destroyed, disarmed each frame" : "self-destroyed, armed");
+        GameObject* go = MakeGameObject(true);
+        MonoBehaviour* destroyer = Add(*go, "UpdateDestroyer");
+        MonoBehaviour* second = Add(*go, "SecondRecorder");
+        for (int i = 0; i < 2; ++i)
+        {
+            if (disarmEachFrame)
+            {
+                destroyer->DisarmManagerCalls();
+                second->DisarmManagerCalls();
+            }
+            RunFrame();
+        }
+        EXPECT_EQ(Log(), "DUpdate;Second;DUpdate;Second;");
+        EXPECT_TRUE(destroyer->IsUpdateCallArmed());
+        SetFlag("UpdateDestroyer", "destroyInUpdate", true);
+        if (disarmEachFrame)
+        {
+            destroyer->DisarmManagerCalls();
+            second->DisarmManagerCalls();
+        }
+        RunFrame();
+        SetFlag("UpdateDestroyer", "destroyInUpdate", false);
+        EXPECT_EQ(Log(), "DUpdate;Second;");
+        EXPECT_EQ(go->GetComponentCount(), 2); // the Transform and the second behaviour
+        RunFrame();
+        EXPECT_EQ(Log(), "Second;");
+        DestroyGameObjects();
+    }
 }
 
 TEST_F(ScriptBehaviour, EnabledAndGUILayoutGoThroughTheInternalCalls)

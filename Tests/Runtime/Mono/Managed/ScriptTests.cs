@@ -305,6 +305,29 @@ namespace TolvuScriptTests
         void Update() { LifeLog.Add("SUpdate"); }
     }
 
+    public class UpdateDestroyer : MonoBehaviour
+    {
+        public static bool destroyInUpdate;
+        void Update()
+        {
+            LifeLog.Add("DUpdate");
+            if (destroyInUpdate)
+                TestHooks.DestroyImmediately(this);
+        }
+    }
+
+    // Disables its target, when it has one, from inside its Update.
+    public class UpdateDisabler : MonoBehaviour
+    {
+        public static MonoBehaviour target;
+        void Update()
+        {
+            LifeLog.Add("Disabler");
+            if (target != null)
+                target.enabled = false;
+        }
+    }
+
     public class AssetRecorder : ScriptableObject
     {
         void OnEnable() { LifeLog.Add("AOnEnable"); }
