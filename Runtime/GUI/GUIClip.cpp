@@ -147,9 +147,10 @@ namespace GUIClip
 void Begin(InputEvent& event, int type)
 {
     GUIClipState& s = State();
-    s.absoluteMousePosition = Vector2f(event.mousePosition[0], event.mousePosition[1]);
-    s.previousAbsoluteMousePosition =
-        Vector2f(event.mousePosition[0] - event.delta[0], event.mousePosition[1] - event.delta[1]);
+    const Vector2f mouse(event.mousePosition[0], event.mousePosition[1]);
+    const Vector2f previous(mouse.x - event.delta[0], mouse.y - event.delta[1]);
+    s.absoluteMousePosition = mouse;
+    s.previousAbsoluteMousePosition = previous;
     s.stack.clear();
     if (!s.identityMatrices)
     {
@@ -157,14 +158,37 @@ void Begin(InputEvent& event, int type)
         s.inverseMatrix = Matrix4x4f::identity;
         s.identityMatrices = true;
     }
+    const Rectf rect(-10000, -10000, 40000, 40000);
+    const Vector2f scroll = s.absoluteGUIScroll;
+    const Vector2f scrollOffset(scroll.x + 10000, scroll.y + 10000);
     // Made in place: a copy of a local entry would be read back in halves it was not written in.
     s.stack.emplace_back();
     GUIClipEntry& root = s.stack.back();
-    root.rect = Rectf(-10000, -10000, 40000, 40000);
-    root.scrollOffset = Vector2f(s.absoluteGUIScroll.x + 10000, s.absoluteGUIScroll.y + 10000);
-    root.accumulatedScroll = s.absoluteGUIScroll;
+    root.rect = rect;
+    root.scrollOffset = scrollOffset;
+    root.accumulatedScroll = scroll;
     root.renderOffset = Vector2f(0, 0);
-    Apply(root, event, type);
+    // What Apply does for the root, from the values above rather than read back: the mouse in
+    // the root's coordinates through the identity, whether it is inside, the delta, the
+    // visible rect and, when repainting, the projection and the clip rect.
+    const Vector2f untransformed = ProjectInverse(s, mouse.x, mouse.y);
+    const Vector2f origin(rect.x + scrollOffset.x, rect.y + scrollOffset.y);
+    const Vector2f local(untransformed.x - origin.x, untransformed.y - origin.y);
+    event.mousePosition[0] = local.x;
+    event.mousePosition[1] = local.y;
+    s.enabled = Contains(rect, untransformed);
+    if (type != InputEvent::kScrollWheel)
+    {
+        const Vector2f before = ProjectInverse(s, previous.x, previous.y);
+        event.delta[0] = local.x - (before.x - origin.x);
+        event.delta[1] = local.y - (before.y - origin.y);
+    }
+    s.visibleRect = Rectf(-scrollOffset.x, -scrollOffset.y, rect.width, rect.height);
+    if (type == InputEvent::kRepaint)
+    {
+        LoadClipPixelMatrix(root);
+        SetGUIClipRect(s.visibleRect);
+    }
 }
 
 void End(int type)

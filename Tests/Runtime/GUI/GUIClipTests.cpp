@@ -320,3 +320,62 @@ TEST_F(GUIClipTest, ThePassesOwnIdentityMapsTheMouseAsTheFullProjectionDoes)
         }
     }
 }
+
+// Begin works the root's mouse, delta, inside flag and visible rect out from the values it
+// sets; applied again as any top entry is (Reapply), the root gives the same, to the bit, for
+// odd points (zeros of either sign, the largest floats, infinities, NaNs, the root's edges),
+// every GUI scroll tried and the scroll wheel, which keeps its delta.
+TEST_F(GUIClipTest, TheRootIsBegunAsAnyTopEntryIsApplied)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float x, y, dx, dy;
+        int type;
+    } cases[] = {{15, 25, 3, -4, kMouseMove},
+                 {-0.0f, -0.0f, -0.0f, 0, kMouseMove},
+                 {0, -0.0f, 0, -0.0f, InputEvent::kMouseDrag},
+                 {-7.5f, 3e38f, 1e-40f, -2, InputEvent::kMouseDown},
+                 {-3.4e38f, 1e-45f, -3e38f, 3e38f, kMouseMove},
+                 {inf, 2, 0, 0, kMouseMove},
+                 {4, -inf, 1, 1, InputEvent::kMouseUp},
+                 {nan, 5, 0, 0, kMouseMove},
+                 {6, 7, nan, 0, InputEvent::kKeyDown},
+                 {8, 9, 2, 3, InputEvent::kScrollWheel},
+                 {-10000, -10000, 0, 0, InputEvent::kLayout},
+                 {30000, 29999.998f, 1, 1, InputEvent::kUsed},
+                 {20000, -20000, 1, 1, kMouseMove}};
+    const Vector2f scrolls[] = {{0, 0}, {3.5f, -2}, {-0.0f, 1e30f}, {-10000, 0.1f}};
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof(u));
+        return std::isnan(f) ? 0x7fc00000u : u;
+    };
+    for (const Vector2f& scroll : scrolls)
+        for (const auto& c : cases)
+        {
+            GUIClip::SetAbsoluteGUIScroll(scroll);
+            InputEvent begun = MouseAt(c.x, c.y, c.type, c.dx, c.dy);
+            GUIClip::Begin(begun, begun.type);
+            const bool enabled = GUIClip::GetEnabled();
+            const Rectf visible = GUIClip::GetVisibleRect();
+            InputEvent applied = MouseAt(c.x, c.y, c.type, c.dx, c.dy);
+            GUIClip::Reapply(applied, applied.type);
+            const Rectf again = GUIClip::GetVisibleRect();
+            GUIClip::EndThroughException();
+            const uint32_t seenBegun[] = {bits(begun.mousePosition[0]), bits(begun.mousePosition[1]),
+                                          bits(begun.delta[0]),         bits(begun.delta[1]),
+                                          bits(visible.x),              bits(visible.y),
+                                          bits(visible.width),          bits(visible.height)};
+            const uint32_t seenApplied[] = {bits(applied.mousePosition[0]), bits(applied.mousePosition[1]),
+                                            bits(applied.delta[0]),         bits(applied.delta[1]),
+                                            bits(again.x),                  bits(again.y),
+                                            bits(again.width),              bits(again.height)};
+            for (size_t i = 0; i < std::size(seenBegun); ++i)
+                EXPECT_EQ(seenBegun[i], seenApplied[i]) << c.x << " " << c.y << " scroll " << scroll.x << " "
+                                                        << scroll.y << " value " << i;
+            EXPECT_EQ(enabled, GUIClip::GetEnabled()) << c.x << " " << c.y;
+        }
+    GUIClip::SetAbsoluteGUIScroll(Vector2f(0, 0));
+}
