@@ -19,13 +19,14 @@ const int kNextFrameMode = DelayedCallManager::kPassFrame | DelayedCallManager::
 
 // A resume the delayed calls run, rescheduled due at once from within, is handed back to
 // them: the call keeps its reference for the next resume.
-bool ContinueResume(CoroutineRecord& record, int mode)
+__attribute__((always_inline)) inline bool ContinueResume(CoroutineRecord& record, int mode)
 {
     return record.owner != nullptr && DelayedCallManager::ContinueRunningCall(ResumeCoroutine, &record, mode);
 }
 
-// A new call, with a reference of its own.
-void ScheduleAnew(CoroutineRecord& record, float delay, int mode)
+// A new call, with a reference of its own. Out of line, so that the hand-back before it
+// stays in the step's line.
+__attribute__((noinline)) void ScheduleAnew(CoroutineRecord& record, float delay, int mode)
 {
     record.Retain();
     PPtr<Object> owner = PPtr<Object>::FromInstanceID(record.owner ? record.ownerInstanceID : 0);
@@ -36,7 +37,7 @@ void ScheduleAnew(CoroutineRecord& record, float delay, int mode)
         calls.ScheduleCall(ResumeCoroutine, owner, delay, &record, 0.0f, CoroutineRecord::ReleaseOnMainThread, mode);
 }
 
-void Schedule(CoroutineRecord& record, float delay, int mode)
+__attribute__((always_inline)) inline void Schedule(CoroutineRecord& record, float delay, int mode)
 {
     if (delay == 0.0f && ContinueResume(record, mode))
         return;
@@ -195,7 +196,7 @@ void CoroutineRecord::ReleaseOnMainThread(void* userData)
 
 void CoroutineRecord::Step(CoroutineRecord* record)
 {
-    const ScriptCallNesting nesting(record->moveNext, OwnerID(*record));
+    const ScriptCallNesting nesting(&record->moveNext, OwnerID(*record));
     if (nesting.Refused())
         return;
     record->Retain();

@@ -103,8 +103,7 @@ void RaiseTolvuException(const char* format, ...)
     va_end(args);
 }
 
-constinit thread_local int ScriptCallNesting::t_Depth = 0;
-constinit thread_local uintptr_t ScriptCallNesting::t_StackFloor = UINTPTR_MAX;
+constinit thread_local ScriptCallNesting::State ScriptCallNesting::t_State = {0, UINTPTR_MAX};
 
 namespace
 {
@@ -122,7 +121,7 @@ bool ScriptCallNesting::CheckStackSlow(uintptr_t frame)
     if (searched)
         return false;
     searched = true;
-    t_StackFloor = 0;
+    t_State.stackFloor = 0;
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) != 0)
         return true;
@@ -131,15 +130,15 @@ bool ScriptCallNesting::CheckStackSlow(uintptr_t frame)
     const bool found = pthread_attr_getstack(&attributes, &start, &size) == 0 && start != nullptr;
     pthread_attr_destroy(&attributes);
     if (found && size > 2 * kStackMargin)
-        t_StackFloor = reinterpret_cast<uintptr_t>(start) + kStackMargin;
-    return frame > t_StackFloor;
+        t_State.stackFloor = reinterpret_cast<uintptr_t>(start) + kStackMargin;
+    return frame > t_State.stackFloor;
 }
 
 void ScriptCallNesting::Refuse(MonoMethod* method, int contextInstanceID)
 {
     Object* context = FindLoadedObjectByInstanceID(contextInstanceID);
     const char* methodName = method != nullptr ? mono_method_get_name(method) : "a script method";
-    const std::string reason = t_Depth > kMaxScriptCallNesting
+    const std::string reason = t_State.depth > kMaxScriptCallNesting
                                    ? Format("%d levels", kMaxScriptCallNesting)
                                    : std::string("the end of the native stack");
     LogMessage(Format("Calls into scripts nest too deeply (%s): %s of \"%s\" was not called. Does a script recurse "

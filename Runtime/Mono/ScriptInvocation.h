@@ -30,36 +30,52 @@ class ScriptCallNesting
 {
 public:
     // The method is named only when the call is refused.
-    ScriptCallNesting(MonoMethod* method, int contextInstanceID)
+    ScriptCallNesting(MonoMethod* method, int contextInstanceID) : m_State(&t_State)
     {
-        m_Entered = ++t_Depth <= kMaxScriptCallNesting && HasStackLeft();
+        m_Entered = ++m_State->depth <= kMaxScriptCallNesting && HasStackLeft(*m_State);
         if (!m_Entered)
             Refuse(method, contextInstanceID);
     }
-    ~ScriptCallNesting() { --t_Depth; }
+    // The same, for a method read only when the call is refused: a caller whose method sits
+    // in a line of its own that the call does not otherwise read.
+    ScriptCallNesting(MonoMethod* const* method, int contextInstanceID) : m_State(&t_State)
+    {
+        m_Entered = ++m_State->depth <= kMaxScriptCallNesting && HasStackLeft(*m_State);
+        if (!m_Entered)
+            Refuse(*method, contextInstanceID);
+    }
+    // Through the pointer kept: the thread's block is found once, not again after the call.
+    ~ScriptCallNesting() { --m_State->depth; }
     ScriptCallNesting(const ScriptCallNesting&) = delete;
     ScriptCallNesting& operator=(const ScriptCallNesting&) = delete;
 
     bool Refused() const { return !m_Entered; }
-    static int Depth() { return t_Depth; }
+    static int Depth() { return t_State.depth; }
 
 private:
-    static bool HasStackLeft()
+    struct State
+    {
+        int depth;
+        // The lowest frame address a call is made from: the stack's end plus a margin for the
+        // engine code and the runtime's handlers below the last script call.
+        uintptr_t stackFloor; // UINTPTR_MAX until found
+    };
+    static bool HasStackLeft(const State& state)
     {
         const uintptr_t frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-        return frame > t_StackFloor || CheckStackSlow(frame);
+        return frame > state.stackFloor || CheckStackSlow(frame);
     }
     // Finds the thread's stack end on the first call (when it cannot be found, nothing is
     // refused for the stack), then answers as HasStackLeft.
     static bool CheckStackSlow(uintptr_t frame);
-    void Refuse(MonoMethod* method, int contextInstanceID);
+    // Out of line: a caller reads nothing for it while the call goes ahead.
+    __attribute__((noinline, cold)) void Refuse(MonoMethod* method, int contextInstanceID);
 
+    State* m_State;
     bool m_Entered;
-    // Constant-initialised, so that each access is a plain thread-local read, not a call.
-    static constinit thread_local int t_Depth;
-    // The lowest frame address a call is made from: the stack's end plus a margin for the
-    // engine code and the runtime's handlers below the last script call.
-    static constinit thread_local uintptr_t t_StackFloor; // UINTPTR_MAX until found
+    // Constant-initialised, so that each access is a plain thread-local read, not a call; one
+    // block, so that both fields come from one look-up of the thread's storage.
+    static constinit thread_local State t_State;
 };
 
 // --- Invocation -------------------------------------------------------------------------------

@@ -17,12 +17,14 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptInvocation.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace
@@ -347,6 +349,35 @@ TEST_F(Coroutines, AThrowingCoroutineEndsAndItsWaiterIsNeverResumed)
     EXPECT_TRUE(logged) << log.Messages();
     EXPECT_EQ(behaviour->GetCoroutineCount(), 0u);
     EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+}
+
+// A resume whose call would nest past the limit is refused with the error naming MoveNext
+// and the owner; the coroutine is let go, and the owner keeps running.
+TEST_F(Coroutines, AResumeNestingTooDeeplyIsRefusedAndNamesMoveNextAndTheOwner)
+{
+    MonoBehaviour* behaviour = Waiter();
+    Frame();
+    Log();
+    StartInUpdate(behaviour, "null");
+    Frame();
+    EXPECT_EQ(Log(), "|;F;U;before null;L;R;");
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 1u);
+    std::vector<std::unique_ptr<ScriptCallNesting>> held;
+    for (int i = ScriptCallNesting::Depth(); i < kMaxScriptCallNesting; ++i)
+        held.push_back(std::make_unique<ScriptCallNesting>(static_cast<MonoMethod*>(nullptr), 0));
+    m_Time->Update(); // the next frame
+    LogRecorder log;
+    m_Calls->Update(DelayedCallManager::kPassFrame);
+    held.clear();
+    ASSERT_EQ(log.Records().size(), 1u) << log.Messages();
+    EXPECT_NE(log.Records()[0].message.find("nest too deeply (1000 levels): MoveNext of \"Waiting\" was not called"),
+              std::string::npos)
+        << log.Records()[0].message;
+    EXPECT_EQ(log.Records()[0].instanceID, behaviour->GetInstanceID());
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 0u);
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+    Frame();
+    EXPECT_EQ(Log().find("after null"), std::string::npos) << "never resumed";
 }
 
 // StopCoroutine stops the named method's frame waits only; StopAllCoroutines stops all,
