@@ -171,7 +171,7 @@ __attribute__((always_inline)) inline void DelayedCallManager::RunImmediate(size
     ++m_DeadImmediate;
     if (object != nullptr && RunCallback(callback, object, userData))
     {
-        ScheduleCallDueAtOnce(callback, target, userData, cleanup, s_Running.mode);
+        ScheduleHandedBack(callback, target, userData, cleanup, s_Running.mode);
         return;
     }
     if (cleanup != nullptr && userData != nullptr)
@@ -282,7 +282,7 @@ void DelayedCallManager::Update(int mask)
                 const PPtr<Object> target = call.object;
                 Remove(it, false);
                 if (RunCallback(callback, object, userData))
-                    ScheduleCallDueAtOnce(callback, target, userData, cleanup, s_Running.mode);
+                    ScheduleHandedBack(callback, target, userData, cleanup, s_Running.mode);
                 else if (cleanup != nullptr && userData != nullptr)
                     cleanup(userData);
             }

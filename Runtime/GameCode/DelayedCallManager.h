@@ -164,6 +164,19 @@ private:
         int mode;
     };
     static constinit RunningCall s_Running;
+    // ScheduleCallDueAtOnce for a call handed back: within a walk, of a callback just run.
+    void ScheduleHandedBack(Callback* callback, PPtr<Object> object, void* userData, CleanupCallback* cleanup,
+                            int mode)
+    {
+        const float due = float(m_PassTime - 1.0);
+        if (m_Immediate.empty() || due < m_Immediate.back().time || m_Immediate.size() == m_Immediate.capacity())
+        {
+            ScheduleCall(callback, object, 0.0f, userData, 0.0f, cleanup, mode);
+            return;
+        }
+        FillCall(m_Immediate.emplace_back(), due, (mode & kNotBeforeNextFrame) ? m_PassFrame + 1 : -1, 0.0f, userData,
+                 callback, cleanup, object, mode);
+    }
     // Runs the callback; true when it handed its call back (its clean-up is then not due).
     static bool RunCallback(Callback* callback, Object* object, void* userData)
     {
