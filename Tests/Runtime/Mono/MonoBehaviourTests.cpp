@@ -383,30 +383,35 @@ TEST_F(ScriptBehaviour, ArmedManagerCallsSeeEveryChangeThePlainCallsSee)
         }
 
         {
-            // Disabled by an earlier behaviour of the same walk: it is not called in that walk,
-            // and enabled again it joins the end of the lists.
-            SCOPED_TRACE(disarmEachFrame ? "disabled in the walk, disarmed each frame" : "disabled in the walk, armed");
+            // Disabled by an earlier behaviour of the same walk, it is not called in that walk;
+            // enabled by it, it waits for the next walk of each manager (the late pass of
+            // the same frame is one), behind the others.
+            SCOPED_TRACE(disarmEachFrame ? "toggled in the walk, disarmed each frame" : "toggled in the walk, armed");
             GameObject* go = MakeGameObject(true);
-            MonoBehaviour* disabler = Add(*go, "UpdateDisabler");
+            MonoBehaviour* toggler = Add(*go, "UpdateToggler");
             MonoBehaviour* target = Add(*go, "Recorder");
             MonoBehaviour* second = Add(*go, "SecondRecorder");
             auto frame = [&] {
                 if (disarmEachFrame)
-                    for (MonoBehaviour* b : {disabler, target, second})
+                    for (MonoBehaviour* b : {toggler, target, second})
                         b->DisarmManagerCalls();
                 RunFrame();
             };
             frame();
             frame();
-            EXPECT_EQ(Log(), "Awake;OnEnable;Start;FixedUpdate;Disabler;Update;Second;LateUpdate;"
-                             "FixedUpdate;Disabler;Update;Second;LateUpdate;");
-            SetScriptTestStatic("UpdateDisabler", "target", target->GetInstance());
+            EXPECT_EQ(Log(), "Awake;OnEnable;Start;FixedUpdate;Toggler;Update;Second;LateUpdate;"
+                             "FixedUpdate;Toggler;Update;Second;LateUpdate;");
+            SetFlag("UpdateToggler", "enable", false);
+            SetScriptTestStatic("UpdateToggler", "target", target->GetInstance());
             frame();
-            SetScriptTestStatic("UpdateDisabler", "target", nullptr);
-            EXPECT_EQ(Log(), "FixedUpdate;Disabler;OnDisable;Second;");
-            target->SetEnabled(true);
+            EXPECT_EQ(Log(), "FixedUpdate;Toggler;OnDisable;Second;");
+            SetFlag("UpdateToggler", "enable", true);
             frame();
-            EXPECT_EQ(Log(), "OnEnable;FixedUpdate;Disabler;Second;Update;LateUpdate;");
+            EXPECT_EQ(Log(), "Toggler;OnEnable;Second;LateUpdate;");
+            SetScriptTestStatic("UpdateToggler", "target", nullptr);
+            frame();
+            EXPECT_EQ(Log(), "FixedUpdate;Toggler;Second;Update;LateUpdate;");
+            EXPECT_TRUE(target->IsUpdateCallArmed());
             DestroyGameObjects();
         }
 

@@ -316,15 +316,16 @@ namespace TolvuScriptTests
         }
     }
 
-    // Disables its target, when it has one, from inside its Update.
-    public class UpdateDisabler : MonoBehaviour
+    // Sets its target's enabled flag, when it has a target, from inside its Update.
+    public class UpdateToggler : MonoBehaviour
     {
         public static MonoBehaviour target;
+        public static bool enable;
         void Update()
         {
-            LifeLog.Add("Disabler");
+            LifeLog.Add("Toggler");
             if (target != null)
-                target.enabled = false;
+                target.enabled = enable;
         }
     }
 
