@@ -77,6 +77,15 @@ namespace TolvuEngine
             }
         }
 
+        // Event.current = null as the end of a pass sets it: no request is then answered at
+        // the cursor.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        internal static void ClearCurrent()
+        {
+            s_Current = null;
+            GUIUtility.s_RequestAtCursor = false;
+        }
+
         // Keeps GUIUtility's word of whether a control-ID request may be answered at its list's
         // cursor up to date: only with a current event that is neither a key-down nor used, and
         // with no control name pending. Called wherever one of these changes: the current event,

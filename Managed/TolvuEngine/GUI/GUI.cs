@@ -1,3 +1,5 @@
+using System.Runtime.CompilerServices;
+
 namespace TolvuEngine
 {
     // The immediate-mode GUI's shared state for the controls of a pass.
@@ -8,7 +10,7 @@ namespace TolvuEngine
         private static Color s_Color = Color.white;
         private static Color s_BackgroundColor = Color.white;
         private static Color s_ContentColor = Color.white;
-        private static GUISkin s_Skin;
+        internal static GUISkin s_Skin;
 
         // Whether controls react to input; disabled controls draw faded.
         public static bool enabled
@@ -81,18 +83,28 @@ namespace TolvuEngine
         // Off only for the tests that compare the skipped choice with the full one.
         internal static bool s_SkipUnchangedSkin = true;
 
+        // The skin mode whose built-in skin the last choice of a skin left in place and current
+        // as made, or -1. Set only below, and cleared wherever the built-in skins or the
+        // current skin change; the skin's link and font, which the engine may change too, are
+        // checked besides it.
+        internal static int s_SkinInPlaceMode = -1;
+
         internal static void DoSetSkin(GUISkin newSkin)
         {
             // Every pass chooses the built-in skin again: when it is the skin in place, alive and
             // current as made, choosing it changes nothing.
             if ((object)newSkin == null && s_SkipUnchangedSkin && GUIUtility.IsBuiltinSkinInPlace(s_Skin))
+            {
+                s_SkinInPlaceMode = GUIUtility.s_SkinMode;
                 return;
+            }
             // The built-in skin comes alive (or as none).
             if ((object)newSkin == null || !newSkin)
                 newSkin = GUIUtility.BuiltinSkin();
             s_Skin = newSkin;
             if ((object)newSkin != null)
                 newSkin.MakeCurrent();
+            s_SkinInPlaceMode = GUIUtility.IsBuiltinSkinInPlace(newSkin) ? GUIUtility.s_SkinMode : -1;
         }
 
         // The transform of the whole GUI.
@@ -119,6 +131,7 @@ namespace TolvuEngine
         // What every pass starts from.
         // Every pass starts enabled and untinted. The engine's copy of these is written only
         // here and by the setters above, so a value already in place is not sent again.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         internal static void ResetPassState()
         {
             if (!s_Enabled)

@@ -90,6 +90,7 @@ namespace TolvuEngine
             set
             {
                 _font = value;
+                GUI.s_SkinInPlaceMode = -1;
                 if ((object)current == (object)this)
                     GUIStyle.SetDefaultFont(_font);
                 Apply();
@@ -235,6 +236,7 @@ namespace TolvuEngine
 
         public void MakeCurrent()
         {
+            GUI.s_SkinInPlaceMode = -1;
             current = this;
             if (m_Styles == null)
                 BuildStyleTable();
@@ -252,6 +254,12 @@ namespace TolvuEngine
         internal bool IsCurrentAsMade()
         {
             return (object)current == (object)this && m_Styles != null && (object)_font == null && !s_FontSent;
+        }
+
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        internal bool HasNoFont()
+        {
+            return (object)_font == null;
         }
 
         // Whether the last default font sent to the engine was a font.

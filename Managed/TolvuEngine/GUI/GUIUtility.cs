@@ -402,7 +402,7 @@ namespace TolvuEngine
             s_InsideGUIPass = true;
             s_SkinMode = skinMode;
             s_ScriptInstanceID = instanceID;
-            GUI.DoSetSkin(null);
+            ChoosePassSkin(skinMode);
             Event.current = evt;
             GUI.ResetPassState();
             GUI.BeginPassResults();
@@ -412,10 +412,27 @@ namespace TolvuEngine
             GUIClip.Begin(evt, Event.IsPressOrDrop(stored) ? evt.type : stored);
             GUI.ClearScrollViews();
             // The script's layout cache, which its layout then begins in, is the one made
-            // current here (the same as selecting it again by the instance ID).
+            // current here (the same as selecting it again by the instance ID). Outside the
+            // layout event beginning the layout only makes that cache current again, which
+            // selecting it has just done, so only the layout event begins it.
             GUIAutoLayoutCache cache = UseScriptIDList(list, instanceID, stored == EventType.Layout);
-            if (useLayout)
+            if (useLayout && stored == EventType.Layout)
                 GUIAutoLayoutCore.BeginScriptLayout(cache);
+        }
+
+        // Every pass chooses the built-in skin of its mode (already s_SkinMode) again. While
+        // the word says the last choice left this mode's skin in place, only what can change
+        // behind the word's back is checked: the skin's link and its font (both kept by the
+        // engine too); anything else is DoSetSkin's whole choice. (A cleared word may match a
+        // skin mode out of range, which never has a skin in place.)
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        internal static void ChoosePassSkin(int skinMode)
+        {
+            GUISkin inPlace = GUI.s_Skin;
+            if (skinMode != GUI.s_SkinInPlaceMode || !GUI.s_SkipUnchangedSkin || (object)inPlace == null ||
+                !inPlace.IsLinked() ||
+                !inPlace.HasNoFont())
+                GUI.DoSetSkin(null);
         }
 
         internal static void EndGUI(bool endLayout, bool hostsWindows, IDList list)
@@ -423,27 +440,32 @@ namespace TolvuEngine
             try
             {
                 s_CurrentIDList = list;
-                if (endLayout && Event.current != null && Event.current.unfilteredType == EventType.Layout)
-                    GUIAutoLayoutCore.EndScriptLayout();
+                Event current = Event.current;
+                if (endLayout && (object)current != null && current.unfilteredType == EventType.Layout)
+                    GUIAutoLayoutCore.LayoutCurrent();
                 if (hostsWindows)
                     GUI.EndWindows(GetInGameWindowsIDList());
                 UseScriptIDList(list, s_ScriptInstanceID, false);
-                // A layout, repaint or used event is seen as itself whether the GUI is enabled or not.
-                Event current = Event.current;
+                // The clip ends with the type the controls see at the end: a layout, repaint or
+                // used event as itself whether the GUI is enabled or not, anything else as
+                // Event.type gives it for the current event (worked out here but for presses
+                // and drops, which ask the clip).
+                current = Event.current;
                 EventType clipType = EventType.Ignore;
-                if (current != null)
+                if ((object)current != null)
                 {
                     EventType stored = current.unfilteredType;
-                    clipType = stored == EventType.Layout || stored == EventType.Repaint || stored == EventType.Used
-                                   ? stored
-                                   : current.type;
+                    if (stored == EventType.Layout || stored == EventType.Repaint || stored == EventType.Used)
+                        clipType = stored;
+                    else if (GUI.enabled)
+                        clipType = Event.IsPressOrDrop(stored) ? current.type : stored;
                 }
                 GUIClip.End(clipType);
             }
             finally
             {
                 // (Internal_ExitGUI does nothing: it is not called.)
-                Event.current = null;
+                Event.ClearCurrent();
                 s_InsideGUIPass = false;
                 s_CurrentIDList = null;
             }
@@ -640,7 +662,10 @@ namespace TolvuEngine
             }
             GUISkin skin = Internal_LoadSkin(mode, typeof(GUISkin)) as GUISkin;
             if (mode >= 0 && mode < s_BuiltinSkins.Length)
+            {
                 s_BuiltinSkins[mode] = skin;
+                GUI.s_SkinInPlaceMode = -1;
+            }
             return skin;
         }
 

@@ -3,7 +3,9 @@
 #include "GUIScriptSupport.h"
 
 #include "Common/LogCapture.h"
+#include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/MonoUtility.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,52 @@ std::string StyleText(const char* name, int argCount = 0, void** args = nullptr)
     return ManagedText(Call(name, argCount, args));
 }
 } // namespace
+
+// A pass keeps the built-in skin in place on a word of the last choice: every change of the
+// skin in place, the current skin, the built-in skins or the skin mode either clears the word or
+// is seen by the pass's own check (the skin's link and font, which the engine may change too), so
+// each pass ends as the whole choice does.
+TEST(ScriptedGUISkin, APassAfterEachChangeOfTheSkinChoosesAsTheWholeChoiceDoes)
+{
+    Font* font = static_cast<Font*>(Object::CreateByClassID(ClassID(Font)));
+    font->Reset();
+    MonoObject* managedFont = EngineObjectToManaged(font);
+    ASSERT_NE(managedFont, nullptr);
+    MonoBoolean whole = 0, shortcut = 1;
+    void* wholeArgs[] = {&whole, managedFont};
+    void* shortcutArgs[] = {&shortcut, managedFont};
+    const std::string reference = StyleText("PassSkinsAfterEachChange", 2, wholeArgs);
+    EXPECT_EQ(StyleText("PassSkinsAfterEachChange", 2, shortcutArgs), reference);
+    EXPECT_EQ(reference, "first pass: set builtin0 builtin0 True\n"
+                         "nothing: set builtin0 builtin0 True\n"
+                         "pass: set builtin0 builtin0 True\n"
+                         "undone, pass: set builtin0 builtin0 True\n"
+                         "script's skin: clear custom custom True\n"
+                         "pass: set builtin0 builtin0 True\n"
+                         "undone, pass: set builtin0 builtin0 True\n"
+                         "made current: clear builtin0 custom True\n"
+                         "pass: set builtin0 builtin0 True\n"
+                         "undone, pass: set builtin0 builtin0 True\n"
+                         "skin's font: clear builtin0 builtin0 False\n"
+                         "pass: clear builtin0 builtin0 False\n"
+                         "undone, pass: set builtin0 builtin0 True\n"
+                         "font loaded: set builtin0 builtin0 False\n"
+                         "pass: clear builtin0 builtin0 False\n"
+                         "undone, pass: set builtin0 builtin0 True\n"
+                         "skin mode: set builtin0 builtin0 True\n"
+                         "pass: clear none builtin0 True\n"
+                         "undone, pass: set builtin0 builtin0 True\n"
+                         "no such mode, a pass: clear none builtin0 True\n"
+                         "pass: clear none builtin0 True\n"
+                         "undone, pass: set builtin0 builtin0 True\n"
+                         "destroyed: set builtin0 builtin0 False\n"
+                         "pass: set builtin1 builtin1 True\n"
+                         "undone, pass: set builtin1 builtin1 True\n"
+                         "reloaded: clear builtin1 builtin1 False\n"
+                         "pass: set builtin2 builtin2 True\n"
+                         "undone, pass: set builtin2 builtin2 True\n");
+    DestroySingleObject(font);
+}
 
 // A kept look or offset set reaches the record at once; renaming does not re-apply, any other
 // setter does.

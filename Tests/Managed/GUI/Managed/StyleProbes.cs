@@ -121,6 +121,90 @@ namespace TolvuGUITests
             return s.ToString();
         }
 
+        // Each way the skin a pass begins with can change between two passes, the change then
+        // undone, each followed by a pass's choice: with the shortcut, the word's check, else
+        // DoSetSkin's whole choice every time. After each step: whether the word is clear, the
+        // skin in place, the current one (named in the order first seen) and whether it is
+        // current as made.
+        public static string PassSkinsAfterEachChange(bool shortcut, Font font)
+        {
+            GUISkin custom = NewSkin();
+            var seen = new System.Collections.Generic.List<object>();
+            Func<object, string> name = o => {
+                if (o == null)
+                    return "none";
+                if (o == (object)custom)
+                    return "custom";
+                int at = seen.FindIndex(x => ReferenceEquals(x, o));
+                if (at < 0)
+                {
+                    seen.Add(o);
+                    at = seen.Count - 1;
+                }
+                return "builtin" + at;
+            };
+            System.Reflection.FieldInfo fontField =
+                typeof(GUISkin).GetField("_font", System.Reflection.BindingFlags.NonPublic |
+                                                      System.Reflection.BindingFlags.Instance);
+            Func<GUISkin> builtin = () => GUIUtility.BuiltinSkin(0);
+            var cases = new Tuple<string, Action, Action>[] {
+                Tuple.Create<string, Action, Action>("nothing", () => { }, () => { }),
+                Tuple.Create<string, Action, Action>("script's skin", () => GUI.DoSetSkin(custom), () => { }),
+                Tuple.Create<string, Action, Action>("made current", () => custom.MakeCurrent(), () => { }),
+                Tuple.Create<string, Action, Action>("skin's font", () => { builtin().font = font; },
+                                                     () => { builtin().font = null; }),
+                Tuple.Create<string, Action, Action>("font loaded", () => fontField.SetValue(builtin(), font),
+                                                     () => fontField.SetValue(builtin(), null)),
+                Tuple.Create<string, Action, Action>("skin mode", () => { GUIUtility.s_SkinMode = 1; },
+                                                     () => { GUIUtility.s_SkinMode = 0; }),
+                Tuple.Create<string, Action, Action>("no such mode, a pass", () => {
+                    GUIUtility.s_SkinMode = -1;
+                    GUIUtility.ChoosePassSkin(-1);
+                }, () => { GUIUtility.s_SkinMode = 0; }),
+                Tuple.Create<string, Action, Action>("destroyed", () => TolvuEngine.Object.DestroyImmediate(builtin()),
+                                                     () => { }),
+                Tuple.Create<string, Action, Action>("reloaded", () => {
+                    TolvuEngine.Object.DestroyImmediate(GUI.s_Skin);
+                    GUIUtility.BuiltinSkin(0);
+                }, () => { }),
+            };
+            StringBuilder s = new StringBuilder();
+            bool inside = GUIUtility.s_InsideGUIPass;
+            int mode = GUIUtility.s_SkinMode;
+            GUIUtility.s_InsideGUIPass = true;
+            GUIUtility.s_SkinMode = 0;
+            GUI.s_SkipUnchangedSkin = shortcut;
+            try
+            {
+                Action<string> note = label => {
+                    s.Append(label).Append(": ").Append(GUI.s_SkinInPlaceMode == -1 ? "clear " : "set ")
+                        .Append(name(GUI.skin)).Append(' ').Append(name(GUISkin.current)).Append(' ')
+                        .Append(GUISkin.current != null && GUISkin.current.IsCurrentAsMade()).Append('\n');
+                };
+                Action<string> pass = label => {
+                    GUIUtility.ChoosePassSkin(GUIUtility.s_SkinMode);
+                    note(label);
+                };
+                pass("first pass");
+                foreach (var c in cases)
+                {
+                    c.Item2();
+                    note(c.Item1);
+                    pass("pass");
+                    c.Item3();
+                    pass("undone, pass");
+                }
+            }
+            finally
+            {
+                GUI.s_SkipUnchangedSkin = true;
+                GUIUtility.s_InsideGUIPass = inside;
+                GUIUtility.s_SkinMode = mode;
+                fontField.SetValue(builtin(), null);
+            }
+            return s.ToString();
+        }
+
         // A fresh skin, a custom style named like a built-in one and two of one name.
         public static string Skins()
         {
