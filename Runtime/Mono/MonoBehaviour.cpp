@@ -776,6 +776,7 @@ namespace
 {
 void ReleaseScriptInstances(std::vector<int>& behaviours)
 {
+    DisarmScriptGUICalls();
     std::vector<Object*> objects;
     Object::FindAllDerivedObjects(ClassID(MonoBehaviour), &objects);
     for (Object* object : objects)
@@ -788,6 +789,7 @@ void ReleaseScriptInstances(std::vector<int>& behaviours)
 
 void RecreateScriptInstances(const std::vector<int>& behaviours)
 {
+    DisarmScriptGUICalls();
     for (int id : behaviours)
     {
         MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(FindLoadedObjectByInstanceID(id));

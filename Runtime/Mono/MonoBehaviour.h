@@ -52,9 +52,10 @@ public:
     static bool CallOnGUI(MonoBehaviour* behaviour, MonoMethod* method, const InputEvent& event, int value,
                           MonoObject* argument, int layoutA, int layoutB, int last);
     // The one managed call of the behaviour's own OnGUI when all it needs is in place already;
-    // false (nothing done) when the call has to find it.
+    // false (nothing done) when the call has to find it. Arming keeps what it found for the
+    // next calls of a started behaviour (DoGUI).
     static bool TryOneCallGUI(MonoBehaviour* behaviour, MonoMethod* method, const InputEvent& event, int value,
-                              int layoutA, int layoutB, int last, bool& used);
+                              int layoutA, int layoutB, int last, bool& used, bool arm);
     // The same, finding and checking everything it needs as it goes.
     [[gnu::noinline]] static bool CallOnGUIThroughLookUps(MonoBehaviour* behaviour, MonoMethod* method,
                                                           const InputEvent& event, int value, MonoObject* argument,
@@ -62,6 +63,9 @@ public:
     // The managed ID list of this behaviour's GUI controls, made on first use (and again,
     // with an error, when its managed side lost it); null without the IDList class.
     MonoObject* GetGUIIDList();
+    // Whether the next DoGUI takes the armed one-call pass (checking only that the instance
+    // and the list still live).
+    bool IsGUICallArmed() const;
     // The render callback of the image-effect record this behaviour gives its camera:
     // OnRenderImage with the two render textures, after Start.
     static void RenderImageFilter(Object* receiver, Object* source, Object* destination);
@@ -256,6 +260,11 @@ struct ScriptGUIHooks
 };
 void SetScriptGUIHooks(const ScriptGUIHooks& hooks);
 const ScriptGUIHooks& GetScriptGUIHooks();
+// Makes every behaviour's next GUI call find and check what it needs again, as after the
+// hooks, the scripting API or the script instances changed.
+void DisarmScriptGUICalls();
+// Off only for the tests that compare armed GUI calls with calls that look everything up.
+void SetScriptGUICallArming(bool allowed);
 
 // The reload steps of script components and scripts, for the script manager.
 void InstallScriptReloadHooks();

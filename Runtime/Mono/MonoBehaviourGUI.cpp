@@ -16,10 +16,31 @@
 #include <cstring>
 
 
+typedef MonoObject* (*RunGUIThunk)(MonoObject* event, int32_t skinMode, int32_t instanceID, MonoBoolean useLayout,
+                                   MonoObject* idList, MonoBoolean endLayout, MonoBoolean hostsWindows,
+                                   MonoObject** beginException, MonoException** exception);
+
+// What a behaviour's one-call GUI pass needs, kept together once the whole way found it ready
+// (its list alive and bound to this instance and method, the engine's hooks, the pass's
+// methods of the loaded API), so that a steady call reads one line of it and tests no more
+// than its instance and list are still alive. It holds while its epoch is the current one:
+// whatever else could make the pass not ready moves the epoch (hooks, the pass's methods,
+// script reloads) or clears this record (the list made anew, a new binding).
+struct alignas(64) ArmedGUICall
+{
+    MonoObject* instance = nullptr;
+    MonoObject* list = nullptr;
+    RunGUIThunk run = nullptr;
+    MonoClass* eventClass = nullptr;
+    uint64_t epoch = 0; // 0: not armed
+    uint32_t pointerOffset = 0;
+};
+
 // The behaviour's share of the GUI: its control-ID list and a strong handle on the managed
 // list that stands for it.
 struct MonoBehaviourGUIState
 {
+    ArmedGUICall armed;
     NativeIDList list;
     uint32_t idListHandle = 0;
     // The managed list the handle holds, read without the handle table's lock (the collector
@@ -158,9 +179,14 @@ bool EngineGUIHooks()
            g_GUIHooks.endGUIFromException == kDefaultGUIHooks.endGUIFromException;
 }
 
-typedef MonoObject* (*RunGUIThunk)(MonoObject* event, int32_t skinMode, int32_t instanceID, MonoBoolean useLayout,
-                                   MonoObject* idList, MonoBoolean endLayout, MonoBoolean hostsWindows,
-                                   MonoObject** beginException, MonoException** exception);
+// The current epoch of armed GUI calls; never 0.
+uint64_t g_GUICallEpoch = 1;
+bool g_ArmGUICalls = true;
+
+void DisarmAllGUICalls()
+{
+    ++g_GUICallEpoch;
+}
 
 // The one-call pass's two methods, looked up once per loaded scripting API (both or neither).
 struct OneCallPass
@@ -175,6 +201,7 @@ OneCallPass g_OneCallPass;
 {
     OneCallPass& pass = g_OneCallPass;
     pass = OneCallPass();
+    DisarmAllGUICalls();
     pass.image = image;
     MonoMethod* run = image ? manager->FindOptionalEngineMethod("GUIUtility", "RunGUI") : nullptr;
     MonoMethod* bind = image ? manager->FindOptionalEngineMethod("GUIUtility", "BindGUIMethod") : nullptr;
@@ -208,6 +235,7 @@ bool BindGUIMethod(MonoBehaviourGUIState& state, MonoObject* list, MonoObject* i
     state.boundTarget = instance;
     state.boundMethod = method;
     state.bound = false;
+    state.armed = ArmedGUICall();
     MonoReflectionMethod* info = mono_method_get_object(mono_domain_get(), method, nullptr);
     if (!info)
         return false;
@@ -228,6 +256,7 @@ int ImageEffectOrder(Object* receiver)
 
 void SetScriptGUIHooks(const ScriptGUIHooks& hooks)
 {
+    DisarmAllGUICalls();
     g_GUIHooks.beginGUI = hooks.beginGUI ? hooks.beginGUI : kDefaultGUIHooks.beginGUI;
     g_GUIHooks.endGUI = hooks.endGUI ? hooks.endGUI : kDefaultGUIHooks.endGUI;
     g_GUIHooks.endGUIFromException = hooks.endGUIFromException ? hooks.endGUIFromException
@@ -238,6 +267,17 @@ void SetScriptGUIHooks(const ScriptGUIHooks& hooks)
 const ScriptGUIHooks& GetScriptGUIHooks()
 {
     return g_GUIHooks;
+}
+
+void DisarmScriptGUICalls()
+{
+    DisarmAllGUICalls();
+}
+
+void SetScriptGUICallArming(bool allowed)
+{
+    g_ArmGUICalls = allowed;
+    DisarmAllGUICalls();
 }
 
 
@@ -273,37 +313,60 @@ inline bool FindOneCallReady(const MonoBehaviourGUIState* state, MonoObject* ins
     return true;
 }
 
+// Logs what a one-call pass threw; whether the GUI method's own exception was among it.
+[[gnu::noinline, gnu::cold]] bool LogOneCallPassExceptions(MonoObject* beginException, MonoException* thrown,
+                                                           MonoObject* methodException, int instanceID)
+{
+    LogThrown(reinterpret_cast<MonoException*>(beginException));
+    LogThrown(thrown);
+    if (!methodException)
+        return false;
+    LogManagedException(reinterpret_cast<MonoException*>(methodException), instanceID);
+    return true;
+}
+
 // The behaviour's whole GUI call through the pass's one managed call, logged and answered as
 // the general path does.
-bool RunOneCallPass(const OneCallReady& ready, MonoObject* managedEvent, int value, int instanceID, int layoutA,
-                    int layoutB, int last)
+[[gnu::always_inline]] inline bool RunOneCallPass(RunGUIThunk run, MonoObject* list, MonoObject* managedEvent,
+                                                  int value, int instanceID, int layoutA, int layoutB, int last)
 {
     MonoObject* beginException = nullptr;
     MonoException* thrown = nullptr;
-    MonoObject* methodException = ready.run(managedEvent, value, instanceID, layoutA != 0, ready.list, layoutB != 0,
-                                            last != 0, &beginException, &thrown);
-    if (beginException || thrown || methodException)
+    MonoObject* methodException =
+        run(managedEvent, value, instanceID, layoutA != 0, list, layoutB != 0, last != 0, &beginException, &thrown);
+    if (beginException || thrown || methodException) [[unlikely]]
     {
-        LogThrown(reinterpret_cast<MonoException*>(beginException));
-        LogThrown(thrown);
-        if (methodException)
-        {
-            LogManagedException(reinterpret_cast<MonoException*>(methodException), instanceID);
+        if (LogOneCallPassExceptions(beginException, thrown, methodException, instanceID))
             return false;
-        }
     }
     return ManagedEventRecord(managedEvent)->type == InputEvent::kUsed;
+}
+
+bool RunOneCallPass(const OneCallReady& ready, MonoObject* managedEvent, int value, int instanceID, int layoutA,
+                    int layoutB, int last)
+{
+    return RunOneCallPass(ready.run, ready.list, managedEvent, value, instanceID, layoutA, layoutB, last);
 }
 }
 
 inline bool MonoBehaviour::TryOneCallGUI(MonoBehaviour* behaviour, MonoMethod* method, const InputEvent& event,
-                                         int value, int layoutA, int layoutB, int last, bool& used)
+                                         int value, int layoutA, int layoutB, int last, bool& used, bool arm)
 {
     OneCallReady ready;
     if (!method || !behaviour->m_DirectEntryPoints || method != behaviour->GetMethod(kGUI) ||
         !behaviour->m_DirectEntryPoints[kGUI] ||
         !FindOneCallReady(behaviour->m_GUIState, behaviour->GetInstance(), method, ready))
         return false;
+    if (arm && g_ArmGUICalls && ready.eventClass)
+    {
+        MonoBehaviourGUIState& state = *behaviour->m_GUIState;
+        state.armed.instance = behaviour->GetInstance();
+        state.armed.list = ready.list;
+        state.armed.run = ready.run;
+        state.armed.eventClass = ready.eventClass;
+        state.armed.pointerOffset = state.pointerOffset;
+        state.armed.epoch = g_GUICallEpoch;
+    }
     const PassEvent pass(event, ready.eventClass);
     MonoObject* managedEvent = pass.Get();
     used = managedEvent &&
@@ -317,7 +380,7 @@ bool MonoBehaviour::CallOnGUI(MonoBehaviour* behaviour, MonoMethod* method, cons
     if (!method)
         return false;
     bool used;
-    if (behaviour && !argument && TryOneCallGUI(behaviour, method, event, value, layoutA, layoutB, last, used))
+    if (behaviour && !argument && TryOneCallGUI(behaviour, method, event, value, layoutA, layoutB, last, used, false))
         return used;
     return CallOnGUIThroughLookUps(behaviour, method, event, value, argument, layoutA, layoutB, last);
 }
@@ -325,6 +388,22 @@ bool MonoBehaviour::CallOnGUI(MonoBehaviour* behaviour, MonoMethod* method, cons
 bool MonoBehaviour::DoGUI(const InputEvent& event, int layoutA, int layoutB, int last, int value)
 {
     MonoObject* instance = GetInstance();
+    // Armed: started (which stays so), the method and its thunk fixed while the GUI state
+    // lives, everything else the record's epoch answers for; only the instance's and the
+    // list's lives are tested again.
+    if (MonoBehaviourGUIState* state = m_GUIState)
+    {
+        const ArmedGUICall& armed = state->armed;
+        if (armed.epoch == g_GUICallEpoch && armed.instance == instance && IsScriptInstanceLinked(instance) &&
+            ReadPointerAt(armed.list, armed.pointerOffset))
+        {
+            MonoObject* list = armed.list;
+            RunGUIThunk run = armed.run;
+            const PassEvent pass(event, armed.eventClass);
+            MonoObject* managedEvent = pass.Get();
+            return managedEvent && RunOneCallPass(run, list, managedEvent, value, GetInstanceID(), layoutA, layoutB, last);
+        }
+    }
     if (!instance || !GetMethod(kGUI))
         return false;
     if (!m_DidStart)
@@ -333,7 +412,7 @@ bool MonoBehaviour::DoGUI(const InputEvent& event, int layoutA, int layoutB, int
         return false;
     MonoMethod* method = GetMethod(kGUI);
     bool used;
-    if (TryOneCallGUI(this, method, event, value, layoutA, layoutB, last, used))
+    if (TryOneCallGUI(this, method, event, value, layoutA, layoutB, last, used, m_DidStart))
         return used;
     return CallOnGUIThroughLookUps(this, method, event, value, nullptr, layoutA, layoutB, last);
 }
@@ -418,6 +497,11 @@ bool MonoBehaviour::CallOnGUIThroughLookUps(MonoBehaviour* behaviour, MonoMethod
     return ManagedEventRecord(managedEvent)->type == InputEvent::kUsed;
 }
 
+bool MonoBehaviour::IsGUICallArmed() const
+{
+    return m_GUIState && m_GUIState->armed.epoch == g_GUICallEpoch && m_GUIState->armed.instance == GetInstance();
+}
+
 MonoObject* MonoBehaviour::GetGUIIDList()
 {
     if (!m_GUIState)
@@ -432,6 +516,7 @@ MonoObject* MonoBehaviour::GetGUIIDList()
         m_GUIState->listObject = nullptr;
         // A new list may come at the freed one's address: it has nothing bound yet.
         m_GUIState->boundList = nullptr;
+        m_GUIState->armed = ArmedGUICall();
         LogMessage(Format("GUI ID List is invalid. Recreating GUI ID List: %s class: %s", GetName(),
                           GetScriptClassName().c_str()),
                    0, __FILE__, __LINE__, kError, GetInstanceID(), 0);

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoManager.h"
 
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoInternalCallCheck.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -90,6 +91,8 @@ MonoManager::~MonoManager()
         g_ClassIDToVTable = nullptr;
     }
     SetLogPreprocessCallback(nullptr);
+    // Armed GUI calls hold this manager's Event class and pass methods.
+    DisarmScriptGUICalls();
 }
 
 MonoManager* GetMonoManagerPtr()
@@ -193,6 +196,7 @@ void MonoManager::LoadAssemblies(const AssemblySelection& selection)
 
 AssemblyReloadResult MonoManager::ReloadAssemblies(const AssemblySelection& selection)
 {
+    DisarmScriptGUICalls();
     if (g_ReloadHooks.stopLoadingThread)
         g_ReloadHooks.stopLoadingThread();
 

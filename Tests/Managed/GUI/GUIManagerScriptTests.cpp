@@ -508,3 +508,156 @@ TEST_F(ScriptedGUI, TheOneCallPassGivesWhatTheThreeCallsGive)
     EXPECT_EQ(std::set<int>(one.keyboardControls.begin(), one.keyboardControls.end()).size() > 1, true)
         << "the tabs move keyboard focus";
 }
+
+// A started behaviour's one-call pass is armed: later calls take what the first one found and
+// test only that the instance and the list still live. Armed or looking everything up each
+// time, the passes are the same, also where the state they found changes between events:
+// hooks of their own put in and taken out again (their calls must then be made, and the
+// armed calls found again), a behaviour destroyed, an exception thrown and the GUI's exit.
+TEST_F(ScriptedGUI, ArmedGUICallsGiveWhatCallsThatLookEverythingUpGive)
+{
+    enum Action
+    {
+        kNothing,
+        kOwnHooks,
+        kEngineHooks,
+        kDestroyExiting,
+    };
+    struct Step
+    {
+        InputEvent event;
+        bool repaint;
+        Action before;
+    };
+    InputEvent tab = Event(InputEvent::kKeyDown);
+    tab.character = 9;
+    const Step steps[] = {
+        {Event(InputEvent::kMouseDown, 10, 20), false, kNothing},
+        {Event(InputEvent::kMouseUp, 10, 20), true, kNothing},
+        {tab, false, kNothing},
+        {Event(InputEvent::kKeyUp), true, kOwnHooks},
+        {Event(InputEvent::kMouseDown, 5, 5), false, kNothing},
+        {Event(InputEvent::kMouseUp, 5, 5), true, kEngineHooks},
+        {tab, true, kNothing},
+        {Event(InputEvent::kKeyUp), true, kDestroyExiting},
+        {Event(InputEvent::kMouseDrag, 1, 2), true, kNothing},
+    };
+    struct Outcome
+    {
+        Lines lines;
+        Lines calls;
+        Lines logged;
+        std::vector<int> depths;
+        std::vector<int> keyboardControls;
+        std::vector<int> mouseUsed;
+        std::vector<int> armed;
+        bool insideAfter;
+    };
+    const ScriptGUIHooks recording = GetScriptGUIHooks();
+    auto run = [&](bool arming) {
+        CleanupGUIManager();
+        InitGUIManager();
+        CallProbe("ResetGUIState", 0, nullptr);
+        SetScriptGUICallArming(arming);
+        SetScriptGUIHooks(g_Engine);
+        Outcome outcome;
+        MonoBehaviour* front = Recorder("Front", -1);
+        MonoBehaviour* failing = Recorder("Failing", 3);
+        MonoBehaviour* exiting = Recorder("Exiting", 3);
+        MonoBehaviour* back = Recorder("Back", 7);
+        const int exitingObject = m_GameObjects[2];
+        SetInt(front, "useTypes", UseBit(InputEvent::kMouseUp));
+        SetInt(front, "keyboardControls", 2);
+        SetInt(failing, "throwTypes", UseBit(InputEvent::kMouseDown) | UseBit(InputEvent::kKeyUp));
+        SetInt(failing, "keyboardControls", 1);
+        SetBool(failing, "logIDs", true);
+        SetInt(exiting, "throwTypes", UseBit(InputEvent::kKeyDown) | UseBit(InputEvent::kRepaint));
+        SetInt(exiting, "throwKind", 2);
+        SetInt(back, "keyboardControls", 3);
+        SetBool(back, "logIDs", true);
+        SetBool(back, "claimMouse", true);
+        Log();
+        Calls();
+        for (const Step& step : steps)
+        {
+            if (step.before == kOwnHooks)
+                SetScriptGUIHooks(recording);
+            else if (step.before == kEngineHooks)
+                SetScriptGUIHooks(g_Engine);
+            else if (step.before == kDestroyExiting)
+                DestroyObjectImmediateChecked(PPtr<GameObject>::FromInstanceID(exitingObject));
+            LogCapture log;
+            Send(step.event);
+            if (step.repaint)
+                GetGUIManager().Repaint();
+            for (const LogCapture::Entry& entry : log.Entries())
+                outcome.logged.push_back(std::to_string(entry.logType) + " " + entry.message);
+            for (const GUIManager::DepthRecord& record : GetGUIManager().GetDepthList())
+                outcome.depths.push_back(record.depth);
+            outcome.keyboardControls.push_back(KeyboardControl());
+            outcome.mouseUsed.push_back(GetGUIManager().GetMouseUsed() ? 1 : 0);
+            int armed = 0;
+            for (MonoBehaviour* behaviour : {front, failing, back})
+                armed += behaviour->IsGUICallArmed() ? 1 : 0;
+            outcome.armed.push_back(armed);
+            for (const std::string& call : Calls())
+                outcome.calls.push_back(call);
+        }
+        outcome.lines = Log();
+        int first = 0;
+        for (std::string& line : outcome.lines)
+        {
+            const size_t at = line.find(" ids");
+            if (at == std::string::npos)
+                continue;
+            std::istringstream ids(line.substr(at + 4));
+            std::string relative = line.substr(0, at + 4);
+            for (int id; ids >> id;)
+            {
+                if (first == 0)
+                    first = id;
+                relative += " " + std::to_string(id - first);
+            }
+            line = relative;
+        }
+        for (int& control : outcome.keyboardControls)
+            control = control == 0 ? -1000 : control - first;
+        outcome.insideAfter = Unboxed<MonoBoolean>(CallProbe("InsideGUIPass", 0, nullptr)) != 0;
+        for (int id : m_GameObjects)
+            if (Object* object = PPtr<GameObject>::FromInstanceID(id))
+                DestroyObjectImmediateChecked(object);
+        m_GameObjects.clear();
+        SetScriptGUICallArming(true);
+        SetScriptGUIHooks(recording);
+        return outcome;
+    };
+
+    const Outcome lookedUp = run(false);
+    const Outcome armed = run(true);
+    EXPECT_EQ(lookedUp.armed, (std::vector<int>(std::size(steps), 0)));
+    // Armed after each event with the engine's hooks, disarmed by hooks of their own until the
+    // engine's come back and a call finds everything again.
+    EXPECT_EQ(armed.armed, (std::vector<int>{3, 3, 3, 0, 0, 3, 3, 3, 3}));
+    EXPECT_EQ(armed.lines, lookedUp.lines);
+    EXPECT_EQ(armed.calls, lookedUp.calls);
+    EXPECT_EQ(armed.logged, lookedUp.logged);
+    EXPECT_EQ(armed.depths, lookedUp.depths);
+    EXPECT_EQ(armed.keyboardControls, lookedUp.keyboardControls);
+    EXPECT_EQ(armed.mouseUsed, lookedUp.mouseUsed);
+    EXPECT_FALSE(armed.insideAfter);
+    EXPECT_FALSE(lookedUp.insideAfter);
+    // What the passes did, so that agreeing is not agreeing on nothing: the own hooks saw
+    // every behaviour's begin in both of their events, the failures were logged, the
+    // destroyed behaviour is gone from the later passes.
+    for (const char* label : {"Front", "Failing", "Exiting", "Back"})
+        EXPECT_EQ(std::count(armed.calls.begin(), armed.calls.end(), std::string("begin ") + label + " MouseDown"), 1)
+            << label;
+    EXPECT_EQ(std::count_if(armed.logged.begin(), armed.logged.end(),
+                            [](const std::string& line) { return line.find("thrown by Failing") != std::string::npos; }),
+              4);
+    EXPECT_EQ(std::count_if(armed.lines.begin(), armed.lines.end(),
+                            [](const std::string& line) { return line.rfind("Exiting Repaint at 1 2", 0) == 0; }),
+              0);
+    EXPECT_NE(std::find(armed.lines.begin(), armed.lines.end(), "Back Repaint at 1 2 button 0 clicks 1"),
+              armed.lines.end());
+}
