@@ -181,12 +181,13 @@ float GUISettings_Internal_GetCursorFlashSpeed()
     return 2.0f;
 }
 
-// The clip stack rewrites the event it is given; without one a scratch record takes it.
+// The clip stack rewrites the event it is given; without one a scratch record takes it. Not
+// a local static: each clip call would test its guard.
+InputEvent g_ScratchEvent;
 InputEvent& EventRecord(MonoObject* event)
 {
-    static InputEvent scratch;
     InputEvent* record = ManagedEventRecord(event);
-    return record ? *record : scratch;
+    return record ? *record : g_ScratchEvent;
 }
 
 void GUIClip_Begin(MonoObject* event, int type) { GUIClip::Begin(EventRecord(event), type); }

@@ -140,6 +140,22 @@ void Apply(const GUIClipEntry& entry, InputEvent& event, int type)
     }
 }
 
+[[gnu::noinline, gnu::cold]] void UnbalancedEnd(GUIClipState& s, size_t n, int type)
+{
+    if (n > 1)
+    {
+        // The message keeps the wording scripts search for ("pushing more ... than you are popping").
+        ClipError(("GUI Error: You are pushing more GUIClips than you are popping. Make sure they are balanced (type:" +
+                   std::to_string(type) + ")")
+                      .c_str());
+        s.stack.pop_back();
+        return;
+    }
+    ClipError(("GUI Error: You are popping more GUIClips than you are pushing. Make sure they are balanced (type:" +
+               std::to_string(type) + ")")
+                  .c_str());
+}
+
 } // namespace
 
 namespace GUIClip
@@ -195,24 +211,13 @@ void End(int type)
 {
     GUIClipState& s = State();
     const size_t n = s.stack.size();
-    if (n == 1 || type == InputEvent::kIgnore || type == InputEvent::kUsed)
+    if (n == 1 || type == InputEvent::kIgnore || type == InputEvent::kUsed) [[likely]]
     {
         if (n != 0)
             s.stack.pop_back();
         return;
     }
-    if (n > 1)
-    {
-        // The message keeps the wording scripts search for ("pushing more ... than you are popping").
-        ClipError(("GUI Error: You are pushing more GUIClips than you are popping. Make sure they are balanced (type:" +
-                   std::to_string(type) + ")")
-                      .c_str());
-        s.stack.pop_back();
-        return;
-    }
-    ClipError(("GUI Error: You are popping more GUIClips than you are pushing. Make sure they are balanced (type:" +
-               std::to_string(type) + ")")
-                  .c_str());
+    UnbalancedEnd(s, n, type);
 }
 
 void EndThroughException()
