@@ -62,16 +62,25 @@ const char* PooledName(const char* name);
 
 inline void FillManagedEvent(MonoObject* object, const InputEvent& event)
 {
-    // Word by word: a copy of one block becomes a string instruction, slow to start for 48 bytes.
-    static_assert(sizeof(InputEvent) % sizeof(uint64_t) == 0, "the record is copied in words");
+    // Word by word, every word read before any is written: a copy of one block becomes a
+    // string instruction, slow to start for 48 bytes, and a loop that stores as it reads must
+    // read its pointers again after each store (they might be what it wrote).
+    static_assert(sizeof(InputEvent) == 6 * sizeof(uint64_t), "the record is copied in six words");
     char* to = reinterpret_cast<char*>(ManagedEventRecord(object));
     const char* from = reinterpret_cast<const char*>(&event);
-    for (size_t i = 0; i < sizeof(InputEvent); i += sizeof(uint64_t))
-    {
-        uint64_t word;
-        std::memcpy(&word, from + i, sizeof(word));
-        std::memcpy(to + i, &word, sizeof(word));
-    }
+    uint64_t w0, w1, w2, w3, w4, w5;
+    std::memcpy(&w0, from, 8);
+    std::memcpy(&w1, from + 8, 8);
+    std::memcpy(&w2, from + 16, 8);
+    std::memcpy(&w3, from + 24, 8);
+    std::memcpy(&w4, from + 32, 8);
+    std::memcpy(&w5, from + 40, 8);
+    std::memcpy(to, &w0, 8);
+    std::memcpy(to + 8, &w1, 8);
+    std::memcpy(to + 16, &w2, 8);
+    std::memcpy(to + 24, &w3, 8);
+    std::memcpy(to + 32, &w4, 8);
+    std::memcpy(to + 40, &w5, 8);
     InputEvent* record = ManagedEventRecord(object);
     // Most events have no command name: no call into the pool for them.
     record->commandName = event.commandName ? const_cast<char*>(PooledName(event.commandName)) : nullptr;
@@ -83,10 +92,12 @@ inline PassEvent::PassEvent(const InputEvent& event, MonoClass* eventClass) : m_
     using namespace ManagedEventDetail;
     const size_t depth = g_PassDepth++;
     // A slot holds an object only of a class found valid, and a class's layout does not
-    // change: the level's object of the current class needs no check again.
-    if (eventClass && depth < g_PassEvents.size())
+    // change: the level's object of the current class needs no check again. (Compared as
+    // pointers: the count of 24-byte slots would take a multiplication.)
+    PassEventSlot* const slots = g_PassEvents.data();
+    if (eventClass && slots + depth < slots + g_PassEvents.size())
     {
-        PassEventSlot& slot = g_PassEvents[depth];
+        PassEventSlot& slot = slots[depth];
         if (slot.object && slot.klass == eventClass)
         {
             FillManagedEvent(slot.object, event);
