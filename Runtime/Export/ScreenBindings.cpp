@@ -29,6 +29,14 @@ ManagedResolution ToManaged(const ScreenManager::Resolution& resolution)
 
 int Screen_get_width() { return GetScreenManager().GetWidth(); }
 int Screen_get_height() { return GetScreenManager().GetHeight(); }
+// Width in the low 32 bits, height in the high: the layout reads both with one call.
+int64_t Screen_GetSize()
+{
+    const ScreenManager& screen = GetScreenManager();
+    const int width = screen.GetWidth();
+    const int height = screen.GetHeight();
+    return int64_t(uint64_t(uint32_t(width)) | (uint64_t(uint32_t(height)) << 32));
+}
 ManagedResolution Screen_get_currentResolution() { return ToManaged(GetScreenManager().GetCurrentResolution()); }
 
 MonoArray* Screen_get_resolutions()
@@ -78,6 +86,7 @@ const InternalCallEntry kEntries[] = {
     // Raw: read every layout pass.
     TOLVU_RAW_INTERNAL_CALL("get_width", "public static extern int width", Screen_get_width),
     TOLVU_RAW_INTERNAL_CALL("get_height", "public static extern int height", Screen_get_height),
+    TOLVU_RAW_INTERNAL_CALL("Internal_GetSize", "internal static extern long Internal_GetSize()", Screen_GetSize),
     TOLVU_INTERNAL_CALL("get_currentResolution", "public static extern Resolution currentResolution",
                         Screen_get_currentResolution),
     TOLVU_INTERNAL_CALL("get_resolutions", "public static extern Resolution[] resolutions", Screen_get_resolutions),

@@ -134,6 +134,15 @@ namespace TolvuEngine
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         internal static void ResetPassState()
         {
+            if (!s_Enabled || s_Tinted)
+                ResetEnabledAndTint();
+            ClearPassTooltips();
+        }
+
+        // Out of line: a pass rarely starts disabled or tinted.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        private static void ResetEnabledAndTint()
+        {
             if (!s_Enabled)
                 enabled = true;
             if (s_Tinted)
@@ -142,7 +151,6 @@ namespace TolvuEngine
                 UpdateColors();
                 s_Tinted = false;
             }
-            ClearPassTooltips();
         }
     }
 }

@@ -1281,6 +1281,7 @@ namespace TolvuEngine
                 LayoutCurrent();
         }
 
+        // The screen's size is read with one call (Screen.Internal_GetSize) where it is read as ints.
         internal static void LayoutCurrent()
         {
             // Read past the accessors: the empty pass below writes the top group only where it
@@ -1295,7 +1296,8 @@ namespace TolvuEngine
                 // nothing, beside an area group with no entries and its cursor at 0.
                 EdgeOffsets nonePadding = none.padding;
                 int noneAcross = nonePadding.horizontal, noneDown = nonePadding.vertical;
-                int fullWidth = Screen.width, fullHeight = Screen.height;
+                long fullSize = Screen.Internal_GetSize();
+                int fullWidth = (int)fullSize, fullHeight = (int)(fullSize >> 32);
                 int shownWidth = fullWidth < noneAcross ? fullWidth : noneAcross;
                 int shownHeight = fullHeight < noneDown ? fullHeight : noneDown;
                 if ((noneAcross | noneDown | shownWidth | shownHeight) != 0)
@@ -1320,7 +1322,8 @@ namespace TolvuEngine
                 // again: each float the runtime writes costs several times an int.
                 EdgeOffsets padding = top.style.padding;
                 int across = padding.horizontal, down = padding.vertical;
-                int screenWidth = Screen.width, screenHeight = Screen.height;
+                long screenSize = Screen.Internal_GetSize();
+                int screenWidth = (int)screenSize, screenHeight = (int)(screenSize >> 32);
                 int width = screenWidth < across ? screenWidth : across;
                 int height = screenHeight < down ? screenHeight : down;
                 if ((across | down | width | height) != 0 || !top.SizedAsNothing())

@@ -15,6 +15,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 
 #include <gtest/gtest.h>
 
@@ -396,4 +397,45 @@ TEST(ScriptedLayoutRenewal, AnEmptyPassIsSizedAsTheFullLayoutSizesIt)
             EXPECT_EQ(both.substr(0, split), both.substr(split + 1))
                 << left << " " << right << " " << top << " " << bottom << (sizedBefore ? " sized before" : "");
         }
+}
+
+// The shortcut of an empty pass reads the screen's size with one call: it follows every change
+// of the screen (its sides in either orientation, none, negative and extreme sizes) at once,
+// reading what the two properties read, and sizes the top group as the full layout does.
+TEST(ScriptedLayoutRenewal, AnEmptyPassFollowsEveryChangeOfTheScreenAsTheFullLayoutDoes)
+{
+    ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr();
+    ASSERT_NE(screen, nullptr);  // made by the platform set-up at load
+    const int oldLong = screen->GetLongSide(), oldShort = screen->GetShortSide();
+    const int oldOrientation = screen->GetScreenOrientation();
+    const int sides[][2] = {{480, 320}, {320, 480}, {0, 0}, {1, 0}, {7, 100000}, {-5, 3}, {-9, -4},
+                            {2147483647, -2147483647 - 1}};
+    const int paddings[][4] = {{0, 0, 0, 0}, {3, 4, 5, 6}, {100000, 100000, 50000, 50000}};
+    for (int orientation : {kLandscapeLeft, kPortrait})
+    {
+        screen->SetScreenOrientation(orientation);
+        for (const auto& side : sides)
+        {
+            screen->SetScreenSides(side[0], side[1]);
+            // Worked out from the sides: landscape is the long side across.
+            const int longSide = std::max(side[0], side[1]), shortSide = std::min(side[0], side[1]);
+            const int width = orientation == kPortrait ? shortSide : longSide;
+            const int height = orientation == kPortrait ? longSide : shortSide;
+            const std::string size = std::to_string(width) + " " + std::to_string(height);
+            EXPECT_EQ(ManagedText(CallLayout("ScreenSizeReads")), size + " | " + size);
+            for (const auto& p : paddings)
+                for (MonoBoolean sizedBefore : {MonoBoolean(0), MonoBoolean(1)})
+                {
+                    int left = p[0], right = p[1], top = p[2], bottom = p[3];
+                    void* args[] = {&left, &right, &top, &bottom, &sizedBefore};
+                    const std::string both = ManagedText(CallLayout("EmptyPassSizings", 5, args));
+                    const size_t split = both.find('\n');
+                    ASSERT_NE(split, std::string::npos);
+                    EXPECT_EQ(both.substr(0, split), both.substr(split + 1))
+                        << size << ": " << left << " " << right << " " << top << " " << bottom;
+                }
+        }
+    }
+    screen->SetScreenOrientation(oldOrientation);
+    screen->SetScreenSides(oldLong, oldShort);
 }

@@ -237,7 +237,7 @@ TEST(GraphicsDeclarations, CameraAndScreenMatchTheirRows)
             ++declared[owner];
     }
     EXPECT_EQ(declared["TolvuEngine.Camera"], 68);
-    EXPECT_EQ(declared["TolvuEngine.Screen"], 21);
+    EXPECT_EQ(declared["TolvuEngine.Screen"], 22);
     std::vector<InternalCallName> rows;
     for (const InternalCallName& row : ListInternalCalls(GetAllBindingTables()))
         if (names.count(row.name))

@@ -70,6 +70,7 @@ protected:
 const std::vector<std::vector<const char*>> kScreenCalls = {
     {"Screen::get_width"},
     {"Screen::get_height"},
+    {"Screen::Internal_GetSize"},
     {"Screen::get_currentResolution"},
     {"Screen::get_resolutions"},
     {"Screen::SetResolution"},
@@ -87,7 +88,7 @@ const std::vector<std::vector<const char*>> kScreenCalls = {
 TEST_F(ScriptedScreen, TheTestsCoverEveryRegisteredCallOfScreen)
 {
     std::map<std::string, int> perClass = ExpectCasesCoverTheRegisteredCalls({"TolvuEngine.Screen"}, kScreenCalls);
-    EXPECT_EQ(perClass["TolvuEngine.Screen"], 21);
+    EXPECT_EQ(perClass["TolvuEngine.Screen"], 22);
 }
 
 TEST_F(ScriptedScreen, WidthAndHeightSwapAtOnceWithTheOrientation)
@@ -95,10 +96,13 @@ TEST_F(ScriptedScreen, WidthAndHeightSwapAtOnceWithTheOrientation)
     EXPECT_EQ(Int("orientation"), 1);
     EXPECT_EQ(Int("width"), 320);
     EXPECT_EQ(Int("height"), 480);
+    // The layout's read of both: the width in the low 32 bits, the height in the high.
+    EXPECT_EQ(Unboxed<int64_t>(Run("size")), 320 + (int64_t(480) << 32));
     Run("orientation=3");
     EXPECT_EQ(Int("orientation"), 3);
     EXPECT_EQ(Int("width"), 480);
     EXPECT_EQ(Int("height"), 320);
+    EXPECT_EQ(Unboxed<int64_t>(Run("size")), 480 + (int64_t(320) << 32));
     // Applied at once: full screen, 60 Hz, the new sides.
     ASSERT_EQ(m_Screen->applied.size(), 1u);
     EXPECT_EQ(m_Screen->applied[0].width, 480);

@@ -226,6 +226,13 @@ namespace TolvuGUITests
             return text.ToString();
         }
 
+        // The screen's size as the layout reads it with one call, then as the two properties.
+        public static string ScreenSizeReads()
+        {
+            long size = Screen.Internal_GetSize();
+            return (int)size + " " + (int)(size >> 32) + " | " + Screen.width + " " + Screen.height;
+        }
+
         // The top group of a pass that asked for nothing, sized by the shortcut and by the full
         // layout (an area beside it makes the full one run), under a padding: both dumps.
         public static string EmptyPassSizings(int left, int right, int top, int bottom, bool sizedBefore)

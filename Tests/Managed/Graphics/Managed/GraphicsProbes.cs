@@ -176,6 +176,12 @@ namespace TolvuGraphicsTests
             {
                 case "width": return Screen.width;
                 case "height": return Screen.height;
+                // The layout's one read of both (internal to the engine).
+                case "size":
+                    return typeof(Screen)
+                        .GetMethod("Internal_GetSize", System.Reflection.BindingFlags.NonPublic |
+                                                           System.Reflection.BindingFlags.Static)
+                        .Invoke(null, null);
                 case "currentResolution": return Screen.currentResolution;
                 case "resolutions": return Screen.resolutions;
                 case "GetResolution": return Screen.GetResolution;
