@@ -397,6 +397,7 @@ namespace TolvuEngine
         }
 
         // Passes.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         internal static void BeginGUI(Event evt, int skinMode, int instanceID, bool useLayout, IDList list)
         {
             s_InsideGUIPass = true;
@@ -462,13 +463,23 @@ namespace TolvuEngine
                 }
                 GUIClip.End(clipType);
             }
-            finally
+            catch
             {
-                // (Internal_ExitGUI does nothing: it is not called.)
-                Event.ClearCurrent();
-                s_InsideGUIPass = false;
-                s_CurrentIDList = null;
+                LeavePass();
+                throw;
             }
+            // Left after the block rather than in a finally, which this runtime calls as a
+            // subroutine on the way out of every pass.
+            LeavePass();
+        }
+
+        // (Internal_ExitGUI does nothing: it is not called.)
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        private static void LeavePass()
+        {
+            Event.ClearCurrent();
+            s_InsideGUIPass = false;
+            s_CurrentIDList = null;
         }
 
         // The engine binds a behaviour's GUI method to its list once; whether it could.

@@ -439,3 +439,10 @@ TEST(ScriptedLayoutRenewal, AnEmptyPassFollowsEveryChangeOfTheScreenAsTheFullLay
     screen->SetScreenOrientation(oldOrientation);
     screen->SetScreenSides(oldLong, oldShort);
 }
+
+// A pass's end that throws leaves the pass as one that ends: the event no longer current, the
+// pass left, no list current and no control-ID request answered at a list's cursor.
+TEST(ScriptedLayoutRenewal, APassWhoseEndThrowsIsLeftAllTheSame)
+{
+    EXPECT_EQ(ManagedText(CallLayout("PassLeftWhenItsEndThrows")), "NullReferenceException True False True False True");
+}

@@ -226,6 +226,36 @@ namespace TolvuGUITests
             return text.ToString();
         }
 
+        // A pass whose end throws (its layout lost its top group) still leaves the pass: what
+        // came out, then whether the event is gone, the pass is left, no list is current and
+        // no request is answered at a cursor, beside whether a request could be before the end.
+        public static string PassLeftWhenItsEndThrows()
+        {
+            GUIAutoLayoutCacheState saved = GUIAutoLayoutCore.SaveCache();
+            Event layout = new Event();
+            layout.type = EventType.Layout;
+            string thrown = "nothing";
+            bool atCursorBefore = false;
+            try
+            {
+                GUIUtility.BeginGUI(layout, 0, 918950, true, null);
+                atCursorBefore = GUIUtility.s_RequestAtCursor;
+                GUIAutoLayoutCore.s_Current.m_ActiveGroup = null;
+                GUIUtility.EndGUI(true, false, null);
+            }
+            catch (Exception e)
+            {
+                thrown = e.GetType().Name;
+                GUIClip.EndThroughException();
+            }
+            finally
+            {
+                GUIAutoLayoutCore.RestoreCache(saved);
+            }
+            return thrown + " " + (Event.current == null) + " " + GUIUtility.s_InsideGUIPass + " " +
+                   (GUIUtility.s_CurrentIDList == null) + " " + GUIUtility.s_RequestAtCursor + " " + atCursorBefore;
+        }
+
         // The screen's size as the layout reads it with one call, then as the two properties.
         public static string ScreenSizeReads()
         {
