@@ -68,8 +68,7 @@ GlobalGUIState& GetGlobalGUIState()
 
 MonoObject* GetInGameWindowsIDList()
 {
-    const uint32_t handle = g_GlobalGUIState.windowsIDListHandle;
-    return handle ? mono_gchandle_get_target(handle) : nullptr;
+    return g_GlobalGUIState.windowsIDListHandle ? g_GlobalGUIState.windowsIDListObject : nullptr;
 }
 
 void RecreateInGameWindowsIDList(MonoManager& manager)
@@ -80,7 +79,10 @@ void RecreateInGameWindowsIDList(MonoManager& manager)
         ClearNativePointer(mono_gchandle_get_target(global.windowsIDListHandle));
         mono_gchandle_free(global.windowsIDListHandle);
         global.windowsIDListHandle = 0;
+        global.windowsIDListObject = nullptr;
     }
     if (MonoClass* klass = manager.GetCommonClasses().idList)
         global.windowsIDListHandle = manager.CreateIDList(&global.windowsIDList, klass);
+    global.windowsIDListObject =
+        global.windowsIDListHandle ? mono_gchandle_get_target(global.windowsIDListHandle) : nullptr;
 }

@@ -72,6 +72,9 @@ struct GlobalGUIState
     int nextControlID = 1;
     NativeIDList windowsIDList;
     uint32_t windowsIDListHandle = 0; // strong GC handle, 0 for none
+    // The object the handle holds, read without the handle table's lock (the collector does
+    // not move objects, and the handle keeps this one alive): each pass's windows ask for it.
+    MonoObject* windowsIDListObject = nullptr;
 };
 GlobalGUIState& GetGlobalGUIState();
 

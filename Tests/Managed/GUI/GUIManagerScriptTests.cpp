@@ -7,8 +7,10 @@
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/GUIIDList.h"
 #include "Runtime/Mono/ManagedEvent.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 
 #include <gtest/gtest.h>
@@ -660,4 +662,43 @@ TEST_F(ScriptedGUI, ArmedGUICallsGiveWhatCallsThatLookEverythingUpGive)
               0);
     EXPECT_NE(std::find(armed.lines.begin(), armed.lines.end(), "Back Repaint at 1 2 button 0 clicks 1"),
               armed.lines.end());
+}
+
+// The windows' list is read without the handle table: it must be the object its handle holds,
+// also once an assembly load made it anew, and the windows' pass must get that one.
+TEST_F(ScriptedGUI, TheWindowsListIsTheObjectItsHandleHoldsAlsoWhenMadeAnew)
+{
+    Recorder("Only", 1);
+    MonoObject* seen = nullptr;
+    static MonoObject** s_Seen = nullptr;
+    s_Seen = &seen;
+    static ScriptGUIHooks s_Recording;
+    s_Recording = GetScriptGUIHooks();
+    ScriptGUIHooks hooks = s_Recording;
+    hooks.beginGUI = [](MonoObject* event, int skinMode, int instanceID, int layout, MonoObject* list) {
+        if (instanceID == 0)
+            *s_Seen = list;
+        s_Recording.beginGUI(event, skinMode, instanceID, layout, list);
+    };
+    SetScriptGUIHooks(hooks);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        const GlobalGUIState& global = GetGlobalGUIState();
+        MonoObject* before = GetInGameWindowsIDList();
+        if (round > 0)
+            RecreateInGameWindowsIDList(GetMonoManager());
+        ASSERT_NE(global.windowsIDListHandle, 0u);
+        MonoObject* list = GetInGameWindowsIDList();
+        EXPECT_EQ(list, mono_gchandle_get_target(global.windowsIDListHandle));
+        if (round > 0)
+            EXPECT_NE(list, before) << "a new list";
+        LogCapture log;
+        seen = nullptr;
+        Send(Event(InputEvent::kKeyUp));
+        EXPECT_EQ(seen, list);
+        EXPECT_EQ(log.Count(), 0u);
+        EXPECT_EQ(Log(), (Lines{"Only Layout", "Only KeyUp"}));
+    }
+    SetScriptGUIHooks(s_Recording);
 }
