@@ -147,6 +147,30 @@ protected:
 };
 
 using Lines = std::vector<std::string>;
+
+// Control IDs count on from run to run: the IDs of a run's " ids" lines and its keyboard
+// controls are made relative to the first ID it logged (no keyboard control becomes -1000).
+void MakeControlIDsRelative(Lines& lines, std::vector<int>& keyboardControls)
+{
+    int first = 0;
+    for (std::string& line : lines)
+    {
+        const size_t at = line.find(" ids");
+        if (at == std::string::npos)
+            continue;
+        std::istringstream ids(line.substr(at + 4));
+        std::string relative = line.substr(0, at + 4);
+        for (int id; ids >> id;)
+        {
+            if (first == 0)
+                first = id;
+            relative += " " + std::to_string(id - first);
+        }
+        line = relative;
+    }
+    for (int& control : keyboardControls)
+        control = control == 0 ? -1000 : control - first;
+}
 } // namespace
 
 // Depths 7, -1, 3 and 3 again, enabled in that order: the layout pass calls them in list
@@ -458,25 +482,7 @@ TEST_F(ScriptedGUI, TheOneCallPassGivesWhatTheThreeCallsGive)
             outcome.mouseUsed.push_back(GetGUIManager().GetMouseUsed() ? 1 : 0);
         }
         outcome.lines = Log();
-        // Control IDs count on from run to run: each run's are taken relative to its first.
-        int first = 0;
-        for (std::string& line : outcome.lines)
-        {
-            const size_t at = line.find(" ids");
-            if (at == std::string::npos)
-                continue;
-            std::istringstream ids(line.substr(at + 4));
-            std::string relative = line.substr(0, at + 4);
-            for (int id; ids >> id;)
-            {
-                if (first == 0)
-                    first = id;
-                relative += " " + std::to_string(id - first);
-            }
-            line = relative;
-        }
-        for (int& control : outcome.keyboardControls)
-            control = control == 0 ? -1000 : control - first;
+        MakeControlIDsRelative(outcome.lines, outcome.keyboardControls);
         for (MonoBehaviour* behaviour : {front, failing, exiting, back})
         {
             void* args[] = {behaviour->GetGUIIDList()};
@@ -606,24 +612,7 @@ TEST_F(ScriptedGUI, ArmedGUICallsGiveWhatCallsThatLookEverythingUpGive)
                 outcome.calls.push_back(call);
         }
         outcome.lines = Log();
-        int first = 0;
-        for (std::string& line : outcome.lines)
-        {
-            const size_t at = line.find(" ids");
-            if (at == std::string::npos)
-                continue;
-            std::istringstream ids(line.substr(at + 4));
-            std::string relative = line.substr(0, at + 4);
-            for (int id; ids >> id;)
-            {
-                if (first == 0)
-                    first = id;
-                relative += " " + std::to_string(id - first);
-            }
-            line = relative;
-        }
-        for (int& control : outcome.keyboardControls)
-            control = control == 0 ? -1000 : control - first;
+        MakeControlIDsRelative(outcome.lines, outcome.keyboardControls);
         outcome.insideAfter = Unboxed<MonoBoolean>(CallProbe("InsideGUIPass", 0, nullptr)) != 0;
         for (int id : m_GameObjects)
             if (Object* object = PPtr<GameObject>::FromInstanceID(id))
