@@ -77,14 +77,17 @@ public:
 
     Object* Find(int32_t key) const
     {
+        if (Object* object = FindInRuns(key))
+            return object;
+        return FindInTable(key);
+    }
+
+    // The runs' answer alone: the object, or null, and then FindInTable answers.
+    Object* FindInRuns(int32_t key) const
+    {
         const Run& run = RunOf(key);
         const uint32_t slot = run.SlotOf(key);
-        if (slot < run.size)
-        {
-            if (Object* object = run.slots[slot])
-                return object;
-        }
-        return FindInTable(key);
+        return slot < run.size ? run.slots[slot] : nullptr;
     }
 
     // The table's answer alone, without the runs; Find answers the same.

@@ -65,6 +65,11 @@ const size_t kPassesPerBatch = 16;
 
 inline void PrefetchObject(const Object* object) { __builtin_prefetch(object); }
 
+// The map's table, for the IDs no run holds, and the growing step of an append: out of
+// line, so that a reference the runs answer costs the remap pass no saved registers.
+__attribute__((noinline)) Object* FindInTable(SInt32 id) { return ObjectInternal::gInstanceIDToObject.FindInTable(id); }
+__attribute__((noinline)) void AppendGrowing(std::vector<Object*>& list, Object* object) { list.push_back(object); }
+
 template<class T>
 inline void PrefetchAhead(const std::vector<T*>& objects, size_t i)
 {
@@ -102,7 +107,6 @@ struct CollectionLists
         standalone.clear();
         restore.clear();
         collector.m_Stack.clear();
-        collector.m_Visited.clear();
         collector.m_Resolved.clear();
     }
     void Release()
@@ -117,7 +121,6 @@ struct CollectionLists
         Free(standalone);
         Free(restore);
         Free(collector.m_Stack);
-        Free(collector.m_Visited);
         Free(collector.m_Resolved);
     }
     template<class T>
@@ -165,42 +168,7 @@ private:
     CollectionLists* m_Lists;
 };
 
-// Marks the loaded objects the collector's passes visited since the last call.
-void MarkVisited(GarbageCollector& collector)
-{
-    std::vector<Object*>& resolved = collector.m_Resolved;
-    resolved.clear();
-    for (SInt32 id : collector.m_Visited)
-    {
-        if (Object* object = FindLoadedObjectByInstanceID(id))
-        {
-            PrefetchObject(object);
-            resolved.push_back(object);
-        }
-    }
-    collector.m_Visited.clear();
-    for (Object* object : resolved)
-    {
-        if (!IsMarked(*object))
-            MarkObject(collector, *object);
-    }
-}
-}
-
-void SetScriptCollectionHooks(const ScriptCollectionHooks* hooks) { gHooks = hooks ? hooks : &kDefaultHooks; }
-const ScriptCollectionHooks* GetScriptCollectionHooks() { return gHooks; }
-
-SInt32 GarbageCollector::GenerateInstanceID(SInt32 oldInstanceID, TransferMetaFlags)
-{
-    if (oldInstanceID != 0)
-    {
-        ObjectInternal::gInstanceIDToObject.PrefetchFind(oldInstanceID);
-        m_Visited.push_back(oldInstanceID);
-    }
-    return oldInstanceID;
-}
-
-void MarkObject(GarbageCollector& collector, Object& object)
+inline void MarkObjectInline(GarbageCollector& collector, Object& object)
 {
     if (object.SkipsReferenceTraversal())
     {
@@ -210,6 +178,44 @@ void MarkObject(GarbageCollector& collector, Object& object)
     AddMarks(object, kReached);
     collector.m_Stack.push_back(&object);
 }
+
+// Marks the loaded objects the collector's passes visited since the last call.
+void MarkVisited(GarbageCollector& collector)
+{
+    for (Object* object : collector.m_Resolved)
+    {
+        if (!IsMarked(*object))
+            MarkObjectInline(collector, *object);
+    }
+    collector.m_Resolved.clear();
+}
+}
+
+void SetScriptCollectionHooks(const ScriptCollectionHooks* hooks) { gHooks = hooks ? hooks : &kDefaultHooks; }
+const ScriptCollectionHooks* GetScriptCollectionHooks() { return gHooks; }
+
+SInt32 GarbageCollector::GenerateInstanceID(SInt32 oldInstanceID, TransferMetaFlags)
+{
+    // The map stands still during the passes, so the look-up may come at once; the
+    // object itself is read only after the batch.
+    if (oldInstanceID != 0)
+    {
+        Object* object = ObjectInternal::gInstanceIDToObject.FindInRuns(oldInstanceID);
+        if (object == nullptr)
+            object = FindInTable(oldInstanceID);
+        if (object != nullptr)
+        {
+            PrefetchObject(object);
+            if (m_Resolved.size() == m_Resolved.capacity())
+                AppendGrowing(m_Resolved, object);
+            else
+                m_Resolved.push_back(object);
+        }
+    }
+    return oldInstanceID;
+}
+
+void MarkObject(GarbageCollector& collector, Object& object) { MarkObjectInline(collector, object); }
 
 void MarkFromRoots(GarbageCollector& collector, const std::vector<Object*>& objects, bool followComponents)
 {
@@ -231,7 +237,7 @@ void MarkFromRoots(GarbageCollector& collector, const std::vector<Object*>& obje
                 if (component->GetClassID() == ClassID(Transform))
                     AddMarks(*component, kReached | kDone);
                 else
-                    MarkObject(collector, *component);
+                    MarkObjectInline(collector, *component);
             }
         }
         else if (object != nullptr && !IsMarked(*object))
@@ -277,13 +283,15 @@ void GarbageCollectSharedAssets(bool keepScriptReferenced)
         if (object->GetScriptHandle() != 0)
             wrapped.push_back(object);
         const bool dontSave = (object->GetHideFlags() & kDontSave) != 0;
-        if (GameObject* gameObject = dynamic_pptr_cast<GameObject>(object))
+        const int classID = object->GetClassID();
+        if (Object::IsDerivedFromClassID(classID, ClassID(GameObject)))
         {
+            GameObject* gameObject = static_cast<GameObject*>(object);
             gameObjects.push_back(gameObject);
             if (!gameObject->IsPersistent() || dontSave)
                 roots.push_back(object);
         }
-        else if (object->GetClassID() == ClassID(AssetBundle) || dontSave)
+        else if (classID == ClassID(AssetBundle) || dontSave)
         {
             roots.push_back(object);
         }
@@ -351,10 +359,11 @@ void GarbageCollectSharedAssets(bool keepScriptReferenced)
         const int marks = object->GetCollectorMarks();
         if ((marks & kDone) != 0 && (marks & kWrapperCollected) == 0)
             continue;
-        const bool scriptBehaviour = IsScriptBehaviour(*object);
+        const int classID = object->GetClassID();
+        const bool scriptBehaviour = Object::IsDerivedFromClassID(classID, ClassID(MonoBehaviour));
         if (!scriptBehaviour && !IsDone(*object))
         {
-            if (object->GetClassID() == ClassID(GameObject))
+            if (classID == ClassID(GameObject))
                 ErrorStringObject("Marking game object for unloading BUG", object);
             else
             {

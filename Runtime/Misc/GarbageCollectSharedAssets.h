@@ -27,15 +27,14 @@ const ScriptCollectionHooks* GetScriptCollectionHooks();
 
 // Marks what the collection reaches: every reference an object's remap pass visits
 // that names a loaded object not yet marked. Follows references with an explicit stack.
-// The remap passes only gather the IDs they visit; MarkFromRoots resolves and marks them
-// after each batch of passes, so that the look-ups of a batch overlap in memory.
+// The remap passes only resolve the references they visit; MarkFromRoots marks them after
+// each batch of passes, so that the reads of a batch's objects overlap in memory.
 class GarbageCollector : public GenerateIDFunctor
 {
 public:
     SInt32 GenerateInstanceID(SInt32 oldInstanceID, TransferMetaFlags metaFlags) override;
 
     std::vector<Object*> m_Stack;
-    std::vector<SInt32> m_Visited;
     std::vector<Object*> m_Resolved;
 };
 

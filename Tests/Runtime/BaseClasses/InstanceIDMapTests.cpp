@@ -279,6 +279,9 @@ TEST(InstanceIDMap, TheRunsAnswerEveryLookUpAsTheTableDoes)
                 Object* expected = found != model.end() ? found->second : nullptr;
                 ASSERT_EQ(map.FindInTable(key), expected) << key;
                 ASSERT_EQ(map.Find(key), expected) << key;
+                // The runs answer the object or nothing, never another object.
+                Object* inRuns = map.FindInRuns(key);
+                ASSERT_TRUE(inRuns == nullptr || inRuns == expected) << key;
             }
             ExpectSameAs(map, model);
         }

@@ -637,3 +637,51 @@ TEST_F(GarbageCollectTest, EveryChangeOfTheMapDuringACollectionLeavesExactlyWhat
                   log.Console());
     }
 }
+
+// Objects loaded from files carry IDs that no run of run-time IDs holds, so that only the
+// map's table resolves references to them.
+TEST_F(GarbageCollectTest, ReferencesToObjectsWithFileIDsAreFollowedAsThoseToRunTimeOnes)
+{
+    struct Row
+    {
+        int fileID; // 0: a run-time ID
+        std::vector<int> links;
+        bool reached;
+    };
+    const int kNothingLoaded = 1010;
+    const Row rows[] = {
+        {1000, {2}, true},                  // 0, from the scene: a file asset to a run-time one
+        {0, {3}, true},                     // 1, from the scene: a run-time asset to a file one
+        {0, {4}, true},                     // 2
+        {1002, {5, -kNothingLoaded}, true}, // 3: a file asset to a run-time one and to nothing
+        {1004, {}, true},                   // 4
+        {0, {}, true},                      // 5
+        {1006, {0}, false},                 // 6: unreached, to a reached one
+        {0, {8}, false},                    // 7: a cycle of a run-time and a file asset
+        {1008, {7}, false},                 // 8
+    };
+    std::vector<CollectTestAsset*> assets;
+    for (const Row& row : rows)
+        assets.push_back(static_cast<CollectTestAsset*>(
+            Object::CreateByClassID(CollectTestAsset::GetClassIDStatic(), row.fileID)));
+    for (size_t i = 0; i < assets.size(); ++i)
+    {
+        if (rows[i].fileID != 0)
+            ASSERT_EQ(assets[i]->GetInstanceID(), rows[i].fileID);
+        for (int link : rows[i].links)
+            assets[i]->m_Links.push_back(link < 0 ? PPtr<Object>::FromInstanceID(-link)
+                                                  : PPtr<Object>(assets[size_t(link)]));
+    }
+    WithPart({assets[0], assets[1]});
+    std::vector<int> ids;
+    for (CollectTestAsset* asset : assets)
+        ids.push_back(asset->GetInstanceID());
+    const int before = LoadedCount();
+
+    LogCapture log(true);
+    GarbageCollectSharedAssets(true);
+
+    for (size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(Alive(ids[i]), rows[i].reached) << "row " << i;
+    EXPECT_EQ(before - 3, LoadedCount());
+}
