@@ -147,10 +147,13 @@ World& GetWorld()
 }
 
 // Resolves every reference a pass visits and marks the loaded objects not yet marked.
+// Not inlined: the benchmark's classes share this file with it, and the compiler would
+// otherwise fold the marking into their remap passes, which no collector outside the
+// classes' own files can have.
 class MarkingFunctor : public GenerateIDFunctor
 {
 public:
-    SInt32 GenerateInstanceID(SInt32 oldInstanceID, TransferMetaFlags) override
+    __attribute__((noinline)) SInt32 GenerateInstanceID(SInt32 oldInstanceID, TransferMetaFlags) override
     {
         if (oldInstanceID != 0)
         {
