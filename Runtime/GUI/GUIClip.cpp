@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace
@@ -156,15 +157,13 @@ void Apply(const GUIClipEntry& entry, InputEvent& event, int type)
                   .c_str());
 }
 
-} // namespace
-
-namespace GUIClip
+// The root of a pass. With kFinite (the mouse and its previous position finite, as nearly
+// always) the points skip the identity's finite check, which the stack's reset makes hold;
+// any other point goes through ProjectInverse as the whole projection makes it.
+template <bool kFinite>
+[[gnu::always_inline]] inline void BeginRoot(GUIClipState& s, InputEvent& event, int type, const Vector2f& mouse,
+                                             const Vector2f& previous)
 {
-void Begin(InputEvent& event, int type)
-{
-    GUIClipState& s = State();
-    const Vector2f mouse(event.mousePosition[0], event.mousePosition[1]);
-    const Vector2f previous(mouse.x - event.delta[0], mouse.y - event.delta[1]);
     s.absoluteMousePosition = mouse;
     s.previousAbsoluteMousePosition = previous;
     s.stack.clear();
@@ -187,7 +186,7 @@ void Begin(InputEvent& event, int type)
     // What Apply does for the root, from the values above rather than read back: the mouse in
     // the root's coordinates through the identity, whether it is inside, the delta, the
     // visible rect and, when repainting, the projection and the clip rect.
-    const Vector2f untransformed = ProjectInverse(s, mouse.x, mouse.y);
+    const Vector2f untransformed = kFinite ? Vector2f(mouse.x + 0.0f, mouse.y + 0.0f) : ProjectInverse(s, mouse.x, mouse.y);
     const Vector2f origin(rect.x + scrollOffset.x, rect.y + scrollOffset.y);
     const Vector2f local(untransformed.x - origin.x, untransformed.y - origin.y);
     event.mousePosition[0] = local.x;
@@ -195,7 +194,8 @@ void Begin(InputEvent& event, int type)
     s.enabled = Contains(rect, untransformed);
     if (type != InputEvent::kScrollWheel)
     {
-        const Vector2f before = ProjectInverse(s, previous.x, previous.y);
+        const Vector2f before =
+            kFinite ? Vector2f(previous.x + 0.0f, previous.y + 0.0f) : ProjectInverse(s, previous.x, previous.y);
         event.delta[0] = local.x - (before.x - origin.x);
         event.delta[1] = local.y - (before.y - origin.y);
     }
@@ -205,6 +205,26 @@ void Begin(InputEvent& event, int type)
         LoadClipPixelMatrix(root);
         SetGUIClipRect(s.visibleRect);
     }
+}
+
+[[gnu::noinline]] void BeginAnyPoint(GUIClipState& s, InputEvent& event, int type, const Vector2f& mouse,
+                                    const Vector2f& previous)
+{
+    BeginRoot<false>(s, event, type, mouse, previous);
+}
+} // namespace
+
+namespace GUIClip
+{
+void Begin(InputEvent& event, int type)
+{
+    GUIClipState& s = State();
+    const Vector2f mouse(event.mousePosition[0], event.mousePosition[1]);
+    const Vector2f previous(mouse.x - event.delta[0], mouse.y - event.delta[1]);
+    if (std::isfinite(mouse.x) && std::isfinite(mouse.y) && std::isfinite(previous.x) && std::isfinite(previous.y))
+        [[likely]] BeginRoot<true>(s, event, type, mouse, previous);
+    else
+        BeginAnyPoint(s, event, type, mouse, previous);
 }
 
 void End(int type)
@@ -293,7 +313,11 @@ const Matrix4x4f& GetMatrix()
 void SetMatrix(InputEvent& event, int type, const Matrix4x4f& matrix)
 {
     Matrix4x4f inverse;
-    if (!InvertMatrix4x4_Full(matrix.GetPtr(), inverse.GetPtr()))
+    // The windows' pass sets back the matrix it found, mostly the identity (to the bit): its
+    // inverse is the identity, as the full inversion makes it, without the inversion's work.
+    if (std::memcmp(matrix.GetPtr(), Matrix4x4f::identity.GetPtr(), sizeof(float) * 16) == 0)
+        inverse = Matrix4x4f::identity;
+    else if (!InvertMatrix4x4_Full(matrix.GetPtr(), inverse.GetPtr()))
     {
         ClipError("Ignoring invalid matrix assinged to GUI.matrix - the matrix needs to be invertible. Did you scale "
                   "by 0 on Z-axis?");

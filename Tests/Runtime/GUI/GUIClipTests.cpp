@@ -379,3 +379,65 @@ TEST_F(GUIClipTest, TheRootIsBegunAsAnyTopEntryIsApplied)
         }
     GUIClip::SetAbsoluteGUIScroll(Vector2f(0, 0));
 }
+
+// Setting the identity (to the bit) skips the inversion: the full inversion of the identity
+// gives the identity's bits, and points clip as through the full inverse, for the identity and
+// for matrices that only compare equal to it (zeros of the other sign), which are inverted.
+TEST_F(GUIClipTest, SettingTheIdentityClipsAsThroughItsFullInverse)
+{
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof(u));
+        return std::isnan(f) ? 0x7fc00000u : u;
+    };
+    Matrix4x4f inverted;
+    ASSERT_TRUE(InvertMatrix4x4_Full(Matrix4x4f::identity.GetPtr(), inverted.GetPtr()));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(bits(inverted[i]), bits(Matrix4x4f::identity[i])) << i;
+
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Matrix4x4f negativeZeros = Matrix4x4f::identity;
+    negativeZeros.GetPtr()[1] = -0.0f;
+    negativeZeros.GetPtr()[12] = -0.0f;
+    Matrix4x4f allNegativeZeros = Matrix4x4f::identity;
+    for (int i = 0; i < 16; ++i)
+        if (allNegativeZeros[i] == 0.0f)
+            allNegativeZeros.GetPtr()[i] = -0.0f;
+    const Matrix4x4f* matrices[] = {&Matrix4x4f::identity, &negativeZeros, &allNegativeZeros};
+    const Vector2f points[] = {{15, 25}, {-0.0f, -0.0f}, {0, -0.0f}, {-3.4e38f, 1e-45f}, {inf, 2}, {4, -inf},
+                               {nan, 5}, {20000, -20000}};
+    for (size_t m = 0; m < sizeof(matrices) / sizeof(matrices[0]); ++m)
+        for (bool pushed : {false, true})
+    {
+        Matrix4x4f inverse;
+        ASSERT_TRUE(InvertMatrix4x4_Full(matrices[m]->GetPtr(), inverse.GetPtr()));
+        InputEvent e = MouseAt(40, 80);
+        GUIClip::Begin(e, e.type);
+        if (pushed)
+            Push(e, Rectf(10, 20, 100, 50), Vector2f(-0.0f, 3));
+        GUIClip::SetMatrix(e, e.type, *matrices[m]);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(bits(GUIClip::GetMatrix()[i]), bits((*matrices[m])[i])) << m << " " << i;
+        const GUIClipEntry* top = GUIClip::GetTopEntry();
+        ASSERT_NE(top, nullptr);
+        for (const Vector2f& p : points)
+        {
+            // The projection through the full inverse, as the clip makes it.
+            const float* v = inverse.GetPtr();
+            const float w = v[3] * p.x + v[7] * p.y + v[15];
+            float px = v[0] * p.x + v[4] * p.y + v[12];
+            float py = v[1] * p.x + v[5] * p.y + v[13];
+            if (w != 0.0f && w != 1.0f)
+            {
+                px /= w;
+                py /= w;
+            }
+            const float x = px - (top->rect.x + top->scrollOffset.x), y = py - (top->rect.y + top->scrollOffset.y);
+            const Vector2f clipped = GUIClip::ClipPoint(p);
+            EXPECT_EQ(bits(clipped.x), bits(x)) << m << " " << pushed << " " << p.x << " " << p.y;
+            EXPECT_EQ(bits(clipped.y), bits(y)) << m << " " << pushed << " " << p.x << " " << p.y;
+        }
+        GUIClip::EndThroughException();
+    }
+}
