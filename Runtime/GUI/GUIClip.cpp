@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -27,6 +28,22 @@ struct GUIClipState
     Vector2f absoluteGUIScroll{0, 0};
     Rectf visibleRect;
     bool enabled = false;
+    // Every behaviour's pass over one event begins the same root from the same inputs: the
+    // last root begun outside repaint, keyed by the bits of all Begin reads (the event's mouse
+    // and delta, the GUI scroll, whether it is a scroll wheel), and what it wrote. Begin resets
+    // the matrices and the stack first, so nothing else goes into the result.
+    struct LastRoot
+    {
+        uint64_t mouse = 0, delta = 0, scroll = 0;
+        bool scrollWheel = false;
+        bool valid = false;
+        Vector2f previous;
+        GUIClipEntry root;
+        Vector2f eventMouse, eventDelta;
+        bool enabled = false;
+        Rectf visibleRect;
+    } last;
+    bool reuseLastRoot = true;
 };
 
 GUIClipState& State()
@@ -212,6 +229,37 @@ template <bool kFinite>
 {
     BeginRoot<false>(s, event, type, mouse, previous);
 }
+
+inline uint64_t PairBits(const void* p)
+{
+    uint64_t u;
+    std::memcpy(&u, p, sizeof(u));
+    return u;
+}
+
+[[gnu::noinline]] void BeginAndKeep(GUIClipState& s, InputEvent& event, int type, uint64_t mouseBits,
+                                    uint64_t deltaBits, uint64_t scrollBits)
+{
+    const Vector2f mouse(event.mousePosition[0], event.mousePosition[1]);
+    const Vector2f previous(mouse.x - event.delta[0], mouse.y - event.delta[1]);
+    if (std::isfinite(mouse.x) && std::isfinite(mouse.y) && std::isfinite(previous.x) && std::isfinite(previous.y))
+        [[likely]] BeginRoot<true>(s, event, type, mouse, previous);
+    else
+        BeginAnyPoint(s, event, type, mouse, previous);
+    GUIClipState::LastRoot& l = s.last;
+    // A repaint also draws: it is never taken from the last root, nor kept.
+    l.valid = type != InputEvent::kRepaint;
+    l.mouse = mouseBits;
+    l.delta = deltaBits;
+    l.scroll = scrollBits;
+    l.scrollWheel = type == InputEvent::kScrollWheel;
+    l.previous = s.previousAbsoluteMousePosition;
+    l.root = s.stack.back();
+    l.eventMouse = Vector2f(event.mousePosition[0], event.mousePosition[1]);
+    l.eventDelta = Vector2f(event.delta[0], event.delta[1]);
+    l.enabled = s.enabled;
+    l.visibleRect = s.visibleRect;
+}
 } // namespace
 
 namespace GUIClip
@@ -219,12 +267,42 @@ namespace GUIClip
 void Begin(InputEvent& event, int type)
 {
     GUIClipState& s = State();
-    const Vector2f mouse(event.mousePosition[0], event.mousePosition[1]);
-    const Vector2f previous(mouse.x - event.delta[0], mouse.y - event.delta[1]);
-    if (std::isfinite(mouse.x) && std::isfinite(mouse.y) && std::isfinite(previous.x) && std::isfinite(previous.y))
-        [[likely]] BeginRoot<true>(s, event, type, mouse, previous);
-    else
-        BeginAnyPoint(s, event, type, mouse, previous);
+    const uint64_t mouseBits = PairBits(event.mousePosition);
+    const uint64_t deltaBits = PairBits(event.delta);
+    const uint64_t scrollBits = PairBits(&s.absoluteGUIScroll);
+    const GUIClipState::LastRoot& l = s.last;
+    const bool scrollWheel = type == InputEvent::kScrollWheel;
+    if (!(l.valid && l.mouse == mouseBits && l.delta == deltaBits && l.scroll == scrollBits &&
+          l.scrollWheel == scrollWheel && type != InputEvent::kRepaint && s.reuseLastRoot))
+    {
+        BeginAndKeep(s, event, type, mouseBits, deltaBits, scrollBits);
+        return;
+    }
+    // The same inputs: what the root's begin wrote last time, to the bit.
+    s.absoluteMousePosition = Vector2f(event.mousePosition[0], event.mousePosition[1]);
+    s.previousAbsoluteMousePosition = l.previous;
+    s.stack.clear();
+    if (!s.identityMatrices)
+    {
+        s.matrix = Matrix4x4f::identity;
+        s.inverseMatrix = Matrix4x4f::identity;
+        s.identityMatrices = true;
+    }
+    s.stack.push_back(l.root);
+    event.mousePosition[0] = l.eventMouse.x;
+    event.mousePosition[1] = l.eventMouse.y;
+    if (!scrollWheel)
+    {
+        event.delta[0] = l.eventDelta.x;
+        event.delta[1] = l.eventDelta.y;
+    }
+    s.enabled = l.enabled;
+    s.visibleRect = l.visibleRect;
+}
+
+void SetReuseOfLastRootForTesting(bool reuse)
+{
+    State().reuseLastRoot = reuse;
 }
 
 void End(int type)

@@ -25,6 +25,9 @@ namespace GUIClip
 {
 // The type is the one the caller treats the event as (the event's own may be filtered).
 void Begin(InputEvent& event, int type);
+// Off: every Begin computes the root in full rather than reusing the last one begun from the
+// same inputs (tests compare the two).
+void SetReuseOfLastRootForTesting(bool reuse);
 void End(int type);
 void EndThroughException();
 void Push(InputEvent& event, int type, const Rectf& rect, const Vector2f& scrollOffset, const Vector2f& renderOffset,

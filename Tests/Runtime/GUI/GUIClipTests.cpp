@@ -441,3 +441,163 @@ TEST_F(GUIClipTest, SettingTheIdentityClipsAsThroughItsFullInverse)
         GUIClip::EndThroughException();
     }
 }
+
+// A root begun again from bit-identical inputs reuses what the last one wrote; the reuse must
+// leave the state and the event as the full begin does, to the bit, whatever came between.
+TEST_F(GUIClipTest, ReusingTheLastRootLeavesEverythingAsTheFullBeginDoes)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    auto withBits = [](uint32_t u) {
+        float f;
+        std::memcpy(&f, &u, sizeof(f));
+        return f;
+    };
+    auto bitsOf = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof(u));
+        return u;
+    };
+    auto nextUp = [&](float f) { return withBits(bitsOf(f) + 1); };
+    const float nanA = withBits(0x7fc00001u), nanB = withBits(0xffc12345u);
+    Matrix4x4f scaled = Matrix4x4f::identity;
+    scaled.GetPtr()[0] = 2.0f;
+    scaled.GetPtr()[12] = 7.0f;
+
+    // One step of a sequence: an event begun, then something done before the step's end.
+    enum After { kEnd, kPushAndEnd, kSetMatrixAndEnd, kUnbalanced, kException };
+    struct Step
+    {
+        InputEvent event;
+        Vector2f scroll;
+        After after;
+    };
+    const InputEvent base = MouseAt(40, 80, kMouseMove, 3, -2);
+    auto with = [&](float x, float y, float dx, float dy, int type = kMouseMove) { return MouseAt(x, y, type, dx, dy); };
+    const Vector2f noScroll(0, 0);
+    const std::vector<std::vector<Step>> sequences = {
+        {{base, noScroll, kEnd}, {base, noScroll, kEnd}, {base, noScroll, kEnd}},
+        {{base, noScroll, kEnd}, {with(nextUp(40), 80, 3, -2), noScroll, kEnd}, {base, noScroll, kEnd}},
+        {{base, noScroll, kEnd}, {with(40, nextUp(80), 3, -2), noScroll, kEnd}, {base, noScroll, kEnd}},
+        {{base, noScroll, kEnd}, {with(40, 80, nextUp(3), -2), noScroll, kEnd}, {base, noScroll, kEnd}},
+        {{base, noScroll, kEnd}, {with(40, 80, 3, nextUp(-2)), noScroll, kEnd}, {base, noScroll, kEnd}},
+        {{base, noScroll, kEnd}, {base, Vector2f(withBits(1), 0), kEnd}, {base, noScroll, kEnd}},
+        {{with(0, 0, 0, 0), noScroll, kEnd}, {with(0, 0, withBits(1), 0), noScroll, kEnd},
+         {with(0, 0, 0, withBits(1)), noScroll, kEnd}, {with(0, 0, 0, 0), noScroll, kEnd}},
+        {{base, noScroll, kEnd}, {with(40, 80, 1, -2), noScroll, kEnd}, {base, noScroll, kEnd}},
+        {{with(5, 6, nanA, 0), noScroll, kEnd}, {with(5, 6, nanB, 0), noScroll, kEnd},
+         {with(5, 6, 0, nanA), noScroll, kEnd}, {with(5, 6, 0, nanB), noScroll, kEnd}},
+        {{base, Vector2f(-0.0f, 5), kEnd}, {base, Vector2f(0, 5), kEnd}, {base, Vector2f(-0.0f, 5), kEnd}},
+        {{with(0, -0.0f, 0, 0), noScroll, kEnd}, {with(-0.0f, -0.0f, 0, 0), noScroll, kEnd},
+         {with(0, -0.0f, -0.0f, 0), noScroll, kEnd}, {with(0, -0.0f, 0, 0), noScroll, kEnd}},
+        {{with(nanA, 5, 1, 1), noScroll, kEnd}, {with(nanB, 5, 1, 1), noScroll, kEnd},
+         {with(nanA, 5, 1, 1), noScroll, kEnd}, {with(5, 6, nanA, 0), noScroll, kEnd},
+         {with(5, 6, nanA, 0), noScroll, kEnd}},
+        {{with(inf, 2, 0, 0), noScroll, kEnd}, {with(inf, 2, 0, 0), noScroll, kEnd},
+         {with(4, -inf, 1, 0), noScroll, kEnd}, {with(4, 8, inf, 0), noScroll, kEnd},
+         {with(4, 8, inf, 0), noScroll, kEnd}, {with(3.4e38f, 8, -3.4e38f, 0), noScroll, kEnd},
+         {with(3.4e38f, 8, -3.4e38f, 0), noScroll, kEnd}},
+        {{base, noScroll, kSetMatrixAndEnd}, {base, noScroll, kSetMatrixAndEnd}, {base, noScroll, kEnd}},
+        {{base, noScroll, kPushAndEnd}, {base, noScroll, kUnbalanced}, {base, noScroll, kEnd}, {base, noScroll, kEnd}},
+        {{base, noScroll, kException}, {base, noScroll, kException}, {base, noScroll, kEnd}},
+        {{with(40, 80, 3, -2, InputEvent::kScrollWheel), noScroll, kEnd}, {base, noScroll, kEnd},
+         {with(40, 80, 3, -2, InputEvent::kScrollWheel), noScroll, kEnd},
+         {with(40, 80, 3, -2, InputEvent::kScrollWheel), noScroll, kEnd}},
+        // A delta the begin rewrites to other bits (the previous position rounds), which a
+        // scroll wheel keeps as it came.
+        {{with(40, 80, 0.1f, 0.1f, InputEvent::kScrollWheel), noScroll, kEnd}, {with(40, 80, 0.1f, 0.1f), noScroll, kEnd},
+         {with(40, 80, 0.1f, 0.1f, InputEvent::kScrollWheel), noScroll, kEnd}, {with(40, 80, 0.1f, 0.1f), noScroll, kEnd}},
+        {{with(40, 80, 3, -2, InputEvent::kMouseDown), noScroll, kEnd}, {base, noScroll, kEnd},
+         {with(40, 80, 3, -2, InputEvent::kMouseDown), noScroll, kEnd}},
+        {{base, noScroll, kEnd}, {with(40, 80, 3, -2, InputEvent::kRepaint), noScroll, kEnd}, {base, noScroll, kEnd}},
+    };
+
+    // Everything a begin writes, and what the clip then answers, as bits.
+    auto snapshot = [&](const InputEvent& e) {
+        std::vector<uint32_t> v;
+        auto add = [&](float f) { v.push_back(bitsOf(f)); };
+        add(e.mousePosition[0]);
+        add(e.mousePosition[1]);
+        add(e.delta[0]);
+        add(e.delta[1]);
+        v.push_back(uint32_t(e.type));
+        v.push_back(uint32_t(GUIClip::GetCount()));
+        if (const GUIClipEntry* t = GUIClip::GetTopEntry())
+            for (float f : {t->rect.x, t->rect.y, t->rect.width, t->rect.height, t->scrollOffset.x, t->scrollOffset.y,
+                            t->accumulatedScroll.x, t->accumulatedScroll.y, t->renderOffset.x, t->renderOffset.y})
+                add(f);
+        for (int i = 0; i < 16; ++i)
+            add(GUIClip::GetMatrix()[i]);
+        const Rectf& r = GUIClip::GetVisibleRect();
+        for (float f : {r.x, r.y, r.width, r.height})
+            add(f);
+        v.push_back(GUIClip::GetEnabled());
+        add(GUIClip::GetAbsoluteMousePosition().x);
+        add(GUIClip::GetAbsoluteMousePosition().y);
+        for (const Vector2f& p : {Vector2f(15, 25), Vector2f(-0.0f, 3), Vector2f(nanA, 1)})
+        {
+            add(GUIClip::ClipPoint(p).x);
+            add(GUIClip::ClipPoint(p).y);
+        }
+        return v;
+    };
+    auto run = [&](const std::vector<Step>& steps, bool reuse) {
+        GUIClip::SetReuseOfLastRootForTesting(reuse);
+        std::vector<std::vector<uint32_t>> states;
+        for (const Step& step : steps)
+        {
+            GUIClip::SetAbsoluteGUIScroll(step.scroll);
+            InputEvent e = step.event;
+            GUIClip::Begin(e, e.type);
+            states.push_back(snapshot(e));
+            switch (step.after)
+            {
+            case kPushAndEnd:
+                Push(e, Rectf(10, 20, 100, 50), Vector2f(-0.0f, 3));
+                states.push_back(snapshot(e));
+                Push(e, Rectf(1, 2, 3, 4));
+                GUIClip::Pop(e, e.type);
+                GUIClip::Pop(e, e.type);
+                GUIClip::End(e.type);
+                break;
+            case kSetMatrixAndEnd:
+                GUIClip::SetMatrix(e, e.type, scaled);
+                states.push_back(snapshot(e));
+                GUIClip::End(e.type);
+                break;
+            case kUnbalanced:
+                Push(e, Rectf(10, 20, 100, 50));
+                GUIClip::End(e.type);
+                break;
+            case kException:
+                Push(e, Rectf(10, 20, 100, 50));
+                GUIClip::SetMatrix(e, e.type, scaled);
+                GUIClip::EndThroughException();
+                break;
+            case kEnd:
+                GUIClip::End(e.type);
+                break;
+            }
+            states.push_back(snapshot(e));
+        }
+        GUIClip::SetReuseOfLastRootForTesting(true);
+        GUIClip::SetAbsoluteGUIScroll(Vector2f(0, 0));
+        return states;
+    };
+    LogCapture log;
+    for (size_t i = 0; i < sequences.size(); ++i)
+    {
+        // Nothing kept from the previous sequence: each starts with a begin no run shares.
+        InputEvent clear = MouseAt(-123.5f, 9.25f);
+        GUIClip::SetReuseOfLastRootForTesting(false);
+        GUIClip::Begin(clear, clear.type);
+        GUIClip::EndThroughException();
+        const auto full = run(sequences[i], false);
+        InputEvent reset = MouseAt(-123.5f, 9.25f);
+        GUIClip::Begin(reset, reset.type);
+        GUIClip::EndThroughException();
+        const auto reused = run(sequences[i], true);
+        ASSERT_EQ(full.size(), reused.size()) << i;
+        for (size_t k = 0; k < full.size(); ++k)
+            EXPECT_EQ(full[k], reused[k]) << "sequence " << i << " snapshot " << k;
+    }
+}
