@@ -39,8 +39,9 @@ struct InstanceIDHash
 // integration slices with a time budget, and a run doubling inside one, a copy of
 // megabytes into fresh pages, overran the slice.) A slot holds the object the table holds
 // for that ID, or null when the run does not know it (absent, or entered before the span
-// reached it), in which case the table answers. A look-up of IDs made in a row then reads 8 bytes an ID instead of
-// a bucket line and needs no hash. The table alone decides size, capacity and order.
+// reached it), in which case the table answers. A look-up of IDs made in a row then reads
+// 8 bytes an ID instead of a bucket line and needs no hash. The table alone decides size,
+// capacity and order.
 //
 // Constant-initialised and never destroyed, so it is usable from any static initialiser
 // or destructor; the table is allocated at the first insertion.
