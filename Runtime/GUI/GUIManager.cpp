@@ -157,8 +157,26 @@ bool GUIManager::DoWindows(InputEvent& event)
     if (!managedEvent)
         return false;
     MonoObject* list = GetInGameWindowsIDList();
-    GetScriptGUIHooks().beginGUI(managedEvent, 0, 0, 1, list);
     const CommonManagedClasses* common = Common();
+    // With the engine's own begin, the pass is begun and the windows run in one managed call.
+    typedef MonoObject* (*WindowsPassThunk)(MonoObject* event, int32_t skinMode, MonoObject* idList,
+                                            int32_t editorWindowID, MonoObject** beginException,
+                                            MonoException** exception);
+    static CachedThunk s_WindowsPass;
+    WindowsPassThunk windows = ScriptGUIHooksAreTheEngines() ? s_WindowsPass.Get<WindowsPassThunk>(
+                                                                common ? common->beginWindowsPass : nullptr)
+                                                          : nullptr;
+    if (windows)
+    {
+        MonoObject* beginException = nullptr;
+        MonoException* thrown = nullptr;
+        MonoObject* windowsException = windows(managedEvent, 0, list, 0, &beginException, &thrown);
+        for (MonoObject* exception : {beginException, windowsException, reinterpret_cast<MonoObject*>(thrown)})
+            if (exception)
+                LogManagedException(reinterpret_cast<MonoException*>(exception));
+        return ManagedEventRecord(managedEvent)->type == InputEvent::kUsed;
+    }
+    GetScriptGUIHooks().beginGUI(managedEvent, 0, 0, 1, list);
     typedef void (*BeginWindowsThunk)(MonoObject* event, int32_t skinMode, MonoObject* idList, int32_t editorWindowID,
                                       MonoException** exception);
     static CachedThunk s_BeginWindows;

@@ -260,6 +260,8 @@ struct ScriptGUIHooks
 };
 void SetScriptGUIHooks(const ScriptGUIHooks& hooks);
 const ScriptGUIHooks& GetScriptGUIHooks();
+// Whether the begin, end and unwinding in place are the engine's own (GUIUtility's).
+bool ScriptGUIHooksAreTheEngines();
 // Makes every behaviour's next GUI call find and check what it needs again, as after the
 // hooks, the scripting API or the script instances changed.
 void DisarmScriptGUICalls();

@@ -269,6 +269,11 @@ const ScriptGUIHooks& GetScriptGUIHooks()
     return g_GUIHooks;
 }
 
+bool ScriptGUIHooksAreTheEngines()
+{
+    return EngineGUIHooks();
+}
+
 void DisarmScriptGUICalls()
 {
     DisarmAllGUICalls();

@@ -428,6 +428,7 @@ void MonoManager::RebuildCommonClasses()
     c.beginGUI = OptionalMethod("GUIUtility", "BeginGUI");
     c.endGUI = OptionalMethod("GUIUtility", "EndGUI");
     c.beginWindows = OptionalMethod("GUI", "BeginWindows");
+    c.beginWindowsPass = OptionalMethod("GUI", "BeginWindowsPass");
     c.beginTabControlSearch = OptionalMethod("GUIUtility", "BeginTabControlSearch");
     c.endTabControlSearch = OptionalMethod("GUIUtility", "EndTabControlSearch");
     c.internalGetKeyboardControl = M("GUIUtility", "Internal_GetKeyboardControl");

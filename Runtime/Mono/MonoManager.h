@@ -83,6 +83,7 @@ struct CommonManagedClasses
     MonoMethod* internalGetKeyboardControl;
     MonoMethod* internalSetKeyboardControl;
     MonoMethod* beginWindows;
+    MonoMethod* beginWindowsPass;
     MonoMethod* endWindows;
     MonoMethod* cullAllTerrains;
     MonoMethod* cullAllTerrainsShadowCaster;

@@ -351,6 +351,47 @@ namespace TolvuEngine
             GUIAutoLayoutCore.RestoreCache(saved);
         }
 
+        // The windows' part of a pass in one call from the engine: the pass begun for them
+        // (BeginGUI with their list) and BeginWindows; what BeginGUI throws is handed out for
+        // the engine to log and BeginWindows still runs, what BeginWindows throws is returned.
+        // With no window and no press (which drops the focus) BeginWindows only selects the
+        // registry, and the pass begun for it has nothing to run: every pass that follows
+        // begins again whatever it set, so both are left out.
+        internal static Exception BeginWindowsPass(Event evt, int skinMode, IDList idList, int editorWindowID,
+                                                   out Exception beginException)
+        {
+            beginException = null;
+            GUIWindowRegistry registry = GUIWindowRegistry.Select(editorWindowID);
+            if (registry.windows.Count == 0 && evt.unfilteredType != EventType.MouseDown && s_SkipEmptyWindowsPass)
+            {
+                GUIWindowRegistry.current = registry;
+                ++s_LeftOutWindowsPasses;
+                return null;
+            }
+            try
+            {
+                GUIUtility.BeginGUI(evt, skinMode, 0, true, idList);
+            }
+            catch (Exception e)
+            {
+                beginException = e;
+            }
+            try
+            {
+                BeginWindows(evt, skinMode, idList, editorWindowID);
+            }
+            catch (Exception e)
+            {
+                return e;
+            }
+            return null;
+        }
+
+        // Off only for the tests that compare the left-out pass with the whole one, which
+        // count the passes left out.
+        internal static bool s_SkipEmptyWindowsPass = true;
+        internal static int s_LeftOutWindowsPasses;
+
         // At the end of the GUI method of the behaviour that hosts the windows: the layout pass
         // keeps the windows called in it, the repaint draws them back to front.
         internal static void EndWindows(IDList idList)

@@ -653,6 +653,131 @@ TEST_F(ScriptedGUI, ArmedGUICallsGiveWhatCallsThatLookEverythingUpGive)
               armed.lines.end());
 }
 
+// Without a window, and for anything but a press, the windows' part of a pass is left out:
+// every behaviour must see what it sees when that part runs whole, as windows come, take the
+// focus through a press, and go again.
+TEST_F(ScriptedGUI, TheWindowsPassLeftOutWithoutWindowsChangesNothingTheBehavioursSee)
+{
+    enum Action
+    {
+        kNothing,
+        kShowWindow,
+        kHideWindow,
+    };
+    struct Step
+    {
+        InputEvent event;
+        bool repaint;
+        Action before;
+    };
+    InputEvent tab = Event(InputEvent::kKeyDown);
+    tab.character = 9;
+    const Step steps[] = {
+        {Event(InputEvent::kKeyUp), true, kNothing},
+        {Event(InputEvent::kMouseDown, 10, 20), false, kNothing},
+        {Event(InputEvent::kMouseUp, 10, 20), true, kNothing},
+        {Event(InputEvent::kKeyUp), true, kShowWindow},
+        {Event(InputEvent::kMouseDown, 10, 12), false, kNothing},
+        {Event(InputEvent::kMouseDrag, 12, 14), false, kNothing},
+        {Event(InputEvent::kMouseUp, 12, 14), true, kNothing},
+        {tab, true, kNothing},
+        {Event(InputEvent::kKeyUp), true, kHideWindow},
+        {Event(InputEvent::kScrollWheel, 3, 4), false, kNothing},
+        {Event(InputEvent::kMouseDown, 50, 60), true, kNothing},
+        {tab, true, kNothing},
+    };
+    struct Outcome
+    {
+        Lines lines;
+        Lines logged;
+        std::vector<int> depths;
+        std::vector<int> keyboardControls;
+        std::vector<int> focusedWindows;
+        std::vector<int> mouseUsed;
+        bool insideAfter;
+        int leftOut;
+    };
+    const ScriptGUIHooks recording = GetScriptGUIHooks();
+    auto run = [&](bool skip) {
+        CleanupGUIManager();
+        InitGUIManager();
+        CallProbe("ResetGUIState", 0, nullptr);
+        MonoBoolean skipping = skip;
+        void* skipArgs[] = {&skipping};
+        CallProbe("SkipEmptyWindowsPass", 1, skipArgs);
+        SetScriptGUIHooks(g_Engine);
+        Outcome outcome;
+        MonoBehaviour* front = Recorder("Front", -1);
+        MonoBehaviour* host = Recorder("Host", 3);
+        MonoBehaviour* back = Recorder("Back", 7);
+        SetInt(front, "useTypes", UseBit(InputEvent::kScrollWheel));
+        SetInt(host, "keyboardControls", 1);
+        SetBool(host, "logIDs", true);
+        SetInt(back, "keyboardControls", 2);
+        SetBool(back, "logIDs", true);
+        SetBool(back, "claimMouse", true);
+        Log();
+        const int leftOutBefore = Unboxed<int>(CallProbe("LeftOutWindowsPasses", 0, nullptr));
+        for (const Step& step : steps)
+        {
+            if (step.before != kNothing)
+                SetBool(host, "showWindow", step.before == kShowWindow);
+            LogCapture log;
+            Send(step.event);
+            if (step.repaint)
+                GetGUIManager().Repaint();
+            for (const LogCapture::Entry& entry : log.Entries())
+                outcome.logged.push_back(std::to_string(entry.logType) + " " + entry.message);
+            for (const GUIManager::DepthRecord& record : GetGUIManager().GetDepthList())
+                outcome.depths.push_back(record.depth);
+            outcome.keyboardControls.push_back(KeyboardControl());
+            outcome.focusedWindows.push_back(Unboxed<int>(CallProbe("FocusedWindow", 0, nullptr)));
+            outcome.mouseUsed.push_back(GetGUIManager().GetMouseUsed() ? 1 : 0);
+        }
+        outcome.leftOut = Unboxed<int>(CallProbe("LeftOutWindowsPasses", 0, nullptr)) - leftOutBefore;
+        outcome.lines = Log();
+        // The windows' list keeps its IDs from run to run, the behaviours' lists are new: the
+        // window's control is named as such rather than made relative.
+        const int windowControl = Unboxed<int>(CallProbe("WindowControl", 0, nullptr));
+        const std::vector<int> controls = outcome.keyboardControls;
+        MakeControlIDsRelative(outcome.lines, outcome.keyboardControls);
+        for (size_t i = 0; i < controls.size(); ++i)
+            if (controls[i] == windowControl)
+                outcome.keyboardControls[i] = -2000;
+        outcome.insideAfter = Unboxed<MonoBoolean>(CallProbe("InsideGUIPass", 0, nullptr)) != 0;
+        for (int id : m_GameObjects)
+            if (Object* object = PPtr<GameObject>::FromInstanceID(id))
+                DestroyObjectImmediateChecked(object);
+        m_GameObjects.clear();
+        skipping = true;
+        CallProbe("SkipEmptyWindowsPass", 1, skipArgs);
+        SetScriptGUIHooks(recording);
+        return outcome;
+    };
+
+    const Outcome whole = run(false);
+    const Outcome leftOut = run(true);
+    EXPECT_EQ(leftOut.lines, whole.lines);
+    EXPECT_EQ(leftOut.logged, whole.logged);
+    EXPECT_EQ(leftOut.depths, whole.depths);
+    EXPECT_EQ(leftOut.keyboardControls, whole.keyboardControls);
+    EXPECT_EQ(leftOut.focusedWindows, whole.focusedWindows);
+    EXPECT_EQ(leftOut.mouseUsed, whole.mouseUsed);
+    EXPECT_FALSE(leftOut.insideAfter);
+    EXPECT_FALSE(whole.insideAfter);
+    // Each event's layout pass and event pass, and each repaint's, has one windows' part. It is
+    // left out where no window is there yet or any more (windows come with the layout pass of
+    // step 4 and go with the one of step 9), but never for a press.
+    EXPECT_EQ(whole.leftOut, 0);
+    EXPECT_EQ(leftOut.leftOut, 4 + 1 + 4 + 1 + 0 + 0 + 0 + 0 + 3 + 1 + 3 + 4);
+    // The window ran: it took the press inside it and the focus, which the press outside it
+    // dropped again, and its control took the keyboard from the first tab.
+    EXPECT_NE(std::find(whole.lines.begin(), whole.lines.end(), "Host window 42 MouseDown at 5 7 focused 42"),
+              whole.lines.end());
+    EXPECT_EQ(whole.focusedWindows, (std::vector<int>{-1, -1, -1, -1, 42, 42, 42, 42, 42, 42, -1, -1}));
+    EXPECT_EQ(whole.keyboardControls[7], -2000);
+}
+
 // The windows' list is read without the handle table: it must be the object its handle holds,
 // also once an assembly load made it anew, and the windows' pass must get that one.
 TEST_F(ScriptedGUI, TheWindowsListIsTheObjectItsHandleHoldsAlsoWhenMadeAnew)

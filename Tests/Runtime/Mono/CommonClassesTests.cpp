@@ -22,7 +22,8 @@ bool IsOptionalEntry(size_t offset)
         offsetof(CommonManagedClasses, networkViewID), offsetof(CommonManagedClasses, networkMessageInfo),
         offsetof(CommonManagedClasses, beginGUI), offsetof(CommonManagedClasses, endGUI),
         offsetof(CommonManagedClasses, beginTabControlSearch), offsetof(CommonManagedClasses, endTabControlSearch),
-        offsetof(CommonManagedClasses, beginWindows), offsetof(CommonManagedClasses, endWindows),
+        offsetof(CommonManagedClasses, beginWindows), offsetof(CommonManagedClasses, beginWindowsPass),
+        offsetof(CommonManagedClasses, endWindows),
         offsetof(CommonManagedClasses, cullAllTerrains), offsetof(CommonManagedClasses, cullAllTerrainsShadowCaster),
         offsetof(CommonManagedClasses, cachedFile),
     };
@@ -45,9 +46,9 @@ TEST(CommonClasses, EveryRequiredEntryOfTheScriptingApiIsFound)
         ADD_FAILURE() << e.message;
 
     const CommonManagedClasses& common = manager->GetCommonClasses();
-    static_assert(sizeof(CommonManagedClasses) == 78 * sizeof(void*), "the record holds 78 entries");
+    static_assert(sizeof(CommonManagedClasses) == 79 * sizeof(void*), "the record holds 79 entries");
     const void* const* entries = reinterpret_cast<const void* const*>(&common);
-    for (size_t i = 0; i < 78; ++i)
+    for (size_t i = 0; i < 79; ++i)
     {
         if (IsOptionalEntry(i * sizeof(void*)))
             continue;

@@ -20,6 +20,11 @@ namespace TolvuGUITests
         // Asks for this many keyboard-focusable control IDs in every pass.
         public int keyboardControls;
         public bool logIDs;
+        // Hosts a window while set; the window logs its events and uses presses.
+        public bool showWindow;
+        Rect m_WindowRect = new Rect(5, 5, 40, 30);
+        // The keyboard-focusable control of the window, whose ID comes from the windows' list.
+        public static int s_WindowControl;
 
         void OnGUI()
         {
@@ -36,6 +41,8 @@ namespace TolvuGUITests
                 ids.Append(" ").Append(GUIUtility.NextControlID(1234 + i, ControlFocusKind.Keyboard));
             if (logIDs)
                 Probes.Add(label + " ids" + ids);
+            if (showWindow)
+                m_WindowRect = GUI.Window(42, m_WindowRect, WindowContents, label, GUIStyle.none);
             if ((throwTypes & (1 << (int)type)) != 0)
             {
                 if (throwKind == 2)
@@ -43,6 +50,17 @@ namespace TolvuGUITests
                 throw new InvalidOperationException("thrown by " + label);
             }
             if ((useTypes & (1 << (int)type)) != 0)
+                e.Use();
+        }
+
+        void WindowContents(int id)
+        {
+            Event e = Event.current;
+            EventType type = e.type;
+            s_WindowControl = GUIUtility.NextControlID(77, ControlFocusKind.Keyboard);
+            Probes.Add(string.Format("{0} window {1} {2} at {3} {4} focused {5}", label, id, type, e.mousePosition.x,
+                                     e.mousePosition.y, GUI.focusedWindow));
+            if (type == EventType.MouseDown)
                 e.Use();
         }
     }
@@ -84,6 +102,10 @@ namespace TolvuGUITests
         public static void SetKeyboardControlDirectly(int id) { GUIUtility.Internal_SetKeyboardControl(id); }
         public static bool MouseUsed() { return GUIUtility.mouseUsed; }
         public static bool InsideGUIPass() { return GUIUtility.s_InsideGUIPass; }
+        public static int FocusedWindow() { return GUI.focusedWindow; }
+        public static int WindowControl() { return GUIRecorder.s_WindowControl; }
+        public static void SkipEmptyWindowsPass(bool skip) { GUI.s_SkipEmptyWindowsPass = skip; }
+        public static int LeftOutWindowsPasses() { return GUI.s_LeftOutWindowsPasses; }
         // Whether the engine bound the behaviour's GUI method to its ID list (its one-call pass).
         public static bool HasBoundGUIMethod(object list) { return list is IDList && ((IDList)list).guiMethod != null; }
         public static void ResetGUIState()
