@@ -300,6 +300,14 @@ void Begin(InputEvent& event, int type)
     s.visibleRect = l.visibleRect;
 }
 
+void BeginPass(InputEvent& event)
+{
+    const int type = event.type;
+    const bool pressOrDrop = type == InputEvent::kMouseDown || type == InputEvent::kMouseUp ||
+                             type == InputEvent::kDragUpdated || type == InputEvent::kDragPerform;
+    Begin(event, pressOrDrop && !State().enabled ? int(InputEvent::kIgnore) : type);
+}
+
 void SetReuseOfLastRootForTesting(bool reuse)
 {
     State().reuseLastRoot = reuse;

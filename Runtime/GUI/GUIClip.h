@@ -25,6 +25,9 @@ namespace GUIClip
 {
 // The type is the one the caller treats the event as (the event's own may be filtered).
 void Begin(InputEvent& event, int type);
+// Begin with the type a pass's begin treats its event as: a press or drop while the mouse is
+// outside the clip (as the last pass left it) as ignored, anything else as itself.
+void BeginPass(InputEvent& event);
 // Off: every Begin computes the root in full rather than reusing the last one begun from the
 // same inputs (tests compare the two).
 void SetReuseOfLastRootForTesting(bool reuse);

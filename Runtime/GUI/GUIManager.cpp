@@ -1,6 +1,7 @@
 #include "Runtime/GUI/GUIManager.h"
 
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/GUI/GUIClip.h"
 #include "Runtime/BaseClasses/ObjectLifetimeWatch.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -410,4 +411,5 @@ void InstallGUIManager()
     hooks.addToGUIList = &AddToGUIList;
     SetScriptRenderHooks(hooks);
     SetGUIEventQueue(&QueueGUIEvent);
+    SetScriptGUIClipHooks({&GUIClip::BeginPass, &GUIClip::End});
 }

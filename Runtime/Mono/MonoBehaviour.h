@@ -262,6 +262,18 @@ void SetScriptGUIHooks(const ScriptGUIHooks& hooks);
 const ScriptGUIHooks& GetScriptGUIHooks();
 // Whether the begin, end and unwinding in place are the engine's own (GUIUtility's).
 bool ScriptGUIHooksAreTheEngines();
+
+// The GUI clip stack's part of a pass, filled by the GUI: a behaviour's one-call GUI pass
+// begins its clip before its managed call and ends it after, which spares the managed pass
+// two calls back into the engine. Without them that pass is not made, and the pass's three
+// managed calls begin and end the clip themselves.
+struct ScriptGUIClipHooks
+{
+    // Begins the pass's root clip for the event as a pass's begin sees it.
+    void (*beginPass)(InputEvent& event);
+    void (*end)(int type);
+};
+void SetScriptGUIClipHooks(const ScriptGUIClipHooks& hooks);
 // Makes every behaviour's next GUI call find and check what it needs again, as after the
 // hooks, the scripting API or the script instances changed.
 void DisarmScriptGUICalls();

@@ -16,9 +16,10 @@
 #include <cstring>
 
 
-typedef MonoObject* (*RunGUIThunk)(MonoObject* event, int32_t skinMode, int32_t instanceID, MonoBoolean useLayout,
-                                   MonoObject* idList, MonoBoolean endLayout, MonoBoolean hostsWindows,
-                                   MonoObject** beginException, MonoException** exception);
+// Answers the type to end the pass's clip with, or -1 for none.
+typedef int32_t (*RunGUIThunk)(MonoObject* event, int32_t skinMode, int32_t instanceID, MonoBoolean useLayout,
+                               MonoObject* idList, MonoBoolean endLayout, MonoBoolean hostsWindows,
+                               MonoObject** beginException, MonoObject** methodException, MonoException** exception);
 
 // What a behaviour's one-call GUI pass needs, kept together once the whole way found it ready
 // (its list alive and bound to this instance and method, the engine's hooks, the pass's
@@ -171,12 +172,19 @@ MonoObject* DefaultGlobalIDList()
 const ScriptGUIHooks kDefaultGUIHooks = {&DefaultBeginGUI, &DefaultEndGUI, &DefaultEndGUIFromException,
                                          &DefaultGlobalIDList};
 ScriptGUIHooks g_GUIHooks = kDefaultGUIHooks;
+ScriptGUIClipHooks g_ClipHooks = {nullptr, nullptr};
 
 // The engine's own begin, end and unwinding, which the one-call pass does in managed code.
 bool EngineGUIHooks()
 {
     return g_GUIHooks.beginGUI == kDefaultGUIHooks.beginGUI && g_GUIHooks.endGUI == kDefaultGUIHooks.endGUI &&
            g_GUIHooks.endGUIFromException == kDefaultGUIHooks.endGUIFromException;
+}
+
+// The engine's own begin, end and unwinding, and the clip the one-call pass begins and ends.
+bool OneCallGUIHooks()
+{
+    return EngineGUIHooks() && g_ClipHooks.beginPass && g_ClipHooks.end;
 }
 
 // The current epoch of armed GUI calls; never 0.
@@ -274,6 +282,12 @@ bool ScriptGUIHooksAreTheEngines()
     return EngineGUIHooks();
 }
 
+void SetScriptGUIClipHooks(const ScriptGUIClipHooks& hooks)
+{
+    DisarmAllGUICalls();
+    g_ClipHooks = hooks;
+}
+
 void DisarmScriptGUICalls()
 {
     DisarmAllGUICalls();
@@ -306,7 +320,7 @@ inline bool FindOneCallReady(const MonoBehaviourGUIState* state, MonoObject* ins
         return false;
     MonoObject* list = state->listObject;
     if (!list || !ReadPointerAt(list, state->pointerOffset) || state->boundList != list ||
-        state->boundTarget != instance || state->boundMethod != method || !EngineGUIHooks())
+        state->boundTarget != instance || state->boundMethod != method || !OneCallGUIHooks())
         return false;
     MonoManager* manager = GetMonoManagerPtr();
     if (!manager)
@@ -330,21 +344,27 @@ inline bool FindOneCallReady(const MonoBehaviourGUIState* state, MonoObject* ins
     return true;
 }
 
-// The behaviour's whole GUI call through the pass's one managed call, logged and answered as
-// the general path does.
+// The behaviour's whole GUI call through the pass's one managed call, its clip begun before
+// and ended after it, logged and answered as the general path does.
 [[gnu::always_inline]] inline bool RunOneCallPass(RunGUIThunk run, MonoObject* list, MonoObject* managedEvent,
                                                   int value, int instanceID, int layoutA, int layoutB, int last)
 {
+    InputEvent& record = *ManagedEventRecord(managedEvent);
+    g_ClipHooks.beginPass(record);
     MonoObject* beginException = nullptr;
+    MonoObject* methodException = nullptr;
     MonoException* thrown = nullptr;
-    MonoObject* methodException =
-        run(managedEvent, value, instanceID, layoutA != 0, list, layoutB != 0, last != 0, &beginException, &thrown);
+    const int32_t clipType = run(managedEvent, value, instanceID, layoutA != 0, list, layoutB != 0, last != 0,
+                                 &beginException, &methodException, &thrown);
+    // What the pass's end threw left it before the clip's end.
+    if (!thrown && clipType >= 0) [[likely]]
+        g_ClipHooks.end(clipType);
     if (beginException || thrown || methodException) [[unlikely]]
     {
         if (LogOneCallPassExceptions(beginException, thrown, methodException, instanceID))
             return false;
     }
-    return ManagedEventRecord(managedEvent)->type == InputEvent::kUsed;
+    return record.type == InputEvent::kUsed;
 }
 
 bool RunOneCallPass(const OneCallReady& ready, MonoObject* managedEvent, int value, int instanceID, int layoutA,
@@ -459,7 +479,7 @@ bool MonoBehaviour::CallOnGUIThroughLookUps(MonoBehaviour* behaviour, MonoMethod
 
     // The behaviour's own OnGUI with the engine's hooks: begin, the method and end (or the
     // unwinding) in one managed call, which logs and answers as the three calls below.
-    if (thunk && idList && EngineGUIHooks())
+    if (thunk && idList && OneCallGUIHooks())
     {
         const OneCallPass& entries = OneCallPassEntries();
         RunGUIThunk run = entries.run;

@@ -400,6 +400,19 @@ namespace TolvuEngine
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         internal static void BeginGUI(Event evt, int skinMode, int instanceID, bool useLayout, IDList list)
         {
+            BeginPassState(evt, skinMode, instanceID);
+            // The event is current and the GUI enabled: its type as the controls see it is the
+            // stored one, except for presses and drops, which ask the clip.
+            EventType stored = evt.unfilteredType;
+            GUIClip.Begin(evt, Event.IsPressOrDrop(stored) ? evt.type : stored);
+            BeginPassLayout(evt, instanceID, useLayout, list);
+        }
+
+        // A pass's begin up to its clip, which neither reads nor changes anything the clip's
+        // begin reads or writes (the event's mouse, the clip stack).
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        private static void BeginPassState(Event evt, int skinMode, int instanceID)
+        {
             s_InsideGUIPass = true;
             s_SkinMode = skinMode;
             s_ScriptInstanceID = instanceID;
@@ -407,10 +420,13 @@ namespace TolvuEngine
             Event.current = evt;
             GUI.ResetPassState();
             GUI.BeginPassResults();
-            // The event is current and the GUI enabled: its type as the controls see it is the
-            // stored one, except for presses and drops, which ask the clip.
+        }
+
+        // A pass's begin after its clip.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        private static void BeginPassLayout(Event evt, int instanceID, bool useLayout, IDList list)
+        {
             EventType stored = evt.unfilteredType;
-            GUIClip.Begin(evt, Event.IsPressOrDrop(stored) ? evt.type : stored);
             GUI.ClearScrollViews();
             // The script's layout cache, which its layout then begins in, is the one made
             // current here (the same as selecting it again by the instance ID). Outside the
@@ -440,28 +456,7 @@ namespace TolvuEngine
         {
             try
             {
-                s_CurrentIDList = list;
-                Event current = Event.current;
-                if (endLayout && (object)current != null && current.unfilteredType == EventType.Layout)
-                    GUIAutoLayoutCore.LayoutCurrent();
-                if (hostsWindows)
-                    GUI.EndWindows(GetInGameWindowsIDList());
-                UseScriptIDList(list, s_ScriptInstanceID, false);
-                // The clip ends with the type the controls see at the end: a layout, repaint or
-                // used event as itself whether the GUI is enabled or not, anything else as
-                // Event.type gives it for the current event (worked out here but for presses
-                // and drops, which ask the clip).
-                current = Event.current;
-                EventType clipType = EventType.Ignore;
-                if ((object)current != null)
-                {
-                    EventType stored = current.unfilteredType;
-                    if (stored == EventType.Layout || stored == EventType.Repaint || stored == EventType.Used)
-                        clipType = stored;
-                    else if (GUI.enabled)
-                        clipType = Event.IsPressOrDrop(stored) ? current.type : stored;
-                }
-                GUIClip.End(clipType);
+                GUIClip.End(EndPassUpToClip(endLayout, hostsWindows, list));
             }
             catch
             {
@@ -471,6 +466,52 @@ namespace TolvuEngine
             // Left after the block rather than in a finally, which this runtime calls as a
             // subroutine on the way out of every pass.
             LeavePass();
+        }
+
+        // EndGUI for the engine's one-call pass, which ends the clip itself once the pass is
+        // left: the type to end it with.
+        internal static int EndGUIButClip(bool endLayout, bool hostsWindows, IDList list)
+        {
+            EventType clipType;
+            try
+            {
+                clipType = EndPassUpToClip(endLayout, hostsWindows, list);
+            }
+            catch
+            {
+                LeavePass();
+                throw;
+            }
+            LeavePass();
+            return (int)clipType;
+        }
+
+        // A pass's end up to its clip; the type the clip ends with.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        private static EventType EndPassUpToClip(bool endLayout, bool hostsWindows, IDList list)
+        {
+            s_CurrentIDList = list;
+            Event current = Event.current;
+            if (endLayout && (object)current != null && current.unfilteredType == EventType.Layout)
+                GUIAutoLayoutCore.LayoutCurrent();
+            if (hostsWindows)
+                GUI.EndWindows(GetInGameWindowsIDList());
+            UseScriptIDList(list, s_ScriptInstanceID, false);
+            // The clip ends with the type the controls see at the end: a layout, repaint or
+            // used event as itself whether the GUI is enabled or not, anything else as
+            // Event.type gives it for the current event (worked out here but for presses and
+            // drops, which ask the clip).
+            current = Event.current;
+            EventType clipType = EventType.Ignore;
+            if ((object)current != null)
+            {
+                EventType stored = current.unfilteredType;
+                if (stored == EventType.Layout || stored == EventType.Repaint || stored == EventType.Used)
+                    clipType = stored;
+                else if (GUI.enabled)
+                    clipType = Event.IsPressOrDrop(stored) ? current.type : stored;
+            }
+            return clipType;
         }
 
         // (Internal_ExitGUI does nothing: it is not called.)
@@ -493,16 +534,22 @@ namespace TolvuEngine
 
         // A behaviour's whole GUI call in one call from the engine, which would otherwise make
         // three: BeginGUI, the bound GUI method, then EndGUI, or EndGUIFromException when the
-        // method throws. The method's exception comes back unless it ended the pass. What
-        // BeginGUI throws is handed out for the engine to log, and the method still runs, as
-        // after a BeginGUI the engine called itself; what EndGUI throws leaves this call.
-        internal static Exception RunGUI(Event evt, int skinMode, int instanceID, bool useLayout, IDList list,
-                                         bool endLayout, bool hostsWindows, out Exception beginException)
+        // method throws. The engine begins the pass's clip just before this call (as BeginGUI
+        // would, the state before it being none the clip reads) and ends it just after with
+        // the type returned; -1 when the method threw, which ends no clip. The method's
+        // exception is handed out unless it ended the pass. What BeginGUI throws is handed out
+        // for the engine to log, and the method still runs, as after a BeginGUI the engine
+        // called itself; what EndGUI throws leaves this call.
+        internal static int RunGUI(Event evt, int skinMode, int instanceID, bool useLayout, IDList list,
+                                   bool endLayout, bool hostsWindows, out Exception beginException,
+                                   out Exception methodException)
         {
             beginException = null;
+            methodException = null;
             try
             {
-                BeginGUI(evt, skinMode, instanceID, useLayout, list);
+                BeginPassState(evt, skinMode, instanceID);
+                BeginPassLayout(evt, instanceID, useLayout, list);
             }
             catch (Exception e)
             {
@@ -514,10 +561,11 @@ namespace TolvuEngine
             }
             catch (Exception e)
             {
-                return EndGUIFromException(e) ? null : e;
+                if (!EndGUIFromException(e))
+                    methodException = e;
+                return -1;
             }
-            EndGUI(endLayout, hostsWindows, list);
-            return null;
+            return EndGUIButClip(endLayout, hostsWindows, list);
         }
 
         // Whether the exception ends the pass as the GUI's own way out (directly or wrapped

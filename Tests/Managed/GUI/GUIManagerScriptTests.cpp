@@ -653,6 +653,93 @@ TEST_F(ScriptedGUI, ArmedGUICallsGiveWhatCallsThatLookEverythingUpGive)
               armed.lines.end());
 }
 
+// The one-call pass begins its clip before its managed call and ends it after: passes that
+// leave a group open, disable the GUI, use the event or throw must end their clips (and log
+// what is unbalanced) as the pass's three managed calls do, which the pass takes without the
+// GUI's clip hooks.
+TEST_F(ScriptedGUI, TheOneCallPassBeginsAndEndsItsClipAsThePassesThreeCallsDo)
+{
+    struct Outcome
+    {
+        Lines lines;
+        Lines logged;
+        std::vector<int> mouseUsed;
+        int armed = 0;
+    };
+    const ScriptGUIHooks recording = GetScriptGUIHooks();
+    const int press = UseBit(InputEvent::kMouseDown), release = UseBit(InputEvent::kMouseUp);
+    const int key = UseBit(InputEvent::kKeyDown), repaint = UseBit(InputEvent::kRepaint);
+    auto run = [&](bool clipHooks) {
+        CleanupGUIManager();
+        InitGUIManager();
+        CallProbe("ResetGUIState", 0, nullptr);
+        SetScriptGUIHooks(g_Engine);
+        if (!clipHooks)
+            SetScriptGUIClipHooks({nullptr, nullptr});
+        Outcome outcome;
+        MonoBehaviour* front = Recorder("Front", 1);
+        MonoBehaviour* middle = Recorder("Middle", 2);
+        MonoBehaviour* back = Recorder("Back", 3);
+        SetInt(front, "openGroupTypes", press | release | key | repaint);
+        SetInt(middle, "openGroupTypes", release | key);
+        SetInt(middle, "disableTypes", key);
+        SetInt(middle, "useTypes", release);
+        SetInt(back, "openGroupTypes", key);
+        SetInt(back, "throwTypes", key);
+        SetBool(back, "claimMouse", true);
+        Log();
+        for (const InputEvent& event : {Event(InputEvent::kMouseDown, 5, 5), Event(InputEvent::kMouseDown, 20, 30),
+                                        Event(InputEvent::kKeyDown), Event(InputEvent::kMouseUp, 20, 30),
+                                        Event(InputEvent::kScrollWheel, 1, 2)})
+        {
+            LogCapture log;
+            Send(event);
+            GetGUIManager().Repaint();
+            for (const LogCapture::Entry& entry : log.Entries())
+                outcome.logged.push_back(std::to_string(entry.logType) + " " + entry.message);
+            outcome.mouseUsed.push_back(GetGUIManager().GetMouseUsed() ? 1 : 0);
+        }
+        for (MonoBehaviour* behaviour : {front, middle, back})
+            outcome.armed += behaviour->IsGUICallArmed() ? 1 : 0;
+        outcome.lines = Log();
+        for (int id : m_GameObjects)
+            if (Object* object = PPtr<GameObject>::FromInstanceID(id))
+                DestroyObjectImmediateChecked(object);
+        m_GameObjects.clear();
+        InstallGUIManager();
+        SetScriptGUIHooks(recording);
+        return outcome;
+    };
+
+    const Outcome threeCalls = run(false);
+    const Outcome oneCall = run(true);
+    EXPECT_EQ(oneCall.lines, threeCalls.lines);
+    EXPECT_EQ(oneCall.logged, threeCalls.logged);
+    EXPECT_EQ(oneCall.mouseUsed, threeCalls.mouseUsed);
+    EXPECT_EQ(oneCall.armed, 3);
+    EXPECT_EQ(threeCalls.armed, 0);
+    // What the clips did. The group moved the mouse. Each repaint's open group was logged; so
+    // was the press's inside the group, but not the one outside it, which the pass's end saw
+    // as ignored. Of the key-down's groups only the one of the front behaviour was logged (it
+    // hosts the windows, whose end enables the GUI again): the pass that disabled the GUI
+    // ended as ignored, the one that threw ended no clip. Of the release's, the used one was
+    // not logged.
+    EXPECT_NE(std::find(oneCall.lines.begin(), oneCall.lines.end(), "Front in group MouseDown at 10 20"),
+              oneCall.lines.end());
+    EXPECT_NE(std::find(oneCall.lines.begin(), oneCall.lines.end(), "Front in group Ignore at -5 -5"),
+              oneCall.lines.end());
+    const auto unbalanced = [&](int type) {
+        return std::count(oneCall.logged.begin(), oneCall.logged.end(),
+                          "0 GUI Error: You are pushing more GUIClips than you are popping. Make sure they are "
+                          "balanced (type:" + std::to_string(type) + ")");
+    };
+    EXPECT_EQ(unbalanced(InputEvent::kRepaint), 5);
+    EXPECT_EQ(unbalanced(InputEvent::kMouseDown), 1);
+    EXPECT_EQ(unbalanced(InputEvent::kKeyDown), 1);
+    EXPECT_EQ(unbalanced(InputEvent::kMouseUp), 1);
+    EXPECT_EQ(oneCall.logged.size(), 9u);
+}
+
 // Without a window, and for anything but a press, the windows' part of a pass is left out:
 // every behaviour must see what it sees when that part runs whole, as windows come, take the
 // focus through a press, and go again.

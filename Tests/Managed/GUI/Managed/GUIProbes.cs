@@ -20,6 +20,9 @@ namespace TolvuGUITests
         // Asks for this many keyboard-focusable control IDs in every pass.
         public int keyboardControls;
         public bool logIDs;
+        // Leaves a clip group open in passes of these types, and the GUI disabled in these.
+        public int openGroupTypes;
+        public int disableTypes;
         // Hosts a window while set; the window logs its events and uses presses.
         public bool showWindow;
         Rect m_WindowRect = new Rect(5, 5, 40, 30);
@@ -43,6 +46,14 @@ namespace TolvuGUITests
                 Probes.Add(label + " ids" + ids);
             if (showWindow)
                 m_WindowRect = GUI.Window(42, m_WindowRect, WindowContents, label, GUIStyle.none);
+            if ((openGroupTypes & (1 << (int)type)) != 0)
+            {
+                GUI.BeginClipGroup(new Rect(10, 10, 50, 50));
+                Probes.Add(string.Format("{0} in group {1} at {2} {3}", label, e.type, e.mousePosition.x,
+                                         e.mousePosition.y));
+            }
+            if ((disableTypes & (1 << (int)type)) != 0)
+                GUI.enabled = false;
             if ((throwTypes & (1 << (int)type)) != 0)
             {
                 if (throwKind == 2)
