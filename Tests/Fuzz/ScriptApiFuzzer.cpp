@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -48,9 +50,14 @@ void InstallManagers()
 const char* StartScripts()
 {
     // Preferences the driver sets go to a home of the run's own.
-    char home[] = "/tmp/tolvu-fuzz-api-XXXXXX";
+    static char home[] = "/tmp/tolvu-fuzz-api-XXXXXX";
     if (mkdtemp(home) == nullptr)
         return "no temporary folder";
+    // The run ends through exit: its home goes with it rather than piling up run after run.
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    });
     setenv("TOLVU_HOME", home, 1);
     MonoImage* image = nullptr;
     if (const char* failure = StartFuzzScripts("ScriptApiFuzz.dll", image))
