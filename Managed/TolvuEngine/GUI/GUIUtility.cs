@@ -400,18 +400,15 @@ namespace TolvuEngine
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         internal static void BeginGUI(Event evt, int skinMode, int instanceID, bool useLayout, IDList list)
         {
-            BeginPassState(evt, skinMode, instanceID);
-            // The event is current and the GUI enabled: its type as the controls see it is the
-            // stored one, except for presses and drops, which ask the clip.
-            EventType stored = evt.unfilteredType;
-            GUIClip.Begin(evt, Event.IsPressOrDrop(stored) ? evt.type : stored);
-            BeginPassLayout(evt, instanceID, useLayout, list);
+            BeginPass(evt, skinMode, instanceID, useLayout, list, true);
         }
 
-        // A pass's begin up to its clip, which neither reads nor changes anything the clip's
-        // begin reads or writes (the event's mouse, the clip stack).
+        // BeginGUI, or without the clip's begin for the one-call pass, whose clip the engine
+        // begins: nothing before it here reads or changes what the clip's begin reads or writes
+        // (the event's mouse, the clip stack).
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        private static void BeginPassState(Event evt, int skinMode, int instanceID)
+        private static void BeginPass(Event evt, int skinMode, int instanceID, bool useLayout, IDList list,
+                                      bool beginClip)
         {
             s_InsideGUIPass = true;
             s_SkinMode = skinMode;
@@ -420,13 +417,11 @@ namespace TolvuEngine
             Event.current = evt;
             GUI.ResetPassState();
             GUI.BeginPassResults();
-        }
-
-        // A pass's begin after its clip.
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        private static void BeginPassLayout(Event evt, int instanceID, bool useLayout, IDList list)
-        {
+            // The event is current and the GUI enabled: its type as the controls see it is the
+            // stored one, except for presses and drops, which ask the clip.
             EventType stored = evt.unfilteredType;
+            if (beginClip)
+                GUIClip.Begin(evt, Event.IsPressOrDrop(stored) ? evt.type : stored);
             GUI.ClearScrollViews();
             // The script's layout cache, which its layout then begins in, is the one made
             // current here (the same as selecting it again by the instance ID). Outside the
@@ -548,8 +543,7 @@ namespace TolvuEngine
             methodException = null;
             try
             {
-                BeginPassState(evt, skinMode, instanceID);
-                BeginPassLayout(evt, instanceID, useLayout, list);
+                BeginPass(evt, skinMode, instanceID, useLayout, list, false);
             }
             catch (Exception e)
             {
