@@ -1,8 +1,8 @@
 #include "Runtime/GUI/GUIManager.h"
 
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
-#include "Runtime/GUI/GUIClip.h"
 #include "Runtime/BaseClasses/ObjectLifetimeWatch.h"
+#include "Runtime/GUI/GUIClip.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerHooks.h"

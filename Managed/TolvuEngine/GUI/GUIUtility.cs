@@ -529,12 +529,12 @@ namespace TolvuEngine
 
         // A behaviour's whole GUI call in one call from the engine, which would otherwise make
         // three: BeginGUI, the bound GUI method, then EndGUI, or EndGUIFromException when the
-        // method throws. The engine begins the pass's clip just before this call (as BeginGUI
-        // would, the state before it being none the clip reads) and ends it just after with
-        // the type returned; -1 when the method threw, which ends no clip. The method's
-        // exception is handed out unless it ended the pass. What BeginGUI throws is handed out
-        // for the engine to log, and the method still runs, as after a BeginGUI the engine
-        // called itself; what EndGUI throws leaves this call.
+        // method throws. The engine begins the pass's clip just before this call (BeginGUI
+        // begins it later, but nothing it does first reads or changes what the clip uses) and
+        // ends it just after with the type returned: -1 when the method threw, which ends no
+        // clip. The method's exception is handed out unless it ended the pass. What BeginGUI
+        // throws is handed out for the engine to log, and the method still runs, as after a
+        // BeginGUI the engine called itself; what EndGUI throws leaves this call.
         internal static int RunGUI(Event evt, int skinMode, int instanceID, bool useLayout, IDList list,
                                    bool endLayout, bool hostsWindows, out Exception beginException,
                                    out Exception methodException)

@@ -355,8 +355,8 @@ namespace TolvuEngine
         // (BeginGUI with their list) and BeginWindows; what BeginGUI throws is handed out for
         // the engine to log and BeginWindows still runs, what BeginWindows throws is returned.
         // With no window and no press (which drops the focus) BeginWindows only selects the
-        // registry, and the pass begun for it has nothing to run: every pass that follows
-        // begins again whatever it set, so both are left out.
+        // registry, and the pass begun for it runs nothing: the behaviour's pass that follows
+        // in the same event sets again everything it set. Both are then left out.
         internal static Exception BeginWindowsPass(Event evt, int skinMode, IDList idList, int editorWindowID,
                                                    out Exception beginException)
         {
