@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Graphics/Transform/Transform.h"
 
 #include <algorithm>
 
@@ -110,10 +111,20 @@ void LoadedObjectAwakeQueue::AwakeInOrder(int awakeMode) { AwakeQueues(awakeMode
 
 void LoadedObjectAwakeQueue::AwakeQueues(int awakeMode, bool sorted)
 {
+    if (sorted)
+        for (std::vector<Item>& queue : m_Queues)
+            SortByInstanceID(queue);
+    // A component may awake before its transform, and its Awake may walk the transform's
+    // father chain before the transform's own Awake repairs it; stored data can make that
+    // chain loop. So every loaded transform of the batch cuts such a loop first, in the
+    // order they would awake; the rest of its repairs wait for its Awake.
+    if ((awakeMode & kDidLoadFromDisk) != 0)
+        for (const Item& item : m_Queues[kGameObjectAndComponentQueue])
+            if (Object::IsDerivedFromClassID(item.classID, ClassID(Transform)))
+                if (Transform* transform = dynamic_cast<Transform*>(FindLoadedObjectByInstanceID(item.instanceID)))
+                    transform->CutLoadedFatherLoop();
     for (std::vector<Item>& queue : m_Queues)
     {
-        if (sorted)
-            SortByInstanceID(queue);
         for (size_t i = 0; i < queue.size(); ++i)
         {
             // Resolved afresh: an earlier Awake may have destroyed it; a stored object that

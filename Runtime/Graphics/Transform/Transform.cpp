@@ -586,26 +586,7 @@ void Transform::SetWorldRotationAndScale(const Matrix3x3f& worldRotationAndScale
 // loop; children whose father is another transform are dropped from the list.
 void Transform::RepairLoadedHierarchy()
 {
-    Transform* slow = this;
-    Transform* fast = this;
-    for (;;)
-    {
-        Transform* next = fast->m_Father;
-        fast = next != nullptr ? static_cast<Transform*>(next->m_Father) : nullptr;
-        if (fast == nullptr)
-            break;
-        slow = slow->m_Father;
-        if (slow == fast)
-        {
-            TOLVU_LOG(Format("The transform hierarchy above \"%s\" loops back on itself; \"%s\" is made a root.",
-                             GetName(), slow->GetName()),
-                      kError, slow->GetInstanceID());
-            if (Transform* father = slow->m_Father)
-                father->EraseChildEntry(slow);
-            slow->m_Father = nullptr;
-            break;
-        }
-    }
+    CutLoadedFatherLoop();
 
     // A father that does not list this transform would be freed while it still points at it.
     if (Transform* father = m_Father; father != nullptr && father->FindChildEntry(this) == father->m_Children.end())
@@ -645,6 +626,30 @@ void Transform::RepairLoadedHierarchy()
             continue;
         }
         ++i;
+    }
+}
+
+void Transform::CutLoadedFatherLoop()
+{
+    Transform* slow = this;
+    Transform* fast = this;
+    for (;;)
+    {
+        Transform* next = fast->m_Father;
+        fast = next != nullptr ? static_cast<Transform*>(next->m_Father) : nullptr;
+        if (fast == nullptr)
+            break;
+        slow = slow->m_Father;
+        if (slow == fast)
+        {
+            TOLVU_LOG(Format("The transform hierarchy above \"%s\" loops back on itself; \"%s\" is made a root.",
+                             GetName(), slow->GetName()),
+                      kError, slow->GetInstanceID());
+            if (Transform* father = slow->m_Father)
+                father->EraseChildEntry(slow);
+            slow->m_Father = nullptr;
+            break;
+        }
     }
 }
 

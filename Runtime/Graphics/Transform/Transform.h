@@ -183,6 +183,11 @@ public:
     // Marks the cached matrix of this transform and of every descendant as stale.
     void InvalidateTransformCache();
 
+    // Cuts a father chain that stored data made loop, at a transform on the loop, and logs
+    // it. A loaded transform's Awake does this with the rest of its repairs; the loader does
+    // it first for a whole batch, whose other objects' Awake may walk the chain before.
+    void CutLoadedFatherLoop();
+
 protected:
     ~Transform() override;
 

@@ -5,6 +5,7 @@
 #include "Runtime/Utilities/StringUtility.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,12 @@ public:
     RecordingComponent(BaseAllocator* allocator, ObjectCreationMode mode) : Component(allocator, mode) {}
     int GetClassID() const override { return kClassID; }
 
-    void Awake(int mode) override { Record(Format("Awake %d", mode)); }
+    void Awake(int mode) override
+    {
+        Record(Format("Awake %d", mode));
+        if (onAwake)
+            onAwake();
+    }
     void Deactivate(int mode) override { Record(Format("Deactivate %d", mode)); }
     void WillDestroyComponent() override { Record("WillDestroy"); }
     int GetSupportedMessages() override { return supported; }
@@ -36,6 +42,8 @@ public:
 
     std::string tag;
     int supported = 0;
+    // Run at the end of Awake, where a real component would read its surroundings.
+    std::function<void()> onAwake;
 };
 
 inline void RegisterRecordingComponentClass()

@@ -3,6 +3,7 @@
 #include "Common/LogCapture.h"
 
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
@@ -1027,6 +1028,42 @@ Bytes StoredTransform(const Transform& owner, std::vector<const Transform*> chil
     Append32(bytes, 0);
     return bytes;
 }
+}
+
+// The loader awakes a batch's components in instance-ID order, so a component can awake
+// before the transforms it reads, as a collider reads its scale: a loop in their stored
+// father chain must already be cut then, or its walk up never ends.
+TEST_F(TransformTest, AComponentAwakingBeforeALoopedStoredHierarchyFindsItRepaired)
+{
+    Transform* a = Node("A", nullptr, false);
+    Transform* b = Node("B", nullptr, false);
+    // Made last, it has the lowest ID of the three and awakes first.
+    RecordingComponent* reader = MakeComponent<RecordingComponent>();
+    reader->tag = "reader";
+    ASSERT_LT(reader->GetInstanceID(), b->GetInstanceID());
+    ASSERT_LT(b->GetInstanceID(), a->GetInstanceID());
+    Read(*a, StoredTransform(*a, {b}, b));
+    Read(*b, StoredTransform(*b, {a}, a));
+    Vector3f position(9, 9, 9);
+    bool rootWasB = false;
+    reader->onAwake = [&] {
+        position = a->GetPosition();
+        rootWasB = &a->GetRoot() == b;
+    };
+
+    LogCapture log;
+    LoadedObjectAwakeQueue queue;
+    for (Object* object : std::initializer_list<Object*>{b, reader, a})
+        queue.Add(*object);
+    queue.AwakeSorted(kDidLoadFromDisk);
+    // Cut where the first transform to awake, B, would have cut it, and logged once.
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "The transform hierarchy above \"B\" loops back on itself; \"B\" is made a root.");
+    EXPECT_EQ(RecordingComponent::Events(), (EventList{"reader: Awake " + std::to_string(kDidLoadFromDisk)}));
+    EXPECT_EQ(position, Vector3f::zero);
+    EXPECT_TRUE(rootWasB);
+    EXPECT_EQ(b->GetParent(), nullptr);
+    EXPECT_EQ(a->GetParent(), b);
 }
 
 TEST_F(TransformTest, AStoredHierarchyThatLoopsOrListsOthersChildrenIsRepairedWhenLoaded)
