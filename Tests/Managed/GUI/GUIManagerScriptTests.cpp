@@ -67,14 +67,35 @@ protected:
 
     void TearDown() override
     {
-        for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
-            if (Object* object = PPtr<GameObject>::FromInstanceID(*it))
-                DestroyObjectImmediateChecked(object);
+        DestroyGameObjects();
         SetScriptGUIHooks(g_Engine);
         CleanupGUIManager();
         CallProbe("ResetGUIState", 0, nullptr);
         g_Calls = nullptr;
         g_Labels = nullptr;
+    }
+
+    void DestroyGameObjects()
+    {
+        for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
+            if (Object* object = PPtr<GameObject>::FromInstanceID(*it))
+                DestroyObjectImmediateChecked(object);
+        m_GameObjects.clear();
+    }
+
+    // A fresh manager and GUI state, for each of the runs a test compares.
+    static void StartRun()
+    {
+        CleanupGUIManager();
+        InitGUIManager();
+        CallProbe("ResetGUIState", 0, nullptr);
+    }
+
+    // What the log caught, as "type message" lines.
+    static void AppendLogged(const LogCapture& log, std::vector<std::string>& logged)
+    {
+        for (const LogCapture::Entry& entry : log.Entries())
+            logged.push_back(std::to_string(entry.logType) + " " + entry.message);
     }
 
     // A game object with a recorder that leaves this depth in the layout pass.
@@ -448,9 +469,7 @@ TEST_F(ScriptedGUI, TheOneCallPassGivesWhatTheThreeCallsGive)
     };
     const ScriptGUIHooks recording = GetScriptGUIHooks();
     auto run = [&](bool engineHooks) {
-        CleanupGUIManager();
-        InitGUIManager();
-        CallProbe("ResetGUIState", 0, nullptr);
+        StartRun();
         SetScriptGUIHooks(engineHooks ? g_Engine : recording);
         Outcome outcome;
         MonoBehaviour* front = Recorder("Front", -1);
@@ -474,8 +493,7 @@ TEST_F(ScriptedGUI, TheOneCallPassGivesWhatTheThreeCallsGive)
             Send(step.event);
             if (step.repaint)
                 GetGUIManager().Repaint();
-            for (const LogCapture::Entry& entry : log.Entries())
-                outcome.logged.push_back(std::to_string(entry.logType) + " " + entry.message);
+            AppendLogged(log, outcome.logged);
             for (const GUIManager::DepthRecord& record : GetGUIManager().GetDepthList())
                 outcome.depths.push_back(record.depth);
             outcome.keyboardControls.push_back(KeyboardControl());
@@ -489,10 +507,7 @@ TEST_F(ScriptedGUI, TheOneCallPassGivesWhatTheThreeCallsGive)
             outcome.bound.push_back(Unboxed<MonoBoolean>(CallProbe("HasBoundGUIMethod", 1, args)) ? 1 : 0);
         }
         outcome.insideAfter = Unboxed<MonoBoolean>(CallProbe("InsideGUIPass", 0, nullptr)) != 0;
-        for (int id : m_GameObjects)
-            if (Object* object = PPtr<GameObject>::FromInstanceID(id))
-                DestroyObjectImmediateChecked(object);
-        m_GameObjects.clear();
+        DestroyGameObjects();
         Calls();
         return outcome;
     };
@@ -563,9 +578,7 @@ TEST_F(ScriptedGUI, ArmedGUICallsGiveWhatCallsThatLookEverythingUpGive)
     };
     const ScriptGUIHooks recording = GetScriptGUIHooks();
     auto run = [&](bool arming) {
-        CleanupGUIManager();
-        InitGUIManager();
-        CallProbe("ResetGUIState", 0, nullptr);
+        StartRun();
         SetScriptGUICallArming(arming);
         SetScriptGUIHooks(g_Engine);
         Outcome outcome;
@@ -598,8 +611,7 @@ TEST_F(ScriptedGUI, ArmedGUICallsGiveWhatCallsThatLookEverythingUpGive)
             Send(step.event);
             if (step.repaint)
                 GetGUIManager().Repaint();
-            for (const LogCapture::Entry& entry : log.Entries())
-                outcome.logged.push_back(std::to_string(entry.logType) + " " + entry.message);
+            AppendLogged(log, outcome.logged);
             for (const GUIManager::DepthRecord& record : GetGUIManager().GetDepthList())
                 outcome.depths.push_back(record.depth);
             outcome.keyboardControls.push_back(KeyboardControl());
@@ -614,10 +626,7 @@ TEST_F(ScriptedGUI, ArmedGUICallsGiveWhatCallsThatLookEverythingUpGive)
         outcome.lines = Log();
         MakeControlIDsRelative(outcome.lines, outcome.keyboardControls);
         outcome.insideAfter = Unboxed<MonoBoolean>(CallProbe("InsideGUIPass", 0, nullptr)) != 0;
-        for (int id : m_GameObjects)
-            if (Object* object = PPtr<GameObject>::FromInstanceID(id))
-                DestroyObjectImmediateChecked(object);
-        m_GameObjects.clear();
+        DestroyGameObjects();
         SetScriptGUICallArming(true);
         SetScriptGUIHooks(recording);
         return outcome;
@@ -670,9 +679,7 @@ TEST_F(ScriptedGUI, TheOneCallPassBeginsAndEndsItsClipAsThePassesThreeCallsDo)
     const int press = UseBit(InputEvent::kMouseDown), release = UseBit(InputEvent::kMouseUp);
     const int key = UseBit(InputEvent::kKeyDown), repaint = UseBit(InputEvent::kRepaint);
     auto run = [&](bool clipHooks) {
-        CleanupGUIManager();
-        InitGUIManager();
-        CallProbe("ResetGUIState", 0, nullptr);
+        StartRun();
         SetScriptGUIHooks(g_Engine);
         if (!clipHooks)
             SetScriptGUIClipHooks({nullptr, nullptr});
@@ -695,17 +702,13 @@ TEST_F(ScriptedGUI, TheOneCallPassBeginsAndEndsItsClipAsThePassesThreeCallsDo)
             LogCapture log;
             Send(event);
             GetGUIManager().Repaint();
-            for (const LogCapture::Entry& entry : log.Entries())
-                outcome.logged.push_back(std::to_string(entry.logType) + " " + entry.message);
+            AppendLogged(log, outcome.logged);
             outcome.mouseUsed.push_back(GetGUIManager().GetMouseUsed() ? 1 : 0);
         }
         for (MonoBehaviour* behaviour : {front, middle, back})
             outcome.armed += behaviour->IsGUICallArmed() ? 1 : 0;
         outcome.lines = Log();
-        for (int id : m_GameObjects)
-            if (Object* object = PPtr<GameObject>::FromInstanceID(id))
-                DestroyObjectImmediateChecked(object);
-        m_GameObjects.clear();
+        DestroyGameObjects();
         InstallGUIManager();
         SetScriptGUIHooks(recording);
         return outcome;
@@ -786,9 +789,7 @@ TEST_F(ScriptedGUI, TheWindowsPassLeftOutWithoutWindowsChangesNothingTheBehaviou
     };
     const ScriptGUIHooks recording = GetScriptGUIHooks();
     auto run = [&](bool skip) {
-        CleanupGUIManager();
-        InitGUIManager();
-        CallProbe("ResetGUIState", 0, nullptr);
+        StartRun();
         MonoBoolean skipping = skip;
         void* skipArgs[] = {&skipping};
         CallProbe("SkipEmptyWindowsPass", 1, skipArgs);
@@ -813,8 +814,7 @@ TEST_F(ScriptedGUI, TheWindowsPassLeftOutWithoutWindowsChangesNothingTheBehaviou
             Send(step.event);
             if (step.repaint)
                 GetGUIManager().Repaint();
-            for (const LogCapture::Entry& entry : log.Entries())
-                outcome.logged.push_back(std::to_string(entry.logType) + " " + entry.message);
+            AppendLogged(log, outcome.logged);
             for (const GUIManager::DepthRecord& record : GetGUIManager().GetDepthList())
                 outcome.depths.push_back(record.depth);
             outcome.keyboardControls.push_back(KeyboardControl());
@@ -832,10 +832,7 @@ TEST_F(ScriptedGUI, TheWindowsPassLeftOutWithoutWindowsChangesNothingTheBehaviou
             if (controls[i] == windowControl)
                 outcome.keyboardControls[i] = -2000;
         outcome.insideAfter = Unboxed<MonoBoolean>(CallProbe("InsideGUIPass", 0, nullptr)) != 0;
-        for (int id : m_GameObjects)
-            if (Object* object = PPtr<GameObject>::FromInstanceID(id))
-                DestroyObjectImmediateChecked(object);
-        m_GameObjects.clear();
+        DestroyGameObjects();
         skipping = true;
         CallProbe("SkipEmptyWindowsPass", 1, skipArgs);
         SetScriptGUIHooks(recording);

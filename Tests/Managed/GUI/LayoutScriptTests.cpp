@@ -379,6 +379,26 @@ TEST(ScriptedLayoutRenewal, AScriptPassSelectsItsListInlineAsTheWholeWayDoes)
     EXPECT_EQ(cases, 12u);
 }
 
+namespace
+{
+// The empty pass's sizes against the full layout's, for the padding (left, right, top, bottom)
+// of GUIStyle.none, from a group as a pass leaves it and from one still holding sizes.
+void ExpectEmptyPassSizedAsFullLayout(const int (&padding)[4], const std::string& context)
+{
+    for (MonoBoolean sizedBefore : {MonoBoolean(0), MonoBoolean(1)})
+    {
+        int left = padding[0], right = padding[1], top = padding[2], bottom = padding[3];
+        void* args[] = {&left, &right, &top, &bottom, &sizedBefore};
+        const std::string both = ManagedText(CallLayout("EmptyPassSizings", 5, args));
+        const size_t split = both.find('\n');
+        ASSERT_NE(split, std::string::npos);
+        EXPECT_EQ(both.substr(0, split), both.substr(split + 1))
+            << context << left << " " << right << " " << top << " " << bottom
+            << (sizedBefore ? " sized before" : "");
+    }
+}
+} // namespace
+
 // A pass that asked for nothing sizes its top group by a shortcut: the same fields, to the bit,
 // as the full layout gives, for paddings none, plain, negative, past the screen and overflowing,
 // from a group as a pass leaves it and from one still holding sizes (a NaN, a negative zero).
@@ -387,16 +407,7 @@ TEST(ScriptedLayoutRenewal, AnEmptyPassIsSizedAsTheFullLayoutSizesIt)
     const int paddings[][4] = {{0, 0, 0, 0},         {3, 4, 5, 6}, {-7, 2, 0, -1}, {100000, 100000, 50000, 50000},
                                {2147483647, 1, -2147483647 - 1, -1}};
     for (const auto& p : paddings)
-        for (MonoBoolean sizedBefore : {MonoBoolean(0), MonoBoolean(1)})
-        {
-            int left = p[0], right = p[1], top = p[2], bottom = p[3];
-            void* args[] = {&left, &right, &top, &bottom, &sizedBefore};
-            const std::string both = ManagedText(CallLayout("EmptyPassSizings", 5, args));
-            const size_t split = both.find('\n');
-            ASSERT_NE(split, std::string::npos);
-            EXPECT_EQ(both.substr(0, split), both.substr(split + 1))
-                << left << " " << right << " " << top << " " << bottom << (sizedBefore ? " sized before" : "");
-        }
+        ExpectEmptyPassSizedAsFullLayout(p, "");
 }
 
 // The shortcut of an empty pass reads the screen's size with one call: it follows every change
@@ -424,16 +435,7 @@ TEST(ScriptedLayoutRenewal, AnEmptyPassFollowsEveryChangeOfTheScreenAsTheFullLay
             const std::string size = std::to_string(width) + " " + std::to_string(height);
             EXPECT_EQ(ManagedText(CallLayout("ScreenSizeReads")), size + " | " + size);
             for (const auto& p : paddings)
-                for (MonoBoolean sizedBefore : {MonoBoolean(0), MonoBoolean(1)})
-                {
-                    int left = p[0], right = p[1], top = p[2], bottom = p[3];
-                    void* args[] = {&left, &right, &top, &bottom, &sizedBefore};
-                    const std::string both = ManagedText(CallLayout("EmptyPassSizings", 5, args));
-                    const size_t split = both.find('\n');
-                    ASSERT_NE(split, std::string::npos);
-                    EXPECT_EQ(both.substr(0, split), both.substr(split + 1))
-                        << size << ": " << left << " " << right << " " << top << " " << bottom;
-                }
+                ExpectEmptyPassSizedAsFullLayout(p, size + ": ");
         }
     }
     screen->SetScreenOrientation(oldOrientation);

@@ -18,6 +18,14 @@ namespace
 {
 const int kMouseMove = InputEvent::kMouseMove;
 
+// A float's bits, with every NaN as one: the projections need not keep NaN payloads.
+uint32_t Bits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof(u));
+    return std::isnan(f) ? 0x7fc00000u : u;
+}
+
 InputEvent MouseAt(float x, float y, int type = kMouseMove, float dx = 0, float dy = 0)
 {
     InputEvent e;
@@ -278,11 +286,6 @@ TEST_F(GUIClipTest, ThePassesOwnIdentityMapsTheMouseAsTheFullProjectionDoes)
                  {6, 7, nan, 0, kMouseMove},
                  {8, 9, 2, 3, InputEvent::kScrollWheel},
                  {20000, -20000, 1, 1, kMouseMove}};
-    auto bits = [](float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, sizeof(u));
-        return std::isnan(f) ? 0x7fc00000u : u;
-    };
     struct Seen
     {
         uint32_t x, y, dx, dy, clipX, clipY;
@@ -290,8 +293,8 @@ TEST_F(GUIClipTest, ThePassesOwnIdentityMapsTheMouseAsTheFullProjectionDoes)
     };
     auto seen = [&](const InputEvent& e) {
         const Vector2f c = GUIClip::ClipPoint(Vector2f(e.mousePosition[0], -0.0f));
-        return Seen{bits(e.mousePosition[0]), bits(e.mousePosition[1]), bits(e.delta[0]), bits(e.delta[1]),
-                    bits(c.x), bits(c.y), GUIClip::GetEnabled()};
+        return Seen{Bits(e.mousePosition[0]), Bits(e.mousePosition[1]), Bits(e.delta[0]), Bits(e.delta[1]),
+                    Bits(c.x), Bits(c.y), GUIClip::GetEnabled()};
     };
     for (const auto& c : cases)
     {
@@ -347,11 +350,6 @@ TEST_F(GUIClipTest, TheRootIsBegunAsAnyTopEntryIsApplied)
                  {30000, 29999.998f, 1, 1, InputEvent::kUsed},
                  {20000, -20000, 1, 1, kMouseMove}};
     const Vector2f scrolls[] = {{0, 0}, {3.5f, -2}, {-0.0f, 1e30f}, {-10000, 0.1f}};
-    auto bits = [](float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, sizeof(u));
-        return std::isnan(f) ? 0x7fc00000u : u;
-    };
     for (const Vector2f& scroll : scrolls)
         for (const auto& c : cases)
         {
@@ -364,14 +362,14 @@ TEST_F(GUIClipTest, TheRootIsBegunAsAnyTopEntryIsApplied)
             GUIClip::Reapply(applied, applied.type);
             const Rectf again = GUIClip::GetVisibleRect();
             GUIClip::EndThroughException();
-            const uint32_t seenBegun[] = {bits(begun.mousePosition[0]), bits(begun.mousePosition[1]),
-                                          bits(begun.delta[0]),         bits(begun.delta[1]),
-                                          bits(visible.x),              bits(visible.y),
-                                          bits(visible.width),          bits(visible.height)};
-            const uint32_t seenApplied[] = {bits(applied.mousePosition[0]), bits(applied.mousePosition[1]),
-                                            bits(applied.delta[0]),         bits(applied.delta[1]),
-                                            bits(again.x),                  bits(again.y),
-                                            bits(again.width),              bits(again.height)};
+            const uint32_t seenBegun[] = {Bits(begun.mousePosition[0]), Bits(begun.mousePosition[1]),
+                                          Bits(begun.delta[0]),         Bits(begun.delta[1]),
+                                          Bits(visible.x),              Bits(visible.y),
+                                          Bits(visible.width),          Bits(visible.height)};
+            const uint32_t seenApplied[] = {Bits(applied.mousePosition[0]), Bits(applied.mousePosition[1]),
+                                            Bits(applied.delta[0]),         Bits(applied.delta[1]),
+                                            Bits(again.x),                  Bits(again.y),
+                                            Bits(again.width),              Bits(again.height)};
             for (size_t i = 0; i < std::size(seenBegun); ++i)
                 EXPECT_EQ(seenBegun[i], seenApplied[i]) << c.x << " " << c.y << " scroll " << scroll.x << " "
                                                         << scroll.y << " value " << i;
@@ -385,15 +383,10 @@ TEST_F(GUIClipTest, TheRootIsBegunAsAnyTopEntryIsApplied)
 // for matrices that only compare equal to it (zeros of the other sign), which are inverted.
 TEST_F(GUIClipTest, SettingTheIdentityClipsAsThroughItsFullInverse)
 {
-    auto bits = [](float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, sizeof(u));
-        return std::isnan(f) ? 0x7fc00000u : u;
-    };
     Matrix4x4f inverted;
     ASSERT_TRUE(InvertMatrix4x4_Full(Matrix4x4f::identity.GetPtr(), inverted.GetPtr()));
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(bits(inverted[i]), bits(Matrix4x4f::identity[i])) << i;
+        EXPECT_EQ(Bits(inverted[i]), Bits(Matrix4x4f::identity[i])) << i;
 
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -418,7 +411,7 @@ TEST_F(GUIClipTest, SettingTheIdentityClipsAsThroughItsFullInverse)
             Push(e, Rectf(10, 20, 100, 50), Vector2f(-0.0f, 3));
         GUIClip::SetMatrix(e, e.type, *matrices[m]);
         for (int i = 0; i < 16; ++i)
-            EXPECT_EQ(bits(GUIClip::GetMatrix()[i]), bits((*matrices[m])[i])) << m << " " << i;
+            EXPECT_EQ(Bits(GUIClip::GetMatrix()[i]), Bits((*matrices[m])[i])) << m << " " << i;
         const GUIClipEntry* top = GUIClip::GetTopEntry();
         ASSERT_NE(top, nullptr);
         for (const Vector2f& p : points)
@@ -435,8 +428,8 @@ TEST_F(GUIClipTest, SettingTheIdentityClipsAsThroughItsFullInverse)
             }
             const float x = px - (top->rect.x + top->scrollOffset.x), y = py - (top->rect.y + top->scrollOffset.y);
             const Vector2f clipped = GUIClip::ClipPoint(p);
-            EXPECT_EQ(bits(clipped.x), bits(x)) << m << " " << pushed << " " << p.x << " " << p.y;
-            EXPECT_EQ(bits(clipped.y), bits(y)) << m << " " << pushed << " " << p.x << " " << p.y;
+            EXPECT_EQ(Bits(clipped.x), Bits(x)) << m << " " << pushed << " " << p.x << " " << p.y;
+            EXPECT_EQ(Bits(clipped.y), Bits(y)) << m << " " << pushed << " " << p.x << " " << p.y;
         }
         GUIClip::EndThroughException();
     }
